@@ -1,0 +1,97 @@
+#pragma once
+// Strings shared by the engine and both front ends. constexpr arrays, so they
+// hold their values before any start-up code reads them.
+
+namespace FileTypeConstants {
+inline constexpr char kQvxExtension[] = ".qvx";
+inline constexpr char kQvxPattern[] = "*.qvx";
+inline constexpr char kQvxFilter[] =
+    "Quivex Files (*.qvx;*.sim, *.sam)|*.qvx; *.sim; *.sam|Simulation and Results (*.qvx)|*.qvx|"
+    "Simulation Settings (*.sim)|*.sim|Restore Backups (*.qvxbak)|*.qvxbak|Quivex Sample (*.sam)|*.sam||";
+inline constexpr char kSimExtension[] = ".sim";
+inline constexpr char kSimPattern[] = "*.sim";
+inline constexpr char kSimFilter[] = "Simulation Settings (*.sim)|*.sim|Quivex Sample (*.sam)|*.sam||";
+inline constexpr char kCopExtension[] = ".cop";
+inline constexpr char kCopPattern[] = "*.cop";
+inline constexpr char kCopFilter[] = "Simulation Options (*.cop)|*.cop||";
+inline constexpr char kSamExtension[] = ".sam";
+inline constexpr char kSamPattern[] = "*.sam";
+inline constexpr char kSamFilter[] = "Simulation Sample (*.sam)|*.sam||";
+inline constexpr char kDatExtension[] = ".dat";
+inline constexpr char kDatPattern[] = "*.dat";
+inline constexpr char kDatFilter[] = "Data file (*.dat)|*.dat||";
+inline constexpr char kDatTiffExtension[] = ".dat";
+inline constexpr char kDatTiffPattern[] = "*.dat";
+inline constexpr char kDatTiffFilter[] = "Data file (*.dat)|*.dat|Tiff Image (*.tiff)|*.tiff||";
+
+inline constexpr char kApplicationTitle[] = "Quivex v3.3";
+inline constexpr char kUntitled[] = "Untitled";
+}  // namespace FileTypeConstants
+
+namespace TabulatedDataFolders {
+inline constexpr char kElsepa[] = "Tabulated\\Elsepa";
+inline constexpr char kMottCzyzewski90[] = "Tabulated\\MottCzyzewski90";
+}  // namespace TabulatedDataFolders
+
+namespace OptionDefaultsFiles {
+inline constexpr char kPhysicModel[] = "PhysicModel_Settings_Defaults.dat";
+inline constexpr char kRuntime[] = "Runtime_Settings_Defaults.dat";
+inline constexpr char kADF[] = "ADF_Settings_Defaults.dat";
+inline constexpr char kDistribution[] = "Distribution_Settings_Defaults.dat";
+inline constexpr char kMicroscope[] = "Microscope_Settings_Defaults.dat";
+inline constexpr char kAdvBackSet[] = "AdvBackSet_Settings_Defaults.dat";
+inline constexpr char kXRay[] = "XRay_Settings_Defaults.dat";
+inline constexpr char kEnergyByPosition[] = "EnergyByPosition_Settings_Defaults.dat";
+}  // namespace OptionDefaultsFiles
+
+namespace DisplayDefaultsFiles {
+inline constexpr char kDisplay[] = "Display_Settings_Defaults.dat";
+inline constexpr char kIntensityTheme[] = "IntensityTheme_Settings_Defaults.dat";
+inline constexpr char kDisplayIntensity[] = "DisplayIntensity_Settings_Defaults.dat";
+inline constexpr char kGraph[] = "Graph_Settings_Defaults.dat";
+}  // namespace DisplayDefaultsFiles
+
+namespace TextExportLabels {
+inline constexpr char kLineEquals[] = "=================================================================";
+inline constexpr char kLineHashes[] = "##################################################################";
+inline constexpr char kTab[] = "\t";
+inline constexpr char kLineDashes[] = "-----------------------------------------------------------------";
+inline constexpr char kQuote[] = "\"";
+
+inline constexpr const char* kSectionTitles[] = {
+    "DefExportOptions : SampleObject", "DefExportOptions : Region",       "DefExportOptions : Elements",
+    "DefExportOptions : ScanPoint",    "DefExportOptions : Trajectories", "DefExportOptions : Collisions",
+    "DefExportOptions : Collision Types"};
+
+inline constexpr const char* kSampleObjectKeys[] = {"Name",     "Type",  "Region Name", "Translation",
+                                                    "Rotation", "Scale", "Color"};
+inline constexpr const char* kRegionKeys[] = {
+    "Name",          "Region ID",        "Nb Elements", "Substrate", "Rho",
+    "Energy Intensity", "Avg Plasmon Energy", "Avg Atomic Nb", "User Density", "User Composition",
+    "Work Function", "Checked",          "Moller Init", "Color",     "Composition"};
+inline constexpr const char* kElementKeys[] = {
+    "Name",       "Z",          "FWt",           "Atomic Fraction", "SigmaTElas", "Repetition",
+    "Rho",        "Atomic Weight", "J",           "KGauvin",         "KMonsel",    "ef",
+    "kf",         "ep",         "sec_min_en",    "Plasmon Energy",  "Work Function", "NVE",
+    "Int_PRZ",    "Int_PRZ_ABS", "Parent Region", "Parent ID"};
+inline constexpr const char* kScanPointKeys[] = {
+    "X",      "Y",       "Epais Couche", "Initial Energy", "NuMAT", "RkoMax", "RkoMaxW",
+    "Simulated Trajectories", "Backscattering Coefficient", "Secondary Electron Coefficient",
+    "Tot_Ret", "Tot_Ret_En", "Se_Tot_Ret", "Trajectories"};
+inline constexpr const char* kTrajectoryKeys[] = {"FRetro", "FSecondary",    "FTrans",  "FDetec", "Nb Collisions",
+                                                  "Z Max",  "Display",       "Order",   "BSE-SE", "Non specific"};
+inline constexpr const char* kCollisionKeys[] = {
+    "X",  "Y",  "Z",  "Energy",    "Type",        "Region ID",      "Rx",          "Ry",
+    "Rz", "MFP Total", "MFP Elastic", "MFP Ionisation", "MFP Plasmon", "Segmenth length", "Triangle", "Node"};
+inline constexpr const char* kCollisionTypeKeys[] = {"Atom", "Region", "Node", "Recalc"};
+}  // namespace TextExportLabels
+
+namespace RegionSideSuffixes {
+inline constexpr char kInside[] = " Inside";
+inline constexpr char kOutside[] = " Outside";
+}  // namespace RegionSideSuffixes
+
+// The data-folder settings file, in the settings folder.
+inline constexpr char kOptionsPathDefaultsFile[] = "Options_Path_Defaults.txt";
+// Object-version marker of the sample-object records.
+inline constexpr char kSampleObjectMarker[] = "%SMPLOBJ";

@@ -1,0 +1,47 @@
+#pragma once
+// Paths, file-dialog filters, small text and number helpers shared by the engine
+// and both front ends.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The program's folder, no trailing separator (see Platform::programDirectory).
+std::string getExecutableDirectory();
+// getExecutableDirectory() joined with "Settings".
+std::string getSettingsDirectory();
+
+// Appends name to folder: '/' between them unless the folder is empty or ends in
+// '/' or ':', or the name is empty or starts with '/' or '\'; every '\' of the name
+// becomes '/'. The folder is kept as given.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// True when path is a regular file that opens for reading (a folder is not).
+bool fileCanBeOpened(const std::string& path);
+
+// Default pattern and filter of file-dialog kinds 0..5; other kinds change nothing.
+void getFileDialogFilter(int kind, std::string& defaultPattern, std::string& filter);
+
+template <typename T>
+void deleteAll(std::vector<T*>& items) {
+  for (T* item : items) delete item;
+  items.clear();
+}
+
+std::string toString(int value);
+// Lower-cases ASCII letters only, whatever the locale.
+std::string toLower(const std::string& text);
+// Empty, or nothing but ' ', '\r' and '\n'.
+bool isBlankLine(const std::string& line);
+// Leaves the stream at the start of the first non-blank line (at its end when
+// there is none).
+void skipBlankLines(std::istream& in);
+// std::getline without a trailing '\r', so files with CRLF line ends read alike.
+bool readTextLine(std::istream& in, std::string& line);
+
+// floor(x), or ceil(x) when x - floor(x) >= 0.5.
+double roundHalfUp(double x);
+// Value at a (fractional) index of an axis of n points from minimum to maximum.
+double binIndexToValue(int n, bool logarithmic, double maximum, double minimum, double index);
+// Inverse of binIndexToValue, neither clamped nor rounded; -1 on a log axis for value <= 0.
+double valueToBinIndex(int n, bool logarithmic, double maximum, double minimum, double value);
