@@ -1,0 +1,27 @@
+#pragma once
+// Base of every settings group: a binary block written to and read from a stream,
+// a file of its own, and built-in defaults.
+
+#include <iosfwd>
+#include <string>
+
+#include "quivex_error.h"
+
+class OptionsGroup {
+ public:
+  virtual ~OptionsGroup() = default;
+
+  virtual void write(std::ostream& out) const;
+  // Saves the group's block to path. Returns code 3 (empty detail) when the file
+  // cannot be opened or the block writer throws a quivex_error.
+  quivex_error writeFile(const std::string& path) const;
+  virtual void read(std::istream& in);
+  // Loads the group's block from path; code 3 when the file cannot be opened or the
+  // block is damaged (whatever was read before the failure stays in the group).
+  quivex_error readFile(const std::string& path);
+  quivex_error writeFileTextMode(const std::string& path) const;
+  quivex_error readFileTextMode(const std::string& path);
+  virtual void reset();
+  virtual void readStreamTextMode(std::istream& in);
+  virtual void writeStreamTextMode(std::ostream& out) const;
+};
