@@ -63,7 +63,8 @@ TEST(OptionsGroup, FileRoundTripAndFailures) {
 
 TEST(OptionsGroup, WriteFailureIsNotReportedAsSuccess) {
   CounterGroup group;
-  if (std::ofstream("/dev/full").is_open()) EXPECT_EQ(group.writeFile("/dev/full").code, ErrorFileOpen);
+  if (!std::ofstream("/dev/full").is_open()) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(group.writeFile("/dev/full").code, ErrorFileOpen);
 }
 
 TEST(OptionsGroup, TextModeAcceptsCrLf) {
