@@ -17,6 +17,7 @@ struct ProcessLog::Impl {
   std::string path;
   std::FILE* file = nullptr;
   bool openFailed = false;
+  bool pathUnknownNote = false;  // first entry of a program whose own path is unknown
 
   void choosePath() {
     if (pathChosen) return;
@@ -33,6 +34,7 @@ struct ProcessLog::Impl {
     if (!file && !openFailed) {
       file = std::fopen(path.c_str(), "a");
       openFailed = (file == nullptr);  // entries are dropped, the program goes on
+      pathUnknownNote = file && executablePath().empty();
     }
     return file;
   }
@@ -69,27 +71,36 @@ std::string ProcessLog::formatPrefix(const char* file, int line, const char* fun
   return buffer;
 }
 
+namespace {
+
+std::string formatEntry(int level, const char* file, int line, const char* function, const std::string& text) {
+  timeval now{};
+  ::gettimeofday(&now, nullptr);
+  std::tm local{};
+  const std::time_t seconds = now.tv_sec;
+  ::localtime_r(&seconds, &local);
+  char date[64];
+  std::snprintf(date, sizeof date, "[%04d-%02d-%02d, %02d:%02d:%02d.%03d] ", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
+  return ProcessLog::formatPrefix(file, line, function, level) + date + text + '\n';
+}
+
+}  // namespace
+
 void ProcessLog::write(int level, const char* file, int line, const char* function, const std::string& text) {
   try {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (level > impl_->verbosity) return;
     std::FILE* out = impl_->ensureOpen();
     if (!out) return;
-
-    timeval now{};
-    ::gettimeofday(&now, nullptr);
-    std::tm local{};
-    const std::time_t seconds = now.tv_sec;
-    ::localtime_r(&seconds, &local);
-    char date[64];
-    std::snprintf(date, sizeof date, "[%04d-%02d-%02d, %02d:%02d:%02d.%03d] ", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(now.tv_usec / 1000));
-
-    std::string entry = formatPrefix(file, line, function, level);
-    entry += date;
-    entry += text;
-    entry += '\n';
+    std::string entry;
+    if (impl_->pathUnknownNote) {
+      impl_->pathUnknownNote = false;
+      entry = formatEntry(1, __FILE__, __LINE__, __func__,
+                          "The program's own path could not be read: files beside the executable are looked "
+                          "for in the working directory.");
+    }
+    entry += formatEntry(level, file, line, function, text);
     // One write per entry, flushed at once, so a crash loses nothing already logged.
     std::fwrite(entry.data(), 1, entry.size(), out);
     std::fflush(out);
