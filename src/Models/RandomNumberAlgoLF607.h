@@ -2,6 +2,8 @@
 // boost's lagged Fibonacci generator (607, 273) with a uniform real on [0, 1).
 // The state lives in the object.
 
+#include <cstdint>
+
 #include <boost/random/lagged_fibonacci.hpp>
 #include <boost/random/uniform_real_distribution.hpp>
 #include <boost/random/variate_generator.hpp>

@@ -1,6 +1,8 @@
 #pragma once
 // boost's mt19937 with a uniform real on [0, 1). The state lives in the object.
 
+#include <cstdint>
+
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/uniform_real_distribution.hpp>
 #include <boost/random/variate_generator.hpp>

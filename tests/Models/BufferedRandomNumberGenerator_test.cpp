@@ -40,10 +40,11 @@ TEST(BufferedRandomNumberGenerator, SeedingSeedsTheSourceAndStartsAFreshBlock) {
   BufferedRandomNumberGenerator<RandomNumberGeneratorMT19937> buffered(source);
   buffered.seed(7);
   const std::vector<double> expected = referenceSequence(7, 1025);
+  // The block was drawn at seeding, with the source's mutex still held: the
+  // source is already past it.
+  EXPECT_EQ(source.next(), expected[1024]);
   EXPECT_EQ(buffered.next(), expected[0]);
   EXPECT_EQ(buffered.next(), expected[1]);
-  // The block was drawn at seeding: the source is already past it.
-  EXPECT_EQ(source.next(), expected[1024]);
 
   buffered.seed(7);
   EXPECT_EQ(buffered.next(), expected[0]);

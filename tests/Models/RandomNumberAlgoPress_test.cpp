@@ -74,9 +74,10 @@ TEST_F(PressGeneratorTest, FirstDrawsOfSeedOneAndMinusOneAreThePublishedOnes) {
 
 TEST_F(PressGeneratorTest, FollowsThePublishedAlgorithmForEverySeed) {
   // Seeds beyond 161803398 are where a difference taken without its absolute
-  // value would put negative entries into the table.
-  for (int seed : {0, 1, 12345, 161803397, 161803398, 161803399, 200000000, 2000000000, INT_MAX,
-                   -5, -161803399, INT_MIN}) {
+  // value would put negative entries into the table. Seed 258398 meets 5e-9 at
+  // its 227th step, which must be skipped.
+  for (int seed : {0, 1, 12345, 258398, 161803397, 161803398, 161803399, 200000000, 2000000000,
+                   INT_MAX, -5, -161803399, INT_MIN}) {
     RandomNumberAlgoPress::resetSharedStateForTests();
     auto generator = PressGenerator::create(seed);
     EXPECT_EQ(draw(*generator, 500), referenceSequence(seed, 500)) << "seed " << seed;
