@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Models/SharedRandomNumberGenerator.h"
@@ -66,6 +67,7 @@ TEST(BufferedRandomNumberGenerator, DrawsFromTheProcessWideGenerator) {
 
 TEST(SharedRandomNumberGenerator, IsSeededFromThePlatformSeedAtFirstUse) {
   // A fresh process, so that this test makes the shared generator itself.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -76,6 +78,7 @@ TEST(SharedRandomNumberGenerator, IsSeededFromThePlatformSeedAtFirstUse) {
         std::_Exit(same ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ class MersenneGeneratorTest : public ::testing::Test {
 TEST_F(MersenneGeneratorTest, UnseededDrawsAreThoseOfSeed4357) {
   MersenneGenerator generator;
   const std::vector<double> values = draw(generator, 700);
-  const double published[] = {0.81733006, 0.9990609, 0.51035437, 0.13153291, 0.03541635};
-  for (int i = 0; i < 5; ++i) EXPECT_NEAR(values[i], published[i], 5e-8) << i;
+  const double known[] = {0.81733006, 0.9990609, 0.51035437, 0.13153291, 0.03541635};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(values[i], known[i], 5e-8) << i;
   EXPECT_EQ(values, referenceSequence(4357, 700));
 }
 

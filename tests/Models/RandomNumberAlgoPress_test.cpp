@@ -61,7 +61,7 @@ class PressGeneratorTest : public ::testing::Test {
   void TearDown() override { RandomNumberAlgoPress::resetSharedStateForTests(); }
 };
 
-TEST_F(PressGeneratorTest, FirstDrawsOfSeedOneAndMinusOneAreThePublishedOnes) {
+TEST_F(PressGeneratorTest, SeedsOneAndMinusOneStartTheSameKnownSequence) {
   for (int seed : {1, -1}) {
     RandomNumberAlgoPress::resetSharedStateForTests();
     auto generator = PressGenerator::create(seed);
