@@ -1,0 +1,24 @@
+#pragma once
+// The portable subtractive generator of Press et al. (after Knuth). Its table is
+// shared by the whole process: every Press generator continues one sequence,
+// draws are serialised by one process-wide lock, and runs are not reproducible
+// across threads.
+
+#include "Models/IRandomNumberAlgo.h"
+
+class RandomNumberAlgoPress final : public IRandomNumberAlgo {
+ public:
+  // Values lie in [1e-8, 1).
+  double next() override;
+  // Only stores the seed. A positive seed counts only if the shared table has
+  // never been built; a negative one rebuilds the table at this object's next draw.
+  void seed(int seed) override { storedSeed_ = seed; }
+
+  int storedSeed() const { return storedSeed_; }
+
+  // Tests only: forget the shared table so the next draw builds it again.
+  static void resetSharedStateForTests();
+
+ private:
+  int storedSeed_ = 0;
+};
