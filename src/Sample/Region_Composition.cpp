@@ -121,6 +121,9 @@ void Region_Composition::assignFromLibraryEntry(const Region_LibraryEntry& entry
   } else {
     setComposition(compositionText);
     setElements(entry.elements);
+    // With user fractions the formula pass leaves every fraction 0 and so the
+    // density 0; the density then follows the entry's own fractions.
+    if (userCompositionFlag && !userDensityFlag) computeDensity();
   }
   plasmonEnergy = entry.composition.plasmonEnergy;
   workFunction = entry.composition.workFunction;

@@ -35,6 +35,8 @@ bool atEnd(std::istream& in) { return in.peek() == std::char_traits<char>::eof()
 
 Region_Library::Region_Library(const std::string& path) : path_(path) {}
 
+std::string Region_Library::defaultPath() { return joinPath(getExecutableDirectory(), kFileName); }
+
 Region_Library::~Region_Library() { deleteAll(entries_); }
 
 void Region_Library::write(std::ostream& out) const {
@@ -120,7 +122,8 @@ quivex_error Region_Library::save() {
     if (failure) result = quivex_error(ErrorFileOpen);
   }
   if (result.code != ErrorNone) {
-    fs::remove(temporary, failure);
+    // Only a file this save left behind; whatever else stands there is not ours.
+    if (fs::is_regular_file(temporary, failure)) fs::remove(temporary, failure);
     QUIVEX_LOG(1, "Region library could not be saved: " + path_);
     return result;
   }

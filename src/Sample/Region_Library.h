@@ -22,6 +22,8 @@ class Region_Library : public OptionsGroup {
   // An empty library kept in path (normally the program folder joined with
   // kFileName).
   explicit Region_Library(const std::string& path);
+  // The program folder itself (not "Settings") joined with kFileName.
+  static std::string defaultPath();
   ~Region_Library() override;
   Region_Library(const Region_Library&) = delete;
   Region_Library& operator=(const Region_Library&) = delete;
