@@ -68,7 +68,7 @@ void Region_Library::read(std::istream& in) {
   }
   int32_t version = 0;
   readInt32(in, version);
-  skipBlankLines(in);
+  skipEmptyLines(in);
   while (in && !atEnd(in)) {
     auto entry = std::make_unique<Region_LibraryEntry>();
     if (!entry->readText(in, version)) {
@@ -76,7 +76,7 @@ void Region_Library::read(std::istream& in) {
       break;
     }
     entries_.push_back(entry.release());
-    skipBlankLines(in);
+    skipEmptyLines(in);
   }
   if (readFailed_) {
     backupPending_ = true;

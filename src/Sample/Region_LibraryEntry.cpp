@@ -17,8 +17,8 @@ void trimTrailingSpace(std::string& text) {
   while (!text.empty() && std::isspace(text.back(), classic)) text.pop_back();
 }
 
-// Skips lines that hold nothing but blanks, including a last line without a line
-// end, and leaves the stream at the start of the next line that holds something.
+}  // namespace
+
 void skipEmptyLines(std::istream& in) {
   for (;;) {
     const std::streampos mark = in.tellg();
@@ -31,8 +31,6 @@ void skipEmptyLines(std::istream& in) {
     }
   }
 }
-
-}  // namespace
 
 Region_LibraryEntry::Region_LibraryEntry(const Region_Composition& source)
     : name(source.name),

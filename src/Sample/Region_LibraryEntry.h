@@ -11,6 +11,11 @@
 #include "Models/ElementData.h"
 #include "Sample/Region_Composition.h"
 
+// Skips lines holding nothing but blanks and leaves the stream at the start of the
+// next line that holds something, even when that line is the last one and has no
+// line end (which must still be read).
+void skipEmptyLines(std::istream& in);
+
 class Region_LibraryEntry {
  public:
   Region_LibraryEntry() = default;

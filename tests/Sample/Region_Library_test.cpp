@@ -205,6 +205,8 @@ TEST(Region_Library, UnparsableDataEndsTheReadAndIsKeptBeforeTheNextSave) {
            "\nregion:\nC\nAl\n2.7\n1\nAl\t1\t1\nnon-virtual\n0\n0\n0\n0\n",
        1},
       {"legacy fraction not a number", "A Al 2.7 1 Al 1 1\nB Al 2.7 1 Al x 1\nC Al 2.7 1 Al 1 1\n", 1},
+      {"a stray last line without a line end",
+       headerOfVersion(30300004) + "\nregion:\nA\nAl\n2.7\n1\nAl\t1\t1\nnon-virtual\n0\n0\n0\n0\n\nx", 1},
       {"cut in the middle of an entry", headerOfVersion(30300004) + "\nregion:\nA\nAl\n2.7\n2\nAl\t1\t1\n", 0},
   };
   for (const auto& c : cases) {
