@@ -1,0 +1,92 @@
+#include "Models/CrossSections/CrossSectionDatabaseElement.h"
+
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "Models/CrossSections/CrossSectionInfo.h"
+#include "Models/ElementData.h"
+#include "Platform/Log.h"
+#include "StreamUtils.h"
+#include "Utilities.h"
+
+namespace {
+
+constexpr int32_t kCannotOpen = 19;
+constexpr int32_t kDamaged = 18;
+// version, third value, energy, cross section, pair count.
+constexpr int64_t kRecordHeaderBytes = 4 + 8 + 8 + 8 + 4;
+
+quivex_error damaged(const std::string& path, const std::string& why) {
+  return quivex_error(kDamaged, "Damaged cross section file " + path + ": " + why);
+}
+
+}  // namespace
+
+CrossSectionDatabaseElement::~CrossSectionDatabaseElement() { deleteAll(records_); }
+
+std::string CrossSectionDatabaseElement::findFile(const ElementData& element, const std::string& folder) {
+  const int z = static_cast<int>(element.atomicNumber);
+  const std::string symbol = element.symbolText();
+  std::string letters;
+  if (!symbol.empty()) {
+    letters += static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[0])));
+    letters += static_cast<char>(std::tolower(static_cast<unsigned char>(symbol.size() > 1 ? symbol[1] : symbol[0])));
+  }
+  const std::string candidates[] = {
+      "CS_" + std::string(z >= 0 && z < 10 ? "0" : "") + std::to_string(z) + ".bin",
+      "CS_" + symbol + ".bin",
+      "EL" + std::to_string(z) + ".els",
+      "r" + letters,
+  };
+  for (const std::string& name : candidates) {
+    const std::string path = joinPath(folder, name);
+    if (fileCanBeOpened(path)) return path;
+  }
+  return folder;
+}
+
+void CrossSectionDatabaseElement::loadElement(const std::string& path) {
+  // A folder opens as a stream on Linux and never reaches its end.
+  if (!fileCanBeOpened(path)) throw quivex_error(kCannotOpen);
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) throw quivex_error(kCannotOpen);
+
+  std::vector<double> energies;
+  std::vector<std::unique_ptr<CrossSectionInfo>> records;
+  for (;;) {
+    const int64_t left = bytesRemaining(in);
+    if (left == 0) break;
+    if (left < kRecordHeaderBytes) throw damaged(path, "truncated record");
+    auto record = std::make_unique<CrossSectionInfo>();
+    try {
+      record->read(in);
+    } catch (const quivex_error& error) {
+      throw damaged(path, error.detail);
+    }
+    if (!in) throw damaged(path, "truncated record");
+    if (record->x.size() < 2) throw damaged(path, "a record with fewer than two angle pairs");
+    if (!energies.empty() && !(record->energy > energies.back()))
+      throw damaged(path, "energies not strictly ascending");
+    energies.push_back(record->energy);
+    records.push_back(std::move(record));
+  }
+  if (records.size() < 2) throw damaged(path, "fewer than two energies");
+
+  deleteAll(records_);
+  records_.reserve(records.size());
+  energies_ = std::move(energies);
+  for (auto& record : records) records_.push_back(record.release());
+
+  std::ostringstream text;
+  QUIVEX_LOG(3, "Cross section database path: " + path);
+  text << "\tNumber of energies: " << energies_.size();
+  QUIVEX_LOG(3, text.str());
+  text.str("");
+  text << "\tMinimum energy (keV): " << energies_.front();
+  QUIVEX_LOG(3, text.str());
+  text.str("");
+  text << "\tMaximum energy (keV): " << energies_.back();
+  QUIVEX_LOG(3, text.str());
+}

@@ -1,0 +1,144 @@
+#include "Models/CrossSections/CrossSectionDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "Models/CrossSections/CrossSectionDatabaseElement.h"
+#include "Models/CrossSections/CrossSectionInfo.h"
+#include "Models/ElementData.h"
+#include "StreamUtils.h"
+#include "quivex_error.h"
+#include "support/CapturedLog.h"
+#include "support/TempDir.h"
+
+namespace {
+
+ElementData element(const char* symbol) {
+  ElementData e;
+  e.setSymbol(symbol);
+  e.setFromSymbol(1);
+  return e;
+}
+
+std::string record(double energy, int pairs = 3) {
+  CrossSectionInfo info;
+  info.energy = energy;
+  info.totalCrossSection = 1e-3 / energy;
+  info.thirdValue = 7;
+  for (int i = 0; i < pairs; ++i) {
+    info.x.push_back(pairs > 1 ? i / double(pairs - 1) : 0.0);
+    info.y.push_back(3.14 * i);
+  }
+  std::ostringstream out;
+  info.write(out);
+  return out.str();
+}
+
+int32_t loadError(const std::string& path) {
+  try {
+    CrossSectionDatabaseElement loaded;
+    loaded.loadElement(path);
+  } catch (const quivex_error& error) {
+    return error.code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(CrossSectionDatabaseElement, FileNamesAreTriedInOrder) {
+  const struct {
+    const char* symbol;
+    std::vector<std::string> names;  // in the order they are tried
+  } cases[] = {
+      {"C", {"CS_06.bin", "CS_C.bin", "EL6.els", "rcc"}},
+      {"Au", {"CS_79.bin", "CS_Au.bin", "EL79.els", "rau"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    TempDir dir;
+    const ElementData e = element(c.symbol);
+    // A folder of the first name is no candidate.
+    std::filesystem::create_directory(dir.file(c.names[0]));
+    for (const std::string& name : c.names) dir.write(name, "x");
+    // Case matters on this system: an upper-case "RCC" is never taken for "rcc".
+    dir.write("CS_" + std::string(c.symbol) + ".BIN", "x");
+    for (size_t i = 1; i < c.names.size(); ++i) {
+      EXPECT_EQ(CrossSectionDatabaseElement::findFile(e, dir.path()), dir.file(c.names[i]));
+      std::filesystem::remove(dir.file(c.names[i]));
+    }
+    EXPECT_EQ(CrossSectionDatabaseElement::findFile(e, dir.path()), dir.path());
+    std::filesystem::remove(dir.file(c.names[0]));
+    dir.write(c.names[0], "x");
+    EXPECT_EQ(CrossSectionDatabaseElement::findFile(e, dir.path()), dir.file(c.names[0]));
+  }
+}
+
+TEST(CrossSectionDatabaseElement, LoadsRecordsAndLogsTheirRange) {
+  TempDir dir;
+  CapturedLog log;
+  const std::string path = dir.write("CS_06.bin", record(0.1) + record(2.5, 5));
+  CrossSectionDatabaseElement loaded;
+  loaded.loadElement(path);
+  EXPECT_EQ(loaded.getEnergies(), (std::vector<double>{0.1, 2.5}));
+  ASSERT_EQ(loaded.getRecords().size(), 2u);
+  EXPECT_EQ(loaded.getRecords()[1]->x.size(), 5u);
+  EXPECT_EQ(loaded.getRecords()[1]->thirdValue, 7);
+  EXPECT_EQ(log.find(3, "Cross section database path: " + path).size(), 1u);
+  EXPECT_EQ(log.find(3, "\tNumber of energies: 2").size(), 1u);
+  EXPECT_EQ(log.find(3, "\tMinimum energy (keV): 0.1").size(), 1u);
+  EXPECT_EQ(log.find(3, "\tMaximum energy (keV): 2.5").size(), 1u);
+}
+
+TEST(CrossSectionDatabaseElement, MissingOrDamagedFilesAreRefused) {
+  TempDir dir;
+  std::string hugeCount = record(1.0);
+  hugeCount[4 + 24] = '\xff';  // pair count 0x7fff...
+  hugeCount[4 + 24 + 3] = '\x7f';
+  std::string negativeCount = record(1.0);
+  for (int i = 0; i < 4; ++i) negativeCount[4 + 24 + i] = '\xff';
+  const std::string good = record(0.1) + record(1.0);
+  const struct {
+    const char* what;
+    std::string bytes;
+    int32_t code;
+  } cases[] = {
+      {"two records", good, 0},
+      {"empty file", "", 18},
+      {"one record", record(1.0), 18},
+      {"cut in the last pair", good.substr(0, good.size() - 1), 18},
+      {"cut in a record's header", good + record(2.0).substr(0, 20), 18},
+      {"pair count beyond the file", record(0.1) + hugeCount, 18},
+      {"negative pair count", record(0.1) + negativeCount, 18},
+      {"a record with one pair", record(0.1) + record(1.0, 1), 18},
+      {"a record without pairs", record(0.1) + record(1.0, 0), 18},
+      {"energies not ascending", record(1.0) + record(1.0), 18},
+      {"energies descending", record(2.0) + record(1.0), 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(loadError(dir.write("CS_06.bin", c.bytes)), c.code);
+  }
+  EXPECT_EQ(loadError(dir.file("absent.bin")), 19);
+  EXPECT_EQ(loadError(dir.path()), 19);  // what findFile gives when nothing is there
+}
+
+TEST(CrossSectionDatabase, SlotIsFilledOnlyByACompleteLoad) {
+  TempDir dir;
+  CrossSectionDatabase database;
+  database.setFolder(dir.path());
+  const ElementData carbon = element("C");
+  EXPECT_THROW(database.loadElement(6, carbon), quivex_error);
+  EXPECT_EQ(database.getElement(6), nullptr);
+  dir.write("CS_06.bin", record(0.1));
+  EXPECT_THROW(database.loadElement(6, carbon), quivex_error);
+  EXPECT_EQ(database.getElement(6), nullptr);
+  dir.write("CS_06.bin", record(0.1) + record(1.0));
+  database.loadElement(6, carbon);
+  ASSERT_NE(database.getElement(6), nullptr);
+  EXPECT_EQ(database.getElement(6)->getEnergies().size(), 2u);
+  for (int z : {-1, 150, 1000}) EXPECT_EQ(database.getElement(z), nullptr);
+}
