@@ -1,0 +1,13 @@
+#pragma once
+// The defaults files of the settings groups, in the settings folder.
+
+#include <string>
+
+class OptionsGroup;
+
+// The settings folder joined with the file name.
+std::string defaultsFilePath(const std::string& fileName);
+
+// Loads the group from its defaults file; a missing or damaged file resets the
+// group, silently. True when the file was read.
+bool loadDefaultsOrReset(OptionsGroup& group, const std::string& fileName);
