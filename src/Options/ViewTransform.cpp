@@ -51,6 +51,13 @@ ViewTransform::Matrix ViewTransform::multiplyMatrix(const Matrix& r) const {
 }
 
 ViewTransform::Matrix ViewTransform::axisAngleToMatrix(double x, double y, double z, double angle) {
+  // The axis is normalised first, so its length never changes the angle turned.
+  const double axisLength = std::sqrt(x * x + y * y + z * z);
+  if (axisLength > 0.0 && std::isfinite(axisLength)) {
+    x /= axisLength;
+    y /= axisLength;
+    z /= axisLength;
+  }
   const double h = angle * kDegreesToRadians * 0.5;
   const double s = std::sin(h);
   double w = std::cos(h);

@@ -22,7 +22,8 @@ class ViewTransform {
   void setMatrix(const Matrix& m) { rotationMatrix = m; }
   // rotationMatrix times r (r on the right).
   Matrix multiplyMatrix(const Matrix& r) const;
-  // Rotation about the axis (any non-zero length) by angle degrees.
+  // Rotation about the axis (any non-zero length) by angle degrees, through a
+  // normalised quaternion; the identity for a zero axis.
   static Matrix axisAngleToMatrix(double x, double y, double z, double angle);
   void rotateAboutAxis(double x, double y, double z, double angle);
   // About the third row of the current matrix.
