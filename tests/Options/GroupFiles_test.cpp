@@ -126,3 +126,14 @@ TEST(GroupFiles, SaveAndLoadThroughEveryDefaultsFileName) {
   EXPECT_EQ(loaded.maxSecondaryOrder, 5);
   EXPECT_EQ(filesIn(testSettingsDirectory()), std::vector<std::string>{OptionDefaultsFiles::kPhysicModel});
 }
+
+TEST(GroupFiles, SavingDefaultsCreatesTheSettingsFolder) {
+  std::filesystem::remove_all(testSettingsDirectory());
+  OptionsMicroscope microscope;
+  microscope.beamEnergy = 30.0;
+  ASSERT_EQ(saveDefaultsFile(microscope, OptionDefaultsFiles::kMicroscope).code, 0);
+  OptionsMicroscope loaded;
+  EXPECT_TRUE(loadDefaultsOrReset(loaded, OptionDefaultsFiles::kMicroscope));
+  EXPECT_EQ(loaded.beamEnergy, 30.0);
+  clearTestSettings();
+}
