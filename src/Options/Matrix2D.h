@@ -21,7 +21,11 @@ struct Matrix2D {
     values.clear();
   }
 
+  // True when the counts and every row match, so values[r][c] is safe for the whole shape.
   bool hasShape(int32_t rowCount, int32_t columnCount) const {
-    return rows == rowCount && columns == columnCount && values.size() == static_cast<size_t>(rowCount);
+    if (rows != rowCount || columns != columnCount || values.size() != static_cast<size_t>(rowCount)) return false;
+    for (const std::vector<double>& row : values)
+      if (row.size() != static_cast<size_t>(columnCount)) return false;
+    return true;
   }
 };

@@ -46,7 +46,8 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer) {
   std::string target = path;
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
+  const bool replacing = ::stat(path.c_str(), &info) == 0;
+  if (replacing) {
     if (S_ISDIR(info.st_mode)) return false;
     if (!S_ISREG(info.st_mode)) return writeInPlace(path, mode | std::ios::out, writer);
     // Replace the file a link points to, not the link.
@@ -58,6 +59,8 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 
   const std::string temporary = createTemporaryBeside(target);
   if (temporary.empty()) return false;
+  // The saved file keeps the permissions of the one it replaces.
+  if (replacing) ::chmod(temporary.c_str(), info.st_mode & 07777);
   bool written = false;
   try {
     std::ofstream out(temporary, mode | std::ios::out | std::ios::trunc);

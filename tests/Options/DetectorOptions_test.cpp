@@ -62,7 +62,9 @@ TEST(OptionsAdvBackSet, MatrixIsStoredOnlyForFlagOne) {
 
 TEST(OptionsAdvBackSet, FlagWithoutMatrixIsWrittenAsZero) {
   // The flag promises 10201 doubles; an empty or wrong-sized matrix cannot give them.
-  for (const Matrix2D& matrix : {Matrix2D(), Matrix2D(3, 101, 1.0), Matrix2D(101, 100, 1.0)}) {
+  Matrix2D shortRow(101, 101, 1.0);
+  shortRow.values[50].resize(10);
+  for (const Matrix2D& matrix : {Matrix2D(), Matrix2D(3, 101, 1.0), Matrix2D(101, 100, 1.0), shortRow}) {
     OptionsAdvBackSet s = sensorWithMatrix();
     s.sensorMatrix = matrix;
     const std::string bytes = blockOf(s);

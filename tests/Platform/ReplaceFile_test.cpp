@@ -24,7 +24,7 @@ TEST(ReplaceFile, ReplacesTheTargetOfALink) {
   EXPECT_EQ(readWholeFile(dir.file("real.txt")), "new");
 }
 
-TEST(ReplaceFile, NewFilesFollowTheUmask) {
+TEST(ReplaceFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
   TempDir dir;
   const mode_t mask = ::umask(022);
   ASSERT_TRUE(write(dir.file("a.txt"), "x"));
@@ -32,6 +32,12 @@ TEST(ReplaceFile, NewFilesFollowTheUmask) {
   struct stat info {};
   ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+  ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0640), 0);
+  ASSERT_TRUE(write(dir.file("a.txt"), "y"));
+  ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(readWholeFile(dir.file("a.txt")), "y");
 }
 
 TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
