@@ -45,7 +45,7 @@ simulation_options changedOptions() {
   return o;
 }
 
-struct LegacySpec {
+struct LegacyFixture {
   int32_t version = 3010402;
   std::string omitSection;  // a section name left out
   uint8_t useSensor = 1;
@@ -55,16 +55,16 @@ struct LegacySpec {
 };
 
 // A block of the layout files before 3.1.4.4 carry, with recognisable values.
-std::string legacyBlock(const LegacySpec& spec) {
+std::string legacyBlock(const LegacyFixture& fixture) {
   BlockBuilder b;
-  b.tag("*SIMULATIONOPT").i32(spec.version);
-  if (spec.version >= 3010403) b.i32(2).i32(1).f64(3.5);
-  if (spec.version >= 3010400)
+  b.tag("*SIMULATIONOPT").i32(fixture.version);
+  if (fixture.version >= 3010403) b.i32(2).i32(1).f64(3.5);
+  if (fixture.version >= 3010400)
     for (int i = 0; i < 10; ++i) b.f64(100.0 + i);
-  if (spec.version >= 3010309)
+  if (fixture.version >= 3010309)
     for (int i = 0; i < 6; ++i) b.i32(1);
   auto section = [&](const std::string& name) {
-    if (name != spec.omitSection) b.tag(name);
+    if (name != fixture.omitSection) b.tag(name);
     return &b;
   };
   section("*DISTSELECT")->i32(0).i32(0).i32(1).i32(0).i32(1).i32(0).i32(1);
@@ -74,10 +74,10 @@ std::string legacyBlock(const LegacySpec& spec) {
   for (double v : {1.0, 2.0, 3.0, 400.0, 500.0, 600.0, 0.3}) b.f64(v);
   section("*MICROSETUP")->f64(0.0).f64(7.0).f64(0.01).f64(-2.0).f64(1.7).i32(1).i32(0).i32(2000).f64(0.0).f64(20.0)
       .f64(1.0).i32(99).i32(1).i32(0).i32(0).f32(2.5f);
-  section("*SIMOPTIONS")->i32(100).i32(4).i32(1).i32(1).i32(spec.maxThreads).i32(0);
+  section("*SIMOPTIONS")->i32(100).i32(4).i32(1).i32(1).i32(fixture.maxThreads).i32(0);
   section("*RANGESETTING")->i32(2).f64(1.0).f64(2.0);
-  section("*MATRIXSETTING")->byte(spec.useSensor).f64(11.0).f64(2.0).f64(3.0).byte(spec.matrixLoaded);
-  if (spec.useSensor && spec.matrixLoaded)
+  section("*MATRIXSETTING")->byte(fixture.useSensor).f64(11.0).f64(2.0).f64(3.0).byte(fixture.matrixLoaded);
+  if (fixture.useSensor && fixture.matrixLoaded)
     for (int i = 0; i < 101 * 101; ++i) b.f64(0.5);
   b.f64(0.0).f64(0.0).f64(30.0).f64(1.0);
   for (int i = 0; i < 101; ++i) b.f64(0.9);
@@ -85,7 +85,7 @@ std::string legacyBlock(const LegacySpec& spec) {
   section("*FLAGSPHYSICMO")->i32(1).i32(1).i32(2).i32(3).i32(0).i32(4).i32(2);
   section("*PHYSICSETTING")->i32(6).f64(0.07).f64(0.0005).f64(0.2).f64(0.3);
   section("*ADFSETTINGS")->i32(0).i32(1).f64(0.6).f64(0.1).i32(50);
-  if (spec.endTag) b.tag("*SIMOPTIONS_END");
+  if (fixture.endTag) b.tag("*SIMOPTIONS_END");
   return b.bytes();
 }
 
@@ -113,10 +113,9 @@ TEST(simulation_options, DamagedDefaultsFileResetsOnlyItsGroup) {
   OptionsPhysicModel physics;
   physics.maxSecondaryOrder = 2;
   const std::string physicsBlock = blockOf(physics);
-  TempDir scratch;
-  BlockBuilder cut;
-  cut.raw(physicsBlock.substr(0, physicsBlock.size() - 3));
-  std::ofstream(defaultsFilePath(OptionDefaultsFiles::kPhysicModel), std::ios::binary) << cut.bytes();
+  // The end tag cut short.
+  std::ofstream(defaultsFilePath(OptionDefaultsFiles::kPhysicModel), std::ios::binary)
+      << physicsBlock.substr(0, physicsBlock.size() - 3);
   OptionsMicroscope microscope;
   microscope.electronCount = 1234;
   ASSERT_EQ(microscope.writeFile(defaultsFilePath(OptionDefaultsFiles::kMicroscope)).code, 0);
@@ -233,13 +232,13 @@ TEST(simulation_options, LegacyLayoutVersions) {
                         {3010402, 0},                {3010403, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    LegacySpec spec;
-    spec.version = c.version;
+    LegacyFixture fixture;
+    fixture.version = c.version;
     simulation_options o;
     o.distributions.maximumDepth.logarithmic = 1;
     o.microscope.scanningMode = 2;
     o.microscope.noisePercentage = 9.0;
-    ASSERT_EQ(readOptions(o, legacyBlock(spec)), c.expected);
+    ASSERT_EQ(readOptions(o, legacyBlock(fixture)), c.expected);
     const auto& d = o.distributions;
     EXPECT_EQ(o.microscope.scanningMode, 0);
     // Log flags: absent below 3010309.
@@ -261,12 +260,12 @@ TEST(simulation_options, LegacyLayoutVersions) {
 }
 
 TEST(simulation_options, LegacySectionsFillTheirFields) {
-  LegacySpec spec;
+  LegacyFixture fixture;
   simulation_options o;
   o.adf.quantumEfficiency = 0.4;                 // in no legacy section: kept
   o.distributions.sphericDivisions = 17;         // likewise
   LogCapture log;
-  ASSERT_EQ(readOptions(o, legacyBlock(spec)), 0);
+  ASSERT_EQ(readOptions(o, legacyBlock(fixture)), 0);
   const auto& d = o.distributions;
   EXPECT_EQ(d.xrayEnabled, 0);
   EXPECT_EQ(d.backscatteredEnergy.enabled, 1);
@@ -308,8 +307,8 @@ TEST(simulation_options, LegacySectionsFillTheirFields) {
 }
 
 TEST(simulation_options, LegacyShotNoiseSwitch) {
-  LegacySpec spec;
-  std::string bytes = legacyBlock(spec);
+  LegacyFixture fixture;
+  std::string bytes = legacyBlock(fixture);
   // The switch is the int32 just before the float spacing and the "*SIMOPTIONS" tag.
   const auto at = tagOffset(bytes, "*SIMOPTIONS") - 4 - 8;
   bytes.replace(at, 4, BlockBuilder().i32(1).bytes());
@@ -328,10 +327,10 @@ TEST(simulation_options, LegacyMissingSections) {
                         {"*PHYSICSETTING", ErrorTagNotFound}, {"*ADFSETTINGS", 1000 + ErrorTagNotFound}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.omitted);
-    LegacySpec spec;
-    spec.omitSection = c.omitted;
+    LegacyFixture fixture;
+    fixture.omitSection = c.omitted;
     simulation_options o;
-    EXPECT_EQ(readOptions(o, legacyBlock(spec)), c.expected);
+    EXPECT_EQ(readOptions(o, legacyBlock(fixture)), c.expected);
     if (std::string(c.omitted) == "*RANGESETTING") {
       // Everything before the missing section is already read.
       EXPECT_EQ(o.distributions.maximumDepth.divisions, 11);
@@ -341,7 +340,7 @@ TEST(simulation_options, LegacyMissingSections) {
       EXPECT_EQ(o.distributions.maximumRangeMode, 0);
     }
   }
-  LegacySpec noEnd;
+  LegacyFixture noEnd;
   noEnd.endTag = false;
   simulation_options o;
   EXPECT_EQ(readOptions(o, legacyBlock(noEnd)), 1000 + ErrorTagNotFound);
@@ -355,11 +354,11 @@ TEST(simulation_options, LegacySensorMatrixNeedsBothFlags) {
   };
   for (const Case& c : {Case{1, 1, true, 1}, Case{0, 1, false, 0}, Case{1, 0, false, 0}, Case{0, 0, false, 0}}) {
     SCOPED_TRACE(testing::Message() << int(c.useSensor) << "/" << int(c.matrixLoaded));
-    LegacySpec spec;
-    spec.useSensor = c.useSensor;
-    spec.matrixLoaded = c.matrixLoaded;
+    LegacyFixture fixture;
+    fixture.useSensor = c.useSensor;
+    fixture.matrixLoaded = c.matrixLoaded;
     simulation_options o;
-    ASSERT_EQ(readOptions(o, legacyBlock(spec)), 0);
+    ASSERT_EQ(readOptions(o, legacyBlock(fixture)), 0);
     EXPECT_EQ(o.advBackSet.hasFullSensorMatrix(), c.matrix);
     EXPECT_EQ(o.advBackSet.matrixLoaded, c.flagAfter);
     EXPECT_EQ(o.advBackSet.filterByEnergy, 1);  // the fields after the matrix line up
