@@ -1,8 +1,8 @@
 #include "Options/OptionsGroup.h"
 
 #include <fstream>
-#include <type_traits>
 
+#include "Platform/ReplaceFile.h"
 #include "Utilities.h"
 
 void OptionsGroup::write(std::ostream&) const {}
@@ -13,21 +13,28 @@ void OptionsGroup::writeStreamTextMode(std::ostream&) const {}
 
 namespace {
 
-template <typename Stream, typename Action>
-quivex_error withFile(const std::string& path, std::ios::openmode mode, Action action) {
+template <typename Action>
+quivex_error readWithFile(const std::string& path, std::ios::openmode mode, Action action) {
   // A folder opens as a stream on Linux; it is never a settings file.
-  if ((mode & std::ios::in) && !fileCanBeOpened(path)) return quivex_error(ErrorFileOpen);
-  Stream file(path, mode);
+  if (!fileCanBeOpened(path)) return quivex_error(ErrorFileOpen);
+  std::ifstream file(path, mode);
   if (!file.is_open()) return quivex_error(ErrorFileOpen);
   try {
     action(file);
   } catch (const quivex_error&) {
     return quivex_error(ErrorFileOpen);
   }
-  if constexpr (std::is_same_v<Stream, std::ofstream>) {
-    // A full disk must not pass for a saved file.
-    file.close();
-    if (file.fail()) return quivex_error(ErrorFileOpen);
+  return quivex_error(ErrorNone);
+}
+
+// A save goes to a temporary file first: a full disk or a failing block writer
+// must neither pass for a saved file nor destroy the previous one.
+template <typename Action>
+quivex_error writeWithFile(const std::string& path, std::ios::openmode mode, Action action) {
+  try {
+    if (!Platform::replaceFileContents(path, mode, action)) return quivex_error(ErrorFileOpen);
+  } catch (const quivex_error&) {
+    return quivex_error(ErrorFileOpen);
   }
   return quivex_error(ErrorNone);
 }
@@ -35,19 +42,17 @@ quivex_error withFile(const std::string& path, std::ios::openmode mode, Action a
 }  // namespace
 
 quivex_error OptionsGroup::writeFile(const std::string& path) const {
-  return withFile<std::ofstream>(path, std::ios::out | std::ios::binary | std::ios::trunc,
-                                 [this](std::ostream& out) { write(out); });
+  return writeWithFile(path, std::ios::out | std::ios::binary, [this](std::ostream& out) { write(out); });
 }
 
 quivex_error OptionsGroup::readFile(const std::string& path) {
-  return withFile<std::ifstream>(path, std::ios::in | std::ios::binary, [this](std::istream& in) { read(in); });
+  return readWithFile(path, std::ios::in | std::ios::binary, [this](std::istream& in) { read(in); });
 }
 
 quivex_error OptionsGroup::writeFileTextMode(const std::string& path) const {
-  return withFile<std::ofstream>(path, std::ios::out | std::ios::trunc,
-                                 [this](std::ostream& out) { writeStreamTextMode(out); });
+  return writeWithFile(path, std::ios::out, [this](std::ostream& out) { writeStreamTextMode(out); });
 }
 
 quivex_error OptionsGroup::readFileTextMode(const std::string& path) {
-  return withFile<std::ifstream>(path, std::ios::in, [this](std::istream& in) { readStreamTextMode(in); });
+  return readWithFile(path, std::ios::in, [this](std::istream& in) { readStreamTextMode(in); });
 }

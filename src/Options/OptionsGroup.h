@@ -12,12 +12,13 @@ class OptionsGroup {
   virtual ~OptionsGroup() = default;
 
   virtual void write(std::ostream& out) const;
-  // Saves the group's block to path. Returns code 3 (empty detail) when the file
-  // cannot be opened or the block writer throws a quivex_error.
+  // Saves the group's block to path through a temporary file. Returns code 3 (empty
+  // detail) when the file cannot be written or the block writer throws a
+  // quivex_error; the previous file is then left as it was.
   quivex_error writeFile(const std::string& path) const;
   virtual void read(std::istream& in);
   // Loads the group's block from path; code 3 when the file cannot be opened or the
-  // block is damaged (whatever was read before the failure stays in the group).
+  // block is damaged. The groups read into a copy and keep their values on failure.
   quivex_error readFile(const std::string& path);
   quivex_error writeFileTextMode(const std::string& path) const;
   quivex_error readFileTextMode(const std::string& path);

@@ -1,0 +1,19 @@
+#pragma once
+// The defaults files of the settings groups, in the settings folder.
+
+#include <string>
+
+#include "quivex_error.h"
+
+class OptionsGroup;
+
+// The settings folder joined with the file name.
+std::string defaultsFilePath(const std::string& fileName);
+
+// Loads the group from its defaults file; a missing or damaged file resets the
+// group, silently. True when the file was read.
+bool loadDefaultsOrReset(OptionsGroup& group, const std::string& fileName);
+
+// Saves the group as its defaults file, creating the settings folder first when it
+// is missing. Code 3 when the file cannot be written.
+quivex_error saveDefaultsFile(const OptionsGroup& group, const std::string& fileName);

@@ -1,0 +1,21 @@
+#pragma once
+// Saving a file so that a failure never destroys what was there before.
+
+#include <functional>
+#include <ios>
+#include <iosfwd>
+#include <string>
+
+namespace Platform {
+
+// Writes through a temporary file in the same folder and renames it over path only
+// after the writer returned and the stream reported no failure, including on close.
+// Returns false when the folder is missing or unwritable, a write or the close
+// fails, or the rename fails: the old file is then untouched and the temporary is
+// gone. A path that names a device or a pipe is written in place (never replaced by
+// a regular file); a folder is never written. An exception from the writer removes
+// the temporary and passes through.
+bool replaceFileContents(const std::string& path, std::ios::openmode mode,
+                         const std::function<void(std::ostream&)>& writer);
+
+}  // namespace Platform

@@ -1,0 +1,38 @@
+#pragma once
+// Points the program folder of a test process at a fresh temporary folder holding
+// an empty "Settings", so no test reads or writes the real program folder.
+//
+// The program folder is read once per process, so call this before anything asks
+// for it (the log does): from a static initializer of the test file,
+//   static const std::string& kProgramDir = useTestProgramDirectory();
+// Every later call returns the same folder; it is removed when the process ends.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Platform/Platform.h"
+#include "support/TempDir.h"
+
+inline const std::string& useTestProgramDirectory() {
+  static const TempDir folder;
+  static const std::string path = [] {
+    std::filesystem::create_directories(folder.file("Settings"));
+    ::setenv("QUIVEX_PROGRAM_DIR", folder.path().c_str(), 1);
+    if (Platform::programDirectory() != folder.path()) {
+      std::fprintf(stderr, "useTestProgramDirectory: the program folder was read before it could be redirected\n");
+      std::abort();
+    }
+    return folder.path();
+  }();
+  return path;
+}
+
+inline std::string testSettingsDirectory() { return useTestProgramDirectory() + "/Settings"; }
+
+// An empty "Settings" again, for tests that rely on what it holds.
+inline void clearTestSettings() {
+  std::filesystem::remove_all(testSettingsDirectory());
+  std::filesystem::create_directories(testSettingsDirectory());
+}
