@@ -16,7 +16,7 @@ class BufferedRandomNumberGenerator final : public IRandomNumberGenerator {
 
   // On the process-wide shared generator.
   BufferedRandomNumberGenerator() : source_(sharedRandomNumberGenerator()) {
-    static_assert(N == RandomNumberGeneratorLF607, "the shared source is of type 3");
+    static_assert(N == RandomBoostLaggedFibonacci607, "the shared source is of type 3");
   }
   // On `source`, which must outlive this generator.
   explicit BufferedRandomNumberGenerator(RandomNumberGenerator<N>& source) : source_(source) {}

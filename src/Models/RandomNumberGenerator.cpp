@@ -2,14 +2,14 @@
 
 std::unique_ptr<IRandomNumberGenerator> createRandomNumberGenerator(int generatorType, int seed) {
   switch (generatorType) {
-    case RandomNumberGeneratorPress:
-      return RandomNumberGenerator<RandomNumberGeneratorPress>::create(seed);
-    case RandomNumberGeneratorMersenne:
-      return RandomNumberGenerator<RandomNumberGeneratorMersenne>::create(seed);
-    case RandomNumberGeneratorMT19937:
-      return RandomNumberGenerator<RandomNumberGeneratorMT19937>::create(seed);
-    case RandomNumberGeneratorLF607:
-      return RandomNumberGenerator<RandomNumberGeneratorLF607>::create(seed);
+    case RandomPress1986:
+      return RandomNumberGenerator<RandomPress1986>::create(seed);
+    case RandomMersenneTwister:
+      return RandomNumberGenerator<RandomMersenneTwister>::create(seed);
+    case RandomBoostMt19937:
+      return RandomNumberGenerator<RandomBoostMt19937>::create(seed);
+    case RandomBoostLaggedFibonacci607:
+      return RandomNumberGenerator<RandomBoostLaggedFibonacci607>::create(seed);
     default:
       return nullptr;
   }

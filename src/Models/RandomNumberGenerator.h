@@ -11,18 +11,18 @@
 #include "Models/RandomNumberAlgoMT19937.h"
 #include "Models/RandomNumberAlgoMersenne.h"
 #include "Models/RandomNumberAlgoPress.h"
-#include "Models/RandomNumberGeneratorType.h"
+#include "Options/OptionsPhysicModel.h"
 
 template <int N>
 struct RandomNumberAlgoOf;
 template <>
-struct RandomNumberAlgoOf<RandomNumberGeneratorPress> { using type = RandomNumberAlgoPress; };
+struct RandomNumberAlgoOf<RandomPress1986> { using type = RandomNumberAlgoPress; };
 template <>
-struct RandomNumberAlgoOf<RandomNumberGeneratorMersenne> { using type = RandomNumberAlgoMersenne; };
+struct RandomNumberAlgoOf<RandomMersenneTwister> { using type = RandomNumberAlgoMersenne; };
 template <>
-struct RandomNumberAlgoOf<RandomNumberGeneratorMT19937> { using type = RandomNumberAlgoMT19937; };
+struct RandomNumberAlgoOf<RandomBoostMt19937> { using type = RandomNumberAlgoMT19937; };
 template <>
-struct RandomNumberAlgoOf<RandomNumberGeneratorLF607> { using type = RandomNumberAlgoLF607; };
+struct RandomNumberAlgoOf<RandomBoostLaggedFibonacci607> { using type = RandomNumberAlgoLF607; };
 
 template <int N>
 class RandomNumberGenerator final : public IRandomNumberGenerator {

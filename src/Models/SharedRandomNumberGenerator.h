@@ -7,4 +7,4 @@
 // Built at first use, seeded with Platform::threadSeed() of the thread that
 // first asks for it; lives until program exit. Reseed it through a buffered
 // generator's seed, which holds its mutex.
-RandomNumberGenerator<RandomNumberGeneratorLF607>& sharedRandomNumberGenerator();
+RandomNumberGenerator<RandomBoostLaggedFibonacci607>& sharedRandomNumberGenerator();

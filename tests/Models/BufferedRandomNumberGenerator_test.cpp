@@ -13,7 +13,7 @@
 namespace {
 
 // An mt19937 source gives an independent reference: the standard engine.
-using Source = RandomNumberGenerator<RandomNumberGeneratorMT19937>;
+using Source = RandomNumberGenerator<RandomBoostMt19937>;
 
 std::vector<double> referenceSequence(uint32_t seed, int count) {
   std::mt19937 engine(seed);
@@ -26,7 +26,7 @@ TEST(BufferedRandomNumberGenerator, HandsOutWholeBlocksTakenWhenNeeded) {
   Source source;
   source.seed(42);
   const std::vector<double> expected = referenceSequence(42, 2 * 1024 + 10);
-  BufferedRandomNumberGenerator<RandomNumberGeneratorMT19937> buffered(source);
+  BufferedRandomNumberGenerator<RandomBoostMt19937> buffered(source);
 
   // The first block is taken at the first draw, the second at the 1025th; draws
   // from the source in between come before the second block.
@@ -38,7 +38,7 @@ TEST(BufferedRandomNumberGenerator, HandsOutWholeBlocksTakenWhenNeeded) {
 
 TEST(BufferedRandomNumberGenerator, SeedingSeedsTheSourceAndStartsAFreshBlock) {
   Source source;
-  BufferedRandomNumberGenerator<RandomNumberGeneratorMT19937> buffered(source);
+  BufferedRandomNumberGenerator<RandomBoostMt19937> buffered(source);
   buffered.seed(7);
   const std::vector<double> expected = referenceSequence(7, 1025);
   // The block was drawn at seeding, with the source's mutex still held: the
@@ -55,13 +55,13 @@ TEST(BufferedRandomNumberGenerator, SeedingSeedsTheSourceAndStartsAFreshBlock) {
 }
 
 TEST(BufferedRandomNumberGenerator, DrawsFromTheProcessWideGenerator) {
-  BufferedRandomNumberGenerator<RandomNumberGeneratorLF607> buffered;
+  BufferedRandomNumberGenerator<RandomBoostLaggedFibonacci607> buffered;
   EXPECT_EQ(buffered.algorithmId(), 3);
   EXPECT_EQ(&buffered.source(), &sharedRandomNumberGenerator());
   EXPECT_EQ(sharedRandomNumberGenerator().algorithmId(), 3);
 
   buffered.seed(-99);
-  auto reference = RandomNumberGenerator<RandomNumberGeneratorLF607>::create(-99);
+  auto reference = RandomNumberGenerator<RandomBoostLaggedFibonacci607>::create(-99);
   for (int i = 0; i < 1500; ++i) ASSERT_EQ(buffered.next(), reference->next()) << i;
 }
 
@@ -72,7 +72,7 @@ TEST(SharedRandomNumberGenerator, IsSeededFromThePlatformSeedAtFirstUse) {
   EXPECT_EXIT(
       {
         Platform::setSeedOverride(-424242);
-        auto reference = RandomNumberGenerator<RandomNumberGeneratorLF607>::create(-424242);
+        auto reference = RandomNumberGenerator<RandomBoostLaggedFibonacci607>::create(-424242);
         bool same = true;
         for (int i = 0; i < 100; ++i) same = same && sharedRandomNumberGenerator().next() == reference->next();
         std::_Exit(same ? 0 : 1);

@@ -33,7 +33,7 @@ std::vector<double> referenceSequence(uint32_t seed, int count) {
   return out;
 }
 
-using MersenneGenerator = RandomNumberGenerator<RandomNumberGeneratorMersenne>;
+using MersenneGenerator = RandomNumberGenerator<RandomMersenneTwister>;
 
 std::vector<double> draw(IRandomNumberGenerator& generator, int count) {
   std::vector<double> out(static_cast<size_t>(count));

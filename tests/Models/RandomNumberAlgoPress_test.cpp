@@ -47,7 +47,7 @@ std::vector<double> referenceSequence(int64_t seed, int count) {
   return out;
 }
 
-using PressGenerator = RandomNumberGenerator<RandomNumberGeneratorPress>;
+using PressGenerator = RandomNumberGenerator<RandomPress1986>;
 
 std::vector<double> draw(IRandomNumberGenerator& generator, int count) {
   std::vector<double> out(static_cast<size_t>(count));

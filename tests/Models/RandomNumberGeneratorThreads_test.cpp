@@ -43,11 +43,11 @@ TEST(RandomNumberGeneratorThreads, PressDrawsShareOneSequenceWithoutLosses) {
   constexpr int kPerThread = 20000;
   RandomNumberAlgoPress::resetSharedStateForTests();
   const std::vector<double> expected =
-      sorted(draw(*RandomNumberGenerator<RandomNumberGeneratorPress>::create(31), kThreads * kPerThread));
+      sorted(draw(*RandomNumberGenerator<RandomPress1986>::create(31), kThreads * kPerThread));
 
   RandomNumberAlgoPress::resetSharedStateForTests();
   const std::vector<double> all = runThreads([] {
-    auto generator = RandomNumberGenerator<RandomNumberGeneratorPress>::create(31);
+    auto generator = RandomNumberGenerator<RandomPress1986>::create(31);
     return draw(*generator, kPerThread);
   });
   EXPECT_EQ(all, expected);
@@ -56,12 +56,12 @@ TEST(RandomNumberGeneratorThreads, PressDrawsShareOneSequenceWithoutLosses) {
 
 TEST(RandomNumberGeneratorThreads, MersenneDrawsShareOneSequenceWithoutLosses) {
   constexpr int kPerThread = 20000;
-  auto seeded = RandomNumberGenerator<RandomNumberGeneratorMersenne>::create(31);
+  auto seeded = RandomNumberGenerator<RandomMersenneTwister>::create(31);
   const std::vector<double> expected = sorted(draw(*seeded, kThreads * kPerThread));
 
   seeded->seed(31);
   const std::vector<double> all = runThreads([] {
-    RandomNumberGenerator<RandomNumberGeneratorMersenne> generator;
+    RandomNumberGenerator<RandomMersenneTwister> generator;
     return draw(generator, kPerThread);
   });
   EXPECT_EQ(all, expected);
@@ -90,25 +90,25 @@ TEST(RandomNumberGeneratorThreads, SeedingWhileOthersDrawKeepsEveryValueInRange)
 
 TEST(RandomNumberGeneratorThreads, BufferedGeneratorsRefillWholeBlocksFromTheSharedOne) {
   constexpr int kBlocksPerThread = 3;
-  constexpr int kBlock = BufferedRandomNumberGenerator<RandomNumberGeneratorLF607>::kBlockSize;
+  constexpr int kBlock = BufferedRandomNumberGenerator<RandomBoostLaggedFibonacci607>::kBlockSize;
   // Seeding through a buffered generator restarts the shared generator and takes
   // its first block.
-  BufferedRandomNumberGenerator<RandomNumberGeneratorLF607> first;
+  BufferedRandomNumberGenerator<RandomBoostLaggedFibonacci607> first;
   first.seed(2024);
   std::vector<double> all = runThreads([] {
-    BufferedRandomNumberGenerator<RandomNumberGeneratorLF607> buffered;
+    BufferedRandomNumberGenerator<RandomBoostLaggedFibonacci607> buffered;
     return draw(buffered, kBlocksPerThread * kBlock);
   });
   const std::vector<double> firstBlock = draw(first, kBlock);
   all.insert(all.end(), firstBlock.begin(), firstBlock.end());
 
-  auto reference = RandomNumberGenerator<RandomNumberGeneratorLF607>::create(2024);
+  auto reference = RandomNumberGenerator<RandomBoostLaggedFibonacci607>::create(2024);
   EXPECT_EQ(sorted(all), sorted(draw(*reference, (1 + kThreads * kBlocksPerThread) * kBlock)));
 }
 
 TEST(RandomNumberGeneratorThreads, BufferedSeedingWhileOthersRefillKeepsEveryValueInRange) {
   const std::vector<double> all = runThreads([] {
-    BufferedRandomNumberGenerator<RandomNumberGeneratorLF607> buffered;
+    BufferedRandomNumberGenerator<RandomBoostLaggedFibonacci607> buffered;
     std::vector<double> values;
     for (int round = 0; round < 20; ++round) {
       buffered.seed(round - 10);

@@ -54,10 +54,10 @@ TEST(RandomNumberGeneratorFactory, SeedsTheGeneratorItMakes) {
   resetSharedStates();
 }
 
-TEST(RandomNumberGeneratorMT19937, MatchesTheStandardEngineOverA32BitSeed) {
+TEST(RandomBoostMt19937, MatchesTheStandardEngineOverA32BitSeed) {
   // The 10000th output of the default-seeded engine is the standard's check value.
-  RandomNumberGenerator<RandomNumberGeneratorMT19937> unseeded;
-  auto defaultSeeded = RandomNumberGenerator<RandomNumberGeneratorMT19937>::create(5489);
+  RandomNumberGenerator<RandomBoostMt19937> unseeded;
+  auto defaultSeeded = RandomNumberGenerator<RandomBoostMt19937>::create(5489);
   for (int i = 1; i < 10000; ++i) {
     unseeded.next();
     defaultSeeded->next();
@@ -66,14 +66,14 @@ TEST(RandomNumberGeneratorMT19937, MatchesTheStandardEngineOverA32BitSeed) {
   EXPECT_EQ(defaultSeeded->next(), 4123659995.0 / 4294967296.0);
 
   for (int seed : {0, 1, 42, -1, INT_MIN, INT_MAX}) {
-    auto generator = RandomNumberGenerator<RandomNumberGeneratorMT19937>::create(seed);
+    auto generator = RandomNumberGenerator<RandomBoostMt19937>::create(seed);
     std::mt19937 reference(static_cast<uint32_t>(seed));
     for (int i = 0; i < 2000; ++i)
       ASSERT_EQ(generator->next(), reference() / 4294967296.0) << "seed " << seed << " draw " << i;
   }
 }
 
-TEST(RandomNumberGeneratorLF607, ReducesSignedSeedsBeforeSeedingTheEngine) {
+TEST(RandomBoostLaggedFibonacci607, ReducesSignedSeedsBeforeSeedingTheEngine) {
   struct Case {
     int seed;
     uint32_t engineSeed;
@@ -85,21 +85,21 @@ TEST(RandomNumberGeneratorLF607, ReducesSignedSeedsBeforeSeedingTheEngine) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RandomNumberAlgoLF607::reduceSeed(c.seed), c.engineSeed) << c.seed;
-    auto generator = RandomNumberGenerator<RandomNumberGeneratorLF607>::create(c.seed);
+    auto generator = RandomNumberGenerator<RandomBoostLaggedFibonacci607>::create(c.seed);
     boost::random::lagged_fibonacci607 reference(c.engineSeed);
     for (int i = 0; i < 1500; ++i)
       ASSERT_EQ(generator->next(), reference()) << "seed " << c.seed << " draw " << i;
   }
   // Seeded with 331 until seeded.
-  RandomNumberGenerator<RandomNumberGeneratorLF607> unseeded;
+  RandomNumberGenerator<RandomBoostLaggedFibonacci607> unseeded;
   boost::random::lagged_fibonacci607 reference;
   for (int i = 0; i < 10; ++i) EXPECT_EQ(unseeded.next(), reference());
 }
 
-TEST(RandomNumberGeneratorLF607, NegativeSeedsDoNotFoldOntoPositiveOnes) {
+TEST(RandomBoostLaggedFibonacci607, NegativeSeedsDoNotFoldOntoPositiveOnes) {
   // Read as unsigned, -1 would seed the engine like 1.
-  auto minusOne = RandomNumberGenerator<RandomNumberGeneratorLF607>::create(-1);
-  auto one = RandomNumberGenerator<RandomNumberGeneratorLF607>::create(1);
+  auto minusOne = RandomNumberGenerator<RandomBoostLaggedFibonacci607>::create(-1);
+  auto one = RandomNumberGenerator<RandomBoostLaggedFibonacci607>::create(1);
   EXPECT_NE(draw(*minusOne, 20), draw(*one, 20));
 }
 
