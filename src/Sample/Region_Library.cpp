@@ -115,15 +115,9 @@ quivex_error Region_Library::save() {
       return quivex_error(ErrorFileOpen);
     }
   }
-  const std::string temporary = path_ + ".tmp";
-  quivex_error result = writeFile(temporary);
-  if (result.code == ErrorNone) {
-    fs::rename(temporary, path_, failure);
-    if (failure) result = quivex_error(ErrorFileOpen);
-  }
+  // writeFile replaces the file only once the whole library is written.
+  const quivex_error result = writeFile(path_);
   if (result.code != ErrorNone) {
-    // Only a file this save left behind; whatever else stands there is not ours.
-    if (fs::is_regular_file(temporary, failure)) fs::remove(temporary, failure);
     QUIVEX_LOG(1, "Region library could not be saved: " + path_);
     return result;
   }
