@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -173,20 +176,53 @@ TEST(Region_Library, AddingAnExistingNameChangesNothing) {
   EXPECT_EQ(library.getEntries().size(), 1u);
 }
 
+namespace {
+
+// Lowers the file-size limit of the process; writes past it fail instead of killing it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
 TEST(Region_Library, FailedSaveIsReportedAndKeepsTheOldFile) {
   TempDir dir;
-  CapturedLog log;
+  CapturedLog log(1);
   const std::string path = dir.file("UserLayers.txt");
   Region_Library library(path);
   ASSERT_EQ(library.addEntry(silica()), 0);
+  // A library larger than the log, so that the size limit below stops only the library.
+  for (int i = 0; i < 20; ++i) {
+    Region_Composition copy = silica();
+    copy.name += " " + std::to_string(i);
+    ASSERT_EQ(library.addEntry(copy), 0);
+  }
   const std::string before = readWholeFile(path);
-  // The temporary file cannot be created where a folder of its name stands.
-  std::filesystem::create_directory(path + ".tmp");
-  EXPECT_EQ(library.addEntry(virtualLayer()), 3);
-  EXPECT_EQ(library.getEntries().size(), 2u);  // kept in memory
-  EXPECT_EQ(readWholeFile(path), before);
-  EXPECT_EQ(library.save().code, 3);
+  {
+    // A disk that fills up: no file may grow past a few bytes more than the old one.
+    FileSizeLimit limit(before.size() + 8);
+    EXPECT_EQ(library.addEntry(virtualLayer()), 3);
+    EXPECT_EQ(library.getEntries().size(), 22u);  // kept in memory
+    EXPECT_EQ(readWholeFile(path), before);
+    EXPECT_EQ(library.save().code, 3);
+  }
   EXPECT_EQ(log.find(1, path).size(), 2u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 
   Region_Library elsewhere(dir.file("no/such/folder/UserLayers.txt"));
   elsewhere.addEntry(silica());
