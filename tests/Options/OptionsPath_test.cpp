@@ -4,10 +4,10 @@
 
 #include "Options/OptionsTestSupport.h"
 #include "Utilities.h"
-#include "support/LogCapture.h"
+#include "support/CapturedLog.h"
 
 TEST(OptionsPath, ResetValuesAndLog) {
-  LogCapture log;
+  CapturedLog log;
   const OptionsPath path;
   EXPECT_EQ(path.getFolderElsepa(), "Tabulated/Elsepa");
   EXPECT_EQ(path.getFolderCzyzewski90(), "Tabulated/MottCzyzewski90");
@@ -41,7 +41,7 @@ TEST(OptionsPath, ReadsKeyValueLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     const std::string file = dir.write("paths.txt", c.content);
-    LogCapture log;
+    CapturedLog log;
     OptionsPath path;
     ASSERT_EQ(path.readFileTextMode(file).code, 0);
     EXPECT_EQ(path.getFolderElsepa(), c.elsepa);

@@ -5,7 +5,7 @@
 #include "Constants.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsTestSupport.h"
-#include "support/LogCapture.h"
+#include "support/CapturedLog.h"
 
 TEST(OptionsRuntime, DefaultsFileBytesAndLog) {
   clearTestSettings();
@@ -16,7 +16,7 @@ TEST(OptionsRuntime, DefaultsFileBytesAndLog) {
                                std::string("\x10\0\0\0*RT_OPT_END%%%%\0", 20);
   EXPECT_EQ(readWholeFile(path), expected);
 
-  LogCapture log;
+  CapturedLog log;
   OptionsRuntime loaded;
   loaded.maxThreads = 4;
   ASSERT_EQ(loaded.readFile(path).code, 0);
@@ -42,7 +42,7 @@ TEST(OptionsRuntime, UnusableCountsAreKeptAsRead) {
 }
 
 TEST(OptionsRuntime, ResetLogsOneThread) {
-  LogCapture log;
+  CapturedLog log;
   OptionsRuntime group;
   EXPECT_TRUE(log.holds("Maximum number of threads: 1"));
 }

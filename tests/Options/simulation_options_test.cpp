@@ -7,7 +7,7 @@
 #include "Options/OptionsRuntime.h"
 #include "Options/OptionsTestSupport.h"
 #include "Options/simulation_options_rw.h"
-#include "support/LogCapture.h"
+#include "support/CapturedLog.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ TEST(simulation_options, BlocksWithTheOldRuntimeGroup) {
                                   .block(source.xray)
                                   .tag("*SIM_OPT_END")
                                   .bytes();
-    LogCapture log;
+    CapturedLog log;
     simulation_options loaded;
     EXPECT_EQ(readOptions(loaded, bytes), 0);
     EXPECT_TRUE(groupBlocks(loaded) == groupBlocks(source));
@@ -264,7 +264,7 @@ TEST(simulation_options, LegacySectionsFillTheirFields) {
   simulation_options o;
   o.adf.quantumEfficiency = 0.4;                 // in no legacy section: kept
   o.distributions.sphericDivisions = 17;         // likewise
-  LogCapture log;
+  CapturedLog log;
   ASSERT_EQ(readOptions(o, legacyBlock(fixture)), 0);
   const auto& d = o.distributions;
   EXPECT_EQ(d.xrayEnabled, 0);

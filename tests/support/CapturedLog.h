@@ -23,6 +23,10 @@ class CapturedLog {
   CapturedLog(const CapturedLog&) = delete;
   CapturedLog& operator=(const CapturedLog&) = delete;
 
+  // Entries are flushed as they are written.
+  std::string contents() const { return readWholeFile(dir_.file("captured_debuglog.txt")); }
+  bool holds(const std::string& text) const { return contents().find(text) != std::string::npos; }
+
   std::vector<std::string> lines() const {
     std::istringstream in(readWholeFile(dir_.file("captured_debuglog.txt")));
     std::vector<std::string> result;
