@@ -74,8 +74,8 @@ TEST(SecondaryElectronTables, PlasmonEnergiesAndWorkFunctions) {
 
 TEST(SecondaryElectronFiles, BuiltBesideTheProgram) {
   const std::string folder = QUIVEX_TEST_PROGRAM_DIR;
-  std::ifstream numlist(folder + "/int/numlist.dat");
   if (!std::filesystem::exists(folder + "/int/numlist.dat")) GTEST_SKIP() << "data not built (QUIVEX_BUILD_DATA off)";
+  std::ifstream numlist(folder + "/int/numlist.dat");
   ASSERT_TRUE(numlist.is_open());
   std::string token;
   for (int i = 0; i < 4; ++i) numlist >> token;
