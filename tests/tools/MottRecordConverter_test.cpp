@@ -112,15 +112,22 @@ TEST(MottRecordConverter, SampledRecordsReproduceTheTabulatedQuantiles) {
 }
 
 TEST(MottRecordConverter, RecordsRunFromForwardToBackwardScattering) {
-  const CrossSectionInfo record = czyzewskiRecord(readMottSource(79).blocks.back());
-  ASSERT_GT(record.x.size(), 96u);
-  EXPECT_EQ(record.x.front(), 0.0);
-  EXPECT_EQ(record.y.front(), 0.0);
-  EXPECT_EQ(record.x.back(), 1.0);
-  EXPECT_EQ(record.y.back(), std::acos(-1.0));
-  for (size_t i = 1; i < record.x.size(); ++i) {
-    ASSERT_GT(record.x[i], record.x[i - 1]) << i;
-    ASSERT_GT(record.y[i], record.y[i - 1]) << i;
+  for (int z : {1, 79}) {
+    const CzyzewskiTable table = readMottSource(z);
+    for (const CzyzewskiBlock* b : {&table.blocks.front(), &table.blocks.back()}) {
+      SCOPED_TRACE(testing::Message() << "Z = " << z << ", " << b->energy_eV << " eV");
+      const CrossSectionInfo record = czyzewskiRecord(*b);
+      ASSERT_GT(record.x.size(), 96u);
+      EXPECT_EQ(record.x.front(), 0.0);
+      EXPECT_GT(record.y.front(), 0.0);  // angles are interpolated in log-log between energies
+      EXPECT_LT(record.y.front(), 1e-4);
+      EXPECT_EQ(record.x.back(), 1.0);
+      EXPECT_EQ(record.y.back(), std::acos(-1.0));
+      for (size_t i = 1; i < record.x.size(); ++i) {
+        ASSERT_GT(record.x[i], record.x[i - 1]) << i;
+        ASSERT_GT(record.y[i], record.y[i - 1]) << i;
+      }
+    }
   }
 }
 
@@ -139,6 +146,8 @@ TEST(MottDatabaseFiles, BuiltBesideTheProgramForEveryElement) {
       ASSERT_FALSE(in.fail()) << name;
       ASSERT_FALSE(record.x.empty()) << name;
       EXPECT_EQ(record.x.back(), 1.0) << name;
+      EXPECT_GT(record.y.front(), 0.0) << name;
+      EXPECT_GT(record.totalCrossSection, 0.0) << name;
       energies.push_back(record.energy);
     }
     ASSERT_EQ(energies.size(), 26u) << name;

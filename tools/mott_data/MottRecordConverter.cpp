@@ -22,8 +22,12 @@ CrossSectionInfo czyzewskiRecord(const CzyzewskiBlock& block) {
   record.energy = 1e-3 * block.energy_eV;
   record.totalCrossSection = 0.01 * block.totalCrossSection_A2;
   record.thirdValue = 0.1 * block.meanFreePath_A;
-  czyzewskiDistribution(block).tabulate(kMottRecordTolerance, kMottRecordMinimumStep, record.x,
-                                        record.y);
+  const AngularDistribution distribution = czyzewskiDistribution(block);
+  distribution.tabulate(kMottRecordTolerance, kMottRecordMinimumStep, record.x, record.y);
+  // The engine interpolates the angle between energies in log-log, so no tabulated angle
+  // may be 0: the first pair takes the angle of a probability far below any the
+  // records resolve, which changes no quantile.
+  record.y.front() = distribution.quantile(1e-12);
   // The last angle is 180 degrees; give it exactly as the engine's pi-bounded models do.
   record.y.back() = std::acos(-1.0);
   return record;

@@ -20,7 +20,8 @@ AngularDistribution czyzewskiDistribution(const CzyzewskiBlock& block);
 // One record: energy in keV, the published total cross section in nm^2 (the tabulated
 // angles cannot resolve the forward peak above a few keV, so the integral of the DCS
 // falls short of it), the mean free path in nm as the record's third value, and the
-// inverse cumulative distribution of the polar angle.
+// inverse cumulative distribution of the polar angle, from (0, a tiny positive angle) to
+// (1, pi).
 CrossSectionInfo czyzewskiRecord(const CzyzewskiBlock& block);
 
 // Writes the records of every energy, ascending, as one element file.
