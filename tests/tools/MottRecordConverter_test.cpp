@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Models/CrossSections/CrossSectionDatabaseElement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -137,19 +139,15 @@ TEST(MottDatabaseFiles, BuiltBesideTheProgramForEveryElement) {
   for (int z = 1; z <= 94; ++z) {
     char name[16];
     std::snprintf(name, sizeof name, "CS_%02d.bin", z);
-    std::ifstream in(folder + "/" + name, std::ios::binary);
-    ASSERT_TRUE(in.is_open()) << name;
-    std::vector<double> energies;
-    while (in.peek() != std::char_traits<char>::eof()) {
-      CrossSectionInfo record;
-      record.read(in);
-      ASSERT_FALSE(in.fail()) << name;
-      ASSERT_FALSE(record.x.empty()) << name;
-      EXPECT_EQ(record.x.back(), 1.0) << name;
-      EXPECT_GT(record.y.front(), 0.0) << name;
-      EXPECT_GT(record.totalCrossSection, 0.0) << name;
-      energies.push_back(record.energy);
+    // The engine's own loader, with every check it makes of a database file.
+    CrossSectionDatabaseElement element;
+    ASSERT_NO_THROW(element.loadElement(folder + "/" + name)) << name;
+    for (const CrossSectionInfo* record : element.getRecords()) {
+      EXPECT_EQ(record->x.back(), 1.0) << name;
+      EXPECT_GT(record->y.front(), 0.0) << name;
+      EXPECT_GT(record->totalCrossSection, 0.0) << name;
     }
+    const std::vector<double>& energies = element.getEnergies();
     ASSERT_EQ(energies.size(), 26u) << name;
     EXPECT_EQ(energies.front(), 0.02) << name;
     EXPECT_EQ(energies.back(), 30.0) << name;
