@@ -3,6 +3,7 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "Platform/Log.h"
@@ -73,15 +74,16 @@ void OctTree::setTriangles(const std::vector<CTriangle>& list) {
 
   OctTreeSplitLimits limits;
   limits.minChildSize = minChildSize_;
-  limits.nodeBudget = nodeBudget_;
+  limits.nodeBudget = nodeBudget_ ? nodeBudget_ : automaticNodeBudget(triangles_.size());
   root_->split(pointers, maxLevels_, limits);
   if (limits.stoppedAtMinSize || limits.stoppedAtBudget) {
-    std::string text = "Oct-tree division stopped at";
-    if (limits.stoppedAtMinSize) text += " the minimum cell size of " + std::to_string(limits.minChildSize) + " nm";
-    if (limits.stoppedAtMinSize && limits.stoppedAtBudget) text += " and";
-    if (limits.stoppedAtBudget) text += " the budget of " + std::to_string(limits.nodeBudget) + " nodes";
-    text += "; nodes: " + std::to_string(limits.nodeCount) + ", triangles: " + std::to_string(triangles_.size());
-    QUIVEX_LOG(1, text);
+    std::ostringstream text;
+    text << "Oct-tree division stopped at";
+    if (limits.stoppedAtMinSize) text << " the minimum cell size of " << limits.minChildSize << " nm";
+    if (limits.stoppedAtMinSize && limits.stoppedAtBudget) text << " and";
+    if (limits.stoppedAtBudget) text << " the budget of " << limits.nodeBudget << " nodes";
+    text << "; nodes: " << limits.nodeCount << ", triangles: " << triangles_.size();
+    QUIVEX_LOG(1, text.str());
   }
 }
 

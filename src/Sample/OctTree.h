@@ -71,7 +71,12 @@ class OctTree {
   // Nodes in the tree, the root included.
   size_t countNodes() const;
 
-  // Division limits applied by the next build (tests lower them to keep fixtures small).
+  // Node budget of a build over n triangles. Sane shapes need about one node per
+  // triangle (a 159 200-triangle sphere: 144 585 nodes), so this leaves them ample
+  // room while coincident or collapsed geometry stops within a fraction of a second.
+  static size_t automaticNodeBudget(size_t n) { return 200000 + 8 * n; }
+
+  // Division limits of the next builds; a budget of 0 selects the automatic one.
   void setSplitLimits(double minChildSize, size_t nodeBudget) {
     minChildSize_ = minChildSize;
     nodeBudget_ = nodeBudget;
@@ -85,5 +90,5 @@ class OctTree {
   std::vector<CTriangle> triangles_;
   std::unique_ptr<OctTreeNode> root_;
   double minChildSize_ = OctTreeSplitLimits().minChildSize;
-  size_t nodeBudget_ = OctTreeSplitLimits().nodeBudget;
+  size_t nodeBudget_ = 0;
 };

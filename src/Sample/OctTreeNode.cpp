@@ -112,16 +112,16 @@ void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLe
 
   isSplit = 1;
   const double offset = size / 4.0;
-  static constexpr int kOrder[8] = {0, 2, 1, 3, 4, 6, 5, 7};
-  for (int k : kOrder) {
-    if (!children[k]) {
-      const Vector3 c(centre.x + ((k & 1) ? offset : -offset), centre.y + ((k & 2) ? offset : -offset),
-                      centre.z + ((k & 4) ? offset : -offset));
-      children[k] = std::make_unique<OctTreeNode>(depth + 1, childSize, this, c);
-      ++limits.nodeCount;
-    }
-    children[k]->split(triangles, maxLevels, limits);
+  // All eight exist before any is filled, so the budget counts them up front.
+  for (int k = 0; k < 8; ++k) {
+    if (children[k]) continue;
+    const Vector3 c(centre.x + ((k & 1) ? offset : -offset), centre.y + ((k & 2) ? offset : -offset),
+                    centre.z + ((k & 4) ? offset : -offset));
+    children[k] = std::make_unique<OctTreeNode>(depth + 1, childSize, this, c);
+    ++limits.nodeCount;
   }
+  static constexpr int kOrder[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+  for (int k : kOrder) children[k]->split(triangles, maxLevels, limits);
   // Only leaves keep triangles.
   std::vector<const CTriangle*>().swap(triangles);
 }
