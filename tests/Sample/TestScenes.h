@@ -27,16 +27,27 @@ inline void addQuad(std::vector<CTriangle>& out, const Vector3& a, const Vector3
   addTriangle(out, a, c, d, idA, idB);
 }
 
-// Axis-aligned box between lo and hi: 12 triangles, normals inwards.
-inline void addBox(std::vector<CTriangle>& out, const Vector3& lo, const Vector3& hi, int idA = 3, int idB = 4) {
+// Axis-aligned box between lo and hi, each face cut into n x n quads: 12 n^2
+// triangles, normals inwards.
+inline void addBox(std::vector<CTriangle>& out, const Vector3& lo, const Vector3& hi, int idA = 3, int idB = 4,
+                   int n = 1) {
   const Vector3 p[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                         {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-  addQuad(out, p[0], p[1], p[2], p[3], idA, idB);  // z = lo, normal +z
-  addQuad(out, p[4], p[7], p[6], p[5], idA, idB);  // z = hi, normal -z
-  addQuad(out, p[0], p[4], p[5], p[1], idA, idB);  // y = lo, normal +y
-  addQuad(out, p[3], p[2], p[6], p[7], idA, idB);  // y = hi, normal -y
-  addQuad(out, p[0], p[3], p[7], p[4], idA, idB);  // x = lo, normal +x
-  addQuad(out, p[1], p[5], p[6], p[2], idA, idB);  // x = hi, normal -x
+  // Face a-b-c-d with normal (b - a) x (d - a), cut along a->b (i) and a->d (j).
+  auto face = [&](const Vector3& a, const Vector3& b, const Vector3& d) {
+    const Vector3 u = (b - a) * (1.0 / n), v = (d - a) * (1.0 / n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const Vector3 q = a + u * i + v * j;
+        addQuad(out, q, q + u, q + u + v, q + v, idA, idB);
+      }
+  };
+  face(p[0], p[1], p[3]);  // z = lo, normal +z
+  face(p[4], p[7], p[5]);  // z = hi, normal -z
+  face(p[0], p[4], p[1]);  // y = lo, normal +y
+  face(p[3], p[2], p[7]);  // y = hi, normal -y
+  face(p[0], p[3], p[4]);  // x = lo, normal +x
+  face(p[1], p[5], p[2]);  // x = hi, normal -x
 }
 
 // Latitude-longitude sphere: thetaDivisions rings between the poles, phiDivisions
