@@ -47,7 +47,8 @@ class OctTree {
   size_t triangleCount() const { return triangles_.size(); }
 
   // Block: size, maxLevels, extent max, extent min, n, n triangle records. Sets every
-  // triangle's index to its position first (kept in memory).
+  // triangle's index to its position first (kept in memory), so two threads must never
+  // write one tree at the same time.
   void write(std::ostream& out);
   // Reads a block and rebuilds the cells from the stored size and triangles (maxLevels
   // becomes 40; the extent stays as read; region pointers null). Returns 0, or

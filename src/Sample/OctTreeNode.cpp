@@ -7,18 +7,18 @@
 #include "Sample/TriangleBoxOverlap.h"
 
 OctTreeNode::OctTreeNode(int32_t depth, double size, OctTreeNode* parent, const Vector3& centre)
-    : depth(depth), centre(centre), size(size), parent(parent) {}
+    : centre(centre), parent(parent), size(size), depth(depth) {}
 
 OctTreeNode::OctTreeNode(const OctTreeNode& source, OctTreeNode* newParent,
                          const TrianglePointerTranslation& translation)
-    : isSplit(source.isSplit),
-      depth(source.depth),
-      centre(source.centre),
-      maxCorner(source.maxCorner),
+    : centre(source.centre),
       minCorner(source.minCorner),
+      maxCorner(source.maxCorner),
+      parent(newParent),
       size(source.size),
       halfSize(source.halfSize),
-      parent(newParent) {
+      depth(source.depth),
+      isSplit(source.isSplit) {
   triangles.reserve(source.triangles.size());
   for (const CTriangle* t : source.triangles) triangles.push_back(translation(t));
   for (int k = 0; k < 8; ++k)

@@ -89,14 +89,15 @@ class OctTreeNode {
   // Removes the children and the triangle list, keeping the cell's own geometry.
   void clearCells();
 
-  int32_t isSplit = 0;
-  std::vector<const CTriangle*> triangles;  // into the tree's own list; empty unless a leaf
-  int32_t depth = 0;
+  // What point location reads at every level comes first.
   Vector3 centre;
-  Vector3 maxCorner;
-  Vector3 minCorner;
+  std::unique_ptr<OctTreeNode> children[8];  // all null for a leaf, all set once divided
+  Vector3 minCorner;                          // valid after computeBounds
+  Vector3 maxCorner;                          // valid after computeBounds
+  std::vector<const CTriangle*> triangles;    // into the tree's own list; empty unless a leaf
+  OctTreeNode* parent = nullptr;              // null for the root
   double size = 0.0;
-  double halfSize = 0.0;
-  OctTreeNode* parent = nullptr;
-  std::unique_ptr<OctTreeNode> children[8];
+  double halfSize = 0.0;                      // valid after computeBounds
+  int32_t depth = 0;
+  int32_t isSplit = 0;
 };

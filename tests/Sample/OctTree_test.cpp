@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -200,6 +201,26 @@ TEST(OctTree, DegenerateScenesStayBounded) {
       EXPECT_EQ(capture.lines().size(), 1u);
     }
   }
+}
+
+TEST(OctTree, SaneShapesAreOnlyCutAtTheSizeFloor) {
+  // The pole fans of a sphere keep more than 20 triangles in every cell around the
+  // pole: they divide down to the size floor, never into the node budget.
+  std::vector<CTriangle> list;
+  scenes::addSubstrate(list, 150.0, 8);
+  scenes::addSphere(list, {0, 0, -100}, 100.0, 30, 60);
+  LogCapture capture;
+  OctTree tree;
+  const double size = 21.0 * scenes::largestCoordinate(list);
+  tree.build(size, list);
+  const auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("minimum cell size of 1e-07 nm"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("budget"), std::string::npos) << lines[0];
+  // The deepest cells are the last ones whose children would still be 1e-7 or more.
+  const int floorDepth = static_cast<int>(std::floor(std::log2(size / 1e-7)));
+  EXPECT_EQ(maxDepth(tree.root()), floorDepth);
+  EXPECT_LT(tree.countNodes(), 4 * list.size());
 }
 
 TEST(OctTree, NodeBudgetStopsDivisionAndIsLoggedOnce) {
