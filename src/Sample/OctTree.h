@@ -75,7 +75,7 @@ class OctTree {
   // Node budget of a build over n triangles. Sane shapes need about one node per
   // triangle (a 159 200-triangle sphere: 144 585 nodes), so this leaves them ample
   // room while coincident or collapsed geometry stops within a fraction of a second.
-  static size_t automaticNodeBudget(size_t n) { return 200000 + 8 * n; }
+  static size_t automaticNodeBudget(size_t n) { return 100000 + 8 * n; }
 
   // Division limits of the next builds; a budget of 0 selects the automatic one.
   void setSplitLimits(double minChildSize, size_t nodeBudget) {

@@ -6,6 +6,21 @@
 #include "Sample/RayKernels.h"
 #include "Sample/TriangleBoxOverlap.h"
 
+namespace {
+
+// The triangle's extent along one axis lies wholly beyond the slab centre +- h, with
+// the same strict comparisons (on translated coordinates) as triangleBoxOverlap.
+inline bool outsideSlab(double a, double b, double c, double centre, double h) {
+  a -= centre;
+  b -= centre;
+  c -= centre;
+  const double lo = a < b ? (a < c ? a : c) : (b < c ? b : c);
+  const double hi = a > b ? (a > c ? a : c) : (b > c ? b : c);
+  return lo > h || hi < -h;
+}
+
+}  // namespace
+
 OctTreeNode::OctTreeNode(int32_t depth, double size, OctTreeNode* parent, const Vector3& centre)
     : centre(centre), parent(parent), size(size), depth(depth) {}
 
@@ -93,10 +108,20 @@ void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLe
 void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLevels, OctTreeSplitLimits& limits) {
   const double h = size * 0.5 + size * kEnlargement;
   const Vector3 half(h, h, h);
+  // Filter into a scratch list first so that the node's own list is allocated once,
+  // at its final length.
+  thread_local std::vector<const CTriangle*> scratch;
+  scratch.clear();
   for (const CTriangle* t : list) {
     if (t->hasZeroArea()) continue;
-    if (triangleBoxOverlap(centre, half, t->p0, t->p1, t->p2)) triangles.push_back(t);
+    // The box-axis part of the overlap test on its own, as a cheap first rejection:
+    // about half of a parent's triangles miss any one child.
+    if (outsideSlab(t->p0.x, t->p1.x, t->p2.x, centre.x, h) || outsideSlab(t->p0.y, t->p1.y, t->p2.y, centre.y, h) ||
+        outsideSlab(t->p0.z, t->p1.z, t->p2.z, centre.z, h))
+      continue;
+    if (triangleBoxOverlap(centre, half, t->p0, t->p1, t->p2)) scratch.push_back(t);
   }
+  triangles.insert(triangles.end(), scratch.begin(), scratch.end());
   if (triangles.size() <= kMaxTrianglesPerLeaf) return;
   if (depth >= maxLevels) return;
   const double childSize = size * 0.5;

@@ -26,7 +26,7 @@ struct OctTreeSplitLimits {
   // ten times the transport's 1e-8 step floor, which cannot resolve finer cells.
   double minChildSize = 1e-7;
   // No division once the tree holds this many nodes.
-  size_t nodeBudget = 200000;
+  size_t nodeBudget = 100000;
   // Running count of nodes, the root included.
   size_t nodeCount = 1;
   bool stoppedAtMinSize = false;
