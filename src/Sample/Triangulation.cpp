@@ -72,16 +72,23 @@ int triangulate(int nv, std::vector<Vector3>& points, std::vector<TriangleIndice
   // nv*nv in size_t: in int it overflows above nv = 46340.
   const size_t edgeSlots = static_cast<size_t>(nv) * static_cast<size_t>(nv);
 
-  std::unique_ptr<Edge[]> edges(new (std::nothrow) Edge[edgeSlots]);
-  if (!edges) return TriangulateNoEdgeBuffer;
-  std::unique_ptr<int[]> complete(new (std::nothrow) int[triangleSlots]());
-  if (!complete) return TriangulateNoCompletionBuffer;
+  // Allocation failures become return codes; nothing throws out of here.
+  std::unique_ptr<Edge[]> edges;
+  std::unique_ptr<int[]> complete;
   try {
+    edges.reset(new (std::nothrow) Edge[edgeSlots]);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!edges) return TriangulateNoEdgeBuffer;
+  try {
+    complete.reset(new (std::nothrow) int[triangleSlots]());
+    // Arrays shorter than the capacities are grown rather than overrun.
     if (points.size() < pointSlots) points.resize(pointSlots);
     if (triangles.size() < triangleSlots) triangles.resize(triangleSlots);
   } catch (const std::bad_alloc&) {
-    return TriangulateNoCompletionBuffer;
+    complete.reset();
   }
+  if (!complete) return TriangulateNoCompletionBuffer;
 
   const size_t maxEdges = edgeSlots - 1;          // index 0 unused
   const int maxTriangles = static_cast<int>(triangleSlots - 1);

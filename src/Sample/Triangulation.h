@@ -28,7 +28,8 @@ enum TriangulateResult : int {
 // and y up; at most 2*nv + 9 of them fit. A vector shorter than its capacity is grown
 // first (nv + 4 points, 2*nv + 10 triangles) so no write can fall outside it.
 // Codes 3 and 4: count and triangles hold the result as far as it got, super-triangle
-// corners included. Codes 1 and 2: count is left as it was. Writes nothing to the log.
+// corners included. Codes 1 and 2 (a work buffer, or the growth of a short array,
+// could not be allocated): count is left as it was. Writes nothing to the log.
 int triangulate(int nv, std::vector<Vector3>& points, std::vector<TriangleIndices>& triangles, int& count);
 
 // Whether (xp, yp) lies inside the circumcircle of the three corners or on it; writes
