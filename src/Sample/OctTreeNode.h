@@ -57,7 +57,9 @@ class OctTreeNode {
            p.z < maxCorner.z;
   }
   // 1 for the +x half, 2 for +y, 4 for +z; a coordinate equal to the centre's goes low.
-  int childIndex(const Vector3& p) const { return (p.x > centre.x ? 1 : 0) | (p.y > centre.y ? 2 : 0) | (p.z > centre.z ? 4 : 0); }
+  int childIndex(const Vector3& p) const {
+    return (p.x > centre.x ? 1 : 0) | (p.y > centre.y ? 2 : 0) | (p.z > centre.z ? 4 : 0);
+  }
 
   // Descends by centre comparisons to a leaf; never tests containment, so a point
   // outside gets the leaf on the corresponding border.
@@ -92,12 +94,12 @@ class OctTreeNode {
   // What point location reads at every level comes first.
   Vector3 centre;
   std::unique_ptr<OctTreeNode> children[8];  // all null for a leaf, all set once divided
-  Vector3 minCorner;                          // valid after computeBounds
-  Vector3 maxCorner;                          // valid after computeBounds
-  std::vector<const CTriangle*> triangles;    // into the tree's own list; empty unless a leaf
-  OctTreeNode* parent = nullptr;              // null for the root
+  Vector3 minCorner;                         // valid after computeBounds
+  Vector3 maxCorner;                         // valid after computeBounds
+  std::vector<const CTriangle*> triangles;   // into the tree's own list; empty unless a leaf
+  OctTreeNode* parent = nullptr;             // null for the root
   double size = 0.0;
-  double halfSize = 0.0;                      // valid after computeBounds
+  double halfSize = 0.0;  // valid after computeBounds
   int32_t depth = 0;
   int32_t isSplit = 0;
 };

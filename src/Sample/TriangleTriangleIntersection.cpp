@@ -60,9 +60,8 @@ inline double snap(double distance) { return std::fabs(distance) < kEpsilon ? 0.
 
 }  // namespace
 
-int intersectionInterval(const Vector3& v0, const Vector3& v1, const Vector3& v2, double vp0, double vp1,
-                         double vp2, double d0, double d1, double d2, double d0d1, double d0d2,
-                         IntersectionInterval& interval) {
+int intersectionInterval(const Vector3& v0, const Vector3& v1, const Vector3& v2, double vp0, double vp1, double vp2,
+                         double d0, double d1, double d2, double d0d1, double d0d2, IntersectionInterval& interval) {
   if (d0d1 > 0.0) {
     // v0 and v1 on one side, v2 on the other or on the plane.
     crossingsFrom(v2, v0, v1, vp2, vp0, vp1, d2, d0, d1, interval);

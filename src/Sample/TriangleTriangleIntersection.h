@@ -33,6 +33,5 @@ bool coplanarTriangleTest(const Vector3& normal, const Vector3& a0, const Vector
 // projections on the line, d their signed distances to the other plane, d0d1 and d0d2
 // the products d0*d1 and d0*d2. Returns 1 (interval not written) when all three
 // distances are 0, else 0.
-int intersectionInterval(const Vector3& v0, const Vector3& v1, const Vector3& v2, double vp0, double vp1,
-                         double vp2, double d0, double d1, double d2, double d0d1, double d0d2,
-                         IntersectionInterval& interval);
+int intersectionInterval(const Vector3& v0, const Vector3& v1, const Vector3& v2, double vp0, double vp1, double vp2,
+                         double d0, double d1, double d2, double d0d1, double d0d2, IntersectionInterval& interval);

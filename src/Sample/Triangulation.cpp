@@ -90,7 +90,7 @@ int triangulate(int nv, std::vector<Vector3>& points, std::vector<TriangleIndice
   }
   if (!complete) return TriangulateNoCompletionBuffer;
 
-  const size_t maxEdges = edgeSlots - 1;          // index 0 unused
+  const size_t maxEdges = edgeSlots - 1;  // index 0 unused
   const int maxTriangles = static_cast<int>(triangleSlots - 1);
 
   double xmin = points[1].x, xmax = xmin, ymin = points[1].y, ymax = ymin;

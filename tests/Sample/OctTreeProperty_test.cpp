@@ -22,9 +22,7 @@ struct Scene {
   int (*inside)(const Vector3&);
 };
 
-int insideBox(const Vector3& p) {
-  return p.x > -3 && p.x < 7 && p.y > -4 && p.y < 2 && p.z > -1 && p.z < 9 ? 1 : 0;
-}
+int insideBox(const Vector3& p) { return p.x > -3 && p.x < 7 && p.y > -4 && p.y < 2 && p.z > -1 && p.z < 9 ? 1 : 0; }
 
 int insideSphere(const Vector3& p) {
   const double r = length(p - Vector3(1, -2, 3));
@@ -50,8 +48,8 @@ void prepare(OctTree& tree) {
 }
 
 bool insideRootInclusive(const OctTreeNode& root, const Vector3& p) {
-  return root.minCorner.x <= p.x && p.x <= root.maxCorner.x && root.minCorner.y <= p.y &&
-         p.y <= root.maxCorner.y && root.minCorner.z <= p.z && p.z <= root.maxCorner.z;
+  return root.minCorner.x <= p.x && p.x <= root.maxCorner.x && root.minCorner.y <= p.y && p.y <= root.maxCorner.y &&
+         root.minCorner.z <= p.z && p.z <= root.maxCorner.z;
 }
 
 // Follows a straight line through the tree as the transport does, counting the
@@ -113,8 +111,8 @@ TEST(OctTreeProperty, RandomRaysCrossClosedSurfacesConsistently) {
     int checkedInside = 0;
     for (int n = 0; n < 400; ++n) {
       // Half the origins close to the surface, on both sides of it.
-      const Vector3 P = n % 2 ? Vector3(u(gen), u(gen), u(gen))
-                              : all[pick(gen)]->p0 + Vector3(jitter(gen), jitter(gen), jitter(gen));
+      const Vector3 P =
+          n % 2 ? Vector3(u(gen), u(gen), u(gen)) : all[pick(gen)]->p0 + Vector3(jitter(gen), jitter(gen), jitter(gen));
       const Vector3 D = randomDirection(gen);
       const int walked = walkCrossings(tree, P, D);
       const int brute = bruteCrossings(all, P, D);

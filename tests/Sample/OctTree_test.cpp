@@ -120,8 +120,8 @@ TEST(OctTree, CellsListTrianglesWithinTheOnePercentMargin) {
   // 21 triangles in the +x half, one more just across the centre plane x = 0.
   std::vector<CTriangle> list;
   for (int i = 0; i < 21; ++i) list.push_back(flat(2.0, -2.0 + 0.2 * i, 1.0, 0.05));
-  list.push_back(CTriangle({-0.09, 0, -1}, {-0.09, 1, -1}, {-0.2, 0, -1}));   // within 0.1 of x = 0
-  list.push_back(CTriangle({-0.11, 0, -1}, {-0.11, 1, -1}, {-0.2, 0, -1}));   // beyond the margin
+  list.push_back(CTriangle({-0.09, 0, -1}, {-0.09, 1, -1}, {-0.2, 0, -1}));  // within 0.1 of x = 0
+  list.push_back(CTriangle({-0.11, 0, -1}, {-0.11, 1, -1}, {-0.2, 0, -1}));  // beyond the margin
   OctTree tree;
   tree.build(20.0, list);
   const CTriangle* near = nullptr;
@@ -142,8 +142,8 @@ TEST(OctTree, CellsListTrianglesWithinTheOnePercentMargin) {
 
 TEST(OctTree, CoincidentTrianglesDivideToTheDepthLimitOrTheSizeFloor) {
   // 21 identical tiny triangles: every cell holding them has more than 20.
-  std::vector<CTriangle> list(21, CTriangle({0.301, 0.202, 0.103}, {0.301 + 1e-11, 0.202, 0.103},
-                                            {0.301, 0.202 + 1e-11, 0.103}));
+  std::vector<CTriangle> list(
+      21, CTriangle({0.301, 0.202, 0.103}, {0.301 + 1e-11, 0.202, 0.103}, {0.301, 0.202 + 1e-11, 0.103}));
   struct Case {
     double size;
     int deepest;
@@ -521,8 +521,8 @@ TEST(OctTree, CopyRepointsRegionsThroughTheOwnerAndOwnsItsCells) {
   source.build(21.0 * scenes::largestCoordinate(list), list);
   prepare(source);
 
-  std::map<int32_t, Region_Info*> regions = {{1, fakeRegion(1)}, {2, fakeRegion(2)}, {3, fakeRegion(3)},
-                                            {4, fakeRegion(4)}};
+  std::map<int32_t, Region_Info*> regions = {
+      {1, fakeRegion(1)}, {2, fakeRegion(2)}, {3, fakeRegion(3)}, {4, fakeRegion(4)}};
   const OctTree::RegionLookup lookup = [&regions](int32_t id) -> Region_Info* {
     const auto it = regions.find(id);
     return it == regions.end() ? nullptr : it->second;

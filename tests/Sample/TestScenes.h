@@ -21,8 +21,8 @@ inline void addTriangle(std::vector<CTriangle>& out, const Vector3& a, const Vec
 }
 
 // Quad a-b-c-d as two triangles with normal (b - a) x (c - a).
-inline void addQuad(std::vector<CTriangle>& out, const Vector3& a, const Vector3& b, const Vector3& c,
-                    const Vector3& d, int idA, int idB) {
+inline void addQuad(std::vector<CTriangle>& out, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d,
+                    int idA, int idB) {
   addTriangle(out, a, b, c, idA, idB);
   addTriangle(out, a, c, d, idA, idB);
 }
@@ -102,7 +102,8 @@ inline void addSubstrate(std::vector<CTriangle>& out, double half, int n) {
 inline double largestCoordinate(const std::vector<CTriangle>& list) {
   double m = 0.0;
   for (const CTriangle& t : list)
-    for (const Vector3* v : {&t.p0, &t.p1, &t.p2}) m = std::fmax(m, std::fmax(std::fabs(v->x), std::fmax(std::fabs(v->y), std::fabs(v->z))));
+    for (const Vector3* v : {&t.p0, &t.p1, &t.p2})
+      m = std::fmax(m, std::fmax(std::fabs(v->x), std::fmax(std::fabs(v->y), std::fabs(v->z))));
   return m;
 }
 

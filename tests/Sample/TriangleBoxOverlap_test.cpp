@@ -28,8 +28,7 @@ TEST(TriangleBoxOverlap, TouchingCountsAndSeparationIsFound) {
       {"plane beyond the box corner", {6.5, 0, 0}, {0, 6.5, 0}, {0, 0, 6.5}, false},
       {"plane grazes the box corner", {3, 3, 0}, {3, 0, 3}, {0, 3, 3}, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(triangleBoxOverlap(kCentre, kHalf, c.a, c.b, c.c), c.overlap) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(triangleBoxOverlap(kCentre, kHalf, c.a, c.b, c.c), c.overlap) << c.name;
 }
 
 TEST(TriangleBoxOverlap, AgreesWithPointSamplingOnRandomTriangles) {
