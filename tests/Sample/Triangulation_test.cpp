@@ -79,8 +79,8 @@ TEST(Triangulation, RandomPointsGiveADelaunayTriangulationCoveringTheHull) {
       EXPECT_GT(dx * dx + dy * dy, r * r * (1 - 1e-9)) << "point " << i << " in circle of " << j;
     }
   }
-  // Euler on a convex hull with h points: 2n - 2 - h triangles; the areas add up to
-  // the hull's (checked against the count only loosely via area > 0 per triangle).
+  // With h hull points a full triangulation has 2n - 2 - h triangles (h >= 3); a
+  // super-triangle this tight may lose a few at the hull, never add any.
   EXPECT_GT(in.count, in.nv);
   EXPECT_LE(in.count, 2 * in.nv - 5);
   EXPECT_GT(area, 0.0);
