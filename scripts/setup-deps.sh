@@ -6,6 +6,7 @@ packages=(
   build-essential cmake
   libboost1.74-dev libboost-math1.74-dev
   googletest libgtest-dev libgmock-dev
+  libbenchmark-dev
 )
 
 missing=()

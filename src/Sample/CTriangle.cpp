@@ -1,0 +1,60 @@
+#include "Sample/CTriangle.h"
+
+#include <istream>
+#include <ostream>
+
+#include "StreamUtils.h"
+
+CTriangle::CTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2) : p0(p0), p1(p1), p2(p2) {
+  computeNormal();
+}
+
+void CTriangle::computeNormal() {
+  const Vector3 n = cross(p1 - p0, p2 - p0);
+  const double len = length(n);
+  normal = len == 0.0 ? Vector3() : Vector3(n.x / len, n.y / len, n.z / len);
+}
+
+void CTriangle::computeEdges() {
+  edge12 = p1 - p2;
+  E1 = p1 - p0;
+  E2 = p2 - p0;
+}
+
+namespace {
+void writeVector(std::ostream& out, const Vector3& v) {
+  writeDouble(out, v.x);
+  writeDouble(out, v.y);
+  writeDouble(out, v.z);
+}
+void readVector(std::istream& in, Vector3& v) {
+  readDouble(in, v.x);
+  readDouble(in, v.y);
+  readDouble(in, v.z);
+}
+}  // namespace
+
+void CTriangle::write(std::ostream& out) const {
+  writeInt32(out, index);
+  writeVector(out, p0);
+  writeVector(out, p1);
+  writeVector(out, p2);
+  writeVector(out, normal);
+  writeInt32(out, 0);
+  writeInt32(out, regionIdA);
+  writeInt32(out, regionIdB);
+}
+
+void CTriangle::read(std::istream& in) {
+  readInt32(in, index);
+  readVector(in, p0);
+  readVector(in, p1);
+  readVector(in, p2);
+  readVector(in, normal);
+  int32_t reserved = 0;
+  readInt32(in, reserved);
+  readInt32(in, regionIdA);
+  readInt32(in, regionIdB);
+  regionA = nullptr;
+  regionB = nullptr;
+}

@@ -1,0 +1,154 @@
+#include "Sample/OctTree.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "Platform/Log.h"
+#include "StreamUtils.h"
+#include "quivex_error.h"
+
+namespace {
+
+void writeVector(std::ostream& out, const Vector3& v) {
+  writeDouble(out, v.x);
+  writeDouble(out, v.y);
+  writeDouble(out, v.z);
+}
+
+void readVector(std::istream& in, Vector3& v) {
+  readDouble(in, v.x);
+  readDouble(in, v.y);
+  readDouble(in, v.z);
+}
+
+bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+size_t countBelow(const OctTreeNode& node) {
+  size_t n = 1;
+  for (const auto& child : node.children)
+    if (child) n += countBelow(*child);
+  return n;
+}
+
+}  // namespace
+
+OctTree::OctTree() : root_(std::make_unique<OctTreeNode>()) {}
+
+OctTree::OctTree(const OctTree& source, const RegionLookup& owner)
+    : size_(source.size_),
+      maxLevels_(source.maxLevels_),
+      extentMax_(source.extentMax_),
+      extentMin_(source.extentMin_),
+      triangles_(source.triangles_),
+      minChildSize_(source.minChildSize_),
+      nodeBudget_(source.nodeBudget_) {
+  for (CTriangle& t : triangles_) {
+    t.regionA = owner ? owner(t.regionIdA) : nullptr;
+    t.regionB = owner ? owner(t.regionIdB) : nullptr;
+  }
+  const TrianglePointerTranslation translation{source.triangles_.data(), triangles_.data()};
+  root_ = std::make_unique<OctTreeNode>(*source.root_, nullptr, translation);
+}
+
+OctTree::~OctTree() {
+  // Nodes point into the triangle list: they go first.
+  root_.reset();
+  triangles_.clear();
+}
+
+void OctTree::resetRoot() {
+  root_ = std::make_unique<OctTreeNode>();
+  triangles_.clear();
+}
+
+void OctTree::setTriangles(const std::vector<CTriangle>& list) {
+  // Appending may move the owned triangles, so no cell may keep an old pointer.
+  root_->clearCells();
+  triangles_.insert(triangles_.end(), list.begin(), list.end());
+  std::vector<const CTriangle*> pointers;
+  pointers.reserve(triangles_.size());
+  for (const CTriangle& t : triangles_) pointers.push_back(&t);
+
+  OctTreeSplitLimits limits;
+  limits.minChildSize = minChildSize_;
+  limits.nodeBudget = nodeBudget_ ? nodeBudget_ : automaticNodeBudget(triangles_.size());
+  root_->split(pointers, maxLevels_, limits);
+  if (limits.stoppedAtMinSize || limits.stoppedAtBudget) {
+    std::ostringstream text;
+    text << "Oct-tree division stopped at";
+    if (limits.stoppedAtMinSize) text << " the minimum cell size of " << limits.minChildSize << " nm";
+    if (limits.stoppedAtMinSize && limits.stoppedAtBudget) text << " and";
+    if (limits.stoppedAtBudget) text << " the budget of " << limits.nodeBudget << " nodes";
+    text << "; nodes: " << limits.nodeCount << ", triangles: " << triangles_.size();
+    QUIVEX_LOG(1, text.str());
+  }
+}
+
+void OctTree::build(double size, const std::vector<CTriangle>& list) {
+  size_ = size;
+  maxLevels_ = kBuildMaxLevels;
+  resetRoot();
+  root_->depth = 0;
+  root_->centre = Vector3(0.0, 0.0, 0.0);
+  root_->size = size;
+  setTriangles(list);
+}
+
+void OctTree::getTriangles(std::vector<CTriangle*>& out) {
+  out.reserve(out.size() + triangles_.size());
+  for (CTriangle& t : triangles_) out.push_back(&t);
+}
+
+void OctTree::getTrianglesForDisplay(std::vector<const CTriangle*>& out) const {
+  out.reserve(out.size() + triangles_.size());
+  for (const CTriangle& t : triangles_) out.push_back(&t);
+}
+
+size_t OctTree::countNodes() const { return countBelow(*root_); }
+
+void OctTree::write(std::ostream& out) {
+  for (size_t i = 0; i < triangles_.size(); ++i) triangles_[i].index = static_cast<int32_t>(i);
+  writeDouble(out, size_);
+  writeInt32(out, maxLevels_);
+  writeVector(out, extentMax_);
+  writeVector(out, extentMin_);
+  writeInt32(out, static_cast<int32_t>(triangles_.size()));
+  for (const CTriangle& t : triangles_) t.write(out);
+}
+
+int32_t OctTree::read(std::istream& in) {
+  double size = 0.0;
+  int32_t storedLevels = 0;
+  Vector3 extentMax;
+  Vector3 extentMin;
+  int32_t n = 0;
+  readDouble(in, size);
+  readInt32(in, storedLevels);
+  readVector(in, extentMax);
+  readVector(in, extentMin);
+  readInt32(in, n);
+  if (!in || !std::isfinite(size) || size < 0.0) return ErrorInvalidStream;
+
+  std::vector<CTriangle> list;
+  if (n > 0) {
+    const int64_t left = bytesRemaining(in);
+    const int64_t needed = static_cast<int64_t>(n) * CTriangle::kRecordBytes;
+    if (left >= 0 && needed > left) return ErrorInvalidStream;
+    // Without a known size, grow as records actually arrive.
+    if (left >= 0) list.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      CTriangle t;
+      t.read(in);
+      if (!in || !isFinite(t.p0) || !isFinite(t.p1) || !isFinite(t.p2)) return ErrorInvalidStream;
+      list.push_back(t);
+    }
+  }
+
+  extentMax_ = extentMax;
+  extentMin_ = extentMin;
+  build(size, list);
+  return ErrorNone;
+}

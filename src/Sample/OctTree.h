@@ -1,0 +1,95 @@
+#pragma once
+// The spatial index of all triangles of a sample: owns a copy of every triangle and
+// sorts pointers to them into a tree of cubic cells centred on the origin.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "Sample/CTriangle.h"
+#include "Sample/OctTreeNode.h"
+#include "Sample/Vector3.h"
+
+class Region_Info;
+
+class OctTree {
+ public:
+  // Region of the owning sample by id, or null when it holds none. It must look up,
+  // never insert: an unknown id stays unknown.
+  using RegionLookup = std::function<Region_Info*(int32_t id)>;
+
+  // Depth limit every build sets.
+  static constexpr int32_t kBuildMaxLevels = 40;
+
+  OctTree();
+  // Copy for a copied sample: triangles copied in order, their region pointers looked
+  // up in the new owner (null for an id it lacks), cells copied with pointers into
+  // the copy's own list.
+  OctTree(const OctTree& source, const RegionLookup& owner);
+  OctTree(const OctTree&) = delete;
+  OctTree& operator=(const OctTree&) = delete;
+  ~OctTree();
+
+  // No cells and no triangles: a single empty root.
+  void resetRoot();
+  // Appends copies of list to the owned triangles, then sorts pointers to all of them,
+  // in list order, into the cells (rebuilt from the root's own centre and size).
+  void setTriangles(const std::vector<CTriangle>& list);
+  // size, maxLevels 40, a fresh root of that size centred on the origin, setTriangles.
+  void build(double size, const std::vector<CTriangle>& list);
+
+  // Pointers to all owned triangles in list order, appended to out.
+  void getTriangles(std::vector<CTriangle*>& out);
+  void getTrianglesForDisplay(std::vector<const CTriangle*>& out) const;
+  size_t triangleCount() const { return triangles_.size(); }
+
+  // Block: size, maxLevels, extent max, extent min, n, n triangle records. Sets every
+  // triangle's index to its position first (kept in memory), so two threads must never
+  // write one tree at the same time.
+  void write(std::ostream& out);
+  // Reads a block and rebuilds the cells from the stored size and triangles (maxLevels
+  // becomes 40; the extent stays as read; region pointers null). Returns 0, or
+  // ErrorInvalidStream with the tree unchanged when the block is truncated or damaged
+  // (a count beyond the bytes left, a failed read, a size that is negative or not
+  // finite, a vertex that is not finite).
+  int32_t read(std::istream& in);
+
+  double size() const { return size_; }
+  void setSize(double size) { size_ = size; }
+  int32_t maxLevels() const { return maxLevels_; }
+  void setMaxLevels(int32_t levels) { maxLevels_ = levels; }
+  const Vector3& extentMax() const { return extentMax_; }
+  const Vector3& extentMin() const { return extentMin_; }
+  void setExtent(const Vector3& min, const Vector3& max) {
+    extentMin_ = min;
+    extentMax_ = max;
+  }
+  OctTreeNode& root() { return *root_; }
+  const OctTreeNode& root() const { return *root_; }
+  // Nodes in the tree, the root included.
+  size_t countNodes() const;
+
+  // Node budget of a build over n triangles. Sane shapes need about one node per
+  // triangle (a 159 200-triangle sphere: 144 585 nodes), so this leaves them ample
+  // room while coincident or collapsed geometry stops within a fraction of a second.
+  static size_t automaticNodeBudget(size_t n) { return 100000 + 8 * n; }
+
+  // Division limits of the next builds; a budget of 0 selects the automatic one.
+  void setSplitLimits(double minChildSize, size_t nodeBudget) {
+    minChildSize_ = minChildSize;
+    nodeBudget_ = nodeBudget;
+  }
+
+ private:
+  double size_ = 10.0;
+  int32_t maxLevels_ = 20;
+  Vector3 extentMax_;
+  Vector3 extentMin_;
+  std::vector<CTriangle> triangles_;
+  std::unique_ptr<OctTreeNode> root_;
+  double minChildSize_ = OctTreeSplitLimits().minChildSize;
+  size_t nodeBudget_ = 0;
+};

@@ -1,0 +1,167 @@
+#include "Sample/OctTreeNode.h"
+
+#include <cmath>
+
+#include "Sample/CTriangle.h"
+#include "Sample/RayKernels.h"
+#include "Sample/TriangleBoxOverlap.h"
+
+namespace {
+
+// The triangle's extent along one axis lies wholly beyond the slab centre +- h, with
+// the same strict comparisons (on translated coordinates) as triangleBoxOverlap.
+inline bool outsideSlab(double a, double b, double c, double centre, double h) {
+  a -= centre;
+  b -= centre;
+  c -= centre;
+  const double lo = a < b ? (a < c ? a : c) : (b < c ? b : c);
+  const double hi = a > b ? (a > c ? a : c) : (b > c ? b : c);
+  return lo > h || hi < -h;
+}
+
+}  // namespace
+
+OctTreeNode::OctTreeNode(int32_t depth, double size, OctTreeNode* parent, const Vector3& centre)
+    : centre(centre), parent(parent), size(size), depth(depth) {}
+
+OctTreeNode::OctTreeNode(const OctTreeNode& source, OctTreeNode* newParent,
+                         const TrianglePointerTranslation& translation)
+    : centre(source.centre),
+      minCorner(source.minCorner),
+      maxCorner(source.maxCorner),
+      parent(newParent),
+      size(source.size),
+      halfSize(source.halfSize),
+      depth(source.depth),
+      isSplit(source.isSplit) {
+  triangles.reserve(source.triangles.size());
+  for (const CTriangle* t : source.triangles) triangles.push_back(translation(t));
+  for (int k = 0; k < 8; ++k)
+    if (source.children[k]) children[k] = std::make_unique<OctTreeNode>(*source.children[k], this, translation);
+}
+
+const OctTreeNode* OctTreeNode::findLeaf(const Vector3& p) const {
+  const OctTreeNode* node = this;
+  for (;;) {
+    const OctTreeNode* child = node->children[node->childIndex(p)].get();
+    if (!child) return node;
+    node = child;
+  }
+}
+
+const OctTreeNode* OctTreeNode::findLeafFrom(const Vector3& p) const {
+  const OctTreeNode* node = this;
+  while (node && !node->contains(p)) node = node->parent;
+  return node ? node->findLeaf(p) : nullptr;
+}
+
+int OctTreeNode::rayStep(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
+                         Vector3& Q, double& d) {
+  // The triangle just crossed is skipped by identity: the start point lies on it.
+  const CTriangle* const skip = last;
+  double best = RayKernel::kMiss;
+  bool hit = false;
+  for (const CTriangle* t : leaf->triangles) {
+    if (t == skip) continue;
+    const double distance = rayTriangleIntersect(t->p0, t->E1, t->E2, P, D);
+    // Strictly nearer only: at equal distance the triangle earlier in the list wins.
+    if (best > distance && distance > 0.0) {
+      best = distance;
+      last = t;
+      hit = true;
+    }
+  }
+  const double exit = rayBoxExitDistance(leaf->minCorner, leaf->maxCorner, P, D);
+  double a = best;
+  if (best > exit) {
+    // A triangle no further than 1e-8 beyond the face is still reported.
+    if (best - exit > kPush) last = nullptr;
+    a = exit;
+  }
+  if (hit) {
+    if (a < kPush) a = kPush;
+    Q = P + D * a;
+    d = a;
+    return 1;
+  }
+  last = nullptr;
+  if (exit <= 0.0) return 0;
+  a = exit < kPush ? kPush : exit;
+  Q = P + D * a;
+  d = a;
+  return 1;
+}
+
+void OctTreeNode::stepAndRelocate(Vector3& P, const Vector3& D, const OctTreeNode*& leaf) {
+  const bool inside = leaf->contains(P);
+  P += D * kPush;
+  if (inside && leaf->contains(P)) return;
+  if (!leaf->parent) return;
+  if (const OctTreeNode* found = leaf->parent->findLeafFrom(P)) leaf = found;
+}
+
+void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLevels) {
+  OctTreeSplitLimits limits;
+  split(list, maxLevels, limits);
+}
+
+void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLevels, OctTreeSplitLimits& limits) {
+  const double h = size * 0.5 + size * kEnlargement;
+  const Vector3 half(h, h, h);
+  // Filter into a scratch list first so that the node's own list is allocated once,
+  // at its final length.
+  thread_local std::vector<const CTriangle*> scratch;
+  scratch.clear();
+  for (const CTriangle* t : list) {
+    if (t->hasZeroArea()) continue;
+    // The box-axis part of the overlap test on its own, as a cheap first rejection:
+    // about half of a parent's triangles miss any one child.
+    if (outsideSlab(t->p0.x, t->p1.x, t->p2.x, centre.x, h) || outsideSlab(t->p0.y, t->p1.y, t->p2.y, centre.y, h) ||
+        outsideSlab(t->p0.z, t->p1.z, t->p2.z, centre.z, h))
+      continue;
+    if (triangleBoxOverlap(centre, half, t->p0, t->p1, t->p2)) scratch.push_back(t);
+  }
+  triangles.insert(triangles.end(), scratch.begin(), scratch.end());
+  if (triangles.size() <= kMaxTrianglesPerLeaf) return;
+  if (depth >= maxLevels) return;
+  const double childSize = size * 0.5;
+  // Written so that a NaN or infinite size stops here too.
+  if (!(childSize >= limits.minChildSize) || !std::isfinite(childSize)) {
+    limits.stoppedAtMinSize = true;
+    return;
+  }
+  if (limits.nodeCount + 8 > limits.nodeBudget) {
+    limits.stoppedAtBudget = true;
+    return;
+  }
+
+  isSplit = 1;
+  const double offset = size / 4.0;
+  // All eight exist before any is filled, so the budget counts them up front.
+  for (int k = 0; k < 8; ++k) {
+    if (children[k]) continue;
+    const Vector3 c(centre.x + ((k & 1) ? offset : -offset), centre.y + ((k & 2) ? offset : -offset),
+                    centre.z + ((k & 4) ? offset : -offset));
+    children[k] = std::make_unique<OctTreeNode>(depth + 1, childSize, this, c);
+    ++limits.nodeCount;
+  }
+  static constexpr int kOrder[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+  for (int k : kOrder) children[k]->split(triangles, maxLevels, limits);
+  // Only leaves keep triangles.
+  std::vector<const CTriangle*>().swap(triangles);
+}
+
+void OctTreeNode::computeBounds() {
+  static constexpr int kOrder[8] = {6, 7, 4, 5, 2, 3, 0, 1};
+  for (int k : kOrder)
+    if (children[k]) children[k]->computeBounds();
+  halfSize = size * 0.5;
+  maxCorner = Vector3(centre.x + halfSize, centre.y + halfSize, centre.z + halfSize);
+  minCorner = Vector3(centre.x - halfSize, centre.y - halfSize, centre.z - halfSize);
+}
+
+void OctTreeNode::clearCells() {
+  for (auto& child : children) child.reset();
+  std::vector<const CTriangle*>().swap(triangles);
+  isSplit = 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// One cubic cell of the oct-tree. Leaves list the triangles that can be met inside
+// them; the queries used by the transport keep all their state in the caller's
+// variables, so any number of threads may query one tree at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Sample/CTriangle.h"
+#include "Sample/Vector3.h"
+
+// Old-to-new triangle addresses for copying a tree: both lists hold the same
+// triangles in the same order, so a pointer maps by its position.
+struct TrianglePointerTranslation {
+  const CTriangle* from = nullptr;
+  CTriangle* to = nullptr;
+  CTriangle* operator()(const CTriangle* old) const { return to + (old - from); }
+};
+
+// Division limits shared by every node of one build, on top of the depth limit:
+// degenerate or coincident geometry would otherwise divide without end.
+struct OctTreeSplitLimits {
+  // Cells are not divided when their children's edge would fall below this (nm):
+  // ten times the transport's 1e-8 step floor, which cannot resolve finer cells.
+  double minChildSize = 1e-7;
+  // No division once the tree holds this many nodes.
+  size_t nodeBudget = 100000;
+  // Running count of nodes, the root included.
+  size_t nodeCount = 1;
+  bool stoppedAtMinSize = false;
+  bool stoppedAtBudget = false;
+};
+
+class OctTreeNode {
+ public:
+  // Largest triangle count a cell keeps without being divided.
+  static constexpr size_t kMaxTrianglesPerLeaf = 20;
+  // A cell's triangles are those overlapping its cube enlarged by this fraction of its
+  // edge on every side.
+  static constexpr double kEnlargement = 0.01;
+  // Push past a boundary and step floor (nm).
+  static constexpr double kPush = 1e-8;
+
+  OctTreeNode() = default;
+  OctTreeNode(int32_t depth, double size, OctTreeNode* parent, const Vector3& centre);
+  // Deep copy under a new parent, triangle pointers translated to the copy's list.
+  OctTreeNode(const OctTreeNode& source, OctTreeNode* newParent, const TrianglePointerTranslation& translation);
+  OctTreeNode(const OctTreeNode&) = delete;
+  OctTreeNode& operator=(const OctTreeNode&) = delete;
+  ~OctTreeNode() = default;
+
+  // Strictly inside the cube on all six faces (needs computeBounds).
+  bool contains(const Vector3& p) const {
+    return minCorner.x < p.x && p.x < maxCorner.x && minCorner.y < p.y && p.y < maxCorner.y && minCorner.z < p.z &&
+           p.z < maxCorner.z;
+  }
+  // 1 for the +x half, 2 for +y, 4 for +z; a coordinate equal to the centre's goes low.
+  int childIndex(const Vector3& p) const {
+    return (p.x > centre.x ? 1 : 0) | (p.y > centre.y ? 2 : 0) | (p.z > centre.z ? 4 : 0);
+  }
+
+  // Descends by centre comparisons to a leaf; never tests containment, so a point
+  // outside gets the leaf on the corresponding border.
+  const OctTreeNode* findLeaf(const Vector3& p) const;
+  // Walks up from this node to the first that contains p, then down to its leaf; null
+  // when no ancestor contains p (p has left the root cube).
+  const OctTreeNode* findLeafFrom(const Vector3& p) const;
+
+  // From P along D inside leaf: the nearest crossing of a triangle other than last,
+  // or the exit from the leaf. Returns 1 with Q, d and last (the triangle crossed, or
+  // null when the step ends at the leaf's face); 0 when nothing is hit and the leaf's
+  // exit is not ahead (Q and d unwritten, last null). Needs computeBounds and the
+  // triangles' computeEdges.
+  static int rayStep(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last, Vector3& Q,
+                     double& d);
+  // Pushes P by 1e-8 along D past the boundary it stopped on and moves leaf to the
+  // leaf that holds the new point, searching up from leaf's parent only as needed.
+  static void stepAndRelocate(Vector3& P, const Vector3& D, const OctTreeNode*& leaf);
+
+  // Inserts the triangles of list that overlap this (enlarged) cell and divides it when
+  // it holds more than 20, down to maxLevels, within limits. Zero-area triangles are
+  // never inserted.
+  void split(const std::vector<const CTriangle*>& list, int32_t maxLevels);
+  void split(const std::vector<const CTriangle*>& list, int32_t maxLevels, OctTreeSplitLimits& limits);
+
+  // Half size and corners of this node and all below it.
+  void computeBounds();
+
+  // Removes the children and the triangle list, keeping the cell's own geometry.
+  void clearCells();
+
+  // What point location reads at every level comes first.
+  Vector3 centre;
+  std::unique_ptr<OctTreeNode> children[8];  // all null for a leaf, all set once divided
+  Vector3 minCorner;                         // valid after computeBounds
+  Vector3 maxCorner;                         // valid after computeBounds
+  std::vector<const CTriangle*> triangles;   // into the tree's own list; empty unless a leaf
+  OctTreeNode* parent = nullptr;             // null for the root
+  double size = 0.0;
+  double halfSize = 0.0;  // valid after computeBounds
+  int32_t depth = 0;
+  int32_t isSplit = 0;
+};

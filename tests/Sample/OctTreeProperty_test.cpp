@@ -1,0 +1,211 @@
+// Random rays and points against closed shapes: the tree's walk and point location
+// must agree with brute force over all triangles.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Sample/OctTree.h"
+#include "Sample/RayKernels.h"
+#include "Sample/TestScenes.h"
+#include "Sample/TriangleBoxOverlap.h"
+
+namespace {
+
+struct Scene {
+  const char* name;
+  std::vector<CTriangle> triangles;
+  // Analytic inside test; returns -1 where the tessellation makes it uncertain.
+  int (*inside)(const Vector3&);
+};
+
+int insideBox(const Vector3& p) { return p.x > -3 && p.x < 7 && p.y > -4 && p.y < 2 && p.z > -1 && p.z < 9 ? 1 : 0; }
+
+int insideSphere(const Vector3& p) {
+  const double r = length(p - Vector3(1, -2, 3));
+  if (r < 9.5) return 1;  // within the polyhedron's inscribed radius
+  if (r > 10.0) return 0;
+  return -1;
+}
+
+std::vector<Scene> makeScenes() {
+  std::vector<Scene> out;
+  out.push_back({"box", {}, insideBox});
+  scenes::addBox(out.back().triangles, {-3, -4, -1}, {7, 2, 9}, 3, 4, 6);
+  out.push_back({"sphere", {}, insideSphere});
+  scenes::addSphere(out.back().triangles, {1, -2, 3}, 10.0, 24, 48);
+  return out;
+}
+
+void prepare(OctTree& tree) {
+  tree.root().computeBounds();
+  std::vector<CTriangle*> all;
+  tree.getTriangles(all);
+  for (CTriangle* t : all) t->computeEdges();
+}
+
+bool insideRootInclusive(const OctTreeNode& root, const Vector3& p) {
+  return root.minCorner.x <= p.x && p.x <= root.maxCorner.x && root.minCorner.y <= p.y && p.y <= root.maxCorner.y &&
+         root.minCorner.z <= p.z && p.z <= root.maxCorner.z;
+}
+
+// Follows a straight line through the tree as the transport does, counting the
+// triangles reported as crossed, until the point leaves the root cube.
+int walkCrossings(const OctTree& tree, Vector3 P, const Vector3& D) {
+  const OctTreeNode& root = tree.root();
+  const OctTreeNode* leaf = root.findLeaf(P);
+  const CTriangle* last = nullptr;
+  int crossings = 0;
+  for (int guard = 0; guard < 100000; ++guard) {
+    Vector3 Q;
+    double d = 0;
+    if (!OctTreeNode::rayStep(P, D, leaf, last, Q, d)) return -1000;  // lost inside the tree
+    if (last) ++crossings;
+    P = Q;
+    OctTreeNode::stepAndRelocate(P, D, leaf);
+    if (!insideRootInclusive(root, P)) return crossings;
+  }
+  return -2000;
+}
+
+int bruteCrossings(const std::vector<const CTriangle*>& all, const Vector3& P, const Vector3& D) {
+  int n = 0;
+  for (const CTriangle* t : all) {
+    const double d = rayTriangleIntersect(t->p0, t->E1, t->E2, P, D);
+    if (d > 0 && d < RayKernel::kMiss) ++n;
+  }
+  return n;
+}
+
+Vector3 randomDirection(std::mt19937& gen) {
+  std::normal_distribution<double> n(0.0, 1.0);
+  Vector3 d(n(gen), n(gen), n(gen));
+  return d * (1.0 / length(d));
+}
+
+void collectLeaves(const OctTreeNode& node, std::vector<const OctTreeNode*>& out) {
+  if (!node.isSplit) {
+    out.push_back(&node);
+    return;
+  }
+  for (const auto& c : node.children) collectLeaves(*c, out);
+}
+
+}  // namespace
+
+TEST(OctTreeProperty, RandomRaysCrossClosedSurfacesConsistently) {
+  std::mt19937 gen(2024);
+  for (Scene& scene : makeScenes()) {
+    OctTree tree;
+    tree.build(21.0 * scenes::largestCoordinate(scene.triangles), scene.triangles);
+    prepare(tree);
+    ASSERT_EQ(tree.root().isSplit, 1) << scene.name;
+    std::vector<const CTriangle*> all;
+    tree.getTrianglesForDisplay(all);
+    std::uniform_real_distribution<double> u(-0.45 * tree.size(), 0.45 * tree.size());
+    std::uniform_int_distribution<size_t> pick(0, all.size() - 1);
+    std::uniform_real_distribution<double> jitter(-3.0, 3.0);
+    int checkedInside = 0;
+    for (int n = 0; n < 400; ++n) {
+      // Half the origins close to the surface, on both sides of it.
+      const Vector3 P =
+          n % 2 ? Vector3(u(gen), u(gen), u(gen)) : all[pick(gen)]->p0 + Vector3(jitter(gen), jitter(gen), jitter(gen));
+      const Vector3 D = randomDirection(gen);
+      const int walked = walkCrossings(tree, P, D);
+      const int brute = bruteCrossings(all, P, D);
+      ASSERT_EQ(walked, brute) << scene.name << " ray " << n;
+      const int inside = scene.inside(P);
+      if (inside >= 0) {
+        EXPECT_EQ(walked % 2, inside) << scene.name << " ray " << n;
+        checkedInside += inside;
+      }
+    }
+    EXPECT_GT(checkedInside, 20) << scene.name;
+  }
+}
+
+TEST(OctTreeProperty, PointLocationAgreesWithBruteForce) {
+  std::mt19937 gen(99);
+  for (Scene& scene : makeScenes()) {
+    OctTree tree;
+    tree.build(21.0 * scenes::largestCoordinate(scene.triangles), scene.triangles);
+    prepare(tree);
+    std::vector<const CTriangle*> all;
+    tree.getTrianglesForDisplay(all);
+    std::vector<const OctTreeNode*> leaves;
+    collectLeaves(tree.root(), leaves);
+    std::uniform_real_distribution<double> near(-12.0, 12.0);
+    for (int n = 0; n < 300; ++n) {
+      const Vector3 P(near(gen), near(gen), near(gen));
+      const OctTreeNode* leaf = tree.root().findLeaf(P);
+      ASSERT_TRUE(leaf->contains(P)) << scene.name;
+      int holders = 0;
+      for (const OctTreeNode* l : leaves) holders += l->contains(P) ? 1 : 0;
+      EXPECT_EQ(holders, 1) << scene.name;
+
+      // Every triangle that reaches into the leaf is listed there, in list order.
+      const Vector3 half(leaf->halfSize, leaf->halfSize, leaf->halfSize);
+      size_t at = 0;
+      for (const CTriangle* t : all) {
+        if (!triangleBoxOverlap(leaf->centre, half, t->p0, t->p1, t->p2)) continue;
+        while (at < leaf->triangles.size() && leaf->triangles[at] != t) ++at;
+        ASSERT_LT(at, leaf->triangles.size()) << scene.name << " triangle " << (t - all[0]) << " missing";
+      }
+
+      // The step finds the nearest crossing of all triangles when it lies in the leaf.
+      const Vector3 D = randomDirection(gen);
+      double nearest = RayKernel::kMiss;
+      const CTriangle* nearestTriangle = nullptr;
+      for (const CTriangle* t : all) {
+        const double d = rayTriangleIntersect(t->p0, t->E1, t->E2, P, D);
+        if (d > 0 && d < nearest) {
+          nearest = d;
+          nearestTriangle = t;
+        }
+      }
+      const CTriangle* last = nullptr;
+      Vector3 Q;
+      double d = 0;
+      ASSERT_EQ(OctTreeNode::rayStep(P, D, leaf, last, Q, d), 1);
+      const double exit = rayBoxExitDistance(leaf->minCorner, leaf->maxCorner, P, D);
+      if (nearest < exit) {
+        EXPECT_EQ(last, nearestTriangle) << scene.name;
+        EXPECT_DOUBLE_EQ(d, std::max(nearest, 1e-8));
+      } else {
+        EXPECT_DOUBLE_EQ(d, exit);
+      }
+    }
+  }
+}
+
+TEST(OctTreeProperty, ConcurrentQueriesMatchASingleThread) {
+  // Sphere on a substrate; run with the thread sanitizer build to check for races.
+  std::vector<CTriangle> list;
+  scenes::addSubstrate(list, 30.0, 6);
+  scenes::addSphere(list, {0, 0, -10}, 10.0, 16, 32);
+  OctTree tree;
+  tree.build(21.0 * scenes::largestCoordinate(list), list);
+  prepare(tree);
+
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-20.0, 20.0);
+  std::vector<Vector3> origins, directions;
+  for (int i = 0; i < 200; ++i) {
+    origins.emplace_back(u(gen), u(gen), u(gen));
+    directions.push_back(randomDirection(gen));
+  }
+  std::vector<int> expected;
+  for (int i = 0; i < 200; ++i) expected.push_back(walkCrossings(tree, origins[i], directions[i]));
+
+  std::vector<std::vector<int>> results(6);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < results.size(); ++k)
+    threads.emplace_back([&, k] {
+      for (int i = 0; i < 200; ++i) results[k].push_back(walkCrossings(tree, origins[i], directions[i]));
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, expected);
+}
