@@ -41,12 +41,17 @@ class QuivexStringGrammar
 };
 
 // Arithmetic over numbers and tags; white space is skipped before every element.
+// Parentheses nest at most kMaxNesting deep: every level costs stack both here
+// and when the expression is evaluated.
 class QuivexExpressionGrammar
     : public boost::spirit::qi::grammar<quivex_script_spirit::Iterator, uncompiled_expression(),
                                         quivex_script_spirit::Skipper> {
  public:
+  static constexpr int kMaxNesting = 200;
+
   explicit QuivexExpressionGrammar(const QuivexScriptErrorHandler& handler);
 
+  int nesting = 0;
   QuivexTagGrammar tagGrammar;
   boost::spirit::qi::rule<quivex_script_spirit::Iterator, uncompiled_expression(), quivex_script_spirit::Skipper>
       start, expression, term, factor;

@@ -29,6 +29,38 @@ void appendNegatedOperand(uncompiled_expression& target, const QuivexScriptOpera
   target.appendOperand(operand);
 }
 
+// Parses its subject one nesting level deeper, and raises a syntax error in
+// place of running out of stack when the levels run out.
+template <typename Subject>
+struct NestingGuard : qi::primitive_parser<NestingGuard<Subject>> {
+  NestingGuard(const Subject& subject, int& depth, int limit) : subject(&subject), depth(&depth), limit(limit) {}
+
+  template <typename Context, typename It>
+  struct attribute {
+    typedef uncompiled_expression type;
+  };
+
+  template <typename It, typename Context, typename Skip, typename Attribute>
+  bool parse(It& first, const It& last, Context& context, const Skip& skipper, Attribute& attribute) const {
+    if (*depth >= limit) boost::throw_exception(qi::expectation_failure<It>(first, last, what(context)));
+    struct Level {
+      int* depth;
+      explicit Level(int* d) : depth(d) { ++*depth; }
+      ~Level() { --*depth; }
+    } level(depth);
+    return subject->parse(first, last, context, skipper, attribute);
+  }
+
+  template <typename Context>
+  boost::spirit::info what(Context&) const {
+    return boost::spirit::info("expression nested at most " + std::to_string(limit) + " deep");
+  }
+
+  const Subject* subject;
+  int* depth;
+  int limit;
+};
+
 const char* const kTagNames[] = {"sim_name",       "sim_path",       "ranged_value1",  "ranged_value2",
                                  "ranged_value3",  "current_value1", "current_value2", "current_value3"};
 
@@ -78,6 +110,10 @@ QuivexExpressionGrammar::QuivexExpressionGrammar(const QuivexScriptErrorHandler&
   using qi::_1;
   using qi::_val;
 
+  using ExpressionRule = decltype(expression);
+  const typename boost::proto::terminal<NestingGuard<ExpressionRule>>::type nestedExpression = {
+      NestingGuard<ExpressionRule>(expression, nesting, kMaxNesting)};
+
   start = expression[_val = _1] >> qi::eps;
   // No expectation after + and -: an operator without a term ends the expression
   // before the operator. The operator is recorded only with its term.
@@ -90,7 +126,7 @@ QuivexExpressionGrammar::QuivexExpressionGrammar(const QuivexScriptErrorHandler&
   // The minus is tried before the number, so -3 is a negated 3 and --1 a negated -1.
   factor = (qi::lit('-') > basicTerm)[phx::bind(&appendNegatedOperand, _val, _1)] |
            basicTerm[phx::bind(&appendOperand, _val, _1)] |
-           (qi::lit('(') >> expression >> qi::lit(')'))[phx::bind(&appendNested, _val, _1)];
+           (qi::lit('(') >> nestedExpression >> qi::lit(')'))[phx::bind(&appendNested, _val, _1)];
   basicTerm = tagGrammar[_val = _1] | realNumber[_val = _1];
 
   expression.name("expression");

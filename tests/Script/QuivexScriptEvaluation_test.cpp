@@ -238,3 +238,18 @@ TEST(QuivexScriptEvaluation, EntryCopiesCloneTheirRangersAndNeverOwnTheSimulatio
   }
   EXPECT_EQ(live, 0);
 }
+
+TEST(QuivexScriptEvaluation, DeepNestingIsASyntaxErrorNotACrash) {
+  auto nested = [](int depth) { return std::string(depth, '(') + "-2" + std::string(depth, ')'); };
+  EXPECT_EQ(evaluateExpression(expression(nested(200)), SimulationEntry()), -2.0);
+
+  for (int depth : {201, 100000}) {
+    uncompiled_expression result;
+    std::ostringstream messages;
+    EXPECT_FALSE(parseExpressionText(nested(depth), result, messages));
+    // The 201st parenthesis is where the levels run out.
+    const std::string expected =
+        "Error! Expecting <expression nested at most 200 deep> here: \"" + nested(depth).substr(201) + "\"";
+    EXPECT_TRUE(messages.str() == expected) << depth << ": " << messages.str().substr(0, 120);
+  }
+}
