@@ -1,5 +1,9 @@
 #include "Script/PolynomialFit.h"
 
+// The library's self-checks run only in debug builds and would make an
+// ill-conditioned fit fail there and succeed in a release build; the fit must
+// give the same profile in every build.
+#define BOOST_UBLAS_NDEBUG 1
 #include <boost/numeric/ublas/exception.hpp>
 #include <boost/numeric/ublas/lu.hpp>
 #include <boost/numeric/ublas/matrix.hpp>

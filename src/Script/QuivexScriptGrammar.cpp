@@ -15,13 +15,6 @@ namespace qi = boost::spirit::qi;
 namespace phx = boost::phoenix;
 using namespace quivex_script_spirit;
 
-const std::vector<std::pair<std::string, int>>& scriptExportTypeNames() {
-  static const std::vector<std::pair<std::string, int>> names = {
-      {"BACKSCAT", 0}, {"EN_BACKSCAT", 1},  {"SECONDARY", 2},         {"ENERGY", 3},
-      {"ENERGY_DIFFUSED", 4}, {"TRANSMITTED", 5}, {"TRANSMITTED_SENSOR", 6}};
-  return names;
-}
-
 namespace {
 
 // Empty names are left out: they would match in front of any text.
