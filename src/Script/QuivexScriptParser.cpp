@@ -1,5 +1,6 @@
 #include "Script/QuivexScriptParser.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "Platform/Log.h"
@@ -20,6 +21,14 @@ std::string excerpt(const std::string& text, std::size_t offset) {
   return shown;
 }
 
+// "line L, column C (offset N)", counting from 1 as editors do.
+std::string place(const std::string& text, std::size_t offset) {
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+  const std::size_t lineStart = lines == 0 ? 0 : text.rfind('\n', offset - 1) + 1;
+  return "line " + std::to_string(lines + 1) + ", column " + std::to_string(offset - lineStart + 1) + " (offset " +
+         std::to_string(offset) + ")";
+}
+
 void warn(std::ostream& err, const std::string& text) {
   err << text << std::endl;
   QUIVEX_LOG_AS(__FILE__, kParseFunction, 1, text);
@@ -36,15 +45,21 @@ bool QuivexScriptParser::parse(const std::string& text) {
     QuivexScriptSyntaxResult syntax = parseScriptText(text, tables_, out_);
     if (!syntax.parsed) {
       // A syntax error has been reported already; otherwise say why nothing runs.
-      if (!syntax.errorReported)
-        warn(err_, "the script does not start with a command: nothing was run");
+      if (!syntax.errorReported) {
+        const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+        if (first == std::string::npos)
+          warn(err_, "the script holds no command: nothing was run");
+        else
+          warn(err_, "the script does not start with a command at " + place(text, first) + ": \"" +
+                         excerpt(text, first) + "\"; nothing was run");
+      }
       return false;
     }
     // Text after the last command is not read; the commands before it still run,
     // but the script as a whole has not been understood.
     const bool ignoredText = syntax.stop < text.size();
     if (ignoredText)
-      warn(err_, "text at offset " + std::to_string(syntax.stop) + " is not a command and was ignored: \"" +
+      warn(err_, "text at " + place(text, syntax.stop) + " is not a command and was ignored: \"" +
                      excerpt(text, syntax.stop) + "\"");
 
     for (const QuivexScriptCommand& command : syntax.commands)

@@ -146,21 +146,36 @@ TEST_F(QuivexScriptParserTest, TextLeftAfterTheLastCommandIsReportedAndFailsTheS
   const std::vector<std::string> expected = {"LOAD a.sim"};
   EXPECT_EQ(trace_, expected);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(), "text at offset 12 is not a command and was ignored: \"this is not a command; SIM b.qvx;\"\n");
-  EXPECT_NE(logText().find("text at offset 12"), std::string::npos);
+  EXPECT_EQ(err_.str(),
+            "text at line 1, column 13 (offset 12) is not a command and was ignored: "
+            "\"this is not a command; SIM b.qvx;\"\n");
+  EXPECT_NE(logText().find("text at line 1, column 13 (offset 12)"), std::string::npos);
   EXPECT_EQ(parser().commands().size(), 1u);
 
   err_.str("");
   EXPECT_FALSE(parser().parse("SIM a.qvx;\nSim b.qvx;\nSIM c.qvx;\nSIM d.qvx;\nSIM e.qvx;\nSIM f.qvx;\n"));
-  EXPECT_EQ(err_.str(), "text at offset 11 is not a command and was ignored: \"Sim b.qvx; SIM c.qvx; SIM d.qvx; SIM e.q...\"\n");
+  EXPECT_EQ(err_.str(),
+            "text at line 2, column 1 (offset 11) is not a command and was ignored: "
+            "\"Sim b.qvx; SIM c.qvx; SIM d.qvx; SIM e.q...\"\n");
 }
 
 TEST_F(QuivexScriptParserTest, ATextWithoutACommandRunsNothingAndSaysSo) {
-  for (const char* script : {"", " \n ", "load a.sim;", "# comment\nLOAD a.sim;"}) {
+  const struct {
+    const char* script;
+    const char* warning;
+  } cases[] = {
+      {"", "the script holds no command: nothing was run\n"},
+      {" \r\n\t", "the script holds no command: nothing was run\n"},
+      {"load a.sim;", "the script does not start with a command at line 1, column 1 (offset 0): "
+                      "\"load a.sim;\"; nothing was run\n"},
+      {"\n\n  # comment\nLOAD a.sim;", "the script does not start with a command at line 3, column 3 (offset 4): "
+                                       "\"# comment LOAD a.sim;\"; nothing was run\n"},
+  };
+  for (const auto& c : cases) {
     err_.str("");
-    EXPECT_FALSE(parser().parse(script)) << script;
-    EXPECT_EQ(out_.str(), "") << script;
-    EXPECT_EQ(err_.str(), "the script does not start with a command: nothing was run\n") << script;
+    EXPECT_FALSE(parser().parse(c.script)) << c.script;
+    EXPECT_EQ(out_.str(), "") << c.script;
+    EXPECT_EQ(err_.str(), c.warning) << c.script;
   }
   EXPECT_TRUE(trace_.empty());
 }
