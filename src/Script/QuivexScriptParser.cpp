@@ -1,0 +1,76 @@
+#include "Script/QuivexScriptParser.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "Platform/Log.h"
+#include "Script/QuivexScriptError.h"
+#include "Script/QuivexScriptSyntax.h"
+
+namespace {
+
+const char* const kParseFunction = "QuivexScriptParser::parse";
+constexpr std::size_t kIgnoredTextShown = 40;
+
+// The start of text that will not run, on one line, for a warning.
+std::string excerpt(const std::string& text, std::size_t offset) {
+  std::string shown = text.substr(offset, kIgnoredTextShown);
+  for (char& c : shown)
+    if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f') c = ' ';
+  if (text.size() - offset > kIgnoredTextShown) shown += "...";
+  return shown;
+}
+
+// "line L, column C (offset N)", counting from 1 as editors do.
+std::string place(const std::string& text, std::size_t offset) {
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+  const std::size_t lineStart = lines == 0 ? 0 : text.rfind('\n', offset - 1) + 1;
+  return "line " + std::to_string(lines + 1) + ", column " + std::to_string(offset - lineStart + 1) + " (offset " +
+         std::to_string(offset) + ")";
+}
+
+void warn(std::ostream& err, const std::string& text) {
+  err << text << std::endl;
+  QUIVEX_LOG_AS(__FILE__, kParseFunction, 1, text);
+}
+
+}  // namespace
+
+QuivexScriptParser::QuivexScriptParser(std::unique_ptr<QuivexScriptCommandRunner> executer,
+                                       QuivexScriptNameTables tables, std::ostream& out, std::ostream& err)
+    : executer_(std::move(executer)), tables_(std::move(tables)), out_(out), err_(err) {}
+
+bool QuivexScriptParser::parse(const std::string& text) {
+  try {
+    QuivexScriptSyntaxResult syntax = parseScriptText(text, tables_, out_);
+    if (!syntax.parsed) {
+      // A syntax error has been reported already; otherwise say why nothing runs.
+      if (!syntax.errorReported) {
+        const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+        if (first == std::string::npos)
+          warn(err_, "the script holds no command: nothing was run");
+        else
+          warn(err_, "the script does not start with a command at " + place(text, first) + ": \"" +
+                         excerpt(text, first) + "\"; nothing was run");
+      }
+      return false;
+    }
+    // Text after the last command is not read; the commands before it still run,
+    // but the script as a whole has not been understood.
+    const bool ignoredText = syntax.stop < text.size();
+    if (ignoredText)
+      warn(err_, "text at " + place(text, syntax.stop) + " is not a command and was ignored: \"" +
+                     excerpt(text, syntax.stop) + "\"");
+
+    for (const QuivexScriptCommand& command : syntax.commands)
+      std::visit([this](const auto& record) { (*executer_)(record); }, command);
+
+    commands_.insert(commands_.end(), std::make_move_iterator(syntax.commands.begin()),
+                     std::make_move_iterator(syntax.commands.end()));
+    return !ignoredText;
+  } catch (const QuivexScriptError& error) {
+    out_ << error.what() << std::flush;
+    QUIVEX_LOG_AS(__FILE__, kParseFunction, 1, error.what());
+    return false;
+  }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The interface of every ranger: one field of a simulation (an option, or a
+// dimension of some sample objects) and the sequence of values a RANGE gives it.
+// Entries keep their rangers so that tags can report the value each produced.
+
+#include <memory>
+#include <vector>
+
+class simulation_;
+
+class SimulationRangerAny {
+ public:
+  SimulationRangerAny() = default;
+  SimulationRangerAny(const SimulationRangerAny&) = delete;
+  SimulationRangerAny& operator=(const SimulationRangerAny&) = delete;
+  virtual ~SimulationRangerAny() = default;
+
+  // Writes the current value into the simulation while it lies in the range,
+  // then advances it by the step; false once the range is exhausted.
+  virtual bool applyNext(simulation_* simulation) = 0;
+  // Appends sample-object indices (sample rangers only).
+  virtual void setTargets(const std::vector<unsigned>& indices) = 0;
+  virtual void setRange(double begin, double end, double step) = 0;
+  // Reads the bound field of the given simulation (not the ranger's current value).
+  virtual void getValue(simulation_* simulation, double& out) const = 0;
+  virtual void setValue(simulation_* simulation, const double& value) = 0;
+  // Same class, range and targets, current value back at the beginning.
+  virtual std::unique_ptr<SimulationRangerAny> clone() const = 0;
+};

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Platform/Log.h"
+#include "Script/QuivexScriptError.h"
+#include "Script/QuivexScriptEvaluation.h"
+#include "Script/QuivexScriptParser.h"
+#include "ScriptTestTables.h"
+#include "quivex_error.h"
+#include "support/TempDir.h"
+
+using namespace script_test;
+
+namespace {
+
+// Carries records out by writing one line per command; a LOAD of a path that
+// names an error raises it, as a real command would.
+class RecordingRunner : public QuivexScriptCommandRunner {
+ public:
+  explicit RecordingRunner(std::vector<std::string>& trace) : trace_(trace) {}
+
+  void operator()(const QuivexScriptCommandLoad& c) override {
+    const std::string path = evaluateTaggedString(c.path, SimulationEntry());
+    if (path == "script-error") throw QuivexScriptError("could not read the thing");
+    if (path == "engine-error") throw quivex_error(ErrorFileOpen, "\nIn File : engine-error");
+    trace_.push_back("LOAD " + path);
+  }
+  void operator()(const QuivexScriptCommandSim& c) override {
+    trace_.push_back(std::string("SIM ") + (c.deleteResults ? "DELETE " : "") + c.path.text);
+  }
+  void operator()(const QuivexScriptCommandExport& c) override { trace_.push_back("EXPORT " + c.path.text); }
+  void operator()(const QuivexScriptCommandSet& c) override {
+    (*c.setter)(nullptr, c.value);
+    trace_.push_back("SET " + formatScriptValue(c.value));
+  }
+  void operator()(const QuivexScriptCommandRangeMulti& c) override {
+    trace_.push_back("RANGE x" + std::to_string(c.ranges.size()));
+  }
+  void operator()(const QuivexScriptCommandDataAnalyse& c) override { trace_.push_back("DATA_ANALYSE " + c.path.text); }
+  void operator()(const QuivexScriptCommandAddScanPoint& c) override {
+    trace_.push_back("ADD " + formatScriptValue(c.x) + " " + formatScriptValue(c.y) + " " + formatScriptValue(c.z));
+  }
+  void operator()(const QuivexScriptCommandImportScanPoint& c) override { trace_.push_back("IMPORT " + c.path.text); }
+  void operator()(const QuivexScriptCommandEraseAllScanPoint&) override { trace_.push_back("ERASE"); }
+
+ private:
+  std::vector<std::string>& trace_;
+};
+
+class QuivexScriptParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousLog_ = log().filePath();
+    log().setFilePath(dir_.file("debuglog.txt"));
+  }
+  void TearDown() override { log().setFilePath(previousLog_); }
+  static Platform::ProcessLog& log() { return Platform::ProcessLog::instance(); }
+  std::string logText() const { return readWholeFile(dir_.file("debuglog.txt")); }
+
+  QuivexScriptParser& parser() {
+    if (!parser_)
+      parser_ = std::make_unique<QuivexScriptParser>(std::make_unique<RecordingRunner>(trace_),
+                                                     languageTables(&probes_), out_, err_);
+    return *parser_;
+  }
+
+  TempDir dir_;
+  std::string previousLog_;
+  std::vector<std::string> trace_;
+  std::vector<std::shared_ptr<SetterProbe>> probes_;
+  std::ostringstream out_, err_;
+  std::unique_ptr<QuivexScriptParser> parser_;
+};
+
+}  // namespace
+
+TEST_F(QuivexScriptParserTest, AWholeScriptRunsInOrderAndIsKept) {
+  EXPECT_TRUE(parser().parse(
+      "LOAD a.sim; SET ENERGY 5;\nADD_SCANPOINT 1 -2 3;\r\nERASE_ALL_SCANPOINTS;SIM DELETE out.qvx; \n\n"));
+  const std::vector<std::string> expected = {"LOAD a.sim", "SET 5", "ADD 1 -2 3", "ERASE", "SIM DELETE out.qvx"};
+  EXPECT_EQ(trace_, expected);
+  EXPECT_EQ(probes_[0]->lastValue, 5.0);
+  EXPECT_EQ(parser().commands().size(), 5u);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
+
+  EXPECT_TRUE(parser().parse("RANGE ENERGY 1 2 1 && RANGE FRan 0 1 1;"));
+  EXPECT_EQ(trace_.back(), "RANGE x2");
+  EXPECT_EQ(parser().commands().size(), 6u);
+}
+
+TEST_F(QuivexScriptParserTest, ASyntaxErrorAnywhereRunsNothing) {
+  EXPECT_FALSE(parser().parse("LOAD a.sim; SIM b.qvx"));
+  EXPECT_TRUE(trace_.empty());
+  EXPECT_TRUE(parser().commands().empty());
+  EXPECT_EQ(out_.str(), R"(Error! Expecting ";" here: "")");
+  EXPECT_EQ(err_.str(), "");
+  // Syntax messages are for the user only.
+  EXPECT_EQ(logText().find("Expecting"), std::string::npos);
+}
+
+TEST_F(QuivexScriptParserTest, AScriptErrorStopsTheRunAndKeepsWhatWasDone) {
+  EXPECT_FALSE(parser().parse("LOAD a.sim; SET ENERGY 7; LOAD script-error; SIM never.qvx;"));
+  const std::vector<std::string> expected = {"LOAD a.sim", "SET 7"};
+  EXPECT_EQ(trace_, expected);
+  EXPECT_EQ(probes_[0]->lastValue, 7.0);
+  EXPECT_EQ(out_.str(), "could not read the thing");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(parser().commands().empty());
+  const std::string entries = logText();
+  EXPECT_NE(entries.find("[QuivexScriptParser::parse], [s_1]"), std::string::npos) << entries;
+  EXPECT_NE(entries.find("could not read the thing"), std::string::npos) << entries;
+}
+
+TEST_F(QuivexScriptParserTest, TagErrorsOfLoadPathsAreScriptErrors) {
+  const struct {
+    const char* script;
+    const char* text;
+  } cases[] = {{"LOAD $(sim_name).sim; SIM x.qvx;", "could not find replacement for tag $(sim_name)"},
+               {"LOAD $(current_value1).sim;", "bad tag or wrong context : current_value1"}};
+  for (const auto& c : cases) {
+    out_.str("");
+    trace_.clear();
+    EXPECT_FALSE(parser().parse(c.script)) << c.script;
+    EXPECT_EQ(out_.str(), c.text);
+    EXPECT_TRUE(trace_.empty());
+  }
+}
+
+TEST_F(QuivexScriptParserTest, OtherErrorsPassThroughToTheCaller) {
+  try {
+    parser().parse("LOAD a.sim; LOAD engine-error; LOAD c.sim;");
+    ADD_FAILURE() << "the engine error did not pass";
+  } catch (const quivex_error& error) {
+    EXPECT_EQ(error.code, ErrorFileOpen);
+  }
+  const std::vector<std::string> expected = {"LOAD a.sim"};
+  EXPECT_EQ(trace_, expected);
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(QuivexScriptParserTest, TextLeftAfterTheLastCommandIsReportedAndFailsTheScript) {
+  const std::string script = "LOAD a.sim; this is not a command; SIM b.qvx;";
+  EXPECT_FALSE(parser().parse(script));
+  const std::vector<std::string> expected = {"LOAD a.sim"};
+  EXPECT_EQ(trace_, expected);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "text at line 1, column 13 (offset 12) is not a command and was ignored: "
+            "\"this is not a command; SIM b.qvx;\"\n");
+  EXPECT_NE(logText().find("text at line 1, column 13 (offset 12)"), std::string::npos);
+  EXPECT_EQ(parser().commands().size(), 1u);
+
+  err_.str("");
+  EXPECT_FALSE(parser().parse("SIM a.qvx;\nSim b.qvx;\nSIM c.qvx;\nSIM d.qvx;\nSIM e.qvx;\nSIM f.qvx;\n"));
+  EXPECT_EQ(err_.str(),
+            "text at line 2, column 1 (offset 11) is not a command and was ignored: "
+            "\"Sim b.qvx; SIM c.qvx; SIM d.qvx; SIM e.q...\"\n");
+}
+
+TEST_F(QuivexScriptParserTest, ATextWithoutACommandRunsNothingAndSaysSo) {
+  const struct {
+    const char* script;
+    const char* warning;
+  } cases[] = {
+      {"", "the script holds no command: nothing was run\n"},
+      {" \r\n\t", "the script holds no command: nothing was run\n"},
+      {"load a.sim;", "the script does not start with a command at line 1, column 1 (offset 0): "
+                      "\"load a.sim;\"; nothing was run\n"},
+      {"\n\n  # comment\nLOAD a.sim;", "the script does not start with a command at line 3, column 3 (offset 4): "
+                                       "\"# comment LOAD a.sim;\"; nothing was run\n"},
+  };
+  for (const auto& c : cases) {
+    err_.str("");
+    EXPECT_FALSE(parser().parse(c.script)) << c.script;
+    EXPECT_EQ(out_.str(), "") << c.script;
+    EXPECT_EQ(err_.str(), c.warning) << c.script;
+  }
+  EXPECT_TRUE(trace_.empty());
+}
