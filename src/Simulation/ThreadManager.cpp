@@ -116,9 +116,10 @@ void ThreadManager::schedule() {
     // both again through onItemEnd.
     running_.push_back(entry.item);
     ++runningCount_;
-    entry.item->changeManagedFlags(ThreadableItemManaged::FlagStarting, 0);
+    // Queued becomes being-started in one step, so that no observer ever sees an item
+    // that is already executing as still queued.
+    entry.item->changeManagedFlags(ThreadableItemManaged::FlagStarting, ThreadableItemManaged::FlagQueued);
     entry.item->startNow(entry.param, -1);
-    entry.item->changeManagedFlags(0, ThreadableItemManaged::FlagQueued);
   }
 }
 

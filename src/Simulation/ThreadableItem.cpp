@@ -72,6 +72,9 @@ int ThreadableItem::start(const boost::any& param, int /*priority*/) {
   changeStatusBits(StatusRunning, 0);
   try {
     if (threadCreationFails.load()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    // Under the control mutex: the thread takes it before it may delete the item (and
+    // read thread_ in the destructor), so the handle is stored by then.
+    std::lock_guard<std::recursive_mutex> control(controlMutex_);
     thread_ = std::thread(&ThreadableItem::threadBody, this);
   } catch (const std::system_error& e) {
     changeStatusBits(0, StatusRunning | StatusStopRequested);

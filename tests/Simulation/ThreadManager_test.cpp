@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -38,13 +39,18 @@ TEST(ThreadManager, RunsAtMostTheMaximumAndStartsInQueueOrder) {
   Jobs jobs(&manager, 5, &record);
   for (auto& item : jobs.items) ASSERT_EQ(item->start(0, -1), 0);
   ASSERT_TRUE(eventually([&] { return record.startOrder().size() == 2; }));
-  EXPECT_EQ(record.startOrder(), (std::vector<int>{0, 1}));
+  // The first two threads start together and may reach their work in either order; after
+  // that one slot frees at a time, so the order is the queue's.
+  std::vector<int> firstTwo = record.startOrder();
+  std::sort(firstTwo.begin(), firstTwo.end());
+  EXPECT_EQ(firstTwo, (std::vector<int>{0, 1}));
   EXPECT_TRUE(jobs.items[4]->isWaiting());
   for (int next = 0; next < 3; ++next) {
     jobs.works[next]->gate.open();
     ASSERT_TRUE(eventually([&] { return record.startOrder().size() == static_cast<size_t>(next + 3); }));
   }
-  EXPECT_EQ(record.startOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
+  const std::vector<int> order = record.startOrder();
+  EXPECT_EQ(std::vector<int>(order.begin() + 2, order.end()), (std::vector<int>{2, 3, 4}));
   for (auto& work : jobs.works) work->gate.open();
   ASSERT_TRUE(eventually([&] { return manager.getRunningCount() == 0; }));
   EXPECT_EQ(record.peak(), 2);
