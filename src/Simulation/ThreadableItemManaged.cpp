@@ -18,6 +18,9 @@ ThreadableItemManaged::ThreadableItemManaged(IExecutable* executable, const boos
 
 ThreadableItemManaged::~ThreadableItemManaged() {
   if (manager_) manager_->removeItem(this);
+  // The thread may still be inside run, which belongs to this class: wait for it here,
+  // not only in the base destructor, when this part of the object is already gone.
+  stop(true);
 }
 
 bool ThreadableItemManaged::isRunning() { return ThreadableItem::isRunning(); }
