@@ -60,8 +60,13 @@ bool ThreadableItem::isRunningLocked() const { return (status_ & StatusRunning) 
 bool ThreadableItem::isWaiting() { return false; }
 
 int ThreadableItem::start(const boost::any& param, int /*priority*/) {
-  // The previous thread has cleared its status, or is about to: wait for its end so
-  // that no joinable thread is ever dropped.
+  // Two threads must never run one item.
+  if (getStatus() & StatusRunning) {
+    QUIVEX_LOG(1, "A thread item was started again while still running; the start is refused");
+    return -1;
+  }
+  // The previous thread has cleared its status and is ending: wait for it so that no
+  // joinable thread is ever dropped.
   if (thread_.joinable()) {
     if (thread_.get_id() == std::this_thread::get_id())
       thread_.detach();

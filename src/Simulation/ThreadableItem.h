@@ -40,7 +40,7 @@ class ThreadableItem : public ThreadableItemInterface {
   bool isWaiting() override;
   // Stores the parameter and starts the thread (the priority is ignored on Linux).
   // An earlier thread of this item is joined first. Returns -1, with a level-1 log
-  // entry, when no thread could be created.
+  // entry, when the item is still running or no thread could be created.
   int start(const boost::any& param, int priority) override;
   int run(const boost::any& param) override;
 

@@ -49,7 +49,9 @@ TEST(ThreadableItem, StopRightAfterStartIsHonoured) {
   for (int round = 0; round < 50; ++round) {
     Item t;
     ASSERT_EQ(t.item.start(0, -1), 0);
-    EXPECT_EQ(t.item.stop(true), 0);
+    const int stopped = t.item.stop(true);
+    if (stopped != 0) t.work.gate.open();  // the stop was lost: let the work end
+    ASSERT_EQ(stopped, 0);
     EXPECT_EQ(t.item.getStatus(), 0);
     EXPECT_TRUE(t.work.sawStop);
     EXPECT_EQ(t.work.ended, 1);
@@ -145,6 +147,17 @@ TEST(ThreadableItem, DestructorStopsTheRunAndWaitsForIt) {
   item.reset();
   EXPECT_EQ(work.ended, 1);
   EXPECT_TRUE(work.sawStop);
+}
+
+TEST(ThreadableItem, StartWhileRunningIsRefused) {
+  simtest::LogCapture log;
+  Item t;
+  ASSERT_EQ(t.item.start(1, -1), 0);
+  EXPECT_EQ(t.item.start(2, -1), -1);
+  t.work.gate.open();
+  ASSERT_TRUE(eventually([&] { return t.item.getStatus() == 0; }));
+  EXPECT_EQ(t.work.params(), (std::vector<int>{1}));
+  EXPECT_TRUE(log.contains("[s_1]"));
 }
 
 TEST(ThreadableItem, RestartRunsAgainWithTheNewParameter) {
