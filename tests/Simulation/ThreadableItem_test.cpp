@@ -163,10 +163,10 @@ TEST(ThreadableItem, StartWhileRunningIsRefused) {
 TEST(ThreadableItem, RestartRunsAgainWithTheNewParameter) {
   Item t;
   t.work.gate.open();
-  t.item.start(1, -1);
-  ASSERT_TRUE(eventually([&] { return t.work.ended == 1; }));
-  t.item.start(2, -1);
-  ASSERT_TRUE(eventually([&] { return t.work.ended == 2; }));
+  ASSERT_EQ(t.item.start(1, -1), 0);
+  ASSERT_TRUE(eventually([&] { return !t.item.isRunning(); }));
+  ASSERT_EQ(t.item.start(2, -1), 0);
+  ASSERT_TRUE(eventually([&] { return !t.item.isRunning(); }));
   EXPECT_EQ(t.work.params(), (std::vector<int>{1, 2}));
 }
 
