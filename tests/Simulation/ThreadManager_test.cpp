@@ -181,6 +181,8 @@ TEST(ThreadManager, ThrowingWorkStillFreesItsSlot) {
   ASSERT_TRUE(eventually([&] { return jobs.works[0]->started == 1; }));
   jobs.works[0]->gate.open();
   ASSERT_TRUE(eventually([&] { return manager.getRunningCount() == 0; }));
+  // The slot is freed before the thread logs the exception and ends.
+  ASSERT_TRUE(eventually([&] { return !failing.isRunning(); }));
   EXPECT_TRUE(log.contains("disk full"));
 }
 
