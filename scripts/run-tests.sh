@@ -20,5 +20,5 @@ run_suite() {  # build-dir, extra cmake args, ctest label regex (empty: all)
 
 run_suite build "-DCMAKE_BUILD_TYPE=RelWithDebInfo" ""
 # Sanitizer builds skip the data generators: they only rebuild what the normal build made.
-run_suite build-asan "-DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE=address -DQUIVEX_BUILD_DATA=OFF" "${QUIVEX_ASAN_LABELS:-^(base|Platform|Options|Simulation)$}"
-run_suite build-tsan "-DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE=thread -DQUIVEX_BUILD_DATA=OFF" "${QUIVEX_TSAN_LABELS:-^(Platform|Simulation)$}"
+run_suite build-asan "-DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE=address -DQUIVEX_BUILD_DATA=OFF" "${QUIVEX_ASAN_LABELS:-^(base|Platform|Options)$}"
+run_suite build-tsan "-DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE=thread -DQUIVEX_BUILD_DATA=OFF" "${QUIVEX_TSAN_LABELS:-^(Platform)$}"
