@@ -143,6 +143,32 @@ TEST_F(SwapManagerTest, SwapInPrefetchesTheFiveItemsThatFollowInIdOrder) {
   holder_->manager.release(items[1]);
 }
 
+// When idle the thread keeps 10 % of the budget free, taking the least recently used
+// item of the least recently used group first, and stops as soon as there is room.
+TEST_F(SwapManagerTest, IdleThreadFreesRoomFromTheLeastRecentlyUsedGroup) {
+  const std::string big(1000, 'x');
+  constexpr int64_t kBigFull = 1212;   // (1002 + 100) * 1.1
+  constexpr int64_t kBigFreed = 1102;  // down to the empty item's 110
+  TestGroup a(*holder_), b(*holder_);
+  TestItem* a0 = a.createItem(big + "a0");
+  TestItem* a1 = a.createItem(big + "a1");
+  TestItem* b0 = b.createItem(big + "b0");
+  TestItem* b1 = b.createItem(big + "b1");
+  const int64_t used = holder_->thread->getUsedBytes();
+  EXPECT_EQ(used, 4 * kBigFull);
+  holder_->manager.swapIn(a0);
+  holder_->manager.release(a0);  // group a is now the most recently used
+  // 10 % of 5000 is 500: the free room (5000 - 4848) is below it, and writing one item
+  // gives 1102 bytes back, enough.
+  holder_->thread->setBudget(5000);
+  sync(*holder_);  // wakes the thread, which then makes room
+  settleAt(used - kBigFreed);
+  EXPECT_FALSE(b0->isInMemory());
+  EXPECT_TRUE(b1->isInMemory());
+  EXPECT_TRUE(a0->isInMemory());
+  EXPECT_TRUE(a1->isInMemory());
+}
+
 TEST_F(SwapManagerTest, RemovingItemsLeavesNoSwapFileBehind) {
   holder_->thread->setBudget(1);
   {
