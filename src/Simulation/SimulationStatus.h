@@ -1,0 +1,20 @@
+#pragma once
+// The progress record a front end shows in its status bar. The front end copies it;
+// the engine keeps no reference to it.
+
+#include <cstdint>
+
+struct SimulationStatus {
+  int32_t state = 0;                     // always 0 from the engine
+  double backscatteringCoefficient = 0;  // of the last simulation the progress pass visited
+  double secondaryElectronYield = 0;
+  int64_t elapsedSeconds = 0;
+  int64_t remainingSeconds = 0;
+  double progress = 0;  // percent, 0 to 100
+};
+
+// Fills the record from a progress fraction in [0, 1]. A progress of exactly 0 counts
+// as 1e-10 so that nothing divides by zero; the remaining time is extrapolated from the
+// elapsed time and kept within [0, INT64_MAX] (0 when it is not finite).
+SimulationStatus makeSimulationStatus(double progressFraction, int64_t elapsedSeconds,
+                                      double backscatteringCoefficient, double secondaryElectronYield);

@@ -1,0 +1,40 @@
+#pragma once
+// The request queues of the swap-manager thread. Any thread but that one posts here;
+// all requests except a release wait until they have been served.
+
+#include <mutex>
+
+#include "Simulation/EventFlag.h"
+#include "Simulation/RequestQueue.h"
+#include "Simulation/SwappableItemGroupAny.h"
+#include "Simulation/SwappableItemStructAny.h"
+
+class SwapManager {
+ public:
+  SwapManager();
+  SwapManager(const SwapManager&) = delete;
+  SwapManager& operator=(const SwapManager&) = delete;
+
+  // Reads the item back if needed and counts one more holder of it.
+  void swapIn(SwappableItemStructAny* item) { swapInQueue.pushAndWait(item); }
+  // Counts one holder less; never waits.
+  void release(SwappableItemStructAny* item) { releaseQueue.push(item, false); }
+  // Gives the group its id.
+  void registerGroup(SwappableItemGroupAny* group) { registerGroupQueue.pushAndWait(group); }
+  // The item's group id names the group it joins.
+  void addItem(SwappableItemStructAny* item) { addItemQueue.pushAndWait(item); }
+  // Reads back a swapped-out item, deleting its file, then deletes the item.
+  void removeItem(SwappableItemStructAny* item) { removeItemQueue.pushAndWait(item); }
+  void unregisterGroup(SwappableItemGroupAny* group) { unregisterGroupQueue.pushAndWait(group); }
+
+  // Set by every push; the swap-manager thread sleeps on it.
+  EventFlag wakeFlag;
+  // Shared by the six queues.
+  std::recursive_mutex mutex;
+  RequestQueue<SwappableItemStructAny> swapInQueue;
+  RequestQueue<SwappableItemGroupAny> registerGroupQueue;
+  RequestQueue<SwappableItemStructAny> addItemQueue;
+  RequestQueue<SwappableItemStructAny> removeItemQueue;
+  RequestQueue<SwappableItemGroupAny> unregisterGroupQueue;
+  RequestQueue<SwappableItemStructAny> releaseQueue;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// The one thread that serves the swap manager's queues and keeps the swappable contents
+// of all groups within a memory budget, writing the least recently used contents to
+// files in its swap folder and reading them back on demand. Its bookkeeping (groups,
+// recency, anchor) is touched only by that thread.
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <boost/any.hpp>
+
+#include "Simulation/IExecutable.h"
+#include "Simulation/SwapManager.h"
+
+class ThreadableItem;
+
+class SwapManagerThread : public IExecutable {
+ public:
+  static constexpr int64_t kDefaultBudget = 1000000000;
+
+  // Starts the thread at once. The folder is not this thread's to delete until
+  // setSwapFolder says so.
+  SwapManagerThread(SwapManager* manager, const std::string& swapFolder);
+  // Ends the thread (requests still queued are dropped and their producers let go),
+  // then deletes the swap folder if it is this thread's own.
+  ~SwapManagerThread() override;
+  SwapManagerThread(const SwapManagerThread&) = delete;
+  SwapManagerThread& operator=(const SwapManagerThread&) = delete;
+
+  int execute(boost::any param) override;
+
+  // An empty folder turns swapping off: contents then stay in memory. With ownsFolder
+  // the folder and everything in it is deleted with this thread.
+  void setSwapFolder(const std::string& folder, bool ownsFolder);
+  std::string getSwapFolder();
+  // "temp_" + group id + "_" + item id + ".tmp" in the swap folder.
+  std::string swapFilePath(const SwappableItemStructAny& item);
+
+  void setBudget(int64_t bytes);
+  int64_t getBudget() const;
+  // The memory estimates of all registered items.
+  int64_t getUsedBytes() const;
+
+  // For groups, on this thread only. Writing frees the contents only once the file is
+  // complete; reading deletes the file only once the contents are back. Both log
+  // failures at level 1 and answer false, leaving the item as it was.
+  bool writeItemToFile(SwappableItemGroupAny& group, SwappableItemStructAny& item);
+  bool readItemFromFile(SwappableItemGroupAny& group, SwappableItemStructAny& item);
+  // Asks groups, least recently used first, to write contents until bytes are freed.
+  void swapOut(int64_t bytes);
+
+ private:
+  void serveRelease(SwappableItemStructAny* item);
+  void serveRemoveItem(SwappableItemStructAny* item, EventFlag*& waiter);
+  void serveUnregisterGroup(SwappableItemGroupAny* group);
+  void serveRegisterGroup(SwappableItemGroupAny* group);
+  void serveAddItem(SwappableItemStructAny* item);
+  void serveSwapIn(SwappableItemStructAny* item, EventFlag*& waiter);
+  void prefetch();
+  void keepFreeRoom();
+  void swapOutExcess();
+  SwappableItemGroupAny* groupOf(const SwappableItemStructAny* item);
+  void moveToBack(SwappableItemGroupAny* group);
+  void addUsedBytes(int64_t delta) { usedBytes_.store(usedBytes_.load() + delta); }
+
+  ThreadableItem* ownItem_ = nullptr;
+  std::map<int32_t, SwappableItemGroupAny*> groups_;
+  std::list<SwappableItemGroupAny*> recency_;  // front: least recently used
+  std::mutex folderMutex_;
+  std::string swapFolder_;
+  bool ownsFolder_ = false;
+  std::atomic<int64_t> usedBytes_{0};  // written by this thread only
+  std::atomic<int64_t> budget_{kDefaultBudget};
+  int32_t lastGroupId_ = -1;
+  SwapManager* manager_;
+  int32_t prefetchCount_ = 0;
+  SwappableItemStructAny* prefetchAnchor_ = nullptr;
+};

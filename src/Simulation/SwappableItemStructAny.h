@@ -1,0 +1,60 @@
+#pragma once
+// One item whose bulky contents the swap manager may write to a file and read back.
+// The bookkeeping fields (in-memory bit, lock count, ids, memory size) are read and
+// written only on the swap-manager thread.
+//
+// Writing is done in two steps, so that nothing is freed before its file is known to be
+// complete: save writes the contents and keeps them; discardSaved frees them once the
+// swap file has been written, flushed and closed without error.
+
+#include <cstdint>
+#include <iosfwd>
+
+class SwappableItemStructAny {
+ public:
+  static constexpr int32_t FlagInMemory = 0x1;
+
+  SwappableItemStructAny(int32_t itemId, int32_t groupId) : itemId_(itemId), groupId_(groupId) {}
+  virtual ~SwappableItemStructAny() = default;
+  SwappableItemStructAny(const SwappableItemStructAny&) = delete;
+  SwappableItemStructAny& operator=(const SwappableItemStructAny&) = delete;
+
+  // The memory size with a 10 % safety margin, truncated.
+  virtual int64_t memoryEstimate() const { return static_cast<int64_t>(static_cast<double>(memorySize_) * 1.1); }
+  // Recomputes the memory size from the contents; returns it.
+  virtual int64_t updateMemorySize() = 0;
+  // In memory, held by nobody, and the contents can be written now.
+  virtual bool canSwapOut() = 0;
+  // Writes the contents to the stream without freeing them. False when the item turns
+  // out to have nothing it can write now (then nothing was written); other failures
+  // throw quivex_error.
+  virtual bool save(std::ostream& out) = 0;
+  // Frees the contents written by the last save, updates the memory size and clears
+  // the in-memory bit.
+  virtual void discardSaved() = 0;
+  // Reads the contents back, updates the memory size and sets the in-memory bit; throws
+  // quivex_error (and keeps the bit clear) when the stream is damaged or short.
+  virtual int load(std::istream& in) = 0;
+
+  bool isInMemory() const { return (flags_ & FlagInMemory) != 0; }
+  int32_t getFlags() const { return flags_; }
+  int32_t getLockCount() const { return lockCount_; }
+  void addLock() { ++lockCount_; }
+  // Returns the count left; never goes below 0.
+  int32_t removeLock() { return lockCount_ > 0 ? --lockCount_ : 0; }
+  int32_t getItemId() const { return itemId_; }
+  int32_t getGroupId() const { return groupId_; }
+  void setGroupId(int32_t id) { groupId_ = id; }
+  int64_t getMemorySize() const { return memorySize_; }
+
+ protected:
+  void setMemorySize(int64_t bytes) { memorySize_ = bytes; }
+  void setInMemory(bool inMemory) { flags_ = inMemory ? (flags_ | FlagInMemory) : (flags_ & ~FlagInMemory); }
+
+ private:
+  int64_t memorySize_ = 0;
+  int32_t flags_ = FlagInMemory;
+  int32_t lockCount_ = 0;
+  int32_t itemId_;
+  int32_t groupId_;
+};
