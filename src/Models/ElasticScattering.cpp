@@ -145,8 +145,8 @@ double mottEquationAngle(IRandomNumberGenerator& generator, const ElementData& e
   const double m = std::pow(10.0, mottPartialFitM0[i] + mottPartialFitM1[i] * l + mottPartialFitM2[i] * l * l +
                                       mottPartialFitM3[i] / std::exp(l));
   const double lnE = std::log(energy);
-  double beta = mottPartialFitB0[i] + mottPartialFitB1[i] * std::sqrt(energy) * lnE + mottPartialFitB2[i] * lnE / energy +
-                mottPartialFitB3[i] / energy;
+  double beta = mottPartialFitB0[i] + mottPartialFitB1[i] * std::sqrt(energy) * lnE +
+                mottPartialFitB2[i] * lnE / energy + mottPartialFitB3[i] / energy;
   if (beta > 1.0) beta = 1.0;
   // The fit of some elements turns the exponent negative at a few tens of eV,
   // where the transformed angle no longer maps onto [0, pi]: the screened

@@ -32,8 +32,8 @@ double tableInterpolate(const CrossSectionInfo& record, double r) {
   return linear(r, record.x[lo], record.x[lo + 1], record.y[lo], record.y[lo + 1]);
 }
 
-double interpolateEnergy(double energy, double energyLow, double energyHigh, double valueLow,
-                         double valueHigh, EnergyScale scale) {
+double interpolateEnergy(double energy, double energyLow, double energyHigh, double valueLow, double valueHigh,
+                         EnergyScale scale) {
   if (scale == EnergyScale::LogLog && energy > 0.0 && energyLow > 0.0 && energyHigh > 0.0 && valueLow > 0.0 &&
       valueHigh > 0.0) {
     const double logEnergyLow = std::log(energyLow);
@@ -54,8 +54,7 @@ double energyInterpolateTotal(const CrossSectionDatabaseElement& element, double
                            records[lo + 1]->totalCrossSection, scale);
 }
 
-double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double energy, double r,
-                              EnergyScale scale) {
+double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double energy, double r, EnergyScale scale) {
   const std::vector<double>& energies = element.getEnergies();
   const std::size_t lo = bracketLow(energies, energy);
   const std::vector<CrossSectionInfo*>& records = element.getRecords();

@@ -23,8 +23,8 @@ enum class EnergyScale { Linear, LogLog };
 // f_lo + (E - E_lo)(f_hi - f_lo)/(E_hi - E_lo), or the same in ln f against ln E.
 // A log-log call meeting a value that is not positive interpolates linearly
 // instead, so that a zero tabulated angle never yields the log of zero.
-double interpolateEnergy(double energy, double energyLow, double energyHigh, double valueLow,
-                         double valueHigh, EnergyScale scale);
+double interpolateEnergy(double energy, double energyLow, double energyHigh, double valueLow, double valueHigh,
+                         EnergyScale scale);
 
 // The total cross section of the element at E, interpolated between the records
 // of the bracketing energies.
@@ -32,5 +32,4 @@ double energyInterpolateTotal(const CrossSectionDatabaseElement& element, double
 
 // The angle at cumulative probability r: each bracketing record's inverse
 // distribution at r, interpolated between the two energies.
-double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double energy, double r,
-                              EnergyScale scale);
+double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double energy, double r, EnergyScale scale);

@@ -27,9 +27,12 @@ Vector3 focusOf(const Vector3& start, const Vector3& direction, double z) {
 }  // namespace
 
 TEST(BeamSource, DrawsTheStartDiscThenTheGaussianFocusOnce) {
-  ScriptedRandomNumberGenerator generator{0.9, 0.9,  // rejected: (8, 8) lies outside radius 10
-                                          0.75, 0.5,  // start offset (5, 0)
-                                          std::exp(-2.0), 0.25};  // focus offset radius 2 sigma, phi pi/2
+  ScriptedRandomNumberGenerator generator{0.9,
+                                          0.9,  // rejected: (8, 8) lies outside radius 10
+                                          0.75,
+                                          0.5,  // start offset (5, 0)
+                                          std::exp(-2.0),
+                                          0.25};  // focus offset radius 2 sigma, phi pi/2
   BeamSourceRandomizeDirection source(BeamGaussian, kRootCell, generator);
   const Vector3 start = source.startPoint(10.0, 0.0, 5.0, -3.0, 100.0);
   EXPECT_EQ(start, Vector3(10.0, -3.0, kStartPlane));

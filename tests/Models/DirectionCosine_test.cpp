@@ -18,7 +18,7 @@ struct Model {
 const Model kModels[] = {{"Soum", directionSoum}, {"Lowney", directionLowney}, {"VarletBug", directionVarletBug}};
 
 const double kDirections[][3] = {
-    {0.0, 0.0, 1.0},   {0.0, 0.0, -1.0}, {1.0, 0.0, 0.0},   {0.6, 0.0, 0.8},  {0.36, 0.48, -0.8},
+    {0.0, 0.0, 1.0},    {0.0, 0.0, -1.0},          {1.0, 0.0, 0.0}, {0.6, 0.0, 0.8},   {0.36, 0.48, -0.8},
     {-0.48, 0.6, 0.64}, {0.0005, 0.0, 0.99999987}, {0.0, 0.8, 0.6}, {0.0, -0.6, -0.8},
 };
 
@@ -91,7 +91,8 @@ TEST(DirectionCosine, SelectorPicksTheModelAndFallsBackOnLowney) {
   const struct {
     int model;
     Update update;
-  } cases[] = {{0, directionSoum}, {1, directionLowney}, {2, directionVarletBug}, {3, directionLowney}, {-1, directionLowney}};
+  } cases[] = {
+      {0, directionSoum}, {1, directionLowney}, {2, directionVarletBug}, {3, directionLowney}, {-1, directionLowney}};
   for (const auto& c : cases) {
     double expected[3] = {start[0], start[1], start[2]}, d[3] = {start[0], start[1], start[2]};
     c.update(1.1, 0.4, expected);

@@ -110,8 +110,8 @@ TEST_F(ElasticModelsTest, ScreenedRutherfordTotalIsTheIntegralOfItsDifferentialC
         const double weight = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
         simpson += weight * 4.0 * std::exp(-(t0 + i * h));
       }
-      const double expected = 2.0 * 3.141592653589793 * 5.21e-7 * z * z * relativistic(energy) /
-                              (energy * energy) * simpson * h / 3.0;
+      const double expected =
+          2.0 * 3.141592653589793 * 5.21e-7 * z * z * relativistic(energy) / (energy * energy) * simpson * h / 3.0;
       EXPECT_NEAR(total(3, e, energy) / expected, 1.0, 1e-6);
       // A virtual element of the same Z reaches the same value by its own formula.
       EXPECT_NEAR(total(3, virtualElement(z), energy) / expected, 1.0, 1e-6);
@@ -176,8 +176,8 @@ TEST_F(ElasticModelsTest, BrowningDrawsTheAngleFirstAndTheBranchSecond) {
   const struct {
     double r1, r2, cosTheta;
   } cases[] = {
-      {0.5, 0.99, 0.0},                                  // isotropic: 1 - 2 R1
-      {0.2, 0.96, 0.6},                                  // isotropic
+      {0.5, 0.99, 0.0},                                     // isotropic: 1 - 2 R1
+      {0.2, 0.96, 0.6},                                     // isotropic
       {0.5, 0.958, 1.0 - 2 * 0.007 * 0.5 / (1.007 - 0.5)},  // screened Rutherford, alpha 0.007 / E
       {0.9, 0.0, 1.0 - 2 * 0.007 * 0.9 / (1.007 - 0.9)},
   };
@@ -236,8 +236,8 @@ TEST_F(ElasticModelsTest, ReimerAnglesInvertTheSmallAngleRutherfordDistribution)
   const ElementData au = element("Au");
   const double energyJ = 5.0 * 1.602e-16, restJ = 511.0309956999439 * 1.602e-16;
   const double screening = 5.29177e-11 * std::pow(79.0, -1.0 / 3.0);
-  const double theta0 = 1.986288624e-25 / std::sqrt(energyJ * energyJ + 2 * energyJ * restJ) /
-                        (6.2831853078 * screening);
+  const double theta0 =
+      1.986288624e-25 / std::sqrt(energyJ * energyJ + 2 * energyJ * restJ) / (6.2831853078 * screening);
   for (double r : {0.0, 0.1, 0.5, 0.9}) {
     const double theta = angle(4, au, 5.0, {r});
     EXPECT_NEAR(theta * theta / (theta * theta + theta0 * theta0), r, 1e-9) << r;
@@ -251,9 +251,12 @@ TEST_F(ElasticModelsTest, MottTableInterpolatesLogLogAndExtrapolatesFromTheEndRe
   const struct {
     double energy, sigma, thetaAtQuarter;
   } cases[] = {
-      {1.0, 4.0, 0.5}, {2.0, 2.0, 0.25}, {4.0, 1.0, 0.125},  // the records themselves
-      {1.5, 4.0 / 1.5, 0.5 / 1.5}, {3.0, 4.0 / 3.0, 0.5 / 3.0},
-      {0.5, 8.0, 1.0},    // below the table: the first two records
+      {1.0, 4.0, 0.5},
+      {2.0, 2.0, 0.25},
+      {4.0, 1.0, 0.125},  // the records themselves
+      {1.5, 4.0 / 1.5, 0.5 / 1.5},
+      {3.0, 4.0 / 3.0, 0.5 / 3.0},
+      {0.5, 8.0, 1.0},     // below the table: the first two records
       {8.0, 0.5, 0.0625},  // above: the last two
   };
   for (const auto& c : cases) {
@@ -276,10 +279,9 @@ TEST_F(ElasticModelsTest, ElsepaTableInterpolatesLinearlyAndClampsExtrapolation)
   const struct {
     double energy, sigma, thetaAtQuarter;
   } cases[] = {
-      {1.0, 4.0, 0.5}, {1.5, 3.0, 0.375}, {3.0, 1.5, 0.1875},
-      {0.5, 5.0, 0.625},  // first two records, straight
-      {8.0, 0.0, 0.0},    // straight from the last two goes below zero: held at 0
-      {50.0, 0.0, 0.0},   // no 30 keV switch
+      {1.0, 4.0, 0.5},  {1.5, 3.0, 0.375}, {3.0, 1.5, 0.1875}, {0.5, 5.0, 0.625},  // first two records, straight
+      {8.0, 0.0, 0.0},   // straight from the last two goes below zero: held at 0
+      {50.0, 0.0, 0.0},  // no 30 keV switch
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.energy);
@@ -304,8 +306,8 @@ TEST_F(ElasticModelsTest, ElementsWithoutDataScatterNeitherWayNorDraw) {
   const struct {
     int model;
     const ElementData* e;
-  } cases[] = {{0, &vacuum}, {1, &vacuum}, {2, &vacuum}, {3, &vacuum}, {4, &vacuum},
-               {1, &beyondFactors}, {3, &beyondFactors}, {4, &beyondFactors}};
+  } cases[] = {{0, &vacuum}, {1, &vacuum},        {2, &vacuum},        {3, &vacuum},
+               {4, &vacuum}, {1, &beyondFactors}, {3, &beyondFactors}, {4, &beyondFactors}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "model " << c.model << " Z " << c.e->atomicNumber);
     EXPECT_EQ(total(c.model, *c.e, 5.0), kNoScatteringCrossSection);
@@ -363,6 +365,25 @@ TEST(MottDatabase, InterpolationReproducesTheBuiltTables) {
         ScriptedRandomNumberGenerator generator{record.x[i]};
         EXPECT_NEAR(elasticAngle(0, generator, e, record.energy, data), record.y[i], 1e-12 + 1e-12 * record.y[i]);
       }
+    }
+  }
+}
+
+TEST(MottDatabase, EquationFitFollowsTheTabulatedTotals) {
+  // Model 1's total is a fit of the same Mott calculations: from 1 keV to the
+  // hand-over it stays within 15 % of the tables for these elements.
+  const std::string folder = std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated/MottCzyzewski90";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "data not built";
+  TempDir dir;
+  PhysicsData data(dir.path());
+  data.getMottDatabase().setFolder(folder);
+  for (const char* symbol : {"C", "Al", "Cu", "Ag", "Au"}) {
+    const ElementData e = element(symbol);
+    data.getMottDatabase().loadElement(static_cast<int>(e.atomicNumber), e);
+    for (double energy : {1.0, 2.5, 5.0, 10.0, 20.0, 29.9}) {
+      SCOPED_TRACE(testing::Message() << symbol << " " << energy << " keV");
+      EXPECT_NEAR(elasticTotalCrossSection(1, e, energy, data) / elasticTotalCrossSection(0, e, energy, data), 1.0,
+                  0.15);
     }
   }
 }

@@ -40,8 +40,8 @@ TEST(EnergyLoss, AluminiumAgainstHandComputedValuesAndReferenceStoppingPower) {
   EXPECT_NEAR(energyLossJoyLuo(al, 30.0 + 1e-9), -2.041e-3, 1e-6);
   EXPECT_EQ(energyLossJoyLuo(al, 30.5), energyLossRelativistic(al, 30.5));
   // Bethe: the same without the K J term, at every energy.
-  EXPECT_NEAR(energyLossBethe(al, 10.0), -0.00785 * 2.7 / 10.0 * (13.0 / 26.98154) * std::log(1.166 * 10.0 / al.elements[0]->J),
-              1e-12);
+  EXPECT_NEAR(energyLossBethe(al, 10.0),
+              -0.00785 * 2.7 / 10.0 * (13.0 / 26.98154) * std::log(1.166 * 10.0 / al.elements[0]->J), 1e-12);
   EXPECT_NE(energyLossBethe(al, 50.0), energyLossRelativistic(al, 50.0));
 }
 
@@ -68,9 +68,9 @@ TEST(EnergyLoss, SelectorsAndVacuum) {
   const struct {
     int model;
     double expected;
-  } cases[] = {{0, energyLossJoyLuo(al, 5.0)},           {1, energyLossJoyLuoLowney(al, 5.0, 0.001)},
-               {2, energyLossRelativistic(al, 5.0)},     {3, energyLossBethe(al, 5.0)},
-               {4, energyLossJoyLuo(al, 5.0)},           {-1, energyLossJoyLuo(al, 5.0)}};
+  } cases[] = {{0, energyLossJoyLuo(al, 5.0)},       {1, energyLossJoyLuoLowney(al, 5.0, 0.001)},
+               {2, energyLossRelativistic(al, 5.0)}, {3, energyLossBethe(al, 5.0)},
+               {4, energyLossJoyLuo(al, 5.0)},       {-1, energyLossJoyLuo(al, 5.0)}};
   for (const auto& c : cases) {
     EXPECT_EQ(energyLoss(c.model, al, 5.0, 0.001), c.expected) << c.model;
     for (double energy : {0.01, 5.0, 30.0, 100.0}) EXPECT_EQ(energyLoss(c.model, vacuum, energy, 0.001), 0.0);

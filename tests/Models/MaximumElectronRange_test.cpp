@@ -76,11 +76,16 @@ TEST(MaximumElectronRange, ModesWithoutRangeAndDegenerateSamples) {
     int mode;
     double expected;
   } cases[] = {
-      {"simulated", &al, 0, 0.0},     {"fixed", &al, 3, 0.0},          {"unknown", &al, 7, 0.0},
+      {"simulated", &al, 0, 0.0},
+      {"fixed", &al, 3, 0.0},
+      {"unknown", &al, 7, 0.0},
       {"simulated, empty", &empty, 0, 0.0},
-      {"no regions", &empty, 1, -1.0}, {"no regions", &empty, 2, -1.0},
-      {"no elements", &withoutElements, 1, -1.0}, {"no elements", &withoutElements, 2, -1.0},
-      {"no density", &noDensity, 1, -1.0},        {"no density", &noDensity, 2, -1.0},
+      {"no regions", &empty, 1, -1.0},
+      {"no regions", &empty, 2, -1.0},
+      {"no elements", &withoutElements, 1, -1.0},
+      {"no elements", &withoutElements, 2, -1.0},
+      {"no density", &noDensity, 1, -1.0},
+      {"no density", &noDensity, 2, -1.0},
       {"Va", &zeroZ, 1, -1.0},
       {"At beside Au", &mixed, 1, 858.18},
   };

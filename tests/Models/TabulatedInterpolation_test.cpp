@@ -22,9 +22,7 @@ TEST(TabulatedInterpolation, RecordAngleIsLinearInProbability) {
   CrossSectionInfo record;
   record.x = {0.0, 0.25, 1.0, 1.0};  // a flat run of x at the end
   record.y = {0.0, 0.5, 2.0, 3.0};
-  const struct {
-    double r, theta;
-  } cases[] = {{0.0, 0.0}, {0.125, 0.25}, {0.25, 0.5}, {0.625, 1.25}, {0.999, 1.998}};
+  const struct { double r, theta; } cases[] = {{0.0, 0.0}, {0.125, 0.25}, {0.25, 0.5}, {0.625, 1.25}, {0.999, 1.998}};
   for (const auto& c : cases) EXPECT_NEAR(tableInterpolate(record, c.r), c.theta, 1e-12) << c.r;
 }
 
@@ -34,7 +32,7 @@ TEST(TabulatedInterpolation, EnergyScales) {
     EnergyScale scale;
     double expected;
   } cases[] = {
-      {2.0, 1.0, 4.0, 1.0, 16.0, EnergyScale::LogLog, 4.0},   // f = E^2
+      {2.0, 1.0, 4.0, 1.0, 16.0, EnergyScale::LogLog, 4.0},  // f = E^2
       {2.0, 1.0, 4.0, 1.0, 16.0, EnergyScale::Linear, 6.0},
       {8.0, 1.0, 4.0, 1.0, 16.0, EnergyScale::LogLog, 64.0},  // extrapolated
       {2.0, 1.0, 4.0, 0.0, 3.0, EnergyScale::LogLog, 1.0},    // a zero value: linear for this call
