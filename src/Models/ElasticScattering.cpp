@@ -110,9 +110,10 @@ double mottAngle(IRandomNumberGenerator& generator, const ElementData& element, 
 double elsepaTotal(const ElementData& element, double energy, const PhysicsData& data) {
   const CrossSectionDatabaseElement* table = tabulated(data.getElsepaDatabase(), element);
   if (!table) return rutherfordTotal(element, energy, data);
-  // Straight extrapolation outside the table can cross zero.
+  // Straight extrapolation outside the table can cross zero; a zero total would
+  // make the elastic mean free path infinite.
   const double sigma = energyInterpolateTotal(*table, energy, EnergyScale::Linear);
-  return sigma > 0.0 ? sigma : 0.0;
+  return sigma > kNoScatteringCrossSection ? sigma : kNoScatteringCrossSection;
 }
 
 double elsepaAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,

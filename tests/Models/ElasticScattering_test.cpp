@@ -280,12 +280,13 @@ TEST_F(ElasticModelsTest, ElsepaTableInterpolatesLinearlyAndClampsExtrapolation)
     double energy, sigma, thetaAtQuarter;
   } cases[] = {
       {1.0, 4.0, 0.5},  {1.5, 3.0, 0.375}, {3.0, 1.5, 0.1875}, {0.5, 5.0, 0.625},  // first two records, straight
-      {8.0, 0.0, 0.0},   // straight from the last two goes below zero: held at 0
-      {50.0, 0.0, 0.0},  // no 30 keV switch
+      {8.0, kNoScatteringCrossSection, 0.0},   // straight from the last two goes below zero
+      {50.0, kNoScatteringCrossSection, 0.0},  // no 30 keV switch
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.energy);
     EXPECT_NEAR(total(5, au, c.energy), c.sigma, 1e-12);
+    EXPECT_GT(total(5, au, c.energy), 0.0);
     EXPECT_NEAR(angle(5, au, c.energy, {0.25}), c.thetaAtQuarter, 1e-12);
   }
   EXPECT_EQ(angle(5, au, 0.1, {0.99}), kPi);
