@@ -1,0 +1,69 @@
+#include "Models/EnergyLoss.h"
+
+#include <cmath>
+
+#include "Models/ElementData.h"
+#include "Options/OptionsPhysicModel.h"
+#include "Sample/Region_Composition.h"
+
+namespace {
+
+// The low-energy formulas hold up to 30 keV inclusive.
+constexpr double kLowEnergyLimit = 30.0;
+
+// -0.00785 rho / E * sum ZcA ln(1.166 (E + k J) / J), k picked per element.
+template <typename K>
+double lowEnergyLoss(const Region_Composition& region, double energy, K k) {
+  double sum = 0.0;
+  for (const ElementPtr& element : region.elements) {
+    const double j = element->J;
+    sum += element->ZFWtOverA * std::log(1.166 * (energy + k(*element) * j) / j);
+  }
+  return -0.00785 * region.density / energy * sum;
+}
+
+}  // namespace
+
+double energyLossJoyLuo(const Region_Composition& region, double energy) {
+  if (region.elements.empty()) return 0.0;
+  if (energy > kLowEnergyLimit) return energyLossRelativistic(region, energy);
+  return lowEnergyLoss(region, energy, [](const ElementData& e) { return e.KGauvin; });
+}
+
+double energyLossRelativistic(const Region_Composition& region, double energy) {
+  if (region.elements.empty()) return 0.0;
+  const double gamma = 1.0 + energy * 0.0019569471624266144;
+  const double beta2 = 1.0 - 1.0 / (gamma * gamma);
+  double sum = 0.0;
+  for (const ElementPtr& element : region.elements)
+    sum += element->ZFWtOverA * (std::log(297.91 * beta2 / element->J) - std::log(1.0 - beta2) + beta2);
+  return -3.072407045009784e-05 * region.density / beta2 * sum;
+}
+
+double energyLossBethe(const Region_Composition& region, double energy) {
+  if (region.elements.empty()) return 0.0;
+  return lowEnergyLoss(region, energy, [](const ElementData&) { return 0.0; });
+}
+
+double energyLossJoyLuoLowney(const Region_Composition& region, double energy, double residualEnergyLoss) {
+  if (region.elements.empty()) return 0.0;
+  if (energy > kLowEnergyLimit) return energyLossRelativistic(region, energy);
+  const double loss = lowEnergyLoss(region, energy, [](const ElementData& e) { return e.KMonsel; });
+  // The work function is in keV here, so the first test practically never holds;
+  // it is kept as the model has always had it.
+  if (region.workFunction + 1.0 - 10.0 > energy || loss > 0.0) return -residualEnergyLoss;
+  return loss - residualEnergyLoss;
+}
+
+double energyLoss(int model, const Region_Composition& region, double energy, double residualEnergyLoss) {
+  switch (model) {
+    case EnergyLossJoyLuoLowney:
+      return energyLossJoyLuoLowney(region, energy, residualEnergyLoss);
+    case EnergyLossInterpolation:
+      return energyLossRelativistic(region, energy);
+    case EnergyLossBethe:
+      return energyLossBethe(region, energy);
+    default:
+      return energyLossJoyLuo(region, energy);
+  }
+}
