@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "Sample/Vector3Stream.h"
 #include "StreamUtils.h"
 
 CTriangle::CTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2) : p0(p0), p1(p1), p2(p2) {
@@ -20,19 +21,6 @@ void CTriangle::computeEdges() {
   E1 = p1 - p0;
   E2 = p2 - p0;
 }
-
-namespace {
-void writeVector(std::ostream& out, const Vector3& v) {
-  writeDouble(out, v.x);
-  writeDouble(out, v.y);
-  writeDouble(out, v.z);
-}
-void readVector(std::istream& in, Vector3& v) {
-  readDouble(in, v.x);
-  readDouble(in, v.y);
-  readDouble(in, v.z);
-}
-}  // namespace
 
 void CTriangle::write(std::ostream& out) const {
   writeInt32(out, index);

@@ -7,22 +7,11 @@
 #include <string>
 
 #include "Platform/Log.h"
+#include "Sample/Vector3Stream.h"
 #include "StreamUtils.h"
 #include "quivex_error.h"
 
 namespace {
-
-void writeVector(std::ostream& out, const Vector3& v) {
-  writeDouble(out, v.x);
-  writeDouble(out, v.y);
-  writeDouble(out, v.z);
-}
-
-void readVector(std::istream& in, Vector3& v) {
-  readDouble(in, v.x);
-  readDouble(in, v.y);
-  readDouble(in, v.z);
-}
 
 bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
