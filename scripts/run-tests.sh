@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite:
 # the normal build, then the address+undefined and thread sanitizer builds
-# over the tests that touch threads and files.
+# over the test programs that touch threads and files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 
 jobs=$(nproc)
-run_suite() {  # build-dir, extra cmake args, ctest label regex (empty: all)
-  local dir=$1 args=$2 labels=$3
-  cmake -S . -B "$dir" $args >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  if [ -n "$labels" ]; then
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "$labels")
-  else
-    (cd "$dir" && ctest --output-on-failure -j "$jobs")
-  fi
+
+# Normal build: everything, data included, and every test.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+# Sanitizer builds: only the listed test programs (tests/<Folder> -> test_<Folder>).
+sanitized_suite() {  # build-dir, sanitizer, folders...
+  local dir=$1 sanitizer=$2
+  shift 2
+  local targets=() labels=()
+  for folder in "$@"; do
+    compgen -G "tests/$folder/*_test.cpp" >/dev/null || continue
+    targets+=("test_$folder")
+    labels+=("$folder")
+  done
+  [ ${#targets[@]} -gt 0 ] || return 0
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE="$sanitizer" -DQUIVEX_BUILD_DATA=OFF >/dev/null
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  local regex
+  regex="^($(IFS='|'; echo "${labels[*]}"))\$"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "$regex")
 }
 
-run_suite build "-DCMAKE_BUILD_TYPE=RelWithDebInfo" ""
-# Sanitizer builds skip the data generators: they only rebuild what the normal build made.
-run_suite build-asan "-DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE=address -DQUIVEX_BUILD_DATA=OFF" "${QUIVEX_ASAN_LABELS:-}"
-run_suite build-tsan "-DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE=thread -DQUIVEX_BUILD_DATA=OFF" "${QUIVEX_TSAN_LABELS:-^(Platform|Models|Sample|Simulation)$}"
+# shellcheck disable=SC2086
+sanitized_suite build-asan address ${QUIVEX_ASAN_FOLDERS:-base Platform Options Sample SampleObjects Models Results Simulation Script}
+# shellcheck disable=SC2086
+sanitized_suite build-tsan thread ${QUIVEX_TSAN_FOLDERS:-Platform Models Sample Simulation}
