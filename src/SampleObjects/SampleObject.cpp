@@ -163,8 +163,9 @@ bool SampleObject::refusesToTriangulate(const char* sourceFile, const char* func
 }
 
 void SampleObject::placeFromPoints(const std::vector<Vector3>& points, bool over) {
-  // With nothing to measure, the starting values would move the object by 1e10.
-  if (points.empty()) return;
+  // With nothing to measure, the starting values would move the object by 1e10;
+  // with unusable fields the points are not finite and the move would be as wrong.
+  if (points.empty() || !findUnusableField().empty()) return;
   double m = over ? -1e10 : 1e10;
   for (const Vector3& p : points) m = over ? std::max(m, p.z) : std::min(m, p.z);
   translation.z -= m;
