@@ -328,7 +328,7 @@ TEST(SampleBlock, DamagedBlocksEndInAnErrorAndChangeNothing) {
   const std::string good = blockOf(source);
   quivex_sample target;
   target.hasSubstrate = 1;
-  target.addObject(new Sphere());
+  target.addObject(new Box());
   target.generateRegions();
   const std::string before = blockOf(target);
 
@@ -339,7 +339,7 @@ TEST(SampleBlock, DamagedBlocksEndInAnErrorAndChangeNothing) {
     } else {
       target = quivex_sample();  // a harmless change was read: start again from the known state
       target.hasSubstrate = 1;
-      target.addObject(new Sphere());
+      target.addObject(new Box());
       target.generateRegions();
     }
   };
