@@ -8,6 +8,10 @@
 #include "SampleObjects/Box.h"
 #include "StreamUtils.h"
 #include "support/CapturedLog.h"
+#include "support/TestProgramDir.h"
+
+// Shapes log their counts: keep the log out of the build's program folder.
+static const std::string& kProgramDir = useTestProgramDirectory();
 
 namespace {
 
