@@ -13,17 +13,28 @@ namespace {
 
 const char* baseNameOfType(int32_t type) {
   switch (type) {
-    case SampleObjectTypePlain: return "SampleObject";
-    case SampleObjectTypePlane: return "Plane";
-    case SampleObjectTypeBox: return "Box";
-    case SampleObjectTypeSphere: return "Sphere";
-    case SampleObjectTypeCone: return "Cone";
-    case SampleObjectTypeCylindre: return "Cylindre";
-    case SampleObjectTypeRoundRec: return "RoundRectangle";
-    case SampleObjectTypeTruncatedPyramid: return "TruncatedPyramid";
-    case SampleObjectTypeMesh: return "Mesh";
-    case SampleObjectTypeSubstrate: return "Substrate";
-    default: return "";
+    case SampleObjectTypePlain:
+      return "SampleObject";
+    case SampleObjectTypePlane:
+      return "Plane";
+    case SampleObjectTypeBox:
+      return "Box";
+    case SampleObjectTypeSphere:
+      return "Sphere";
+    case SampleObjectTypeCone:
+      return "Cone";
+    case SampleObjectTypeCylindre:
+      return "Cylindre";
+    case SampleObjectTypeRoundRec:
+      return "RoundRectangle";
+    case SampleObjectTypeTruncatedPyramid:
+      return "TruncatedPyramid";
+    case SampleObjectTypeMesh:
+      return "Mesh";
+    case SampleObjectTypeSubstrate:
+      return "Substrate";
+    default:
+      return "";
   }
 }
 
@@ -32,7 +43,9 @@ double bergerSeltzerJ(double Z) { return 0.0588 / std::pow(Z, 0.19) + 0.00976 * 
 
 }  // namespace
 
-quivex_sample::quivex_sample() : tree(std::make_unique<OctTree>()) { substrate.scale = Vector3(1000.0, 1000.0, 1000.0); }
+quivex_sample::quivex_sample() : tree(std::make_unique<OctTree>()) {
+  substrate.scale = Vector3(1000.0, 1000.0, 1000.0);
+}
 
 quivex_sample::quivex_sample(const quivex_sample& other)
     : objects(other.objects),
@@ -209,7 +222,9 @@ bool quivex_sample::checkSecondaryElectronElements(std::string& message, const E
              << "\nElement : ";
         failed = true;
       }
-      text << "\n" << element->symbolText() << " :" << " nb of valence electrons=" << valence;
+      text << "\n"
+           << element->symbolText() << " :"
+           << " nb of valence electrons=" << valence;
     }
   }
   if (!failed) return true;
@@ -227,9 +242,15 @@ void quivex_sample::computeRegionParameters(const OptionsPhysicModel& options) {
       element->ZFWtOverA = Z * w / A;
       element->FWtOverA = w / A;
       switch (options.ionisationPotentialModel) {
-        case IonisationPotentialBergerSeltzer: element->J = bergerSeltzerJ(Z); break;
-        case IonisationPotentialPH: element->J = evaluateTwoRangeFit(Z); break;
-        default: element->J = Z < 13.0 ? 11.5 * Z * 0.001 : bergerSeltzerJ(Z); break;
+        case IonisationPotentialBergerSeltzer:
+          element->J = bergerSeltzerJ(Z);
+          break;
+        case IonisationPotentialPH:
+          element->J = evaluateTwoRangeFit(Z);
+          break;
+        default:
+          element->J = Z < 13.0 ? 11.5 * Z * 0.001 : bergerSeltzerJ(Z);
+          break;
       }
       element->KGauvin = 0.734 * std::pow(Z, 0.037);
     }

@@ -13,8 +13,7 @@ constexpr double kTurnPi = 3.1415926539;
 
 double largestCoordinate(const CTriangle& t) {
   double m = 0.0;
-  for (const Vector3* v : {&t.p0, &t.p1, &t.p2})
-    m = std::max({m, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+  for (const Vector3* v : {&t.p0, &t.p1, &t.p2}) m = std::max({m, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
   return m;
 }
 

@@ -104,8 +104,8 @@ void RoundRec::buildCorner(std::vector<CTriangle>& own, int a, int b, int c) con
 void RoundRec::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "RoundRec::GenerateTriangles")) return;
   std::vector<CTriangle> own;
-  static const int kCorners[8][3] = {{1, 1, 1},   {-1, 1, 1},  {1, -1, 1},  {-1, -1, 1},
-                                     {1, 1, -1},  {1, -1, -1}, {-1, 1, -1}, {-1, -1, -1}};
+  static const int kCorners[8][3] = {{1, 1, 1},  {-1, 1, 1},  {1, -1, 1},  {-1, -1, 1},
+                                     {1, 1, -1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, -1}};
   for (const auto& corner : kCorners) buildCorner(own, corner[0], corner[1], corner[2]);
 
   const double hx = stretch.x / 2.0, hy = stretch.y / 2.0;

@@ -30,23 +30,32 @@ std::ostream& operator<<(std::ostream& out, const Vector3& v) {
 }
 
 // Labels of the description, in the order of their mask bits 0x01..0x40.
-const char* const kLabels[] = {"Name",
-                               "Type",
-                               "Region Name",
-                               "Translation (x, y, z)",
-                               "Rotation (x, y, z)",
-                               "Scale (x, y, z)",
-                               "Color (x, y, z)"};
+const char* const kLabels[] = {
+    "Name", "Type", "Region Name", "Translation (x, y, z)", "Rotation (x, y, z)", "Scale (x, y, z)", "Color (x, y, z)"};
 
 void writeValue(std::ostream& out, const SampleObject& object, int field) {
   switch (field) {
-    case 0: out << object.name; break;
-    case 1: out << object.type; break;
-    case 2: out << object.regionName; break;
-    case 3: out << object.translation; break;
-    case 4: out << object.rotation; break;
-    case 5: out << object.scale; break;
-    default: out << object.color; break;
+    case 0:
+      out << object.name;
+      break;
+    case 1:
+      out << object.type;
+      break;
+    case 2:
+      out << object.regionName;
+      break;
+    case 3:
+      out << object.translation;
+      break;
+    case 4:
+      out << object.rotation;
+      break;
+    case 5:
+      out << object.scale;
+      break;
+    default:
+      out << object.color;
+      break;
   }
 }
 

@@ -80,8 +80,8 @@ class SampleObject {
   // The common frame of every shape: normals and regions on the shape's own
   // triangles, copies appended to the caller's list, the count logged under the
   // given function name.
-  void emitTriangles(std::vector<CTriangle>& own, std::vector<CTriangle>& list, Region_Info* side1,
-                     Region_Info* side2, const char* sourceFile, const char* function, const char* shapeWord) const;
+  void emitTriangles(std::vector<CTriangle>& own, std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2,
+                     const char* sourceFile, const char* function, const char* shapeWord) const;
   // True (and a level-1 log entry) when a field cannot be triangulated: the shape
   // then appends nothing rather than producing non-finite vertices.
   bool refusesToTriangulate(const char* sourceFile, const char* function) const;

@@ -12,15 +12,25 @@
 
 SampleObject* createSampleObject(int32_t type) {
   switch (type) {
-    case SampleObjectTypeSubstrate: return new Substrate();
-    case SampleObjectTypePlane: return new Plane();
-    case SampleObjectTypeBox: return new Box();
-    case SampleObjectTypeSphere: return new Sphere();
-    case SampleObjectTypeCone: return new Cone();
-    case SampleObjectTypeCylindre: return new Cylindre();
-    case SampleObjectTypeRoundRec: return new RoundRec();
-    case SampleObjectTypeTruncatedPyramid: return new TruncatedPyramid();
-    case SampleObjectTypeMesh: return new MeshObject();
-    default: return new SampleObject();
+    case SampleObjectTypeSubstrate:
+      return new Substrate();
+    case SampleObjectTypePlane:
+      return new Plane();
+    case SampleObjectTypeBox:
+      return new Box();
+    case SampleObjectTypeSphere:
+      return new Sphere();
+    case SampleObjectTypeCone:
+      return new Cone();
+    case SampleObjectTypeCylindre:
+      return new Cylindre();
+    case SampleObjectTypeRoundRec:
+      return new RoundRec();
+    case SampleObjectTypeTruncatedPyramid:
+      return new TruncatedPyramid();
+    case SampleObjectTypeMesh:
+      return new MeshObject();
+    default:
+      return new SampleObject();
   }
 }

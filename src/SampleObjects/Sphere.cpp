@@ -8,8 +8,8 @@
 namespace {
 
 // Octants by the signs of x, y, z, in the order they are emitted.
-constexpr int kOctants[8][3] = {{1, 1, -1}, {-1, 1, -1}, {1, -1, -1}, {1, 1, 1},
-                                {-1, -1, -1}, {1, -1, 1}, {-1, 1, 1}, {-1, -1, 1}};
+constexpr int kOctants[8][3] = {{1, 1, -1},   {-1, 1, -1}, {1, -1, -1}, {1, 1, 1},
+                                {-1, -1, -1}, {1, -1, 1},  {-1, 1, 1},  {-1, -1, 1}};
 
 }  // namespace
 

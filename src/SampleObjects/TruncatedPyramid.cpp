@@ -29,9 +29,14 @@ std::array<Vector3, 8> TruncatedPyramid::computeCorners() const {
   const double xC = angleC == 90.0 ? X / 2.0 : X / 2.0 - Z / std::tan(k * angleC);
   const double yB = angleB == 90.0 ? -Y / 2.0 : Z / std::tan(k * angleB) - Y / 2.0;
   const double yD = angleD == 90.0 ? Y / 2.0 : Y / 2.0 - Z / std::tan(k * angleD);
-  return {Vector3(X / 2.0, Y / 2.0, 0.0), Vector3(-X / 2.0, Y / 2.0, 0.0), Vector3(-X / 2.0, -Y / 2.0, 0.0),
-          Vector3(X / 2.0, -Y / 2.0, 0.0), Vector3(xC, yD, -Z),           Vector3(xA, yD, -Z),
-          Vector3(xA, yB, -Z),             Vector3(xC, yB, -Z)};
+  return {Vector3(X / 2.0, Y / 2.0, 0.0),
+          Vector3(-X / 2.0, Y / 2.0, 0.0),
+          Vector3(-X / 2.0, -Y / 2.0, 0.0),
+          Vector3(X / 2.0, -Y / 2.0, 0.0),
+          Vector3(xC, yD, -Z),
+          Vector3(xA, yD, -Z),
+          Vector3(xA, yB, -Z),
+          Vector3(xC, yB, -Z)};
 }
 
 std::vector<Vector3> TruncatedPyramid::transformedCorners() const {
@@ -53,8 +58,7 @@ std::string TruncatedPyramid::findUnusableField() const {
   return std::string();
 }
 
-void TruncatedPyramid::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1,
-                                         Region_Info* side2) const {
+void TruncatedPyramid::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "TruncatedPyramid::GenerateTriangles")) return;
   const std::vector<Vector3> c = transformedCorners();
   std::vector<CTriangle> own;

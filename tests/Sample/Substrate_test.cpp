@@ -1,13 +1,12 @@
 #include "Sample/Substrate.h"
 
-#include "Sample/Region_Info.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <sstream>
 
+#include "Sample/Region_Info.h"
 #include "StreamUtils.h"
 #include "quivex_error.h"
 #include "support/CapturedLog.h"
@@ -92,8 +91,8 @@ TEST(Substrate, OutlineCutsAwayTheTrianglesItEncloses) {
   Substrate substrate;
   substrate.scale = Vector3(1000, 1000, 1000);
   // Zero directions give every vote, so the enclosed triangles go.
-  substrate.polygons.push_back({outlinePoint(100, 100, {}), outlinePoint(-100, 100, {}),
-                                outlinePoint(-100, -100, {}), outlinePoint(100, -100, {})});
+  substrate.polygons.push_back({outlinePoint(100, 100, {}), outlinePoint(-100, 100, {}), outlinePoint(-100, -100, {}),
+                                outlinePoint(100, -100, {})});
   const std::vector<CTriangle> list = surface(substrate);
   // Eight points with four on the hull triangulate into ten; the square's two go.
   EXPECT_EQ(list.size(), 8u);

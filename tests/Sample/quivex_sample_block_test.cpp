@@ -172,12 +172,9 @@ TEST(SampleBlock, OlderVersionsLoadAsStored) {
     std::vector<int32_t> ids;
     double tilt;
   } cases[] = {
-      {{30107000, true}, ErrorNone, {0, 1}, 0},
-      {{30107000, false}, ErrorTagNotFound, {}, 0},
-      {{3010301, true}, ErrorNone, {0, 1}, 0},
-      {{30107001, false}, ErrorNone, {0, 1}, 0},
-      {{30108001, false}, ErrorNone, {0, 1}, 0},
-      {{30108002, false}, ErrorNone, {0, 1}, 30},
+      {{30107000, true}, ErrorNone, {0, 1}, 0},   {{30107000, false}, ErrorTagNotFound, {}, 0},
+      {{3010301, true}, ErrorNone, {0, 1}, 0},    {{30107001, false}, ErrorNone, {0, 1}, 0},
+      {{30108001, false}, ErrorNone, {0, 1}, 0},  {{30108002, false}, ErrorNone, {0, 1}, 30},
       {{30200002, false}, ErrorNone, {4, 9}, 30},
   };
   for (const auto& c : cases) {

@@ -197,12 +197,8 @@ TEST(SampleRegions, TiltTurnsAboutYAndRotationAboutZ) {
     double tilt, rotation;
     Vector3 expected;
   } cases[] = {
-      {90, 0, {0, 0, 1}},
-      {0, 90, {0, 1, 0}},
-      {-90, 0, {0, 0, -1}},
-      {180, 0, {-1, 0, 0}},
-      {90, 90, {0, 0, 1}},
-      {45, 0, {std::sqrt(0.5), 0, std::sqrt(0.5)}},
+      {90, 0, {0, 0, 1}},   {0, 90, {0, 1, 0}},  {-90, 0, {0, 0, -1}},
+      {180, 0, {-1, 0, 0}}, {90, 90, {0, 0, 1}}, {45, 0, {std::sqrt(0.5), 0, std::sqrt(0.5)}},
   };
   for (const auto& c : cases) {
     quivex_sample sample = unitVertexSample();

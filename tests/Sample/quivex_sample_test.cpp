@@ -171,10 +171,8 @@ TEST(quivex_sample, RegionParametersFollowTheIonisationModel) {
     const char* formula;
     double expectedJ;
   } cases[] = {
-      {0, "Mg", kMgJoyLuo},
-      {0, "Al", bergerSeltzer(13)},
-      {1, "Mg", bergerSeltzer(12)},
-      {2, "Mg", evaluateTwoRangeFit(12)},
+      {0, "Mg", kMgJoyLuo},         {0, "Al", bergerSeltzer(13)},
+      {1, "Mg", bergerSeltzer(12)}, {2, "Mg", evaluateTwoRangeFit(12)},
       {7, "Mg", kMgJoyLuo},  // an unknown model works as model 0
   };
   for (const auto& c : cases) {

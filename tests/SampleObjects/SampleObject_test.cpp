@@ -51,9 +51,10 @@ TEST(SampleObject, DefaultRecordHasTheMarkerVersionNamesAndVectors) {
   object.write(out);
   const std::string bytes = out.str();
   ASSERT_EQ(bytes.size(), 142u);
-  const std::string head("\x10\x00\x00\x00%SMPLOBJ%%%%%%%\x00\xac\x5d\xcb\x01\x05\x00\x00\x00"
-                         "Empty\x09\x00\x00\x00Undefined",
-                         46);
+  const std::string head(
+      "\x10\x00\x00\x00%SMPLOBJ%%%%%%%\x00\xac\x5d\xcb\x01\x05\x00\x00\x00"
+      "Empty\x09\x00\x00\x00Undefined",
+      46);
   EXPECT_EQ(bytes.substr(0, 46), head);
 }
 

@@ -184,9 +184,18 @@ TEST(Shapes, PlacementOverAndUnderTheSubstrate) {
     bool over;
     double expectedZ;
   } cases[] = {
-      {"box over", make<Box>([](Box& b) { b.scale = {2, 4, 6}; }), true, -3},
-      {"box under", make<Box>([](Box& b) { b.scale = {2, 4, 6}; }), false, 3},
-      {"sphere under", make<Sphere>([](Sphere& s) { s.scale = {1, 1, 2}; }), false, 10},
+      {"box over", make<Box>([](Box& b) {
+         b.scale = {2, 4, 6};
+       }),
+       true, -3},
+      {"box under", make<Box>([](Box& b) {
+         b.scale = {2, 4, 6};
+       }),
+       false, 3},
+      {"sphere under", make<Sphere>([](Sphere& s) {
+         s.scale = {1, 1, 2};
+       }),
+       false, 10},
       {"cone over", make<Cone>(), true, 0},
       {"cone under", make<Cone>(), false, 10},
       {"cylinder over", make<Cylindre>(), true, -5},
@@ -195,7 +204,10 @@ TEST(Shapes, PlacementOverAndUnderTheSubstrate) {
       {"pyramid under", make<TruncatedPyramid>(), false, 10},
       {"plane under", make<Plane>(), false, 0},
       // Nothing to measure: the object stays where it is.
-      {"empty mesh", make<MeshObject>([](MeshObject& m) { m.translation = {0, 0, 7}; }), true, 7},
+      {"empty mesh", make<MeshObject>([](MeshObject& m) {
+         m.translation = {0, 0, 7};
+       }),
+       true, 7},
       {"cone without divisions", make<Cone>([](Cone& c) { c.divisionsTheta = 0; }), false, 0},
   };
   for (const auto& c : cases) {
