@@ -28,12 +28,18 @@ std::string makeRegionName(const std::string& objectName, int32_t side) {
 void Region_Info::write(std::ostream& out, const ObjectIdTable& objects) const {
   std::vector<std::pair<int32_t, int32_t>> sides;
   for (const ObjectSide& side : objectSides) {
+    bool known = false;
     for (const ObjectIdEntry& entry : objects) {
       if (entry.object == side.object) {
         sides.emplace_back(entry.id, side.side);
+        known = true;
         break;
       }
     }
+    // A side without an id could not be read back: it is left out, and said so.
+    if (!known)
+      QUIVEX_LOG(1, "Region " + std::to_string(regionId) + " (" + name +
+                        "): a side whose object is not in the sample is not written");
   }
   writeInt32(out, kRecordVersion);
   writeTag(out, kRegionTag);

@@ -1,0 +1,207 @@
+// Regions, triangle labels and the oct-tree built from the substrate and objects.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "Platform/Log.h"
+#include "Sample/quivex_sample.h"
+
+namespace {
+
+// The value of pi the sample's turns have always used.
+constexpr double kTurnPi = 3.1415926539;
+
+double largestCoordinate(const CTriangle& t) {
+  double m = 0.0;
+  for (const Vector3* v : {&t.p0, &t.p1, &t.p2}) m = std::max({m, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+  return m;
+}
+
+// Turns (u, v) by angle degrees in their plane through polar coordinates.
+void turnPolar(double& u, double& v, double angle) {
+  const double r = std::sqrt(u * u + v * v);
+  double theta;
+  if (u == 0.0) {
+    theta = v < 0.0 ? -90.0 : 90.0;
+  } else {
+    theta = std::atan(v / u) * (180.0 / kTurnPi);
+    if (u < 0.0 && v < 0.0)
+      theta -= 180.0;
+    else if (u < 0.0)
+      theta += 180.0;
+  }
+  theta += angle;
+  if (theta > 180.0)
+    theta -= 360.0;
+  else if (theta < -180.0)
+    theta += 360.0;
+  u = r * std::cos(theta * (kTurnPi / 180.0));
+  v = r * std::sin(theta * (kTurnPi / 180.0));
+}
+
+bool sameSide(const ObjectSide& a, const ObjectSide& b) { return a.object == b.object && a.side == b.side; }
+
+}  // namespace
+
+quivex_error quivex_sample::generateRegions() {
+  quivex_error result = generate_areas_();
+  applyTiltAndRotation(tilt, rotation);
+  return result;
+}
+
+Region_Info* quivex_sample::createRegion(const ObjectSide& side, int32_t id) {
+  auto* region = new Region_Info();
+  region->regionId = id;
+  region->objectSides.push_back(side);
+  region->name = makeRegionName(side.object ? side.object->name : std::string(), side.side);
+  regions[id].reset(region);
+  return region;
+}
+
+Region_Info* quivex_sample::createRegionFrom(const ObjectSide& side, const Region_Info& old, int32_t id) {
+  Region_Info* region = Region_Info::clone(&old, true);
+  region->regionId = id;
+  region->objectSides.assign(1, side);
+  regions[id].reset(region);
+  return region;
+}
+
+Region_Info* quivex_sample::findRegionOfSide(const RegionMap& map, const ObjectSide& side) {
+  for (const auto& entry : map)
+    for (const ObjectSide& held : entry.second->objectSides)
+      if (sameSide(held, side)) return entry.second.get();
+  return nullptr;
+}
+
+Region_Info* quivex_sample::regionForSide(const ObjectSide& side, const RegionMap& old, int32_t id) {
+  const Region_Info* previous = findRegionOfSide(old, side);
+  return previous ? createRegionFrom(side, *previous, id) : createRegion(side, id);
+}
+
+void quivex_sample::mergeRegions(Region_Info* a, Region_Info* b) {
+  if (!a || !b || a == b) return;
+  b->objectSides.insert(b->objectSides.end(), a->objectSides.begin(), a->objectSides.end());
+  const int32_t from = a->regionId;
+  std::vector<CTriangle*> triangles;
+  tree->getTriangles(triangles);
+  for (CTriangle* t : triangles) {
+    if (t->regionIdA == from) {
+      t->regionIdA = b->regionId;
+      t->regionA = b;
+    }
+    if (t->regionIdB == from) {
+      t->regionIdB = b->regionId;
+      t->regionB = b;
+    }
+  }
+  const auto found = regions.find(from);
+  if (found != regions.end() && found->second.get() == a) regions.erase(found);
+}
+
+void quivex_sample::splitOffSide(Region_Info* region, const ObjectSide& side) {
+  int32_t id = 1;
+  while (regions.count(id)) ++id;
+  createRegionFrom(side, *region, id);
+}
+
+void quivex_sample::unmergeRegion(Region_Info* region) {
+  if (!region || region->objectSides.size() < 2) return;
+  const std::vector<ObjectSide> others(region->objectSides.begin() + 1, region->objectSides.end());
+  for (const ObjectSide& side : others) splitOffSide(region, side);
+  region->objectSides.resize(1);
+}
+
+void quivex_sample::linkTriangleRegions() {
+  std::vector<CTriangle*> triangles;
+  tree->getTriangles(triangles);
+  for (CTriangle* t : triangles) {
+    if (Region_Info* a = findRegion(t->regionIdA)) t->regionA = a;
+    if (Region_Info* b = findRegion(t->regionIdB)) t->regionB = b;
+  }
+}
+
+void quivex_sample::restoreMerges(const RegionMap& old) {
+  for (auto it = regions.begin(); it != regions.end(); ++it) {
+    Region_Info* region = it->second.get();
+    if (region->objectSides.empty()) continue;
+    const ObjectSide first = region->objectSides.front();
+    const Region_Info* previous = findRegionOfSide(old, first);
+    if (!previous) continue;
+    for (const ObjectSide& side : previous->objectSides) {
+      if (sameSide(side, first)) continue;
+      Region_Info* other = findRegionOfSide(regions, side);
+      // Damaged data can list a side twice, so the holder may be this region.
+      if (other && other != region) mergeRegions(other, region);
+    }
+  }
+}
+
+quivex_error quivex_sample::generate_areas_() {
+  RegionMap old;
+  old.swap(regions);
+  tree->resetRoot();
+  std::vector<CTriangle> work;
+
+  if (hasSubstrate) {
+    Region_Info* inside = regionForSide({&substrate, 1}, old, 1);
+    Region_Info* outside = regionForSide({&substrate, 2}, old, 2);
+    substrate.GenerateTriangles(work, inside, outside);
+  }
+  const int32_t base = hasSubstrate ? 2 : 0;
+  int32_t k = 0;
+  for (auto& entry : objects) {
+    SampleObject* object = entry.second.get();
+    Region_Info* inside = regionForSide({object, 1}, old, base + 2 * k + 1);
+    Region_Info* outside = regionForSide({object, 2}, old, base + 2 * k + 2);
+    object->GenerateTriangles(work, inside, outside);
+    ++k;
+  }
+
+  double m = 0.0;
+  for (CTriangle& t : work) {
+    t.regionA = findRegion(t.regionIdA);
+    t.regionB = findRegion(t.regionIdB);
+    m = std::max(m, largestCoordinate(t));
+  }
+  tree->setExtent(Vector3(-20.0 * m, -20.0 * m, -20.0 * m), Vector3(20.0 * m, 20.0 * m, 20.0 * m));
+  tree->build(2.1 * 10.0 * m, work);
+
+  restoreMerges(old);
+
+  QUIVEX_LOG(3, "Number of triangles for sample : " + std::to_string(work.size()));
+  std::ostringstream size;
+  size << "Maximum size of oct-tree: " << tree->size();
+  QUIVEX_LOG(3, size.str());
+  std::ostringstream rootSize;
+  rootSize << "Size of oct-tree: " << tree->root().size;
+  QUIVEX_LOG(3, rootSize.str());
+  QUIVEX_LOG(3, "Maximum levels of oct-tree: " + std::to_string(tree->maxLevels()));
+  return quivex_error(ErrorNone);
+}
+
+void quivex_sample::applyTiltAndRotation(double tiltAngle, double rotationAngle) {
+  generate_areas_();
+  tilt = tiltAngle;
+  rotation = rotationAngle;
+
+  std::vector<CTriangle*> triangles;
+  tree->getTriangles(triangles);
+  std::vector<CTriangle> work;
+  work.reserve(triangles.size());
+  double m = 0.0;
+  for (const CTriangle* source : triangles) {
+    CTriangle t = *source;
+    for (Vector3* v : {&t.p0, &t.p1, &t.p2}) {
+      if (tiltAngle != 0.0) turnPolar(v->x, v->z, tiltAngle);
+      if (rotationAngle != 0.0) turnPolar(v->x, v->y, rotationAngle);
+    }
+    // The edge vectors stay as they were until computeRegionParameters.
+    t.computeNormal();
+    t.regionA = findRegion(t.regionIdA);
+    t.regionB = findRegion(t.regionIdB);
+    m = std::max(m, largestCoordinate(t));
+    work.push_back(t);
+  }
+  tree->setExtent(Vector3(-20.0 * m, -20.0 * m, -20.0 * m), Vector3(20.0 * m, 20.0 * m, 20.0 * m));
+  tree->build(2.1 * 10.0 * m, work);
+}

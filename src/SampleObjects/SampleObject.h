@@ -1,0 +1,111 @@
+#pragma once
+// Base of every body a sample holds: type code, names, placement and colour, and
+// the operations through which the sample triangulates, places, stores and shows
+// any shape without knowing its class.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "ClonePtr.h"
+#include "Options/TextExportOptions.h"
+#include "Sample/CTriangle.h"
+#include "Sample/Vector3.h"
+
+class Region_Info;
+
+// Type codes stored in the sample block.
+enum SampleObjectType : int32_t {
+  SampleObjectTypeSubstrate = -1,
+  SampleObjectTypePlain = 0,
+  SampleObjectTypePlane = 1,
+  SampleObjectTypeBox = 2,
+  SampleObjectTypeSphere = 3,
+  SampleObjectTypeCone = 4,
+  SampleObjectTypeCylindre = 5,
+  SampleObjectTypeRoundRec = 6,
+  SampleObjectTypeTruncatedPyramid = 7,
+  SampleObjectTypeMesh = 999,
+};
+
+class SampleObject {
+ public:
+  // Version written after the record's marker.
+  static constexpr int32_t kObjectVersion = 30105004;
+  // Version assumed for a record that has no marker.
+  static constexpr int32_t kUnmarkedObjectVersion = 30104080;
+  static constexpr const char* kMarker = "%SMPLOBJ";
+  // Length of the marker as written (int32 length, 15 characters, NUL).
+  static constexpr int kMarkerBytes = 20;
+
+  SampleObject();
+  SampleObject(const SampleObject& other);
+  SampleObject& operator=(const SampleObject& other) = default;
+  virtual ~SampleObject();
+
+  virtual Vector3 transformPoint(double x, double y, double z) const;
+  // Local to sample coordinates: scale, turn about x then y then z, translate.
+  virtual Vector3 transform(const Vector3& p) const;
+  // Appends this shape's triangles, region A (the side the normals point into) the
+  // side-1 region. A plain object appends nothing.
+  virtual void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const;
+  // Move along z so the highest point lies on the surface z = 0 (over) or the
+  // lowest point does (under). A shape with no points stays where it is.
+  virtual void placeOverSubstrate();
+  virtual void placeUnderSubstrate();
+  void translate(double dx, double dy, double dz);
+  // Marker, version, then the fields; the reader starts after the version, which
+  // the sample block consumes.
+  virtual void write(std::ostream& out) const;
+  virtual void read(std::istream& in, int32_t objectVersion);
+  // One labelled line per bit of the export's sample-object mask.
+  virtual std::string describe(std::ostream& out, const TextExportOptions& options) const;
+  // A tab and a value per set bit: one row of the results export's table.
+  std::string describeValues(std::ostream& out, uint32_t mask) const;
+  virtual SampleObject* clone() const;
+
+  // Name of the first field whose value the geometry cannot use (a non-finite
+  // number, too few divisions); empty when every field is usable.
+  virtual std::string findUnusableField() const;
+
+  int32_t type = SampleObjectTypePlain;
+  std::string name = "Empty";
+  std::string regionName = "Undefined";
+  Vector3 translation{0.0, 0.0, 0.0};
+  Vector3 rotation{0.0, 0.0, 0.0};
+  Vector3 scale{1.0, 1.0, 1.0};
+  Vector3 color{0.0, 0.0, 1.0};
+
+ protected:
+  // The common frame of every shape: normals and regions on the shape's own
+  // triangles, copies appended to the caller's list, the count logged under the
+  // given function name.
+  void emitTriangles(std::vector<CTriangle>& own, std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2,
+                     const char* sourceFile, const char* function, const char* shapeWord) const;
+  // True (and a level-1 log entry) when a field cannot be triangulated: the shape
+  // then appends nothing rather than producing non-finite vertices.
+  bool refusesToTriangulate(const char* sourceFile, const char* function) const;
+  // translation.z -= the highest (over) or lowest (under) z of the points.
+  void placeFromPoints(const std::vector<Vector3>& points, bool over);
+  // Placement from the shape's own triangles (round shapes and meshes).
+  void placeFromOwnTriangles(bool over);
+  // The base fields' part of findUnusableField.
+  std::string findUnusablePlacement() const;
+};
+
+// Holders of the sample's object map copy through the virtual clone.
+template <>
+struct CloneManager<SampleObject> {
+  static SampleObject* manage(const SampleObject* object, int operation) {
+    if (!object) return nullptr;
+    if (operation) return object->clone();
+    delete object;
+    return nullptr;
+  }
+};
+
+// Unit normal and the two regions of every triangle of list; an absent region
+// gives a null pointer and id 0, a triangle without area the normal (0, 0, 0).
+void assignNormalsAndRegions(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2);
+
+bool isFiniteVector(const Vector3& v);

@@ -1,0 +1,21 @@
+#pragma once
+// Intermediate base of the round shapes (sphere, cone, cylinder, rounded box): a
+// radius, two division counts, and placement from their own triangles.
+#include "SampleObjects/SampleObject.h"
+
+class SampleObjectSpheric : public SampleObject {
+ public:
+  void placeOverSubstrate() override { placeFromOwnTriangles(true); }
+  void placeUnderSubstrate() override { placeFromOwnTriangles(false); }
+  std::string findUnusableField() const override;
+
+  double radius = 0.0;
+  int32_t divisionsTheta = 0;  // around the shape's axis
+  int32_t divisionsPhi = 0;    // from a pole toward the equator (sphere, rounded box)
+
+ protected:
+  SampleObjectSpheric() = default;
+  SampleObjectSpheric(const SampleObjectSpheric&) = default;
+  // More triangles than this from one shape would only exhaust memory.
+  static constexpr double kMaxTriangles = 2.0e7;
+};
