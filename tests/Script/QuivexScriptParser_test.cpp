@@ -2,13 +2,12 @@
 
 #include <sstream>
 
-#include "Platform/Log.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/QuivexScriptParser.h"
 #include "ScriptTestTables.h"
 #include "quivex_error.h"
-#include "support/TempDir.h"
+#include "support/CapturedLog.h"
 
 using namespace script_test;
 
@@ -50,13 +49,7 @@ class RecordingRunner : public QuivexScriptCommandRunner {
 
 class QuivexScriptParserTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previousLog_ = log().filePath();
-    log().setFilePath(dir_.file("debuglog.txt"));
-  }
-  void TearDown() override { log().setFilePath(previousLog_); }
-  static Platform::ProcessLog& log() { return Platform::ProcessLog::instance(); }
-  std::string logText() const { return readWholeFile(dir_.file("debuglog.txt")); }
+  std::string logText() const { return log_.contents(); }
 
   QuivexScriptParser& parser() {
     if (!parser_)
@@ -65,8 +58,7 @@ class QuivexScriptParserTest : public ::testing::Test {
     return *parser_;
   }
 
-  TempDir dir_;
-  std::string previousLog_;
+  CapturedLog log_;
   std::vector<std::string> trace_;
   std::vector<std::shared_ptr<SetterProbe>> probes_;
   std::ostringstream out_, err_;
