@@ -40,6 +40,9 @@ class ADFDetector {
   // efficiency changed since the last recount.
   void update(const OptionsADFSet& options);
 
+  // Whether the recount generator exists yet.
+  bool hasGenerator() const { return generator_ != nullptr; }
+
   std::vector<double> keptAngles;
   std::vector<int32_t> histogram;
   int32_t detectedCount = 0;
