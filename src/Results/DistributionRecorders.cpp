@@ -8,8 +8,8 @@
 #include "Results/EnergyFilter.h"
 #include "Results/GraphData.h"
 
-void computeDistributionRange(DistributionRange& range, int maximumRangeMode, double defaultMaximum,
-                              double& minimum, double& maximum) {
+void selectDistributionRange(const DistributionRange& range, int maximumRangeMode, double defaultMaximum,
+                             double& minimum, double& maximum) {
   const bool logAxis = range.logarithmic != 0;
   if (maximumRangeMode != RangeFixed) {
     minimum = logAxis ? 1.0 : 0.0;
@@ -26,10 +26,18 @@ void computeDistributionRange(DistributionRange& range, int maximumRangeMode, do
     if (minimum == 0) minimum = 1.0;
     if (maximum == 0) maximum = 1.0;
   }
-  if (maximumRangeMode == RangeFixed) {
-    if (!DistributionRange::isAuto(range.maximum) && range.maximum != maximum) range.maximum = maximum;
-    if (!DistributionRange::isAuto(range.minimum) && range.minimum != minimum) range.minimum = minimum;
-  }
+}
+
+void writeBackDistributionRange(DistributionRange& range, int maximumRangeMode, double minimum, double maximum) {
+  if (maximumRangeMode != RangeFixed) return;
+  if (!DistributionRange::isAuto(range.maximum) && range.maximum != maximum) range.maximum = maximum;
+  if (!DistributionRange::isAuto(range.minimum) && range.minimum != minimum) range.minimum = minimum;
+}
+
+void computeDistributionRange(DistributionRange& range, int maximumRangeMode, double defaultMaximum,
+                              double& minimum, double& maximum) {
+  selectDistributionRange(range, maximumRangeMode, defaultMaximum, minimum, maximum);
+  writeBackDistributionRange(range, maximumRangeMode, minimum, maximum);
 }
 
 void recordSurfaceRadius(GraphData* surfaceRadius, GraphData* surfaceRadiusEnergy,

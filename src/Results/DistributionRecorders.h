@@ -21,9 +21,15 @@ struct RecordedTrajectory {
   double exitEnergy = 0.0;
 };
 
-// The axis of a distribution graph. In "Fixed" mode, stored limits that differ from
-// the final ones are written back into range: call it once per run (before the
-// workers start, or under the simulation's lock), never from every worker.
+// The axis limits of a distribution graph; reads the settings only, so workers can
+// call it on shared options.
+void selectDistributionRange(const DistributionRange& range, int maximumRangeMode, double defaultMaximum,
+                             double& minimum, double& maximum);
+// In "Fixed" mode, stored limits (other than "auto") that differ from the selected
+// ones take them. Changes shared options: run it once, before the workers start or
+// under the simulation's lock.
+void writeBackDistributionRange(DistributionRange& range, int maximumRangeMode, double minimum, double maximum);
+// Both of the above.
 void computeDistributionRange(DistributionRange& range, int maximumRangeMode, double defaultMaximum,
                               double& minimum, double& maximum);
 

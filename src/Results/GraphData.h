@@ -50,6 +50,7 @@ class GraphData {
   void release();
   void computeStatistics();
 
+  // The strings are stored as their bytes; the engine's own labels are UTF-8.
   void writeBlock(std::ostream& out) const;
   // Throws {10, ...} for a damaged or truncated block (count beyond the bytes left,
   // negative count, short read).

@@ -43,6 +43,14 @@ TEST(DistributionRecorders, RangeSelection) {
     range.minimum = c.storedMin;
     range.maximum = c.storedMax;
     double minimum = -7, maximum = -7;
+    // The selection alone never changes the settings the workers share.
+    const DistributionRange before = range;
+    selectDistributionRange(range, c.mode, c.defaultMax, minimum, maximum);
+    EXPECT_EQ(range.minimum, before.minimum);
+    EXPECT_EQ(range.maximum, before.maximum);
+    EXPECT_EQ(minimum, c.min);
+    EXPECT_EQ(maximum, c.max);
+    minimum = maximum = -7;
     computeDistributionRange(range, c.mode, c.defaultMax, minimum, maximum);
     EXPECT_EQ(minimum, c.min);
     EXPECT_EQ(maximum, c.max);
