@@ -143,13 +143,16 @@ static bool clipCurved(double a[3], double b[3], const double u[3], const double
   const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   double t1 = 0, t2 = 0;
   if (!crossings(a, d, c, dims, rho, t1, t2)) return false;
-  if (aOutside && !(t1 >= 0 && t1 <= 1)) return false;
-  if (bOutside && !(t2 >= 0 && t2 <= 1)) return false;
+  // The part of the segment inside; an end on the surface may put its crossing a
+  // rounding error beyond the segment, hence the clamps.
+  const double enter = aOutside ? std::max(t1, 0.0) : 0.0;
+  const double leave = bOutside ? std::min(t2, 1.0) : 1.0;
+  if (!(leave > enter)) return false;
   const double a0[3] = {a[0], a[1], a[2]};
   if (aOutside)
-    for (int k = 0; k < 3; ++k) a[k] = a0[k] + t1 * d[k] + kPush * u[k];
+    for (int k = 0; k < 3; ++k) a[k] = a0[k] + enter * d[k] + kPush * u[k];
   if (bOutside)
-    for (int k = 0; k < 3; ++k) b[k] = a0[k] + t2 * d[k] - kPush * u[k];
+    for (int k = 0; k < 3; ++k) b[k] = a0[k] + leave * d[k] - kPush * u[k];
   return true;
 }
 
@@ -203,6 +206,9 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
     index[k] = cellIndex(a[k] - lower[k], inverse[k]);
     last[k] = safeIndex((a[k] + length * u[k] - lower[k]) * inverse[k]);
     step[k] = u[k] > 0 ? 1 : (u[k] < 0 ? -1 : 0);
+    // A start on the upper face moving inward leaves the cell beyond at once, with
+    // nothing deposited there, whatever rounding says of the distance to the face.
+    if (index[k] == count[k] && step[k] < 0) index[k] = count[k] - 1;
   }
   auto valid = [&] {
     for (int k = 0; k < 3; ++k)
@@ -245,9 +251,12 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
 }
 
 void EnergyMatrixCalculator::walkCylindric(const Vec3& a, const Vec3& u, double length, double rate) {
-  int ring = cellIndex(std::sqrt(squaredDistance(a.x, centre, 2)), inverseDr);
+  // The clipping found the start inside by its squared distance; a square root
+  // rounded up to the radius must not put it in a ring beyond the last.
+  int ring = std::min(cellIndex(std::sqrt(squaredDistance(a.x, centre, 2)), inverseDr), ny - 1);
   int layer = cellIndex(a[2] - zmin, inverseDz);
   const int layerStep = u[2] > 0 ? 1 : (u[2] < 0 ? -1 : 0);
+  if (layer == nz && layerStep < 0) layer = nz - 1;  // as in the Cartesian walk
   auto valid = [&] { return ring >= 0 && ring < ny && layer >= 0 && layer < nz; };
   double walked = 0;
   const int maxSteps = 2 * ny + nz + 8;
@@ -303,7 +312,7 @@ void EnergyMatrixCalculator::walkCylindric(const Vec3& a, const Vec3& u, double 
 }
 
 void EnergyMatrixCalculator::walkSpheric(const Vec3& a, const Vec3& u, double length, double rate) {
-  int shell = cellIndex(std::sqrt(squaredDistance(a.x, centre, 3)), inverseDr);
+  int shell = std::min(cellIndex(std::sqrt(squaredDistance(a.x, centre, 3)), inverseDr), nz - 1);
   double walked = 0;
   const int maxSteps = 2 * nz + 8;
   for (int n = 0; n <= maxSteps; ++n) {

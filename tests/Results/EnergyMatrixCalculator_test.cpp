@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -168,6 +169,83 @@ TEST(EnergyMatrixCalculator, ConservesEnergyOverRandomSegments) {
       ++used;
     }
     EXPECT_NEAR(sumOf(matrix), expected, 1e-9 * expected);
+    for (double v : matrix.voxels.values) EXPECT_GE(v, 0.0);
+  }
+}
+
+// Length of the part of a -> b inside the grid volume, from the parameter interval
+// the segment spends inside each bounding surface.
+double insideLength(int layout, const double a[3], const double b[3]) {
+  const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  double t0 = 0, t1 = 1;
+  auto slab = [&](int k, double lo, double hi) {
+    if (d[k] == 0) {
+      if (a[k] < lo || a[k] >= hi) t1 = -1;  // the upper face belongs to the cell beyond
+      return;
+    }
+    double u0 = (lo - a[k]) / d[k], u1 = (hi - a[k]) / d[k];
+    if (u0 > u1) std::swap(u0, u1);
+    t0 = std::max(t0, u0);
+    t1 = std::min(t1, u1);
+  };
+  auto round = [&](int dims, double radius) {
+    double qa = 0, qb = 0, qc = -radius * radius;
+    for (int k = 0; k < dims; ++k) {
+      qa += d[k] * d[k];
+      qb += 2 * a[k] * d[k];
+      qc += a[k] * a[k];
+    }
+    if (qa == 0) {
+      if (qc >= 0) t1 = -1;
+      return;
+    }
+    const double disc = qb * qb - 4 * qa * qc;
+    if (disc <= 0) {
+      t1 = -1;
+      return;
+    }
+    t0 = std::max(t0, (-qb - std::sqrt(disc)) / (2 * qa));
+    t1 = std::min(t1, (-qb + std::sqrt(disc)) / (2 * qa));
+  };
+  if (layout == GridCartesian) {
+    for (int k = 0; k < 3; ++k) slab(k, -5, 5);
+  } else if (layout == GridCylindric) {
+    slab(2, -5, 5);
+    round(2, 5);
+  } else {
+    round(3, 5);
+  }
+  return t1 > t0 ? (t1 - t0) * std::hypot(d[0], d[1], d[2]) : 0.0;
+}
+
+// Segments from anywhere around the grid: each deposits its inside length, and never
+// a negative amount in any cell. The exact pushes are checked above; the margin here
+// allows for lines that graze a curved surface, whose chord is ill-conditioned.
+TEST(EnergyMatrixCalculator, RandomSegmentsAroundTheGridDepositTheirInsideLength) {
+  std::mt19937 engine(7);
+  std::uniform_real_distribution<double> around(-8, 8);
+  for (const OptionsDistributions& options : {cartesianBox(), sphere(), cylinder()}) {
+    SCOPED_TRACE(options.energyGridLayout);
+    EnergyMatrix matrix(options, 0, 0, 0);
+    EnergyMatrixCalculator calculator(matrix);
+    double before = 0;
+    for (int n = 0; n < 3000; ++n) {
+      double a[3], b[3];
+      for (int k = 0; k < 3; ++k) {
+        a[k] = around(engine);
+        b[k] = around(engine);
+      }
+      if (n % 7 == 0) b[n % 3] = a[n % 3];  // some segments parallel to a face or the axis
+      if (n % 2 == 1)  // ends on cell boundaries, edges and corners
+        for (int k = 0; k < 3; ++k) {
+          a[k] = std::round(a[k] * 2) / 2;
+          b[k] = std::round(b[k] * 2) / 2;
+        }
+      calculator.deposit(a, b, 1.0);
+      const double after = sumOf(matrix);
+      ASSERT_NEAR(after - before, insideLength(options.energyGridLayout, a, b), 2e-6) << "segment " << n << " (" << a[0] << "," << a[1] << "," << a[2] << ") -> (" << b[0] << "," << b[1] << "," << b[2] << ")";
+      before = after;
+    }
     for (double v : matrix.voxels.values) EXPECT_GE(v, 0.0);
   }
 }
