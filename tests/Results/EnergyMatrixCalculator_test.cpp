@@ -262,6 +262,35 @@ TEST(EnergyMatrixCalculator, PartlyOutsideSegmentsDepositOnlyTheInsidePart) {
   EXPECT_NEAR(sumOf(matrix), 2.0 * (insideLength - 1e-8), 1e-12);
 }
 
+// Cases where rounding once put the start outside the grid and lost the segment.
+TEST(EnergyMatrixCalculator, RoundingAtTheGridSurfaceKeepsTheSegment) {
+  // An off-centre box whose upper x face the segment starts on, moving inward.
+  OptionsDistributions box;
+  box.energyGridLayout = GridCartesian;
+  const double centre[3] = {-88.504959252453347, 14.582139441762498, 79.634594132938474};
+  const double size[3] = {84.24628046912521, 36.89427406909352, 66.865837332828264};
+  const int divisions[3] = {10, 5, 15};
+  for (int k = 0; k < 3; ++k) {
+    box.gridCentre[k] = centre[k];
+    box.cartesianSize[k] = size[k];
+    box.cartesianDivisions[k] = divisions[k];
+  }
+  EnergyMatrix boxMatrix(box, 0, 0, 0);
+  EnergyMatrixCalculator boxCalculator(boxMatrix);
+  const double a[3] = {-46.381819017890749, 7.2032846279437948, 79.634594132938474};
+  const double b[3] = {-105.35421534627838, 14.582139441762498, 57.345981688662391};
+  boxCalculator.deposit(a, b, 1.0);
+  EXPECT_NEAR(sumOf(boxMatrix), 63.4741937465, 1e-6);
+
+  // A cylinder segment that ends exactly on the curved surface: everything below
+  // the top, less the two pushes.
+  EnergyMatrix cylinderMatrix(cylinder(), 0, 0, 0);
+  EnergyMatrixCalculator cylinderCalculator(cylinderMatrix);
+  const double c[3] = {-4, 0, 6.5}, d[3] = {-5, 0, -3.5};
+  cylinderCalculator.deposit(c, d, 1.0);
+  EXPECT_NEAR(sumOf(cylinderMatrix), 0.85 * std::hypot(1.0, 10.0) - 2e-8, 1e-9);
+}
+
 TEST(EnergyMatrixCalculator, UnusableGridsAndSegmentsDepositNothing) {
   auto noCells = cartesianBox();
   noCells.cartesianDivisions[1] = 0;
