@@ -1,0 +1,344 @@
+#include "Results/EnergyMatrixCalculator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Options/OptionsDistributions.h"
+#include "Results/EnergyMatrix.h"
+
+namespace {
+
+// Rays, slabs, step floors and pushes across curved boundaries.
+constexpr double kPush = 1e-8;
+// Two crossings closer than this along the segment are one point (a ring and a
+// layer boundary met at an edge); far below the push, far above rounding.
+constexpr double kSamePoint = 1e-9;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }
+
+// Index of a coordinate measured from the lower bound; truncation, so a point on
+// a boundary belongs to the larger index.
+int cellIndex(double offset, double inverseSize) { return static_cast<int>(std::trunc(offset * inverseSize)); }
+
+// Truncation of a value that may be huge or not finite: out-of-range values map to
+// an index outside every grid rather than to an undefined conversion.
+int safeIndex(double value) {
+  if (!(value > -1e9 && value < 1e9)) return -1;
+  return static_cast<int>(std::trunc(value));
+}
+
+}  // namespace
+
+EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
+  radius = m.radius;
+  for (int a = 0; a < 3; ++a) {
+    centre[a] = m.centre[a];
+    size[a] = m.size[a];
+  }
+  radialDivisions = m.radialDivisions;
+  nx = m.nx;
+  ny = m.ny;
+  nz = m.nz;
+  layout = m.layout;
+  if (layout == GridCartesian) {
+    dx = size[0] / nx;
+    dy = size[1] / ny;
+    dz = size[2] / nz;
+    xmin = centre[0] - size[0] / 2;
+    xmax = centre[0] + size[0] / 2;
+    ymin = centre[1] - size[1] / 2;
+    ymax = centre[1] + size[1] / 2;
+    zmin = centre[2] - size[2] / 2;
+    zmax = centre[2] + size[2] / 2;
+  } else if (layout == GridCylindric) {
+    dz = size[2] / nz;
+    zmin = centre[2] - size[2] / 2;
+    zmax = centre[2] + size[2] / 2;
+    dr = radius / radialDivisions;
+  } else if (layout == GridSpheric) {
+    dr = radius / radialDivisions;
+  }
+  inverseDx = 1.0 / dx;
+  inverseDy = 1.0 / dy;
+  inverseDz = 1.0 / dz;
+  inverseDr = 1.0 / dr;
+}
+
+bool EnergyMatrixCalculator::usable() const {
+  if (nx <= 0 || ny <= 0 || nz <= 0) return false;
+  const VoxelArray& v = matrix->voxels;
+  if (!v.consistent() || v.di != nx || v.dj != ny || v.dk != nz) return false;
+  switch (layout) {
+    case GridCartesian:
+      return positiveFinite(dx) && positiveFinite(dy) && positiveFinite(dz) && std::isfinite(xmin + ymin + zmin);
+    case GridCylindric:
+      return nx == 1 && positiveFinite(dz) && positiveFinite(dr) && std::isfinite(zmin + centre[0] + centre[1]);
+    case GridSpheric:
+      return nx == 1 && ny == 1 && positiveFinite(dr) && std::isfinite(centre[0] + centre[1] + centre[2]);
+    default:
+      return false;
+  }
+}
+
+void EnergyMatrixCalculator::addToCell(int i, int j, int k, double energy) { matrix->voxels.at(i, j, k) += energy; }
+
+bool EnergyMatrixCalculator::clipSlab(Vec3& a, Vec3& b, const Vec3& u, int axis, double lo, double hi) const {
+  for (Vec3* p : {&a, &b}) {
+    const double c = (*p)[axis];
+    if (c != 0 && lo + c == lo) (*p)[axis] = std::copysign(kPush, c);
+  }
+  if (a[axis] < lo && b[axis] < lo) return false;
+  if (a[axis] > hi && b[axis] > hi) return false;
+  const Vec3 a0 = a, b0 = b;
+  auto moveTo = [&](Vec3& p, const Vec3& from, const Vec3& to, double bound, double push) {
+    const double t = (bound - from[axis]) / (to[axis] - from[axis]);
+    for (int k = 0; k < 3; ++k) p[k] = from[k] + t * (to[k] - from[k]);
+    p[axis] = bound;
+    for (int k = 0; k < 3; ++k) p[k] += push * u[k];
+  };
+  // Below the lower bound: onto it exactly. Above the upper bound: onto it, then
+  // back along the segment so that the point lies in the last cell.
+  if (a0[axis] < lo) moveTo(a, a0, b0, lo, 0.0);
+  if (a0[axis] > hi) moveTo(a, a0, b0, hi, kPush);
+  if (b0[axis] < lo) moveTo(b, a0, b0, lo, 0.0);
+  if (b0[axis] > hi) moveTo(b, a0, b0, hi, -kPush);
+  return true;
+}
+
+// Roots t1 <= t2 of |p + t d - c|^2 = rho^2 over the first `dims` axes; false when
+// the line does not cut the curve.
+static bool crossings(const double p[3], const double d[3], const double c[3], int dims, double rho, double& t1,
+                      double& t2) {
+  double qa = 0, qb = 0, qc = 0;
+  for (int k = 0; k < dims; ++k) {
+    const double q = p[k] - c[k];
+    qa += d[k] * d[k];
+    qb += 2 * q * d[k];
+    qc += q * q;
+  }
+  qc -= rho * rho;
+  if (qa <= 0) return false;
+  const double disc = qb * qb - 4 * qa * qc;
+  if (!(disc > 0)) return false;
+  const double root = std::sqrt(disc);
+  t1 = (-qb - root) / (2 * qa);
+  t2 = (-qb + root) / (2 * qa);
+  return true;
+}
+
+static double squaredDistance(const double p[3], const double c[3], int dims) {
+  double sum = 0;
+  for (int k = 0; k < dims; ++k) sum += (p[k] - c[k]) * (p[k] - c[k]);
+  return sum;
+}
+
+// Curved surfaces: a point on or outside goes to the crossing, then one push
+// further inside along the segment. dims 2: the cylinder's circle, 3: the sphere.
+static bool clipCurved(double a[3], double b[3], const double u[3], const double c[3], int dims, double rho) {
+  const bool aOutside = squaredDistance(a, c, dims) >= rho * rho;
+  const bool bOutside = squaredDistance(b, c, dims) >= rho * rho;
+  if (!aOutside && !bOutside) return true;
+  const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  double t1 = 0, t2 = 0;
+  if (!crossings(a, d, c, dims, rho, t1, t2)) return false;
+  // The part of the segment inside; an end on the surface may put its crossing a
+  // rounding error beyond the segment, hence the clamps.
+  const double enter = aOutside ? std::max(t1, 0.0) : 0.0;
+  const double leave = bOutside ? std::min(t2, 1.0) : 1.0;
+  if (!(leave > enter)) return false;
+  const double a0[3] = {a[0], a[1], a[2]};
+  if (aOutside)
+    for (int k = 0; k < 3; ++k) a[k] = a0[k] + enter * d[k] + kPush * u[k];
+  if (bOutside)
+    for (int k = 0; k < 3; ++k) b[k] = a0[k] + leave * d[k] - kPush * u[k];
+  return true;
+}
+
+bool EnergyMatrixCalculator::clipCircle(Vec3& a, Vec3& b, const Vec3& u) const {
+  return clipCurved(a.x, b.x, u.x, centre, 2, radius);
+}
+
+bool EnergyMatrixCalculator::clipSphere(Vec3& a, Vec3& b, const Vec3& u) const {
+  return clipCurved(a.x, b.x, u.x, centre, 3, radius);
+}
+
+void EnergyMatrixCalculator::deposit(const double start[3], const double end[3], double rate) {
+  if (!std::isfinite(rate) || !usable()) return;
+  Vec3 a{{start[0], start[1], start[2]}};
+  Vec3 b{{end[0], end[1], end[2]}};
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(a[k]) || !std::isfinite(b[k])) return;
+  const double fullLength = std::sqrt(squaredDistance(a.x, b.x, 3));
+  if (!(fullLength > 0)) return;
+  Vec3 u{{(b[0] - a[0]) / fullLength, (b[1] - a[1]) / fullLength, (b[2] - a[2]) / fullLength}};
+
+  bool inside = false;
+  if (layout == GridCartesian)
+    inside = clipSlab(a, b, u, 0, xmin, xmax) && clipSlab(a, b, u, 1, ymin, ymax) && clipSlab(a, b, u, 2, zmin, zmax);
+  else if (layout == GridCylindric)
+    inside = clipSlab(a, b, u, 2, zmin, zmax) && clipCircle(a, b, u);
+  else
+    inside = clipSphere(a, b, u);
+  if (!inside) return;
+  // The pushes of the clipping can pass each other on a segment that only grazes
+  // the grid: nothing is left inside then.
+  double length = 0;
+  for (int k = 0; k < 3; ++k) length += (b[k] - a[k]) * u[k];
+  if (!(length > 0)) return;
+
+  if (layout == GridCartesian)
+    walkCartesian(a, u, length, rate);
+  else if (layout == GridCylindric)
+    walkCylindric(a, u, length, rate);
+  else
+    walkSpheric(a, u, length, rate);
+}
+
+void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double length, double rate) {
+  const double lower[3] = {xmin, ymin, zmin};
+  const double cell[3] = {dx, dy, dz};
+  const double inverse[3] = {inverseDx, inverseDy, inverseDz};
+  const int count[3] = {nx, ny, nz};
+  int index[3], last[3], step[3];
+  for (int k = 0; k < 3; ++k) {
+    index[k] = cellIndex(a[k] - lower[k], inverse[k]);
+    last[k] = safeIndex((a[k] + length * u[k] - lower[k]) * inverse[k]);
+    step[k] = u[k] > 0 ? 1 : (u[k] < 0 ? -1 : 0);
+    // A start on the upper face moving inward leaves the cell beyond at once, with
+    // nothing deposited there, whatever rounding says of the distance to the face.
+    if (index[k] == count[k] && step[k] < 0) index[k] = count[k] - 1;
+  }
+  auto valid = [&] {
+    for (int k = 0; k < 3; ++k)
+      if (index[k] < 0 || index[k] >= count[k]) return false;
+    return true;
+  };
+  double walked = 0;
+  // Every boundary is crossed at most once per axis; the bound only protects
+  // against a walk that rounding would keep going.
+  const int maxSteps = nx + ny + nz + 8;
+  for (int n = 0; n <= maxSteps; ++n) {
+    const double rest = length - walked;
+    if (index[0] == last[0] && index[1] == last[1] && index[2] == last[2]) {
+      if (rest > 0 && valid()) addToCell(index[0], index[1], index[2], rate * rest);
+      return;
+    }
+    double distance[3] = {kInfinity, kInfinity, kInfinity};
+    double nearest = kInfinity;
+    for (int k = 0; k < 3; ++k) {
+      if (step[k] == 0) continue;
+      const double boundary = lower[k] + (index[k] + (step[k] > 0 ? 1 : 0)) * cell[k];
+      distance[k] = std::max(0.0, (boundary - (a[k] + walked * u[k])) / u[k]);
+      nearest = std::min(nearest, distance[k]);
+    }
+    if (nearest >= rest) {
+      if (rest > 0 && valid()) addToCell(index[0], index[1], index[2], rate * rest);
+      return;
+    }
+    double move = nearest;
+    if (move > 0 && move < kPush) move = std::min(kPush, rest);
+    if (move > 0) {
+      if (!valid()) return;
+      addToCell(index[0], index[1], index[2], rate * move);
+    }
+    for (int k = 0; k < 3; ++k)
+      if (distance[k] == nearest) index[k] += step[k];
+    walked += move;
+    if (!valid()) return;
+  }
+}
+
+void EnergyMatrixCalculator::walkCylindric(const Vec3& a, const Vec3& u, double length, double rate) {
+  // The clipping found the start inside by its squared distance; a square root
+  // rounded up to the radius must not put it in a ring beyond the last.
+  int ring = std::min(cellIndex(std::sqrt(squaredDistance(a.x, centre, 2)), inverseDr), ny - 1);
+  int layer = cellIndex(a[2] - zmin, inverseDz);
+  const int layerStep = u[2] > 0 ? 1 : (u[2] < 0 ? -1 : 0);
+  if (layer == nz && layerStep < 0) layer = nz - 1;  // as in the Cartesian walk
+  auto valid = [&] { return ring >= 0 && ring < ny && layer >= 0 && layer < nz; };
+  double walked = 0;
+  const int maxSteps = 2 * ny + nz + 8;
+  for (int n = 0; n <= maxSteps; ++n) {
+    const double rest = length - walked;
+    const double p[3] = {a[0] + walked * u[0], a[1] + walked * u[1], a[2] + walked * u[2]};
+
+    double layerDistance = kInfinity;
+    if (layerStep != 0) {
+      const double boundary = zmin + (layer + (layerStep > 0 ? 1 : 0)) * dz;
+      layerDistance = std::max(0.0, (boundary - p[2]) / u[2]);
+    }
+    // The inner circle when the segment meets it before its end, else the outer one.
+    double ringDistance = kInfinity;
+    int ringStep = 0;
+    double t1 = 0, t2 = 0;
+    if (ring > 0 && crossings(p, u.x, centre, 2, ring * dr, t1, t2) && t1 > -kSamePoint && t1 < rest &&
+        (t1 >= 0 || t2 > 0)) {
+      ringDistance = std::max(0.0, t1);
+      ringStep = -1;
+    } else if (crossings(p, u.x, centre, 2, (ring + 1) * dr, t1, t2) && t2 >= 0 && t2 < rest) {
+      ringDistance = t2;
+      ringStep = 1;
+    }
+
+    if (std::min(layerDistance, ringDistance) >= rest) {
+      if (rest > 0 && valid()) addToCell(0, ring, layer, rate * rest);
+      return;
+    }
+    double move;
+    bool moveRing = false, moveLayer = false;
+    if (ringStep != 0 && std::fabs(ringDistance - layerDistance) <= kSamePoint) {
+      move = layerDistance;  // an edge: both boundaries at one point
+      moveRing = moveLayer = true;
+    } else if (ringDistance < layerDistance) {
+      move = ringDistance + kPush;
+      moveRing = true;
+    } else {
+      move = layerDistance;
+      if (move > 0 && move < kPush) move = kPush;
+      moveLayer = true;
+    }
+    move = std::min(move, rest);
+    if (move > 0) {
+      if (!valid()) return;
+      addToCell(0, ring, layer, rate * move);
+    }
+    if (moveRing) ring += ringStep;
+    if (moveLayer) layer += layerStep;
+    walked += move;
+    if (!valid()) return;
+  }
+}
+
+void EnergyMatrixCalculator::walkSpheric(const Vec3& a, const Vec3& u, double length, double rate) {
+  int shell = std::min(cellIndex(std::sqrt(squaredDistance(a.x, centre, 3)), inverseDr), nz - 1);
+  double walked = 0;
+  const int maxSteps = 2 * nz + 8;
+  for (int n = 0; n <= maxSteps; ++n) {
+    if (shell < 0 || shell >= nz) return;
+    const double rest = length - walked;
+    const double p[3] = {a[0] + walked * u[0], a[1] + walked * u[1], a[2] + walked * u[2]};
+    double distance = kInfinity;
+    int shellStep = 0;
+    double t1 = 0, t2 = 0;
+    // Inward when the inner sphere lies ahead before the end (a start on it moving
+    // inward counts, at distance 0), else outward.
+    if (shell > 0 && crossings(p, u.x, centre, 3, shell * dr, t1, t2) && t1 > -kSamePoint && t1 < rest &&
+        (t1 >= 0 || t2 > 0)) {
+      distance = std::max(0.0, t1);
+      shellStep = -1;
+    } else if (crossings(p, u.x, centre, 3, (shell + 1) * dr, t1, t2) && t2 >= 0 && t2 < rest) {
+      distance = t2;
+      shellStep = 1;
+    }
+    if (shellStep == 0) {
+      if (rest > 0) addToCell(0, 0, shell, rate * rest);
+      return;
+    }
+    const double move = std::min(distance + kPush, rest);
+    if (move > 0) addToCell(0, 0, shell, rate * move);
+    shell += shellStep;
+    walked += move;
+  }
+}

@@ -1,0 +1,340 @@
+#include "Results/EnergyMatrixCalculator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Options/OptionsDistributions.h"
+#include "Results/EnergyMatrix.h"
+
+namespace {
+
+using Cell = std::tuple<int, int, int>;
+
+OptionsDistributions cartesianBox() {
+  OptionsDistributions d;
+  d.energyGridLayout = GridCartesian;
+  for (int a = 0; a < 3; ++a) {
+    d.cartesianDivisions[a] = 10;
+    d.cartesianSize[a] = 10.0;
+    d.gridCentre[a] = 0.0;
+  }
+  return d;
+}
+
+OptionsDistributions sphere() {
+  OptionsDistributions d;
+  d.energyGridLayout = GridSpheric;
+  d.sphericDivisions = 5;
+  d.sphericSize = 5.0;
+  return d;
+}
+
+OptionsDistributions cylinder() {
+  OptionsDistributions d;
+  d.energyGridLayout = GridCylindric;
+  d.cylindricRadiusDivisions = 5;
+  d.cylindricRadiusSize = 5.0;
+  d.cylindricDepthDivisions = 10;
+  d.cylindricDepthSize = 10.0;
+  return d;
+}
+
+struct WalkCase {
+  std::string name;
+  std::vector<double> from, to;
+  std::map<Cell, double> expected;  // every other cell stays 0
+};
+
+// Deposits one segment at rate 1 and compares every cell to the expected ones.
+void checkWalk(const OptionsDistributions& options, const WalkCase& c) {
+  SCOPED_TRACE(c.name);
+  EnergyMatrix matrix(options, 0, 0, 0);
+  EnergyMatrixCalculator calculator(matrix);
+  calculator.deposit(c.from.data(), c.to.data(), 1.0);
+  for (int i = 0; i < matrix.nx; ++i)
+    for (int j = 0; j < matrix.ny; ++j)
+      for (int k = 0; k < matrix.nz; ++k) {
+        const auto found = c.expected.find(Cell{i, j, k});
+        const double want = found == c.expected.end() ? 0.0 : found->second;
+        EXPECT_NEAR(matrix.voxels.at(i, j, k), want, 1e-12) << "cell " << i << "," << j << "," << k;
+      }
+}
+
+double sumOf(const EnergyMatrix& m) {
+  double sum = 0;
+  for (double v : m.voxels.values) sum += v;
+  return sum;
+}
+
+TEST(EnergyMatrixCalculator, CartesianWalks) {
+  const double h = std::sqrt(2.0) / 2;
+  std::map<Cell, double> crossing;
+  for (int i = 0; i < 9; ++i) crossing[{i, 5, 5}] = 1.0;
+  crossing[{9, 5, 5}] = 1.0 - 1e-8;  // a clipped upper end moves 1e-8 back into the last cell
+  const std::vector<WalkCase> cases = {
+      {"along z", {0.5, 0.5, 0.5}, {0.5, 0.5, 3.5}, {{{5, 5, 5}, 0.5}, {{5, 5, 6}, 1}, {{5, 5, 7}, 1}, {{5, 5, 8}, 0.5}}},
+      // An edge crossing moves both indices: nothing in the two cells beside it.
+      {"through an edge", {0.5, 0.5, 0.5}, {1.5, 1.5, 0.5}, {{{5, 5, 5}, h}, {{6, 6, 5}, h}}},
+      {"through the whole box", {-20, 0.5, 0.5}, {20, 0.5, 0.5}, crossing},
+      // 1e-10 to the boundary is walked as 1e-8.
+      {"sliver below the floor", {0.5, 0.5, 0.9999999999}, {0.5, 0.5, 1.5},
+       {{{5, 5, 5}, 1e-8}, {{5, 5, 6}, 0.5000000001 - 1e-8}}},
+      {"outside the box", {-20, 0.5, 0.5}, {-6, 0.5, 0.5}, {}},
+      {"within one cell", {0.25, 0.25, 0.25}, {0.75, 0.5, 0.25}, {{{5, 5, 5}, std::hypot(0.5, 0.25)}}},
+      // A start on a boundary moving to smaller indices leaves that cell with nothing.
+      {"from a boundary downwards", {0.5, 0.5, 2.0}, {0.5, 0.5, 0.5}, {{{5, 5, 6}, 1}, {{5, 5, 5}, 0.5}}},
+      {"end on a boundary", {0.5, 0.5, 0.5}, {0.5, 0.5, 2.0}, {{{5, 5, 5}, 0.5}, {{5, 5, 6}, 1}}},
+  };
+  for (const WalkCase& c : cases) checkWalk(cartesianBox(), c);
+}
+
+TEST(EnergyMatrixCalculator, SphericWalks) {
+  const double chord = 2 * std::sqrt(0.76);
+  const std::vector<WalkCase> cases = {
+      {"outwards", {0.5, 0, 0}, {3.5, 0, 0},
+       {{{0, 0, 0}, 0.5 + 1e-8}, {{0, 0, 1}, 1}, {{0, 0, 2}, 1}, {{0, 0, 3}, 0.5 - 1e-8}}},
+      // The whole chord less 2e-8: the two ends are pushed inside.
+      {"through the ball", {-4.5, 0, 0}, {4.5, 0, 0},
+       {{{0, 0, 0}, 2}, {{0, 0, 1}, 2}, {{0, 0, 2}, 2}, {{0, 0, 3}, 2}, {{0, 0, 4}, 1}}},
+      // Starts and ends in shell 2 but dips into shell 1.
+      {"dip into the inner shell", {1.8, -1, 0}, {1.8, 1, 0}, {{{0, 0, 1}, chord}, {{0, 0, 2}, 2 - chord}}},
+      {"clipped both ends", {-20, 0, 0}, {20, 0, 0},
+       {{{0, 0, 0}, 2}, {{0, 0, 1}, 2}, {{0, 0, 2}, 2}, {{0, 0, 3}, 2}, {{0, 0, 4}, 2 - 2e-8}}},
+      {"missing the ball", {6, 0, 0}, {7, 0, 0}, {}},
+  };
+  for (const WalkCase& c : cases) checkWalk(sphere(), c);
+
+  // From a shell boundary inwards: at most the 1e-8 stays in the outer shell.
+  EnergyMatrix matrix(sphere(), 0, 0, 0);
+  EnergyMatrixCalculator calculator(matrix);
+  const double from[3] = {3, 0, 0}, to[3] = {1, 0, 0};
+  calculator.deposit(from, to, 1.0);
+  EXPECT_NEAR(matrix.voxels.at(0, 0, 3), 0.0, 1.1e-8);
+  EXPECT_NEAR(matrix.voxels.at(0, 0, 2), 1.0, 1.1e-8);
+  EXPECT_NEAR(matrix.voxels.at(0, 0, 1), 1.0, 1.1e-8);
+  EXPECT_NEAR(sumOf(matrix), 2.0, 1e-12);
+}
+
+TEST(EnergyMatrixCalculator, CylindricWalks) {
+  const double h = std::sqrt(2.0) / 2;
+  const std::vector<WalkCase> cases = {
+      {"along the axis", {0.5, 0, 0.5}, {0.5, 0, 3.5},
+       {{{0, 0, 5}, 0.5}, {{0, 0, 6}, 1}, {{0, 0, 7}, 1}, {{0, 0, 8}, 0.5}}},
+      // Ring and layer boundaries meet at (1, 0, 1): both indices move there.
+      {"ring and layer at one point", {0.5, 0, 0.5}, {1.5, 0, 1.5}, {{{0, 0, 5}, h}, {{0, 1, 6}, h}}},
+      {"outside the radius", {6, 0, 0.5}, {7, 0, 0.5}, {}},
+      {"outwards across rings", {0.5, 0, 0.5}, {2.5, 0, 0.5},
+       {{{0, 0, 5}, 0.5 + 1e-8}, {{0, 1, 5}, 1}, {{0, 2, 5}, 0.5 - 1e-8}}},
+      {"across the whole cylinder", {-20, 0, 0.5}, {20, 0, 0.5},
+       {{{0, 4, 5}, 2 - 2e-8}, {{0, 3, 5}, 2}, {{0, 2, 5}, 2}, {{0, 1, 5}, 2}, {{0, 0, 5}, 2}}},
+      {"below the layers", {0.5, 0, -9}, {0.5, 0, -6}, {}},
+  };
+  for (const WalkCase& c : cases) checkWalk(cylinder(), c);
+}
+
+// The sum over the cells is the energy lost inside the grid: rate times the length
+// of the segment inside, less the pushes at clipped curved or upper ends.
+TEST(EnergyMatrixCalculator, ConservesEnergyOverRandomSegments) {
+  std::mt19937 engine(20261213);
+  std::uniform_real_distribution<double> inside(-4.999, 4.999);
+  for (const OptionsDistributions& options : {cartesianBox(), sphere(), cylinder()}) {
+    SCOPED_TRACE(options.energyGridLayout);
+    EnergyMatrix matrix(options, 0, 0, 0);
+    EnergyMatrixCalculator calculator(matrix);
+    double expected = 0;
+    int used = 0;
+    while (used < 400) {
+      double a[3], b[3];
+      for (int k = 0; k < 3; ++k) {
+        a[k] = inside(engine);
+        b[k] = inside(engine);
+      }
+      if (options.energyGridLayout == GridSpheric && (std::hypot(a[0], a[1], a[2]) >= 4.999 ||
+                                                      std::hypot(b[0], b[1], b[2]) >= 4.999))
+        continue;
+      if (options.energyGridLayout == GridCylindric &&
+          (std::hypot(a[0], a[1]) >= 4.999 || std::hypot(b[0], b[1]) >= 4.999))
+        continue;
+      const double rate = 0.5 + used % 3;
+      calculator.deposit(a, b, rate);
+      expected += rate * std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+      ++used;
+    }
+    EXPECT_NEAR(sumOf(matrix), expected, 1e-9 * expected);
+    for (double v : matrix.voxels.values) EXPECT_GE(v, 0.0);
+  }
+}
+
+// Length of the part of a -> b inside the grid volume, from the parameter interval
+// the segment spends inside each bounding surface.
+double insideLength(int layout, const double a[3], const double b[3]) {
+  const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  double t0 = 0, t1 = 1;
+  auto slab = [&](int k, double lo, double hi) {
+    if (d[k] == 0) {
+      if (a[k] < lo || a[k] >= hi) t1 = -1;  // the upper face belongs to the cell beyond
+      return;
+    }
+    double u0 = (lo - a[k]) / d[k], u1 = (hi - a[k]) / d[k];
+    if (u0 > u1) std::swap(u0, u1);
+    t0 = std::max(t0, u0);
+    t1 = std::min(t1, u1);
+  };
+  auto round = [&](int dims, double radius) {
+    double qa = 0, qb = 0, qc = -radius * radius;
+    for (int k = 0; k < dims; ++k) {
+      qa += d[k] * d[k];
+      qb += 2 * a[k] * d[k];
+      qc += a[k] * a[k];
+    }
+    if (qa == 0) {
+      if (qc >= 0) t1 = -1;
+      return;
+    }
+    const double disc = qb * qb - 4 * qa * qc;
+    if (disc <= 0) {
+      t1 = -1;
+      return;
+    }
+    t0 = std::max(t0, (-qb - std::sqrt(disc)) / (2 * qa));
+    t1 = std::min(t1, (-qb + std::sqrt(disc)) / (2 * qa));
+  };
+  if (layout == GridCartesian) {
+    for (int k = 0; k < 3; ++k) slab(k, -5, 5);
+  } else if (layout == GridCylindric) {
+    slab(2, -5, 5);
+    round(2, 5);
+  } else {
+    round(3, 5);
+  }
+  return t1 > t0 ? (t1 - t0) * std::hypot(d[0], d[1], d[2]) : 0.0;
+}
+
+// Segments from anywhere around the grid: each deposits its inside length, and never
+// a negative amount in any cell. The exact pushes are checked above; the margin here
+// allows for lines that graze a curved surface, whose chord is ill-conditioned.
+TEST(EnergyMatrixCalculator, RandomSegmentsAroundTheGridDepositTheirInsideLength) {
+  std::mt19937 engine(7);
+  std::uniform_real_distribution<double> around(-8, 8);
+  for (const OptionsDistributions& options : {cartesianBox(), sphere(), cylinder()}) {
+    SCOPED_TRACE(options.energyGridLayout);
+    EnergyMatrix matrix(options, 0, 0, 0);
+    EnergyMatrixCalculator calculator(matrix);
+    double before = 0;
+    for (int n = 0; n < 3000; ++n) {
+      double a[3], b[3];
+      for (int k = 0; k < 3; ++k) {
+        a[k] = around(engine);
+        b[k] = around(engine);
+      }
+      if (n % 7 == 0) b[n % 3] = a[n % 3];  // some segments parallel to a face or the axis
+      if (n % 2 == 1)  // ends on cell boundaries, edges and corners
+        for (int k = 0; k < 3; ++k) {
+          a[k] = std::round(a[k] * 2) / 2;
+          b[k] = std::round(b[k] * 2) / 2;
+        }
+      calculator.deposit(a, b, 1.0);
+      const double after = sumOf(matrix);
+      ASSERT_NEAR(after - before, insideLength(options.energyGridLayout, a, b), 2e-6) << "segment " << n << " (" << a[0] << "," << a[1] << "," << a[2] << ") -> (" << b[0] << "," << b[1] << "," << b[2] << ")";
+      before = after;
+    }
+    for (double v : matrix.voxels.values) EXPECT_GE(v, 0.0);
+  }
+}
+
+TEST(EnergyMatrixCalculator, PartlyOutsideSegmentsDepositOnlyTheInsidePart) {
+  // Box [-5, 5]^3: a segment from inside through the top face keeps the part
+  // below z = 5, less the 1e-8 of the clipped end.
+  EnergyMatrix matrix(cartesianBox(), 0, 0, 0);
+  EnergyMatrixCalculator calculator(matrix);
+  const double a[3] = {0.3, -0.2, 1.0}, b[3] = {1.3, 0.8, 9.0};
+  calculator.deposit(a, b, 2.0);
+  const double t = (5.0 - 1.0) / 8.0;
+  const double insideLength = t * std::hypot(1.0, 1.0, 8.0);
+  EXPECT_NEAR(sumOf(matrix), 2.0 * (insideLength - 1e-8), 1e-12);
+}
+
+// Cases where rounding once put the start outside the grid and lost the segment.
+TEST(EnergyMatrixCalculator, RoundingAtTheGridSurfaceKeepsTheSegment) {
+  // An off-centre box whose upper x face the segment starts on, moving inward.
+  OptionsDistributions box;
+  box.energyGridLayout = GridCartesian;
+  const double centre[3] = {-88.504959252453347, 14.582139441762498, 79.634594132938474};
+  const double size[3] = {84.24628046912521, 36.89427406909352, 66.865837332828264};
+  const int divisions[3] = {10, 5, 15};
+  for (int k = 0; k < 3; ++k) {
+    box.gridCentre[k] = centre[k];
+    box.cartesianSize[k] = size[k];
+    box.cartesianDivisions[k] = divisions[k];
+  }
+  EnergyMatrix boxMatrix(box, 0, 0, 0);
+  EnergyMatrixCalculator boxCalculator(boxMatrix);
+  const double a[3] = {-46.381819017890749, 7.2032846279437948, 79.634594132938474};
+  const double b[3] = {-105.35421534627838, 14.582139441762498, 57.345981688662391};
+  boxCalculator.deposit(a, b, 1.0);
+  EXPECT_NEAR(sumOf(boxMatrix), 63.4741937465, 1e-6);
+
+  // A cylinder segment that ends exactly on the curved surface: everything below
+  // the top, less the two pushes.
+  EnergyMatrix cylinderMatrix(cylinder(), 0, 0, 0);
+  EnergyMatrixCalculator cylinderCalculator(cylinderMatrix);
+  const double c[3] = {-4, 0, 6.5}, d[3] = {-5, 0, -3.5};
+  cylinderCalculator.deposit(c, d, 1.0);
+  EXPECT_NEAR(sumOf(cylinderMatrix), 0.85 * std::hypot(1.0, 10.0) - 2e-8, 1e-9);
+}
+
+TEST(EnergyMatrixCalculator, UnusableGridsAndSegmentsDepositNothing) {
+  auto noCells = cartesianBox();
+  noCells.cartesianDivisions[1] = 0;
+  auto zeroSize = cartesianBox();
+  zeroSize.cartesianSize[2] = 0.0;
+  auto zeroRadius = sphere();
+  zeroRadius.sphericSize = 0.0;
+  auto negative = cylinder();
+  negative.cylindricDepthDivisions = -3;
+  auto infiniteSize = cartesianBox();
+  infiniteSize.cartesianSize[0] = std::numeric_limits<double>::infinity();
+  const double a[3] = {0.5, 0.5, 0.5}, b[3] = {1.5, 1.5, 1.5};
+  for (const OptionsDistributions& options : {noCells, zeroSize, zeroRadius, negative, infiniteSize}) {
+    EnergyMatrix matrix(options, 0, 0, 0);
+    EnergyMatrixCalculator calculator(matrix);
+    calculator.deposit(a, b, 1.0);
+    EXPECT_EQ(sumOf(matrix), 0.0);
+  }
+
+  EnergyMatrix matrix(cartesianBox(), 0, 0, 0);
+  EnergyMatrixCalculator calculator(matrix);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double bad[3] = {nan, 0.5, 0.5};
+  calculator.deposit(a, a, 1.0);    // zero length
+  calculator.deposit(bad, b, 1.0);  // not a point
+  calculator.deposit(a, b, nan);    // not a rate
+  EXPECT_EQ(sumOf(matrix), 0.0);
+
+  // Released cells are not written through a calculator made before.
+  matrix.releaseVoxels();
+  calculator.deposit(a, b, 1.0);
+  EXPECT_TRUE(matrix.voxels.values.empty());
+}
+
+TEST(EnergyMatrixCalculator, GridFollowsTheScanPointWhenRelative) {
+  auto options = cartesianBox();
+  options.gridRelativeToScanPoint = 1;
+  options.gridCentre[2] = 5.0;  // the box spans z 0..10 below the point
+  EnergyMatrix matrix(options, 100, 0, 0);
+  EnergyMatrixCalculator calculator(matrix);
+  const double a[3] = {100.5, 0.5, 0.2}, b[3] = {100.5, 0.5, 0.8};
+  calculator.deposit(a, b, 1.0);
+  EXPECT_DOUBLE_EQ(matrix.voxels.at(5, 5, 0), 0.6);
+  EXPECT_DOUBLE_EQ(sumOf(matrix), 0.6);
+}
+
+}  // namespace
