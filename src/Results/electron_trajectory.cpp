@@ -1,0 +1,136 @@
+#include "Results/electron_trajectory.h"
+
+#include <istream>
+#include <ostream>
+#include <utility>
+
+#include "Sample/Region_Info.h"
+#include "Sample/quivex_sample.h"
+#include "StreamUtils.h"
+
+namespace {
+constexpr int32_t kOldestTrajectoryVersion = 3010205;
+constexpr int32_t kLastVersionWithoutDirection = 30105011;
+}  // namespace
+
+void trajectory_collision::write(std::ostream& out) const {
+  writeDouble(out, x);
+  writeDouble(out, y);
+  writeDouble(out, z);
+  writeDouble(out, energy);
+  writeDouble(out, segmentLength);
+  writeInt32(out, type);
+  writeInt32(out, region ? region->regionId : -1);
+}
+
+quivex_error trajectory_collision::read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum) {
+  readDouble(in, x);
+  readDouble(in, y);
+  readDouble(in, z);
+  readDouble(in, energy);
+  readDouble(in, segmentLength);
+  readInt32(in, type);
+  const int32_t regionId = readInt32(in);
+  const Region_Info* found = (regionId != -1 && sample) ? sample->findRegion(regionId) : nullptr;
+  region = found ? found : vacuum;
+  return quivex_error(ErrorNone);
+}
+
+electron_trajectory::electron_trajectory(const electron_trajectory& other)
+    : flags(other.flags), u(other.u), v(other.v), w(other.w), order(other.order) {
+  collisions.reserve(other.collisions.size());
+  for (const trajectory_collision* c : other.collisions) collisions.push_back(new trajectory_collision(*c));
+}
+
+electron_trajectory& electron_trajectory::operator=(const electron_trajectory& other) {
+  if (this != &other) {
+    electron_trajectory copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+electron_trajectory::electron_trajectory(electron_trajectory&& other) noexcept
+    : collisions(std::move(other.collisions)), flags(other.flags), u(other.u), v(other.v), w(other.w),
+      order(other.order) {
+  other.collisions.clear();
+}
+
+electron_trajectory& electron_trajectory::operator=(electron_trajectory&& other) noexcept {
+  if (this != &other) {
+    clearCollisions();
+    collisions = std::move(other.collisions);
+    other.collisions.clear();
+    flags = other.flags;
+    u = other.u;
+    v = other.v;
+    w = other.w;
+    order = other.order;
+  }
+  return *this;
+}
+
+void electron_trajectory::clearCollisions() {
+  for (trajectory_collision* c : collisions) delete c;
+  collisions.clear();
+}
+
+void electron_trajectory::write(std::ostream& out) const {
+  writeInt32(out, kCurrentFileVersion);
+  for (int32_t bit : {TrajectoryBackscattered, TrajectoryTransmitted, TrajectoryDetected, TrajectorySecondary,
+                      TrajectoryInsideBox, TrajectoryDisplayed})
+    writeInt32(out, flags & bit);
+  writeInt32(out, order);
+  writeDouble(out, u);
+  writeDouble(out, v);
+  writeDouble(out, w);
+  writeTag(out, "NbElec");
+  writeInt32(out, static_cast<int32_t>(collisions.size()));
+  for (const trajectory_collision* c : collisions) c->write(out);
+}
+
+quivex_error electron_trajectory::read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum) {
+  const int32_t version = readInt32(in);
+  if (version < kOldestTrajectoryVersion) return quivex_error(ErrorFileVersion);
+  int32_t readFlags = 0;
+  for (int i = 0; i < 5; ++i) readFlags |= readInt32(in);
+  if (readInt32(in) != 0) readFlags |= TrajectoryDisplayed;
+  flags = readFlags;
+  readInt32(in, order);
+  if (version > kLastVersionWithoutDirection) {
+    readDouble(in, u);
+    readDouble(in, v);
+    readDouble(in, w);
+  }
+  expectTag(in, kTagWidth, "NbElec");
+  const int32_t count = readInt32(in);
+  checkCountFits(in, count, trajectory_collision::kRecordSize, "collision");
+  clearCollisions();
+  collisions.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    auto* collision = new trajectory_collision;
+    collisions.push_back(collision);
+    const quivex_error result = collision->read(in, sample, vacuum);
+    if (result.code != ErrorNone) return result;
+  }
+  return quivex_error(ErrorNone);
+}
+
+double maxOverNonEmptyEntries(const electron_trajectory& trajectory) {
+  double deepest = 0;
+  for (const trajectory_collision* c : trajectory.collisions)
+    if (c->region && !c->region->elements.empty() && c->z > deepest) deepest = c->z;
+  return deepest;
+}
+
+const Region_Info* vacuumRegion() {
+  // Never destroyed: trajectories kept by other static objects may point at it at exit.
+  static const Region_Info* vacuum = [] {
+    auto* region = new Region_Info;
+    region->name = "VAC";
+    region->regionId = -1;
+    region->workFunction = 0;
+    return region;
+  }();
+  return vacuum;
+}

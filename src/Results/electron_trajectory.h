@@ -1,0 +1,70 @@
+#pragma once
+// The path of one electron: the points where something happened to it, how it
+// ended, its last direction and its generation, with their binary records.
+
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "quivex_error.h"
+
+class Region_Info;
+class quivex_sample;
+
+enum TrajectoryFlags : int32_t {
+  TrajectoryBackscattered = 0x1,
+  TrajectoryTransmitted = 0x2,
+  TrajectoryDetected = 0x4,
+  TrajectorySecondary = 0x8,
+  TrajectoryInsideBox = 0x10,
+  TrajectoryDisplayed = 0x100,
+};
+
+struct trajectory_collision {
+  // Bytes of one collision in a trajectory record.
+  static constexpr int64_t kRecordSize = 48;
+
+  double x = 0, y = 0, z = 0;  // nm; z grows into the sample
+  double energy = 0;           // keV
+  // Region the electron is in from this point on; not owned. Outside every region,
+  // the long-lived vacuum record ("VAC", id -1).
+  const Region_Info* region = nullptr;
+  int32_t type = 3;
+  double segmentLength = 0;  // nm, the step that starts here
+
+  void write(std::ostream& out) const;
+  // Region ids resolve through the sample; -1 and unknown ids give the vacuum record.
+  quivex_error read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum);
+};
+
+struct electron_trajectory {
+  // Bytes a kept trajectory counts for in a scan point's memory estimate.
+  static constexpr int64_t kMemorySize = 56;
+
+  electron_trajectory() = default;
+  ~electron_trajectory() { clearCollisions(); }
+  electron_trajectory(const electron_trajectory& other);
+  electron_trajectory& operator=(const electron_trajectory& other);
+  electron_trajectory(electron_trajectory&& other) noexcept;
+  electron_trajectory& operator=(electron_trajectory&& other) noexcept;
+
+  std::vector<trajectory_collision*> collisions;  // owned, in path order
+  int32_t flags = 0;
+  double u = 0, v = 0, w = 0;  // direction cosines at the end
+  int32_t order = 1;           // 1 for a primary, parent's + 1 for a secondary
+
+  void clearCollisions();
+  void write(std::ostream& out) const;
+  // Error 9 for a record older than 3010205 (nothing read past its version), 0
+  // otherwise; a missing "NbElec" tag throws {11}; a collision count that cannot
+  // fit in the rest of the stream throws {10}.
+  quivex_error read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum);
+};
+
+// Largest z among the points whose region has elements; 0 when there is none.
+double maxOverNonEmptyEntries(const electron_trajectory& trajectory);
+
+// The immutable vacuum region ("VAC", id -1, no elements, work function 0) that
+// points outside every region refer to. Lives until the program ends, so kept and
+// loaded trajectories can always point at it.
+const Region_Info* vacuumRegion();

@@ -1,0 +1,151 @@
+#include "Results/electron_trajectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Sample/Region_Info.h"
+#include "Sample/quivex_sample.h"
+#include "StreamUtils.h"
+#include "quivex_error.h"
+
+namespace {
+
+// A sample holding region 5, of silicon.
+struct SiliconSample {
+  SiliconSample() {
+    auto* region = new Region_Info;
+    region->regionId = 5;
+    region->name = "Si";
+    region->setComposition("Si");
+    sample.regions[5].reset(region);
+  }
+  quivex_sample sample;
+};
+
+electron_trajectory twoPointTrajectory(const Region_Info* region) {
+  electron_trajectory t;
+  t.flags = TrajectoryBackscattered | TrajectorySecondary | TrajectoryDisplayed | 0x20;
+  t.order = 2;
+  t.u = 0.5;
+  t.v = -0.5;
+  t.w = -0.7;
+  auto* entry = new trajectory_collision;
+  entry->z = -1;
+  entry->energy = 20;
+  entry->segmentLength = 10000;
+  entry->region = vacuumRegion();
+  auto* inside = new trajectory_collision;
+  inside->x = 1;
+  inside->y = 2;
+  inside->z = 30;
+  inside->energy = 19.5;
+  inside->type = 1;
+  inside->segmentLength = 4.5;
+  inside->region = region;
+  t.collisions = {entry, inside};
+  return t;
+}
+
+}  // namespace
+
+TEST(ElectronTrajectory, RecordRoundTripsWithItsFlagBitsAndRegions) {
+  SiliconSample si;
+  const Region_Info* region = si.sample.findRegion(5);
+  const electron_trajectory original = twoPointTrajectory(region);
+  std::stringstream stream;
+  original.write(stream);
+  EXPECT_EQ(stream.str().size(), 80u + 2 * 48u);
+
+  electron_trajectory back;
+  ASSERT_EQ(back.read(stream, &si.sample, vacuumRegion()).code, ErrorNone);
+  EXPECT_EQ(back.flags, TrajectoryBackscattered | TrajectorySecondary | TrajectoryDisplayed);
+  EXPECT_EQ(back.order, 2);
+  EXPECT_EQ(back.w, -0.7);
+  ASSERT_EQ(back.collisions.size(), 2u);
+  EXPECT_EQ(back.collisions[0]->region, vacuumRegion());
+  EXPECT_EQ(back.collisions[1]->region, region);
+  EXPECT_EQ(back.collisions[1]->type, 1);
+  EXPECT_EQ(back.collisions[1]->segmentLength, 4.5);
+  EXPECT_EQ(maxOverNonEmptyEntries(back), 30);
+
+  // Without the sample (or with an id it lacks) every point falls back to vacuum.
+  stream.clear();
+  stream.seekg(0);
+  ASSERT_EQ(back.read(stream, nullptr, vacuumRegion()).code, ErrorNone);
+  EXPECT_EQ(back.collisions[1]->region, vacuumRegion());
+  EXPECT_EQ(maxOverNonEmptyEntries(back), 0);
+}
+
+TEST(ElectronTrajectory, OlderVersionsAndDamagedRecords) {
+  {
+    // 30105011 has no direction cosines: the tag follows the order.
+    std::stringstream s;
+    writeInt32(s, 30105011);
+    for (int bit : {1, 0, 0, 0, 16, 0}) writeInt32(s, bit);
+    writeInt32(s, 1);
+    writeTag(s, "NbElec");
+    writeInt32(s, 0);
+    electron_trajectory t;
+    ASSERT_EQ(t.read(s, nullptr, vacuumRegion()).code, ErrorNone);
+    EXPECT_EQ(t.flags, TrajectoryBackscattered | TrajectoryInsideBox);
+    EXPECT_EQ(t.u, 0);
+    EXPECT_TRUE(t.collisions.empty());
+  }
+  {
+    std::stringstream s;
+    writeInt32(s, 3010204);
+    writeInt32(s, 1);
+    electron_trajectory t;
+    EXPECT_EQ(t.read(s, nullptr, vacuumRegion()).code, ErrorFileVersion);
+    EXPECT_EQ(s.tellg(), 4);
+  }
+  {
+    std::stringstream s;
+    electron_trajectory(twoPointTrajectory(vacuumRegion())).write(s);
+    std::string bytes = s.str();
+    // Collision count raised far beyond what follows.
+    bytes[80 - 4 + 3] = 0x40;
+    std::istringstream damaged(bytes);
+    electron_trajectory t;
+    try {
+      t.read(damaged, nullptr, vacuumRegion());
+      FAIL();
+    } catch (const quivex_error& e) {
+      EXPECT_EQ(e.code, ErrorInvalidStream);
+    }
+  }
+  {
+    // No "NbElec" tag after the header.
+    std::stringstream s;
+    writeInt32(s, kCurrentFileVersion);
+    electron_trajectory t;
+    s << std::string(60, 'x');
+    EXPECT_THROW(t.read(s, nullptr, vacuumRegion()), quivex_error);
+  }
+}
+
+TEST(ElectronTrajectory, CopiesOwnTheirCollisions) {
+  electron_trajectory original = twoPointTrajectory(vacuumRegion());
+  electron_trajectory copy = original;
+  copy.collisions[0]->energy = 1;
+  EXPECT_EQ(original.collisions[0]->energy, 20);
+  electron_trajectory moved = std::move(copy);
+  EXPECT_TRUE(copy.collisions.empty());
+  EXPECT_EQ(moved.collisions.size(), 2u);
+  original = moved;
+  EXPECT_NE(original.collisions[0], moved.collisions[0]);
+}
+
+TEST(ElectronTrajectory, DepthCountsOnlyMaterialAndStartsAtZero) {
+  SiliconSample si;
+  electron_trajectory t;
+  auto* above = new trajectory_collision;
+  above->z = -5;
+  above->region = si.sample.findRegion(5);
+  t.collisions.push_back(above);
+  EXPECT_EQ(maxOverNonEmptyEntries(t), 0);
+  EXPECT_EQ(vacuumRegion()->name, "VAC");
+  EXPECT_EQ(vacuumRegion()->regionId, -1);
+  EXPECT_TRUE(vacuumRegion()->elements.empty());
+}
