@@ -91,11 +91,29 @@ double AtomicPotential::electronDensity(double r) const {
 }
 
 double AtomicPotential::energy(double r, double kineticEnergy) const {
-  const double v = electrostatic(r);
+  // One exponential per screening term serves both the cloud's potential and its
+  // density (this is the solver's innermost call).
+  const ScreeningFunction& f = model_.screening;
+  double cloud = 0.0, kernel = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double x = f.alpha[i] * r;
+    if (x < 0.1) {
+      const double m = std::expm1(-x);
+      cloud -= f.A[i] * m;
+      kernel += f.A[i] * f.alpha[i] * f.alpha[i] * (1.0 + m);
+    } else {
+      const double e = std::exp(-x);
+      cloud += f.A[i] * (1.0 - e);
+      kernel += f.A[i] * f.alpha[i] * f.alpha[i] * e;
+    }
+  }
+  const double v = nuclear(r) + model_.Z * (r * f.alpha[0] > 1e-8 || r * f.alpha[1] > 1e-8 || r * f.alpha[2] > 1e-8
+                                                 ? cloud / r
+                                                 : f.oneMinusPhiOverR(r));
   if (!model_.exchange) return v;
   // Furness-McCarthy: V_ex = (X - sqrt(X^2 + 4 pi rho))/2 with X = E - V, written
   // without the cancellation between the two terms.
-  const double rho = electronDensity(r);
+  const double rho = model_.Z * kernel / (4.0 * kPi * r);
   if (rho <= 0.0) return v;
   const double x = kineticEnergy - v;
   return v - 2.0 * kPi * rho / (x + std::sqrt(x * x + 4.0 * kPi * rho));

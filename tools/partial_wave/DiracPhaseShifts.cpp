@@ -99,7 +99,8 @@ double integrateInner(const Field& f, int kappa, double rEnd, const PhaseShiftSe
   };
   double Va = V0;
   while (r < rEnd) {
-    const double p2 = f.p2(r);
+    const double t = f.E - Va;
+    const double p2 = t * (t + 2.0 * c2) / c2;
     double h = s.innerStep / (std::sqrt(std::fabs(p2)) + (absKappa + 1.0) / r);
     if (r + h > rEnd || r + 1.5 * h > rEnd) h = rEnd - r;
     const double Vm = f.V(r + 0.5 * h), Vb = f.V(r + h);
