@@ -31,7 +31,7 @@ TEST(DiracPhaseShifts, PointCoulombFieldGivesTheAnalyticDiracCoulombPhases) {
     const ElectronKinematics kin(hartree(c.eV));
     const double eta = c.Z * kin.gamma / kin.waveNumber;
     PhaseShiftSettings s;
-    s.matchingRadius = 4e4 / kin.waveNumber;
+    s.matchingRadius = 2e4 / kin.waveNumber;
     s.outerStep = 0.1;
     s.semiclassicalTail = false;
     s.maxWaves = 6;
@@ -152,4 +152,4 @@ TEST_P(Convergence, ResultsAreStableAgainstTheNumericalParameters) {
 
 INSTANTIATE_TEST_SUITE_P(DiracPhaseShifts, Convergence,
                          testing::Values(ElementEnergy{79, 100000.0}, ElementEnergy{29, 1000.0},
-                                         ElementEnergy{55, 300000.0}, ElementEnergy{6, 50.0}));
+                                         ElementEnergy{55, 150000.0}, ElementEnergy{6, 50.0}));
