@@ -1,4 +1,6 @@
-#include "ElasticDatabase.h"
+#include "DatabaseGenerator.h"
+#include "ElasticRecord.h"
+#include "ElementFile.h"
 
 #include <gtest/gtest.h>
 

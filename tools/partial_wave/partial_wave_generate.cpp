@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "ElasticDatabase.h"
+#include "DatabaseGenerator.h"
 #include "ScreeningFunction.h"
 
 int main(int argc, char** argv) {
