@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "PartialWaveTestSupport.h"
@@ -104,6 +105,16 @@ TEST(ElasticDatabase, GeneratedFilesReadBackAsCompleteElements) {
     expectUsableElement(readElementFile(dir.file(databaseFileName(z))), databaseEnergies(s).size());
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("CS_01.bin.tmp")));
+  // The work is shared out differently with one thread; the files must not change.
+  TempDir single;
+  generateDatabase(dhfs(), 1, 3, s, single.path(), 1);
+  for (int z = 1; z <= 3; ++z) {
+    auto bytes = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(single.file(databaseFileName(z))), bytes(dir.file(databaseFileName(z)))) << z;
+  }
   EXPECT_THROW(generateDatabase(dhfs(), 0, 3, s, dir.path(), 2), std::runtime_error);
   EXPECT_THROW(generateDatabase(dhfs(), 90, 95, s, dir.path(), 2), std::runtime_error);
   EXPECT_THROW(writeElementFile(dir.file("missing/folder"), 1, {}), std::runtime_error);
