@@ -302,11 +302,8 @@ PhaseShifts computePhaseShifts(const AtomicPotential& potential, double kineticE
     out.jMinus.push_back(dm);
     if (std::fabs(dp) < s.phaseTolerance && std::fabs(dm) < s.phaseTolerance) break;
   }
-  if (l <= lExact || l > s.maxWaves) {
-    out.exactWaves = static_cast<int>(out.jPlus.size());
-    return out;
-  }
   out.exactWaves = static_cast<int>(out.jPlus.size());
+  if (l <= lExact || l > s.maxWaves) return out;
   // Semiclassical waves vary smoothly with l: compute them on nodes spaced by about
   // semiclassicalSpacing * l and interpolate cubically in ln(l) between nodes (the
   // logarithm of the central phase, which is positive in an attractive field).
