@@ -1,3 +1,5 @@
+#include "Script/IntensityProfileAnalysis.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "Options/OptionsMicroscope.h"
 #include "Results/GraphData.h"
-#include "Script/IntensityProfileAnalysis.h"
 #include "Script/PolynomialFit.h"
 #include "quivex_error.h"
 
@@ -34,7 +35,7 @@ struct RecordingFit {
 
 // The ten written results plus level and noise, in the record's order.
 std::vector<double> results(const IntensityProfileAnalysis& r) {
-  return {r.meanLeft, r.meanRight, r.level, r.noiseLeft, r.noiseRight, r.noise,
+  return {r.meanLeft, r.meanRight, r.level,    r.noiseLeft, r.noiseRight, r.noise,
           r.max,      r.snr,       r.fwhmLeft, r.fwhmRight, r.radiusLeft, r.radiusRight};
 }
 
@@ -55,8 +56,8 @@ void expectSame(double actual, double expected, double tolerance, const std::str
 
 // Background, then a Gaussian of the given amplitude and standard deviation (in
 // scan points) centred in the profile, plus normal noise from a fixed seed.
-std::vector<double> noisyGaussian(std::size_t count, double background, double amplitude, double sigma,
-                                  double noise, unsigned seed) {
+std::vector<double> noisyGaussian(std::size_t count, double background, double amplitude, double sigma, double noise,
+                                  unsigned seed) {
   std::mt19937 generator(seed);
   std::normal_distribution<double> normal(0.0, noise);
   std::vector<double> values(count);
@@ -75,6 +76,15 @@ std::vector<double> noisyGaussian(std::size_t count, double background, double a
 TEST(IntensityProfileAnalysis, HandTracedProfiles) {
   const double sevenths = 6.0 / 7.0;  // mean of the falling profile's right plateau {3, 2, 1, 0, 0, 0, 0}
   const double fallingNoiseRight = std::sqrt(31.0 / 21.0);
+  const double alternatingNoise = 0.5 * (std::sqrt(0.3) + std::sqrt(148.0 / 15));
+  const double right = 7.0 / 3;
+  const std::vector<double> alternating = {0.5, 0.5,  0.5,   0.5,   0.5,   0.5,   3.95, 8.3,
+                                           9.7, 8.05, right, right, right, right, right};
+  const double topRight = 9.7 - right;
+  // Where the straight line from alternating[i] to alternating[i + 1] meets the level.
+  const auto crossing = [&](std::size_t i, double level) {
+    return static_cast<double>(i) + (level - alternating[i]) / (alternating[i + 1] - alternating[i]);
+  };
   const struct {
     const char* name;
     std::vector<double> profile;
@@ -109,6 +119,25 @@ TEST(IntensityProfileAnalysis, HandTracedProfiles) {
         // Half level 20.5/7 crosses between indices 2 and 3; the 90 % and 10 %
         // levels 32.1/7 and 8.9/7 between 0-1 and 2-3.
         0.0, 2.0 + 0.5 / 15.0, 0.0, (2.0 + 12.1 / 15.0) - 2.9 / 7.0}},
+      // Alternating plateaus: the left one narrows in three passes to [0, 6)
+      // (mean 0.5, deviation sqrt(0.3)), the right one keeps the falling value 8
+      // with [9, 15) (mean 7/3, deviation sqrt(148/15)). Quarter points 6 and 9;
+      // the edge stretches [4, 6] and [9, 12] are fitted exactly, the top {4, 8,
+      // 10, 8} by a parabola, which moves it by 0.1 x (-1, 3, -3, 1); the
+      // junctions 6 and 9 take half of that move.
+      {"peak between alternating plateaus",
+       {1, 0, 1, 0, 1, 0, 4, 8, 10, 8, 4, 0, 1, 0, 1},
+       alternating,
+       {Stretch{4, 6, 2}, Stretch{9, 12, 3}, Stretch{6, 9, 2}},
+       {0.5, right, (0.5 + right) / 2, std::sqrt(0.3), std::sqrt(148.0 / 15), alternatingNoise, 9.7,
+        (9.7 - (0.5 + right) / 2) / alternatingNoise,
+        // Every level is crossed once on each side: at 6..7 and 9..10 for the
+        // half levels, 5..6 and 7..8 for the rising edge's 10 % and 90 %, 8..9
+        // and 9..10 for the falling edge's 90 % and 10 %.
+        crossing(9, 0.5 + 4.6) - crossing(6, 0.5 + 4.6),
+        crossing(9, right + 0.5 * topRight) - crossing(6, right + 0.5 * topRight),
+        crossing(7, 0.5 + 0.9 * 9.2) - crossing(5, 0.5 + 0.1 * 9.2),
+        crossing(9, right + 0.1 * topRight) - crossing(8, right + 0.9 * topRight)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,6 +151,38 @@ TEST(IntensityProfileAnalysis, HandTracedProfiles) {
     const std::vector<double> actual = results(record);
     for (std::size_t i = 0; i < actual.size(); ++i) expectSame(actual[i], c.expected[i], 1e-9, kResultNames[i]);
   }
+}
+
+// Each junction between an edge and the top takes the average of the two fits
+// that cover it; with fits that write a constant per stretch this shows directly.
+TEST(IntensityProfileAnalysis, JunctionsAverageTheEdgeAndTopFits) {
+  std::vector<double> values = {1, 0, 1, 0, 1, 0, 4, 8, 10, 8, 4, 0, 1, 0, 1};
+  std::vector<Stretch> calls;
+  const ProfileFit constants = [&](std::vector<double>& v, std::size_t start, std::size_t end, int degree) {
+    calls.emplace_back(start, end, degree);
+    for (std::size_t i = start; i <= end; ++i) v.at(i) = 100.0 * static_cast<double>(calls.size());
+    return true;
+  };
+  IntensityProfileAnalysis record;
+  ASSERT_EQ(analyseIntensityProfile(values, 1.0, record, constants), 0);
+  ASSERT_EQ(calls, (std::vector<Stretch>{Stretch{4, 6, 2}, Stretch{9, 12, 3}, Stretch{6, 9, 2}}));
+  const double r = 7.0 / 3;
+  const std::vector<double> expected = {0.5, 0.5, 0.5, 0.5, 100, 100, 200, 300, 300, 250, 200, 200, 200, r, r};
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], expected[i], 1e-12) << i;
+  EXPECT_EQ(record.max, 300.0);
+}
+
+// When nothing before the maximum rises a quarter of the way up, the rising
+// edge's quarter point is the value just before the maximum, not the maximum.
+TEST(IntensityProfileAnalysis, AQuarterPointNeverFoundStopsBeforeTheMaximum) {
+  // Left plateau [0, 6) (the shoulder 2 stands above mean + deviation, but
+  // below a quarter of the way to 10); the right plateau swallows the 2 after
+  // the peak, so its quarter search finds nothing either: e = 6, g = 8.
+  std::vector<double> values = {0, 1, 0, 1, 0, 1, 2, 10, 2, 1, 0, 1, 0, 1, 0};
+  RecordingFit fit;
+  IntensityProfileAnalysis record;
+  ASSERT_EQ(analyseIntensityProfile(values, 1.0, record, fit.function()), 0);
+  EXPECT_EQ(fit.calls, (std::vector<Stretch>{Stretch{4, 6, 2}, Stretch{8, 10, 2}, Stretch{6, 8, 1}}));
 }
 
 TEST(IntensityProfileAnalysis, ProfilesWithoutRoomForTheAnalysisRaiseCode12) {
