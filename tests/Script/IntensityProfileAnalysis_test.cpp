@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -208,6 +209,60 @@ TEST(IntensityProfileAnalysis, ProfilesWithoutRoomForTheAnalysisRaiseCode12) {
       EXPECT_EQ(error.code, ErrorIndexOutOfRange) << c.name;
     }
     EXPECT_TRUE(std::isnan(record.max)) << c.name;
+  }
+}
+
+// Any profile of three or more non-negative values is analysed without reading
+// outside it (the profile access raises code 12 if it tried), and the results
+// describe the smoothed profile: its end values, its maximum, widths that are
+// finite and not negative.
+TEST(IntensityProfileAnalysis, ArbitraryProfilesStayInsideAndGiveSaneWidths) {
+  std::mt19937 generator(31337);
+  std::uniform_int_distribution<int> lengths(3, 40);
+  std::uniform_int_distribution<int> levels(0, 3);  // small integers: many ties and flat runs
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int shape = trial % 5;
+    const std::size_t count = static_cast<std::size_t>(lengths(generator));
+    std::vector<double> values(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double x = static_cast<double>(i);
+      switch (shape) {
+        case 0:
+          values[i] = uniform(generator);
+          break;
+        case 1:
+          values[i] = levels(generator);
+          break;
+        case 2:
+          values[i] = x + 0.1 * levels(generator);
+          break;  // rising to the end
+        case 3:
+          values[i] = (count - x) + 0.1 * levels(generator);
+          break;  // falling from the start
+        default:
+          values[i] = 1.0;
+          break;  // constant
+      }
+    }
+    const std::vector<double> original = values;
+    IntensityProfileAnalysis record;
+    int result = 0;
+    try {
+      result = analyseIntensityProfile(values, 1.0, record);
+    } catch (const quivex_error& error) {
+      ADD_FAILURE() << "trial " << trial << ": error " << error.code << " " << error.detail;
+      continue;
+    }
+    ASSERT_EQ(result, 0) << "trial " << trial;
+    EXPECT_EQ(record.meanLeft, values.front()) << "trial " << trial;
+    EXPECT_EQ(record.meanRight, values.back()) << "trial " << trial;
+    double top = 0.0;
+    for (double v : values) top = std::max(top, v);
+    EXPECT_EQ(record.max, top) << "trial " << trial;
+    for (double width : {record.fwhmLeft, record.fwhmRight, record.radiusLeft, record.radiusRight}) {
+      EXPECT_TRUE(std::isfinite(width) && width >= 0.0) << "trial " << trial << " width " << width;
+    }
   }
 }
 
