@@ -27,9 +27,11 @@ class TrajectoryContext {
   static constexpr double kNoEventMeanFreePath = 1e10;
   // Length of a flight in vacuum (and of a primary's first segment), nm.
   static constexpr double kVacuumSegmentLength = 10000.0;
-  // Points after which an electron is stopped. No valid run comes near it: it only
-  // ends electrons whose loss model no longer slows them down.
-  static constexpr size_t kDefaultMaxPointsPerElectron = 10000000;
+  // Points after which an electron is stopped (about 70 MB of points). Valid runs
+  // stay orders of magnitude below it; it ends electrons whose loss model no longer
+  // slows them down (dE/dS > 0 below J / 1.166), which would otherwise wander until
+  // they leave the volume, one point per step.
+  static constexpr size_t kDefaultMaxPointsPerElectron = 1000000;
 
   TrajectoryContext();
   ~TrajectoryContext();

@@ -224,6 +224,8 @@ class SecondaryElectronsTest : public ::testing::Test {
     std::vector<CTriangle> list;
     scenes::addSubstrate(list, 20000.0, 1);
     scene_.options.microscope.generateSecondaryElectrons = 1;
+    // The loss model that keeps slowing electrons down to the work function.
+    scene_.options.physicModel.energyLossModel = EnergyLossJoyLuoLowney;
     scene_.build(list);
   }
   Scene scene_;

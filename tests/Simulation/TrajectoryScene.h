@@ -24,9 +24,15 @@
 
 namespace trajtest {
 
+inline std::string mottFolder() { return std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated/MottCzyzewski90"; }
+
 // The physical data beside the built programs, shared by every test of the process.
 inline PhysicsData& physicsData() {
-  static PhysicsData data(QUIVEX_TEST_PROGRAM_DIR);
+  static PhysicsData& data = [] () -> PhysicsData& {
+    static PhysicsData built(QUIVEX_TEST_PROGRAM_DIR);
+    built.getMottDatabase().setFolder(mottFolder());
+    return built;
+  }();
   return data;
 }
 
@@ -63,7 +69,7 @@ class Scene {
     options.physicModel.totalCrossSectionModel = CrossSectionRutherford;
     options.physicModel.partialCrossSectionModel = CrossSectionRutherford;
     options.physicModel.randomNumberGenerator = RandomBoostMt19937;
-    options.physicModel.energyLossModel = EnergyLossJoyLuoLowney;
+    options.physicModel.energyLossModel = EnergyLossJoyLuo;
     options.physicModel.directionCosineModel = DirectionCosineLowney;
     options.physicModel.minimumElectronEnergy = 0.05;
     options.physicModel.minimumElectronEnergyMonsel = -1.0;
