@@ -68,8 +68,8 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       s = TrajectoryContext::kVacuumSegmentLength;
     } else if (point->type != 2) {
       state.energyLossRate = energyLoss(context.energyLossModel, region, point->energy, context.residualEnergyLoss);
-      s = computeStepLength(context, electron, *point, state.minimumEnergy, state.secondaryEnergyLimit,
-                            state.eventKind, state.elasticSum);
+      s = computeStepLength(context, electron, *point, state.minimumEnergy, state.secondaryEnergyLimit, state.eventKind,
+                            state.elasticSum);
     } else {
       s = point->segmentLength;  // the rest of the flight cut at a cell face
     }
@@ -221,7 +221,8 @@ double computeIonisationMeanFreePath(const TrajectoryContext& context, const Reg
   if (energy <= 2.0 * secondaryEnergyLimit) return context.noEventMeanFreePath;
   const double u = energy / secondaryEnergyLimit;
   return energy * region.mollerInit * u /
-         (u - energy / (energy - secondaryEnergyLimit) - std::log((energy - secondaryEnergyLimit) / secondaryEnergyLimit));
+         (u - energy / (energy - secondaryEnergyLimit) -
+          std::log((energy - secondaryEnergyLimit) / secondaryEnergyLimit));
 }
 
 double computeStepLength(TrajectoryContext& context, const electron_trajectory& electron,
@@ -231,8 +232,7 @@ double computeStepLength(TrajectoryContext& context, const electron_trajectory& 
   const Region_Info& region = *point.region;
   const double energy = point.energy;
   const double elasticPath = computeMeanFreePath(context, region, energy, elasticSum);
-  const bool inelastic =
-      context.generateSecondaryElectrons && region.plasmonEnergy > 0.0 && region.workFunction > 0.0;
+  const bool inelastic = context.generateSecondaryElectrons && region.plasmonEnergy > 0.0 && region.workFunction > 0.0;
   double path = elasticPath;
   double ionisationPath = 0.0;
   double plasmonPath = 0.0;

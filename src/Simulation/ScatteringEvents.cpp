@@ -51,8 +51,8 @@ const ElementData& chooseElement(double elasticSum, TrajectoryContext& context, 
 double secondaryEnergyFraction(double energy, double secondaryEnergyLimit, TrajectoryContext& context) {
   const double r = context.random().next();
   const double u = energy / secondaryEnergyLimit;
-  const double D =
-      r * (u - energy / (energy - secondaryEnergyLimit) - std::log((energy - secondaryEnergyLimit) / secondaryEnergyLimit));
+  const double D = r * (u - energy / (energy - secondaryEnergyLimit) -
+                        std::log((energy - secondaryEnergyLimit) / secondaryEnergyLimit));
   return secondaryEnergyFractionOf(D);
 }
 

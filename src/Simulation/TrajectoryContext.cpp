@@ -89,10 +89,10 @@ int computeNumberOfElectrons(const simulation_options& options, TrajectoryContex
 void initPrimaryElectron(TrajectoryContext& context, const Vector3& scanPosition, trajectory_collision& point,
                          electron_trajectory& electron) {
   BeamSourceRandomizeDirection source(context.beamDistribution, context.tree->root().size, context.random());
-  const Vector3 start = source.startPoint(context.beamRadius, context.beamSemiAngle, scanPosition.x, scanPosition.y,
-                                          scanPosition.z);
-  const Vector3 direction = source.startDirection(context.beamRadius, context.beamSemiAngle, scanPosition.x,
-                                                  scanPosition.y, scanPosition.z);
+  const Vector3 start =
+      source.startPoint(context.beamRadius, context.beamSemiAngle, scanPosition.x, scanPosition.y, scanPosition.z);
+  const Vector3 direction =
+      source.startDirection(context.beamRadius, context.beamSemiAngle, scanPosition.x, scanPosition.y, scanPosition.z);
   point.x = start.x;
   point.y = start.y;
   point.z = start.z;

@@ -58,11 +58,11 @@ class TrajectoryContext {
   int32_t secondaryElectronsCreated = 0;
   int32_t maxSecondaryOrder = 0;
   int32_t generateSecondaryElectrons = 0;
-  double minimumElectronEnergy = 0.0;                  // keV, without secondaries
-  double minimumElectronEnergyWithSecondaries = 0.0;   // keV
-  double minimumSecondaryEnergy = 0.0;                 // keV
-  double beamRadius = 0.0;                             // nm
-  double beamSemiAngle = 0.0;                          // rad
+  double minimumElectronEnergy = 0.0;                 // keV, without secondaries
+  double minimumElectronEnergyWithSecondaries = 0.0;  // keV
+  double minimumSecondaryEnergy = 0.0;                // keV
+  double beamRadius = 0.0;                            // nm
+  double beamSemiAngle = 0.0;                         // rad
   int32_t beamDistribution = 0;
   const OctTree* tree = nullptr;
   int32_t totalCrossSectionModel = 0;

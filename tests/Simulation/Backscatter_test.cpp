@@ -62,8 +62,8 @@ TEST(Backscatter, ScreenedRutherfordRisesWithZAndStaysNearMeasurements) {
     const BulkRun run = runBulk(CrossSectionRutherford, t.formula, 20.0, electrons);
     const double expected = measuredBackscatter(t.Z);
     const double standardError = std::sqrt(expected * (1.0 - expected) / electrons);
-    std::printf("%-2s eta %.4f (measured %.3f), deepest %.0f nm, Kanaya-Okayama %.0f nm\n", t.formula,
-                run.backscatter, expected, run.deepest, run.range);
+    std::printf("%-2s eta %.4f (measured %.3f), deepest %.0f nm, Kanaya-Okayama %.0f nm\n", t.formula, run.backscatter,
+                expected, run.deepest, run.range);
     EXPECT_NEAR(run.backscatter, expected, 4.0 * standardError + t.modelAllowance) << t.formula;
     EXPECT_GT(run.backscatter, previous + 4.0 * standardError) << t.formula;
     previous = run.backscatter;
@@ -81,8 +81,8 @@ TEST(Backscatter, MottCrossSectionsRiseWithZAndStayNearMeasurements) {
     const BulkRun run = runBulk(CrossSectionMottInterpolation, t.formula, 20.0, electrons);
     const double expected = measuredBackscatter(t.Z);
     const double standardError = std::sqrt(expected * (1.0 - expected) / electrons);
-    std::printf("%-2s eta %.4f (measured %.3f), deepest %.0f nm, Kanaya-Okayama %.0f nm\n", t.formula,
-                run.backscatter, expected, run.deepest, run.range);
+    std::printf("%-2s eta %.4f (measured %.3f), deepest %.0f nm, Kanaya-Okayama %.0f nm\n", t.formula, run.backscatter,
+                expected, run.deepest, run.range);
     EXPECT_NEAR(run.backscatter, expected, 4.0 * standardError + t.modelAllowance) << t.formula;
     EXPECT_GT(run.backscatter, previous + 4.0 * standardError) << t.formula;
     previous = run.backscatter;

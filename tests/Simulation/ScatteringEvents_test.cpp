@@ -152,8 +152,8 @@ TEST(SecondaryEnergyFraction, FollowsTheFittedCubicAndItsTail) {
     double expected;
     double tolerance;
   } cases[] = {
-      {0.0, 0.499306, 1e-6}, {1e-6, 0.499306, 1e-5}, {1.0, 0.307013, 1e-6},      {10.0, 0.073401, 1e-6},
-      {999.0, 0.001, 2e-5},  {1000.0, 1e-3, 0.0},   {4000.0, 2.5e-4, 0.0},
+      {0.0, 0.499306, 1e-6}, {1e-6, 0.499306, 1e-5}, {1.0, 0.307013, 1e-6}, {10.0, 0.073401, 1e-6},
+      {999.0, 0.001, 2e-5},  {1000.0, 1e-3, 0.0},    {4000.0, 2.5e-4, 0.0},
   };
   for (const auto& c : cases) EXPECT_NEAR(secondaryEnergyFractionOf(c.D), c.expected, c.tolerance) << c.D;
 

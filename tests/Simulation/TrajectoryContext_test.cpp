@@ -66,15 +66,15 @@ struct CountCase {
 
 TEST(TrajectoryContext, ElectronCountFollowsTheNoiseModeWithHalfUpRounding) {
   const CountCase cases[] = {
-      {0, 1000, 50.0, {}, 1000},             // no noise: no draw
+      {0, 1000, 50.0, {}, 1000},  // no noise: no draw
       {NoisePercentage, 1000, 0.0, {0.9, 0.1}, 1000},
-      {NoisePercentage, 5, 50.0, {1.0, 0.2}, 8},    // +2.5 rounds up to 3
-      {NoisePercentage, 5, 50.0, {1.0, 0.7}, 3},    // -2.5 rounds up to -2
-      {NoisePercentage, 5, 50.0, {1.0, 0.5}, 8},    // R2 = 0.5 keeps the plus sign
-      {NoiseShot, 0, 0.0, {}, 0},                   // no distribution, no draw, no error
+      {NoisePercentage, 5, 50.0, {1.0, 0.2}, 8},  // +2.5 rounds up to 3
+      {NoisePercentage, 5, 50.0, {1.0, 0.7}, 3},  // -2.5 rounds up to -2
+      {NoisePercentage, 5, 50.0, {1.0, 0.5}, 8},  // R2 = 0.5 keeps the plus sign
+      {NoiseShot, 0, 0.0, {}, 0},                 // no distribution, no draw, no error
       {NoiseShot, -3, 0.0, {}, 0},
-      {NoiseShot, 1000, 0.0, {0.5}, 1000},          // the median of Poisson(1000)
-      {NoisePercentage, -4, 10.0, {0.0, 0.0}, 0},   // a negative count becomes 0
+      {NoiseShot, 1000, 0.0, {0.5}, 1000},         // the median of Poisson(1000)
+      {NoisePercentage, -4, 10.0, {0.0, 0.0}, 0},  // a negative count becomes 0
   };
   for (const CountCase& c : cases) {
     simulation_options options;

@@ -28,7 +28,7 @@ inline std::string mottFolder() { return std::string(QUIVEX_TEST_PROGRAM_DIR) + 
 
 // The physical data beside the built programs, shared by every test of the process.
 inline PhysicsData& physicsData() {
-  static PhysicsData& data = [] () -> PhysicsData& {
+  static PhysicsData& data = []() -> PhysicsData& {
     static PhysicsData built(QUIVEX_TEST_PROGRAM_DIR);
     built.getMottDatabase().setFolder(mottFolder());
     return built;
