@@ -227,6 +227,9 @@ class SecondaryElectronsTest : public ::testing::Test {
     // The loss model that keeps slowing electrons down to the work function.
     scene_.options.physicModel.energyLossModel = EnergyLossJoyLuoLowney;
     scene_.build(list);
+    // Cu's factor from the element energy table, fixed so the tests do not hang on
+    // the table's file.
+    scene_.sample.findRegion(1)->mollerInit = 0.74133974450775575;
   }
   Scene scene_;
 };
