@@ -322,6 +322,41 @@ TEST_F(SecondaryElectronsTest, LowLimitsBelowTheSecondaryLimitKeepEveryPathFinit
   }
 }
 
+TEST_F(SecondaryElectronsTest, ElectronAboveTheMaximumOrderDrawsNoEventKind) {
+  TrajectoryContext& context = scene_.configure();
+  CountingGenerator& generator = useCountingGenerator(context, 5);
+  PendingSecondaries pending;
+  for (int n = 0; n < 20; ++n) {
+    auto electron = Scene::electronAt(Vector3(0, 0, -1), Vector3(0, 0, 1), 2.0);
+    electron->order = 2;
+    const long before = generator.draws;
+    runTrajectory(context, nullptr, *electron, &pending);
+    EXPECT_EQ(generator.draws - before, expectedDraws(*electron));
+  }
+  EXPECT_TRUE(pending.empty());
+}
+
+TEST_F(SecondaryElectronsTest, PlasmonPathIsFiniteOnlyAboveThePlasmonEnergy) {
+  TrajectoryContext& context = scene_.configure();
+  Region_Info& cu = *scene_.sample.findRegion(1);
+  const struct {
+    double plasmonEnergy;
+    double energy;
+    bool finite;
+  } cases[] = {{0.0193, 0.0193, false}, {0.0193, 0.01, false}, {0.0, 1.0, false},
+               {-0.01, 1.0, false},     {0.0193, 0.05, true},  {0.0193, 20.0, true}};
+  for (const auto& c : cases) {
+    cu.plasmonEnergy = c.plasmonEnergy;
+    const double path = computePlasmonMeanFreePath(context, cu, c.energy);
+    if (c.finite) {
+      EXPECT_GT(path, 0.0) << c.energy;
+      EXPECT_LT(path, 1e4) << c.energy;
+    } else {
+      EXPECT_EQ(path, 1e10) << c.plasmonEnergy << " " << c.energy;
+    }
+  }
+}
+
 TEST_F(SecondaryElectronsTest, ExtentRunMeasuresMaterialPointsAndKeepsNothing) {
   TrajectoryContext& context = scene_.configure();
   double mx = 0.0, my = 0.0, mz = 0.0;
