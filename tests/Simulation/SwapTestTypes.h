@@ -83,4 +83,15 @@ class TestGroup : public SwappableItemGroup<TestPayload> {
   void removeFromManager(TestItem* item) { removeAndDelete(item); }
 };
 
+// Returns once the swap thread has served everything posted before, releases included:
+// registering and unregistering a group are requests that wait, and an unregistration
+// is served only after the releases queued before it.
+inline void waitUntilServed(SwapHolder& holder) { TestGroup passing(holder); }
+
+// Ten characters, so that every test item has the same size.
+inline std::string payloadText(int i) {
+  std::string text = "payload-" + std::to_string(100 + i).substr(1);
+  return text;
+}
+
 }  // namespace simtest
