@@ -8,6 +8,9 @@
 // swap-manager thread only, so the containers need no lock of their own. The item map
 // changes only while a waiting request of this group's owner is served: nobody may
 // walk the items while that owner adds or removes some.
+//
+// Final: the swap thread calls the virtual operations from the moment the constructor
+// registers the group, so no derived constructor or destructor may run around them.
 
 #include <cstdint>
 #include <list>
@@ -23,7 +26,7 @@
 #include "Simulation/SwappedItemIterator.h"
 
 template <class T>
-class SwappableItemGroup : public SwappableItemGroupAny {
+class SwappableItemGroup final : public SwappableItemGroupAny {
  public:
   using Item = SwappableItemStruct<T>;
   using ItemMap = std::map<int32_t, Item*>;

@@ -70,17 +70,37 @@ class TestItem : public SwappableItemStruct<TestPayload> {
   std::atomic<bool>& breakWrites = get()->breakWrites;
 };
 
-class TestGroup : public SwappableItemGroup<TestPayload> {
+// Holds the group rather than deriving from it: the swap thread calls the group's
+// virtual operations from the moment the group registers, in its constructor.
+class TestGroup {
  public:
-  explicit TestGroup(SwapHolder& holder) : SwappableItemGroup<TestPayload>(holder) {}
+  using Group = SwappableItemGroup<TestPayload>;
+
+  explicit TestGroup(SwapHolder& holder) : group_(holder) {}
 
   // Creates the next item and waits until the swap manager has added it.
   TestItem* createItem(std::string payload, int64_t claimedBytes = 0,
                        std::shared_ptr<std::atomic<int>> deletions = nullptr) {
-    return SwappableItemGroup<TestPayload>::createItem<TestItem>(
-        new TestPayload(std::move(payload), claimedBytes, std::move(deletions)));
+    return group_.createItem<TestItem>(new TestPayload(std::move(payload), claimedBytes, std::move(deletions)));
   }
-  void removeFromManager(TestItem* item) { removeAndDelete(item); }
+  void removeFromManager(TestItem* item) { group_.removeAndDelete(item); }
+
+  operator SwappableItemGroupAny&() { return group_; }
+  Group& group() { return group_; }
+
+  int getId() const { return group_.getId(); }
+  int64_t getUsedBytes() const { return group_.getUsedBytes(); }
+  const Group::ItemMap& items() const { return group_.items(); }
+  std::size_t size() const { return group_.size(); }
+  Group::Iterator begin() const { return group_.begin(); }
+  Group::Iterator end() const { return group_.end(); }
+  Group::Iterator lockedBegin() const { return group_.lockedBegin(); }
+  Group::Iterator lockedEnd() const { return group_.lockedEnd(); }
+  void swapOutAll(int64_t bytes) { group_.swapOutAll(bytes); }
+  bool swapOutUntilUnderLimit() { return group_.swapOutUntilUnderLimit(); }
+
+ private:
+  Group group_;
 };
 
 // Returns once the swap thread has served everything posted before, releases included:
