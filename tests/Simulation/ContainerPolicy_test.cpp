@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -35,9 +36,7 @@ class ContainerPolicyTest : public ::testing::Test {
     return items;
   }
   std::size_t swapFiles() const {
-    std::size_t n = 0;
-    for (auto it = std::filesystem::directory_iterator(dir_.path()); it != std::filesystem::directory_iterator(); ++it) ++n;
-    return n;
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()), {}));
   }
 
   simtest::LogCapture log_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -34,9 +35,7 @@ class SwappableItemGroupTest : public ::testing::Test {
     waitUntilServed(*holder_);
   }
   std::size_t filesInFolder() const {
-    std::size_t n = 0;
-    for (auto it = std::filesystem::directory_iterator(dir_.path()); it != std::filesystem::directory_iterator(); ++it) ++n;
-    return n;
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()), {}));
   }
 
   simtest::LogCapture log_;
@@ -98,13 +97,13 @@ TEST_F(SwappableItemGroupTest, SwapOutAllStopsOnceMoreThanTheAskedBytesAreFreed)
     int written;
   };
   const Case cases[] = {
-      {-1, -1, 0},                  // nothing asked
-      {0, -1, 1},                   // more than 0 after the first
-      {kFreedPerItem - 1, -1, 1},   //
-      {kFreedPerItem, -1, 2},       // exactly 11 is not more than 11
-      {2 * kFreedPerItem, -1, 3},   //
-      {1000, -1, 4},                // one pass, then it stops
-      {1000, 1, 3},                 // the busy one is passed over
+      {-1, -1, 0},                 // nothing asked
+      {0, -1, 1},                  // more than 0 after the first
+      {kFreedPerItem - 1, -1, 1},  //
+      {kFreedPerItem, -1, 2},      // exactly 11 is not more than 11
+      {2 * kFreedPerItem, -1, 3},  //
+      {1000, -1, 4},               // one pass, then it stops
+      {1000, 1, 3},                // the busy one is passed over
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bytes << " bytes, busy " << c.busyItem);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Simulation/SwappedItemIterator.h"
@@ -158,4 +160,29 @@ TEST_F(SwappedItemLockTest, LockFromAnIteratorStaysValidAfterTheIteratorMovesOn)
   }
   settleAt(3 * kEmptyEstimate);
   EXPECT_TRUE(fileOf(items[0]));
+}
+
+// Several threads walk the same group at once while the budget holds only a couple of
+// items, so contents go out and come back under every walker: each must see each item
+// whole, and nothing may stay pinned afterwards.
+TEST_F(SwappedItemLockTest, ConcurrentLockedWalksUnderATightBudgetSeeEveryItemWhole) {
+  holder_->thread->setBudget(2 * 121);
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 10);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> walkers;
+  for (int w = 0; w < 3; ++w)
+    walkers.emplace_back([&] {
+      for (int round = 0; round < 10; ++round) {
+        int i = 0;
+        for (Iterator it = group.lockedBegin(); it != group.lockedEnd(); ++it, ++i) {
+          const Lock lock = *it;
+          if (lock->payload() != payloadText(i) || it->payload() != payloadText(i)) ++mismatches;
+        }
+        if (i != 10) ++mismatches;
+      }
+    });
+  for (std::thread& walker : walkers) walker.join();
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(countsOf(items), Counts(items.size(), 0));
 }
