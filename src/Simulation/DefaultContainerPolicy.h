@@ -24,6 +24,7 @@ class DefaultContainerPolicy {
     bool empty() const { return object_ == nullptr; }
     explicit operator bool() const { return object_ != nullptr; }
     T* item() const { return object_; }
+    SwapManager** swapManagerReference() const { return nullptr; }
     T* get() const { return object_; }
     T* operator->() const { return object_; }
     T& operator*() const { return *object_; }

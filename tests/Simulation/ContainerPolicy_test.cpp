@@ -74,6 +74,7 @@ TYPED_TEST(ContainerPolicyTest, ObjectsKeepTheirOrderAndComeBackWhole) {
     const auto lock = policy.lock(items[k]);
     EXPECT_EQ(lock.get(), added[k]);
     EXPECT_EQ(lock->payload(), payloadText(k));
+    EXPECT_EQ(lock.swapManagerReference(), policy.swapManagerReference());
   }
   EXPECT_EQ(policy.swapManagerReference() != nullptr, TypeParam::kSwapsItems);
 }
