@@ -1,55 +1,50 @@
 #pragma once
-// A small swappable item (a text payload plus a claimed size) and a group that keeps
-// such items the way a simulation keeps its scan points: ids in creation order, a
-// recency list, requests to the swap manager on construction and destruction.
+// A small object with the swap hooks of a scan point (a text payload plus a claimed
+// size), and the swappable item and group over it that the swap tests drive.
 
 #include <atomic>
-#include <iterator>
-#include <list>
-#include <map>
+#include <memory>
 #include <string>
 
 #include "Simulation/SwapHolder.h"
-#include "Simulation/SwappableItemGroupAny.h"
-#include "Simulation/SwappableItemStructAny.h"
+#include "Simulation/SwappableItemGroup.h"
+#include "Simulation/SwappableItemStruct.h"
 #include "StreamUtils.h"
 #include "quivex_error.h"
 
 namespace simtest {
 
-class TestItem : public SwappableItemStructAny {
+class TestPayload {
  public:
   static constexpr int64_t kFixedBytes = 100;
 
-  TestItem(int32_t itemId, int32_t groupId, std::string payload, int64_t claimedBytes = 0)
-      : SwappableItemStructAny(itemId, groupId), payload_(std::move(payload)), claimed_(claimedBytes) {
-    updateMemorySize();
+  // deletions, when given, counts the payloads destroyed.
+  TestPayload(std::string payload, int64_t claimedBytes = 0, std::shared_ptr<std::atomic<int>> deletions = nullptr)
+      : payload_(std::move(payload)), claimed_(claimedBytes), deletions_(std::move(deletions)) {}
+  ~TestPayload() {
+    if (deletions_) ++*deletions_;
   }
+  TestPayload(const TestPayload&) = delete;
+  TestPayload& operator=(const TestPayload&) = delete;
 
-  int64_t updateMemorySize() override {
-    setMemorySize(static_cast<int64_t>(payload_.size()) + claimed_ + kFixedBytes);
-    return getMemorySize();
-  }
-  bool canSwapOut() override { return isInMemory() && getLockCount() == 0 && !busy && !payload_.empty(); }
-  bool save(std::ostream& out) override {
-    if (busy || payload_.empty()) return false;
+  int64_t memorySize() const { return static_cast<int64_t>(payload_.size()) + claimed_ + kFixedBytes; }
+  bool canSwapOutResults() { return !busy && !payload_.empty(); }
+  void writeSwapData(std::ostream& out) {
+    if (failWith != ErrorNone) throw quivex_error(failWith, "test failure");
+    if (!canSwapOutResults()) throw quivex_error(ErrorNothingToSwapOut);
     writeString(out, payload_);
     if (breakWrites) out.setstate(std::ios::badbit);  // as a full disk would
-    return true;
   }
-  void discardSaved() override {
+  int64_t releaseSwapData() {
     payload_.clear();
     payload_.shrink_to_fit();
-    updateMemorySize();
-    setInMemory(false);
+    return memorySize();
   }
-  int load(std::istream& in) override {
-    const std::string payload = readString(in);
+  int64_t swapInResults(std::istream& in) {
+    std::string payload = readString(in);
     if (!in) throw quivex_error(ErrorInvalidStream, "short swap file");
-    payload_ = payload;
-    updateMemorySize();
-    setInMemory(true);
-    return 0;
+    payload_ = std::move(payload);
+    return memorySize();
   }
 
   // Read only while the item is locked or after a waited request.
@@ -57,103 +52,66 @@ class TestItem : public SwappableItemStructAny {
 
   std::atomic<bool> busy{false};
   std::atomic<bool> breakWrites{false};
+  std::atomic<int> failWith{ErrorNone};  // a code other than 15 makes writing throw
 
  private:
   std::string payload_;
   int64_t claimed_;
+  std::shared_ptr<std::atomic<int>> deletions_;
 };
 
-class TestGroup : public SwappableItemGroupAny {
+// The item with its payload's test switches at hand.
+class TestItem : public SwappableItemStruct<TestPayload> {
  public:
-  explicit TestGroup(SwapHolder& holder) : thread_(holder.thread), manager_(&holder.managerPointer) {
-    (*manager_)->registerGroup(this);
-  }
-  ~TestGroup() override {
-    while (!items_.empty()) (*manager_)->removeItem(items_.begin()->second);
-    (*manager_)->unregisterGroup(this);
-  }
+  using SwappableItemStruct<TestPayload>::SwappableItemStruct;
+
+  const std::string& payload() const { return get()->payload(); }
+  std::atomic<bool>& busy = get()->busy;
+  std::atomic<bool>& breakWrites = get()->breakWrites;
+};
+
+// Holds the group rather than deriving from it: the swap thread calls the group's
+// virtual operations from the moment the group registers, in its constructor.
+class TestGroup {
+ public:
+  using Group = SwappableItemGroup<TestPayload>;
+
+  explicit TestGroup(SwapHolder& holder) : group_(holder) {}
 
   // Creates the next item and waits until the swap manager has added it.
-  TestItem* createItem(std::string payload, int64_t claimedBytes = 0) {
-    auto* item = new TestItem(++counter_, id_, std::move(payload), claimedBytes);
-    (*manager_)->addItem(item);
-    return item;
+  TestItem* createItem(std::string payload, int64_t claimedBytes = 0,
+                       std::shared_ptr<std::atomic<int>> deletions = nullptr) {
+    return group_.createItem<TestItem>(new TestPayload(std::move(payload), claimedBytes, std::move(deletions)));
   }
-  void removeFromManager(TestItem* item) { (*manager_)->removeItem(item); }
+  void removeFromManager(TestItem* item) { group_.removeAndDelete(item); }
 
-  void swapInItem(std::istream& in, SwappableItemStructAny* item) override {
-    const int64_t before = item->memoryEstimate();
-    item->load(in);
-    usedBytes_ += item->memoryEstimate() - before;
-    toBack(item);
-  }
-  bool swapOutItem(std::ostream& out, SwappableItemStructAny* item) override { return item->save(out); }
-  int64_t commitSwapOut(SwappableItemStructAny* item) override {
-    const int64_t before = item->memoryEstimate();
-    item->discardSaved();
-    const int64_t change = item->memoryEstimate() - before;
-    usedBytes_ += change;
-    return change;
-  }
-  void swapOutAll(int64_t bytes) override {
-    if (bytes < 0) return;
-    const int64_t start = usedBytes_;
-    for (size_t visits = recency_.size(); visits > 0 && start - usedBytes_ <= bytes; --visits) {
-      SwappableItemStructAny* item = recency_.front();
-      toBack(item);
-      if (item->canSwapOut()) thread_->writeItemToFile(*this, *item);
-    }
-  }
-  void swapInFromFile(SwappableItemStructAny* anchor, int k) override {
-    auto it = items_.find(anchor->getItemId());
-    if (it == items_.end()) return;
-    for (int step = 0; step <= k && it != items_.end(); ++step) ++it;
-    if (it != items_.end() && !it->second->isInMemory()) thread_->readItemFromFile(*this, *it->second);
-  }
-  int64_t addItem(SwappableItemStructAny* item) override {
-    items_[item->getItemId()] = static_cast<TestItem*>(item);
-    recency_.push_back(item);
-    usedBytes_ += item->memoryEstimate();
-    return item->memoryEstimate();
-  }
-  void removeItem(SwappableItemStructAny* item) override {
-    usedBytes_ -= item->memoryEstimate();
-    items_.erase(item->getItemId());
-    recency_.remove(item);
-    delete item;
-  }
-  bool swapOutUntilUnderLimit() override {
-    for (size_t visits = recency_.size(); visits > 0; --visits) {
-      SwappableItemStructAny* item = recency_.front();
-      toBack(item);
-      if (item->canSwapOut() && thread_->writeItemToFile(*this, *item)) return true;
-    }
-    return false;
-  }
-  int getId() const override { return id_; }
-  void setIdOnItems(int id) override {
-    id_ = id;
-    for (auto& entry : items_) entry.second->setGroupId(id);
-  }
-  int64_t getUsedBytes() const override { return usedBytes_; }
-  void setUsedBytes(int64_t bytes) override { usedBytes_ = bytes; }
+  operator SwappableItemGroupAny&() { return group_; }
+  Group& group() { return group_; }
 
-  // Read after a waited request only.
-  const std::map<int32_t, TestItem*>& items() const { return items_; }
+  int getId() const { return group_.getId(); }
+  int64_t getUsedBytes() const { return group_.getUsedBytes(); }
+  const Group::ItemMap& items() const { return group_.items(); }
+  std::size_t size() const { return group_.size(); }
+  Group::Iterator begin() const { return group_.begin(); }
+  Group::Iterator end() const { return group_.end(); }
+  Group::Iterator lockedBegin() const { return group_.lockedBegin(); }
+  Group::Iterator lockedEnd() const { return group_.lockedEnd(); }
+  void swapOutAll(int64_t bytes) { group_.swapOutAll(bytes); }
+  bool swapOutUntilUnderLimit() { return group_.swapOutUntilUnderLimit(); }
 
  private:
-  void toBack(SwappableItemStructAny* item) {
-    recency_.remove(item);
-    recency_.push_back(item);
-  }
-
-  SwapManagerThread* thread_;
-  SwapManager** manager_;
-  int32_t counter_ = -1;
-  int32_t id_ = -1;
-  int64_t usedBytes_ = 0;
-  std::list<SwappableItemStructAny*> recency_;
-  std::map<int32_t, TestItem*> items_;
+  Group group_;
 };
+
+// Returns once the swap thread has served everything posted before, releases included:
+// registering and unregistering a group are requests that wait, and an unregistration
+// is served only after the releases queued before it.
+inline void waitUntilServed(SwapHolder& holder) { TestGroup passing(holder); }
+
+// Ten characters, so that every test item has the same size.
+inline std::string payloadText(int i) {
+  std::string text = "payload-" + std::to_string(100 + i).substr(1);
+  return text;
+}
 
 }  // namespace simtest

@@ -1,0 +1,156 @@
+#include "Simulation/SwappableItemGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "SimulationTestSupport.h"
+#include "SwapTestTypes.h"
+
+using simtest::payloadText;
+using simtest::TestGroup;
+using simtest::TestItem;
+using simtest::waitUntilServed;
+
+namespace {
+
+constexpr int64_t kFullEstimate = 121;   // a ten-character payload: (10 + 100) * 1.1
+constexpr int64_t kEmptyEstimate = 110;  // the same item swapped out
+
+class SwappableItemGroupTest : public ::testing::Test {
+ protected:
+  bool fileOf(TestItem* item) const { return std::filesystem::exists(holder_->thread->swapFilePath(*item)); }
+  std::vector<TestItem*> fill(TestGroup& group, int n, std::shared_ptr<std::atomic<int>> deletions = nullptr) {
+    std::vector<TestItem*> items;
+    for (int i = 0; i < n; ++i) items.push_back(group.createItem(payloadText(i), 0, deletions));
+    return items;
+  }
+  // Waits until the swap thread has written out (or read back) what it will and is idle.
+  void settleAt(int64_t usedBytes) {
+    ASSERT_TRUE(simtest::eventually([&] { return holder_->thread->getUsedBytes() == usedBytes; }))
+        << "used bytes stay at " << holder_->thread->getUsedBytes();
+    waitUntilServed(*holder_);
+  }
+  std::size_t filesInFolder() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()), {}));
+  }
+
+  simtest::LogCapture log_;
+  TempDir dir_;
+  std::unique_ptr<SwapHolder> holder_ = std::make_unique<SwapHolder>(dir_.path());
+};
+
+}  // namespace
+
+TEST_F(SwappableItemGroupTest, IdsFollowCreationAndUnlockedIterationReadsNothingBack) {
+  holder_->thread->setBudget(1);  // every unlocked item is written out
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 4);
+  settleAt(4 * kEmptyEstimate);
+
+  std::vector<int32_t> ids;
+  for (auto it = group.begin(); it != group.end(); ++it) {
+    ids.push_back(it.item()->getItemId());
+    EXPECT_EQ(it.item()->getGroupId(), group.getId());
+    EXPECT_FALSE((*it).empty());  // a handle, but no request
+  }
+  EXPECT_EQ(ids, (std::vector<int32_t>{0, 1, 2, 3}));
+  waitUntilServed(*holder_);
+  EXPECT_EQ(holder_->thread->getUsedBytes(), 4 * kEmptyEstimate);
+  for (TestItem* item : items) {
+    EXPECT_EQ(item->getLockCount(), 0);
+    EXPECT_TRUE(fileOf(item));
+  }
+}
+
+// The recency walk is driven here, on the test thread, while the swap thread idles (the
+// default budget is far from reached, so it never touches these items itself).
+TEST_F(SwappableItemGroupTest, BusyItemIsSkippedButStillGoesToTheBackOfTheRecencyList) {
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 4);
+  items[0]->busy = true;
+  // Recency 0 1 2 3: 0 is skipped (to the back), 1 written -> 2 3 0 1.
+  ASSERT_TRUE(group.swapOutUntilUnderLimit());
+  EXPECT_TRUE(items[0]->isInMemory());
+  EXPECT_FALSE(items[1]->isInMemory());
+  items[0]->busy = false;
+  // Had the busy item kept its place at the front, it would go next.
+  const int expectedOrder[] = {2, 3, 0};
+  for (int expected : expectedOrder) {
+    SCOPED_TRACE(expected);
+    ASSERT_TRUE(group.swapOutUntilUnderLimit());
+    EXPECT_FALSE(items[expected]->isInMemory());
+  }
+  EXPECT_FALSE(group.swapOutUntilUnderLimit());  // one pass over items all out, no hang
+  for (TestItem* item : items) EXPECT_TRUE(fileOf(item));
+  EXPECT_EQ(group.getUsedBytes(), 4 * kEmptyEstimate);
+}
+
+TEST_F(SwappableItemGroupTest, SwapOutAllStopsOnceMoreThanTheAskedBytesAreFreed) {
+  constexpr int64_t kFreedPerItem = kFullEstimate - kEmptyEstimate;  // 11
+  struct Case {
+    int64_t bytes;
+    int busyItem;  // -1: none
+    int written;
+  };
+  const Case cases[] = {
+      {-1, -1, 0},                 // nothing asked
+      {0, -1, 1},                  // more than 0 after the first
+      {kFreedPerItem - 1, -1, 1},  //
+      {kFreedPerItem, -1, 2},      // exactly 11 is not more than 11
+      {2 * kFreedPerItem, -1, 3},  //
+      {1000, -1, 4},               // one pass, then it stops
+      {1000, 1, 3},                // the busy one is passed over
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes << " bytes, busy " << c.busyItem);
+    TestGroup group(*holder_);
+    const std::vector<TestItem*> items = fill(group, 4);
+    if (c.busyItem >= 0) items[c.busyItem]->busy = true;
+    group.swapOutAll(c.bytes);
+    // Least recently used (lowest id) first, the busy one passed over.
+    int toWrite = c.written;
+    for (int i = 0; i < 4; ++i) {
+      const bool expectedOut = i != c.busyItem && toWrite > 0;
+      if (expectedOut) --toWrite;
+      EXPECT_EQ(items[i]->isInMemory(), !expectedOut) << "item " << i;
+    }
+    EXPECT_EQ(group.getUsedBytes(), 4 * kFullEstimate - c.written * kFreedPerItem);
+  }
+}
+
+TEST_F(SwappableItemGroupTest, DestroyingTheGroupDeletesEveryObjectAndLeavesNoFile) {
+  holder_->thread->setBudget(1);
+  auto deletions = std::make_shared<std::atomic<int>>(0);
+  {
+    TestGroup group(*holder_);
+    fill(group, 5, deletions);
+    settleAt(5 * kEmptyEstimate);
+    EXPECT_EQ(filesInFolder(), 5u);
+  }
+  EXPECT_EQ(*deletions, 5);
+  EXPECT_EQ(filesInFolder(), 0u);
+  EXPECT_EQ(holder_->thread->getUsedBytes(), 0);
+}
+
+// Once the swap thread has ended nobody serves the requests: the group must neither
+// hang on its removals nor lose or leak what it holds.
+TEST_F(SwappableItemGroupTest, WithoutTheSwapThreadTheGroupStillOwnsItsItems) {
+  auto deletions = std::make_shared<std::atomic<int>>(0);
+  {
+    TestGroup group(*holder_);
+    TestItem* served = group.createItem(payloadText(0), 0, deletions);
+    delete holder_->thread;
+    holder_->thread = nullptr;
+    TestItem* unserved = group.createItem(payloadText(1), 0, deletions);
+    EXPECT_EQ(group.size(), 2u);
+    EXPECT_EQ(served->getItemId(), 0);
+    EXPECT_EQ(unserved->getItemId(), 1);
+    EXPECT_EQ(unserved->payload(), payloadText(1));
+  }
+  EXPECT_EQ(*deletions, 2);
+  EXPECT_TRUE(log_.contains("[s_1]"));
+}

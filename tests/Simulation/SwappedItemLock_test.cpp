@@ -1,0 +1,188 @@
+#include "Simulation/SwappedItemLock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Simulation/SwappedItemIterator.h"
+#include "SimulationTestSupport.h"
+#include "SwapTestTypes.h"
+
+using simtest::payloadText;
+using simtest::TestGroup;
+using simtest::TestItem;
+using simtest::TestPayload;
+using simtest::waitUntilServed;
+
+namespace {
+
+using Lock = SwappedItemLock<TestPayload>;
+using Iterator = SwappedItemIterator<TestPayload>;
+
+constexpr int64_t kEmptyEstimate = 110;  // a ten-character test item swapped out
+
+class SwappedItemLockTest : public ::testing::Test {
+ protected:
+  std::vector<TestItem*> fill(TestGroup& group, int n) {
+    std::vector<TestItem*> items;
+    for (int i = 0; i < n; ++i) items.push_back(group.createItem(payloadText(i)));
+    return items;
+  }
+  // Lock counts change only while requests are served: after waitUntilServed they are
+  // what every lock and iterator posted so far makes them.
+  std::vector<int32_t> countsOf(const std::vector<TestItem*>& items) {
+    waitUntilServed(*holder_);
+    std::vector<int32_t> counts;
+    for (TestItem* item : items) counts.push_back(item->getLockCount());
+    return counts;
+  }
+  void settleAt(int64_t usedBytes) {
+    ASSERT_TRUE(simtest::eventually([&] { return holder_->thread->getUsedBytes() == usedBytes; }))
+        << "used bytes stay at " << holder_->thread->getUsedBytes();
+    waitUntilServed(*holder_);
+  }
+  bool fileOf(TestItem* item) const { return std::filesystem::exists(holder_->thread->swapFilePath(*item)); }
+
+  simtest::LogCapture log_;
+  TempDir dir_;
+  std::unique_ptr<SwapHolder> holder_ = std::make_unique<SwapHolder>(dir_.path());
+};
+
+using Counts = std::vector<int32_t>;
+
+}  // namespace
+
+// Every lock, every copy of one, and every locking iterator off its end holds exactly one
+// count on its item; assignment and increment move that count.
+TEST_F(SwappedItemLockTest, EveryHolderAccountsForExactlyOneCount) {
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 3);
+
+  auto it = std::make_unique<Iterator>(group.lockedBegin());
+  EXPECT_EQ(countsOf(items), (Counts{1, 0, 0}));
+  auto copy = std::make_unique<Iterator>(*it);
+  EXPECT_EQ(countsOf(items), (Counts{2, 0, 0}));
+  auto before = std::make_unique<Iterator>((*copy)++);  // the copy keeps item 0
+  EXPECT_EQ(countsOf(items), (Counts{2, 1, 0}));
+  *it = *copy;
+  EXPECT_EQ(countsOf(items), (Counts{1, 2, 0}));
+  auto lock = std::make_unique<Lock>(**it);
+  auto lockCopy = std::make_unique<Lock>(*lock);
+  EXPECT_EQ(countsOf(items), (Counts{1, 4, 0}));
+  ++*copy;
+  EXPECT_EQ(countsOf(items), (Counts{1, 3, 1}));
+  ++*copy;  // now at the end: holds nothing
+  EXPECT_TRUE(*copy == group.lockedEnd());
+  EXPECT_EQ(countsOf(items), (Counts{1, 3, 0}));
+  *it = group.lockedEnd();
+  EXPECT_EQ(countsOf(items), (Counts{1, 2, 0}));
+  lock.reset();
+  before.reset();
+  EXPECT_EQ(countsOf(items), (Counts{0, 1, 0}));
+  *lockCopy = Lock(&holder_->managerPointer, items[2]);
+  EXPECT_EQ(countsOf(items), (Counts{0, 0, 1}));
+  lockCopy.reset();
+  copy.reset();
+  it.reset();
+  EXPECT_EQ(countsOf(items), (Counts{0, 0, 0}));
+}
+
+TEST_F(SwappedItemLockTest, MovesHandTheCountOverAndUnlockedHoldersPostNothing) {
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 2);
+  {
+    Lock lock(&holder_->managerPointer, items[0]);
+    Lock moved(std::move(lock));
+    EXPECT_TRUE(lock.empty());
+    Iterator it = group.lockedBegin();
+    ++it;
+    Iterator movedIt(std::move(it));
+    EXPECT_EQ(countsOf(items), (Counts{1, 1}));
+    EXPECT_EQ(moved->payload(), payloadText(0));
+    EXPECT_EQ(movedIt->payload(), payloadText(1));
+  }
+  EXPECT_EQ(countsOf(items), (Counts{0, 0}));
+
+  Lock plain(nullptr, items[1]);
+  Iterator unlocked = group.begin();
+  Lock fromUnlocked = *unlocked;
+  Iterator unlockedCopy = unlocked++;
+  EXPECT_EQ(plain.get(), items[1]->get());
+  EXPECT_EQ(fromUnlocked.item(), items[0]);
+  EXPECT_EQ(countsOf(items), (Counts{0, 0}));
+  EXPECT_TRUE(Lock().empty());
+  EXPECT_EQ(Lock().get(), nullptr);
+}
+
+// With a budget that holds nothing, everything unlocked is written out: each item must
+// come back for its holder and go out again after.
+TEST_F(SwappedItemLockTest, LockedIterationReadsEachItemBackAndPinsOnlyOne) {
+  holder_->thread->setBudget(1);
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 6);
+  settleAt(6 * kEmptyEstimate);
+
+  int visited = 0;
+  for (Iterator it = group.lockedBegin(); it != group.lockedEnd(); ++it, ++visited) {
+    SCOPED_TRACE(visited);
+    ASSERT_EQ(it.item(), items[visited]);
+    EXPECT_TRUE(it.item()->isInMemory());
+    EXPECT_EQ(it->payload(), payloadText(visited));
+    EXPECT_FALSE(fileOf(items[visited]));
+    Counts expected(items.size(), 0);
+    expected[visited] = 1;
+    EXPECT_EQ(countsOf(items), expected);
+  }
+  EXPECT_EQ(visited, 6);
+  settleAt(6 * kEmptyEstimate);
+  for (TestItem* item : items) EXPECT_TRUE(fileOf(item));
+}
+
+TEST_F(SwappedItemLockTest, LockFromAnIteratorStaysValidAfterTheIteratorMovesOn) {
+  holder_->thread->setBudget(1);
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 3);
+  settleAt(3 * kEmptyEstimate);
+  {
+    Iterator it = group.lockedBegin();
+    const Lock first = *it;
+    ++it;
+    ++it;
+    waitUntilServed(*holder_);
+    EXPECT_EQ(first->payload(), payloadText(0));
+    EXPECT_TRUE(items[0]->isInMemory());
+    EXPECT_FALSE(fileOf(items[0]));
+    EXPECT_EQ(it->payload(), payloadText(2));
+  }
+  settleAt(3 * kEmptyEstimate);
+  EXPECT_TRUE(fileOf(items[0]));
+}
+
+// Several threads walk the same group at once while the budget holds only a couple of
+// items, so contents go out and come back under every walker: each must see each item
+// whole, and nothing may stay pinned afterwards.
+TEST_F(SwappedItemLockTest, ConcurrentLockedWalksUnderATightBudgetSeeEveryItemWhole) {
+  holder_->thread->setBudget(2 * 121);
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 10);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> walkers;
+  for (int w = 0; w < 3; ++w)
+    walkers.emplace_back([&] {
+      for (int round = 0; round < 10; ++round) {
+        int i = 0;
+        for (Iterator it = group.lockedBegin(); it != group.lockedEnd(); ++it, ++i) {
+          const Lock lock = *it;
+          if (lock->payload() != payloadText(i) || it->payload() != payloadText(i)) ++mismatches;
+        }
+        if (i != 10) ++mismatches;
+      }
+    });
+  for (std::thread& walker : walkers) walker.join();
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(countsOf(items), Counts(items.size(), 0));
+}
