@@ -25,12 +25,11 @@ class DiffusionGate {
     busy_ = true;
     return true;
   }
-  // From any thread.
+  // From any thread. Notifies with the mutex held: a waiter that sees the gate free
+  // may destroy it at once, so nothing of it may be touched after the unlock.
   void release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      busy_ = false;
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    busy_ = false;
     freed_.notify_all();
   }
   bool isBusy() const {
