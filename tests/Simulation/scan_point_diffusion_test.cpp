@@ -7,6 +7,8 @@
 #include "Results/DiffusedEnergyMatrixCalculator.h"
 #include "Simulation/DelayedAutoPtr.h"
 #include "Simulation/QuivexUIMessageInterface.h"
+#include "Simulation/ThreadManager.h"
+#include "Simulation/ThreadableItemManaged.h"
 #include "Simulation/scan_point.h"
 #include "SimulationTestSupport.h"
 #include "support/ScanPointTestSupport.h"
@@ -128,6 +130,22 @@ TEST(ScanPointDiffusion, AWaitingRequestThatFindsNothingToDoFreesTheGate) {
   ASSERT_TRUE(simtest::eventually([&] { return !p.point.diffusionGate.isBusy(); }));
   EXPECT_EQ(ui.redraws.load(), 2);
   EXPECT_EQ(p.diffused().recordedLengths.at(1), 20.0);
+}
+
+TEST(ScanPointDiffusion, ManagedItemsEndAndDeleteThemselvesThroughTheManager) {
+  ThreadManager manager(1);
+  PointWithMatrices p;
+  p.owner.creator = std::make_unique<ThreadableItemInterfaceCreator_impl<ThreadableItemManaged>>(
+      boost::any(static_cast<ThreadManager*>(&manager)));
+  CountingUI ui;
+  p.point.computeDiffusedEnergyMatrix(&ui);
+  ASSERT_TRUE(simtest::eventually([&] { return !p.point.diffusionGate.isBusy(); }));
+  EXPECT_EQ(ui.redraws.load(), 1);
+  sptest::setDiffusionLength(*p.owner.sample, 1, 30.0);
+  p.point.computeDiffusedEnergyMatrix(&ui);
+  ASSERT_TRUE(simtest::eventually([&] { return !p.point.diffusionGate.isBusy(); }));
+  EXPECT_EQ(ui.redraws.load(), 2);
+  EXPECT_TRUE(simtest::eventually([&] { return manager.getRunningCount() == 0; }));
 }
 
 TEST(ScanPointDiffusion, AFailedStartReleasesAtOnce) {
