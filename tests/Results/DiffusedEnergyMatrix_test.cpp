@@ -7,8 +7,11 @@
 #include "Results/DiffusedEnergyMatrix.h"
 #include "Results/DiffusedEnergyMatrixCalculator.h"
 #include "Results/EnergyMatrix.h"
+#include "Simulation/ThreadableItemInterface.h"
+#include "Simulation/ThreadableItemInterfaceCreator.h"
 #include "StreamUtils.h"
 #include "support/BlockBuilder.h"
+#include "support/CapturedLog.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
 #include "quivex_error.h"
@@ -45,7 +48,11 @@ TEST(DiffusedEnergyMatrixCalculator, SelfShareAndNeighbourTransfer) {
   // Two 1 nm cells along x inside the slab; only the first holds energy.
   Diffusion d(sptest::cartesianGrid(2, 1, 1, 1.0, {0, 0, 1}), slab());
   d.source.voxels.at(0, 0, 0) = 3.0;
+  CapturedLog log;
   d.run();
+  // Worst case: every cell to every cell; made: one source cell to both cells.
+  EXPECT_EQ(log.find(3, "Diffused Energy Matrix Calculator maximum number of calculations: 4").size(), 1u);
+  EXPECT_EQ(log.find(3, "Diffused Energy Matrix Calculator real number of calculations: 2").size(), 1u);
   const double e = std::sqrt(3.0) / 4;
   EXPECT_NEAR(d.destination.voxels.at(0, 0, 0), 3.0 * std::exp(-e / kLambda) / e, 1e-12);
   EXPECT_NEAR(d.destination.voxels.at(0, 0, 0) / 3.0, 2.28949, 1e-5);
@@ -152,6 +159,47 @@ TEST(DiffusedEnergyMatrixCalculator, OtherLayoutsStayZeroAndKeepNeedingAnUpdate)
   d.run();
   for (double v : d.destination.voxels.values) EXPECT_EQ(v, 0.0);
   EXPECT_TRUE(d.destination.regionTotals.empty());
+  EXPECT_TRUE(DiffusedEnergyMatrixCalculator::needsUpdate(*d.sample, d.destination, d.options.energyByPosition));
+}
+
+// An item that is never started and reports a stop from the given poll on.
+class StoppingItem : public ThreadableItemInterface {
+ public:
+  explicit StoppingItem(int stopFrom) : stopFrom_(stopFrom) {}
+  void setOnExit(std::function<void()>) override {}
+  int stop(bool) override { return -1; }
+  bool isStopRequested() override { return ++polls_ >= stopFrom_; }
+  bool isRunning() override { return false; }
+  bool isWaiting() override { return false; }
+  int start(const boost::any&, int) override { return -1; }
+  int run(const boost::any&) override { return 0; }
+
+ private:
+  int stopFrom_;
+  int polls_ = 0;
+};
+
+class StoppingCreator : public ThreadableItemInterfaceCreator {
+ public:
+  explicit StoppingCreator(int stopFrom) : stopFrom_(stopFrom) {}
+  ThreadableItemInterface* create(IExecutable*) override { return new StoppingItem(stopFrom_); }
+
+ private:
+  int stopFrom_;
+};
+
+TEST(DiffusedEnergyMatrixCalculator, AStopEndsThePassAfterTheCurrentSourceCell) {
+  Diffusion d(sptest::cartesianGrid(2, 1, 1, 1.0, {0, 0, 1}), slab());
+  d.source.voxels.at(0, 0, 0) = 1.0;
+  d.source.voxels.at(1, 0, 0) = 1.0;
+  // The loop's own poll comes first, then one poll per source cell.
+  StoppingCreator creator(2);
+  DiffusedEnergyMatrixCalculator calculator(d.destination, creator, *d.sample, d.options, d.source, nullptr);
+  calculator.execute(0);
+  // Only the first source cell spread its energy: cell 1 got the transfer, not its own share.
+  EXPECT_NEAR(d.destination.voxels.at(1, 0, 0), std::exp(-1.0 / kLambda), 1e-12);
+  EXPECT_TRUE(d.destination.regionTotals.empty());
+  EXPECT_TRUE(d.destination.recordedLengths.empty());
   EXPECT_TRUE(DiffusedEnergyMatrixCalculator::needsUpdate(*d.sample, d.destination, d.options.energyByPosition));
 }
 
