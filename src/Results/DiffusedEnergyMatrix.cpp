@@ -51,9 +51,9 @@ DiffusedEnergyMatrix& DiffusedEnergyMatrix::operator=(const DiffusedEnergyMatrix
 
 int64_t DiffusedEnergyMatrix::memorySize() const {
   std::lock_guard<std::mutex> guard(mutex_);
-  const int64_t doubles = 3 * (static_cast<int64_t>(regionTotals.capacity()) +
-                               2 * static_cast<int64_t>(recordedLengths.size())) +
-                          static_cast<int64_t>(voxels.values.capacity());
+  const int64_t doubles =
+      3 * (static_cast<int64_t>(regionTotals.capacity()) + 2 * static_cast<int64_t>(recordedLengths.size())) +
+      static_cast<int64_t>(voxels.values.capacity());
   return 292 + 8 * doubles;
 }
 

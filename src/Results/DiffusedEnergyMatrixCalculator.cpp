@@ -66,7 +66,9 @@ bool DiffusedEnergyMatrixCalculator::startIfNeeded() {
   return item_->start(boost::any(0), -1) == 0;
 }
 
-void DiffusedEnergyMatrixCalculator::setOnExit(std::function<void()> callback) { item_->setOnExit(std::move(callback)); }
+void DiffusedEnergyMatrixCalculator::setOnExit(std::function<void()> callback) {
+  item_->setOnExit(std::move(callback));
+}
 
 int DiffusedEnergyMatrixCalculator::execute(boost::any) {
   if (layout == GridCartesian) {

@@ -3,10 +3,9 @@
 // each cell's energy spreads to every other cell, decaying along the straight path
 // between the cell centres with the diffusion length of the regions crossed.
 
+#include <boost/any.hpp>
 #include <functional>
 #include <memory>
-
-#include <boost/any.hpp>
 
 #include "Results/EnergyMatrixCalculator.h"
 #include "Results/RegionGrid.h"

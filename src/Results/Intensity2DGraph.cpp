@@ -104,8 +104,7 @@ double Intensity2DGraph::pointValue(const IntensityValueSelector& selector, scan
                                     IntensityScanSource* source) {
   if (point.state != ScanPointDone) return 0.0;
   const bool rowNeedsUpdates = selector.type == IntensityAbsorbedEnergyWithDiffusion ||
-                               selector.type == IntensityTransmitted ||
-                               selector.type == IntensityDetectedTransmitted;
+                               selector.type == IntensityTransmitted || selector.type == IntensityDetectedTransmitted;
   if (rowNeedsUpdates && !(source && source->hasSwapManager())) return selectedValue(selector, point, true);
   try {
     return selectedValue(selector, point, false);
@@ -132,8 +131,12 @@ void Intensity2DGraph::writeFile(const std::string& path, char format) const {
 void Intensity2DGraph::toText(std::string& text) const {
   std::ostringstream out;
   out.imbue(std::locale::classic());
-  out << "Pos X" << "\t" << "Pos Y" << "\t" << "Pos Z" << "\t" << intensityColumnHeader(intensity_->intensityType)
-      << "\n";
+  out << "Pos X"
+      << "\t"
+      << "Pos Y"
+      << "\t"
+      << "Pos Z"
+      << "\t" << intensityColumnHeader(intensity_->intensityType) << "\n";
   const std::vector<scan_point*> points = simulation_->scanPoints();
   for (size_t i = 0; i < points.size(); ++i) {
     if (i >= size()) throw quivex_error(ErrorIndexOutOfRange);

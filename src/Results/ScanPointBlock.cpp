@@ -148,7 +148,8 @@ void readScanPointBlock(std::istream& in, int32_t version, scan_point& point, co
     r.diffusedEnergyMatrix->readBlock(in);
     diffusedRead = true;
   }
-  if (!diffusedRead && r.energyMatrix) r.diffusedEnergyMatrix.reset(new DiffusedEnergyMatrix(options, p[0], p[1], p[2]));
+  if (!diffusedRead && r.energyMatrix)
+    r.diffusedEnergyMatrix.reset(new DiffusedEnergyMatrix(options, p[0], p[1], p[2]));
 
   readGraph(in, r.backscatteredAngle);
   readGraph(in, r.detectedBackscatteredAngle);

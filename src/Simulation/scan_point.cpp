@@ -119,8 +119,8 @@ double scan_point::detectedCount() {
 DiffusedEnergyMatrix* scan_point::computeDiffusedEnergyMatrix(QuivexUIMessageInterface* ui) {
   DiffusedEnergyMatrix* diffused = results.diffusedEnergyMatrix.get();
   if (!diffused || !results.energyMatrix || !owner) return diffused;
-  requestDiffusedCalculation(diffusionGate, owner->threadItemCreator(), owner->inForceSample(),
-                             owner->inForceOptions(), *results.energyMatrix, *diffused, ui);
+  requestDiffusedCalculation(diffusionGate, owner->threadItemCreator(), owner->inForceSample(), owner->inForceOptions(),
+                             *results.energyMatrix, *diffused, ui);
   return diffused;
 }
 

@@ -1,20 +1,21 @@
+#include "Results/DiffusedEnergyMatrix.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <sstream>
 
-#include "Results/DiffusedEnergyMatrix.h"
 #include "Results/DiffusedEnergyMatrixCalculator.h"
 #include "Results/EnergyMatrix.h"
 #include "Simulation/ThreadableItemInterface.h"
 #include "Simulation/ThreadableItemInterfaceCreator.h"
 #include "StreamUtils.h"
+#include "quivex_error.h"
 #include "support/BlockBuilder.h"
 #include "support/CapturedLog.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
-#include "quivex_error.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ TEST(DiffusedEnergyMatrixCalculator, SelfShareAndNeighbourTransfer) {
   EXPECT_EQ(d.destination.recordedLengths.at(1), kLambda);
   ASSERT_EQ(d.destination.regionTotals.size(), 2u);
   EXPECT_EQ(d.destination.regionTotals[0].regionId, 1);
-  EXPECT_NEAR(d.destination.regionTotals[0].energy,
-              d.destination.voxels.at(0, 0, 0) + d.destination.voxels.at(1, 0, 0), 1e-12);
+  EXPECT_NEAR(d.destination.regionTotals[0].energy, d.destination.voxels.at(0, 0, 0) + d.destination.voxels.at(1, 0, 0),
+              1e-12);
   EXPECT_EQ(d.destination.regionTotals[1].regionId, 2);
   EXPECT_EQ(d.destination.regionTotals[1].energy, 0.0);
   EXPECT_FALSE(DiffusedEnergyMatrixCalculator::needsUpdate(*d.sample, d.destination, d.options.energyByPosition));
@@ -74,7 +75,8 @@ TEST(DiffusedEnergyMatrixCalculator, SelfShareAndNeighbourTransfer) {
 TEST(DiffusedEnergyMatrixCalculator, PathIsWeightedByTheRegionsCrossed) {
   // Two materials side by side along x: region 1 (lambda 50) for x < 0, region 3
   // (lambda 20) for x > 0. From cell 0 to cell 1, half a cell in each.
-  auto sample = sptest::boxSample({Box{{-100, -100, 0}, {0, 100, 100}, 1, 2}, Box{{0, -100, 0}, {100, 100, 100}, 3, 4}});
+  auto sample =
+      sptest::boxSample({Box{{-100, -100, 0}, {0, 100, 100}, 1, 2}, Box{{0, -100, 0}, {100, 100, 100}, 3, 4}});
   sptest::setDiffusionLength(*sample, 3, 20.0);
   Diffusion d(sptest::cartesianGrid(2, 1, 1, 2.0, {-2, 0, 1}), std::move(sample));
   d.source.voxels.at(0, 0, 0) = 1.0;
@@ -92,7 +94,8 @@ TEST(DiffusedEnergyMatrixCalculator, PathIsWeightedByTheRegionsCrossed) {
 
 TEST(DiffusedEnergyMatrixCalculator, VacuumAndZeroLengthsBlockTransfers) {
   // Cells at x = -1, 0, 1: matter, vacuum, matter.
-  auto sample = sptest::boxSample({Box{{-1.5, -100, 0}, {-0.5, 100, 100}, 1, 2}, Box{{0.5, -100, 0}, {1.5, 100, 100}, 3, 4}});
+  auto sample =
+      sptest::boxSample({Box{{-1.5, -100, 0}, {-0.5, 100, 100}, 1, 2}, Box{{0.5, -100, 0}, {1.5, 100, 100}, 3, 4}});
   Diffusion d(sptest::cartesianGrid(3, 1, 1, 1.0, {-1.5, -0.5, 1}), std::move(sample));
   d.source.voxels.at(0, 0, 0) = 1.0;
   d.source.voxels.at(1, 0, 0) = 5.0;  // in vacuum: gives nothing
@@ -112,9 +115,7 @@ TEST(DiffusedEnergyMatrixCalculator, DiagonalTiesStepAlongYBeforeX) {
     double expected;
   };
   const Case cases[] = {
-      {"(0, 1) in vacuum",
-       {Box{{-100, -100, 0}, {1, 1, 100}, 1, 2}, Box{{1, -100, 0}, {100, 100, 100}, 3, 4}},
-       0.0},
+      {"(0, 1) in vacuum", {Box{{-100, -100, 0}, {1, 1, 100}, 1, 2}, Box{{1, -100, 0}, {100, 100, 100}, 3, 4}}, 0.0},
       {"(1, 0) in vacuum",
        {Box{{-100, -100, 0}, {1, 100, 100}, 1, 2}, Box{{1, 1, 0}, {100, 100, 100}, 3, 4}},
        std::exp(-std::sqrt(2.0) / kLambda)},

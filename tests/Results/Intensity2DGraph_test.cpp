@@ -1,3 +1,5 @@
+#include "Results/Intensity2DGraph.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -5,7 +7,6 @@
 
 #include "Options/OptionsGraph.h"
 #include "Options/OptionsIntensity.h"
-#include "Results/Intensity2DGraph.h"
 #include "Results/IntensityScanSource.h"
 #include "Simulation/scan_point.h"
 #include "support/ScanPointTestSupport.h"
@@ -124,8 +125,14 @@ TEST(Intensity2DGraph, TextHasTheHeaderAndOneLinePerPoint) {
   graph.toText(text);
   EXPECT_EQ(text, "Pos X\tPos Y\tPos Z\tBE\n0\t1.5\t2\t0.1\n10\t1.5\t2\t0.25\n");
   // The header follows the type current when the text is made.
-  const std::string headers[] = {"BE", "BE with Sensor", "SE", "Absorbed Energy", "Absorbed Energy with diffusion",
-                                 "Transmitted Electrons", "Detected Transmitted Electrons", ""};
+  const std::string headers[] = {"BE",
+                                 "BE with Sensor",
+                                 "SE",
+                                 "Absorbed Energy",
+                                 "Absorbed Energy with diffusion",
+                                 "Transmitted Electrons",
+                                 "Detected Transmitted Electrons",
+                                 ""};
   for (int32_t type = 0; type < 8; ++type) {
     s.intensity.intensityType = type;
     std::string t;

@@ -1,8 +1,9 @@
+#include "Results/ScanPointBlock.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "Results/ScanPointBlock.h"
 #include "Simulation/scan_point.h"
 #include "StreamUtils.h"
 #include "support/BlockBuilder.h"
@@ -172,7 +173,7 @@ TEST(ScanPointBlock, DepositRecordsByVersionAndDuplicates) {
   Fixture f;
   BlockBuilder deposits;
   deposits.i32(3);
-  deposits.i32(30105021).f64(4.0).i32(1);             // no energy per electron
+  deposits.i32(30105021).f64(4.0).i32(1);            // no energy per electron
   deposits.i32(30105022).f64(5.0).i32(2).f64(0.25);  // with it
   deposits.i32(30300004).f64(9.0).i32(1).f64(0.75);  // same id again: dropped
   BlockBuilder tail;

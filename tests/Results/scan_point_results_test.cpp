@@ -1,6 +1,7 @@
+#include "Results/scan_point_results.h"
+
 #include <gtest/gtest.h>
 
-#include "Results/scan_point_results.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
 

@@ -1,3 +1,5 @@
+#include "Results/simulation_results.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <sstream>
 
 #include "Results/RuntimeStateBlock.h"
-#include "Results/simulation_results.h"
 #include "StreamUtils.h"
 #include "support/BlockBuilder.h"
 #include "support/ScanPointTestSupport.h"
@@ -63,10 +64,10 @@ TEST(SimulationResults, PrepareBuildsMatricesAndThePointSpreadFunction) {
          d.sphericDivisions = 5;
        },
        40.0, 5u},
-      {"infinite size",
-       [](OptionsDistributions& d) { d.cartesianSize[0] = std::numeric_limits<double>::infinity(); }, 0.0, 0u},
-      {"not a number",
-       [](OptionsDistributions& d) { d.cartesianSize[1] = std::numeric_limits<double>::quiet_NaN(); }, 0.0, 0u},
+      {"infinite size", [](OptionsDistributions& d) { d.cartesianSize[0] = std::numeric_limits<double>::infinity(); },
+       0.0, 0u},
+      {"not a number", [](OptionsDistributions& d) { d.cartesianSize[1] = std::numeric_limits<double>::quiet_NaN(); },
+       0.0, 0u},
   };
   for (const Case& c : cases) {
     simulation_options o = grid();

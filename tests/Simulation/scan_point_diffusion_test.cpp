@@ -25,7 +25,8 @@ class GatedItemCreator : public ThreadableItemInterfaceCreator {
  public:
   class Item : public ThreadableItem {
    public:
-    Item(IExecutable* inner, simtest::Gate& gate) : ThreadableItem(&wrapper_, boost::any(false)), wrapper_{inner, gate} {}
+    Item(IExecutable* inner, simtest::Gate& gate)
+        : ThreadableItem(&wrapper_, boost::any(false)), wrapper_{inner, gate} {}
 
    private:
     struct Wrapper : IExecutable {

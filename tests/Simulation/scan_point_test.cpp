@@ -1,9 +1,10 @@
+#include "Simulation/scan_point.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <thread>
 
-#include "Simulation/scan_point.h"
 #include "StreamUtils.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"

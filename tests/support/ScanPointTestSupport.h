@@ -3,9 +3,8 @@
 // boxes with real regions and an oct-tree, energy-grid options, and a stand-in for
 // the simulation record that owns scan points.
 
-#include <boost/any.hpp>
-
 #include <atomic>
+#include <boost/any.hpp>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,8 +24,8 @@ struct Box {
   int inside, outside;
 };
 
-inline void addQuad(std::vector<CTriangle>& out, const Vector3& a, const Vector3& b, const Vector3& c,
-                    const Vector3& d, int idA, int idB) {
+inline void addQuad(std::vector<CTriangle>& out, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d,
+                    int idA, int idB) {
   for (const CTriangle& base : {CTriangle(a, b, c), CTriangle(a, c, d)}) {
     CTriangle t = base;
     t.regionIdA = idA;
