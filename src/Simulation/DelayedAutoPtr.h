@@ -2,6 +2,7 @@
 // Deferred ownership: objects whose deletion (or release) is handed to the thread
 // that ends a calculation, through that calculation's exit callback.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,6 +39,28 @@ class DelayedAutoPtr<DiffusedEnergyMatrixCalculator*> : public DelayedAutoPtrAny
 struct DiffusionGateHold {
   DiffusionGate* gate = nullptr;
   bool owns = false;
+};
+
+// The watch of a gate's hold, withdrawn before the calculation it asks about is deleted.
+struct DiffusionGateWatch {
+  DiffusionGate* gate = nullptr;
+  uint64_t hold = 0;
+};
+
+template <>
+class DelayedAutoPtr<DiffusionGateWatch*> : public DelayedAutoPtrAny {
+ public:
+  explicit DelayedAutoPtr(DiffusionGateWatch* pointer) : pointer_(pointer) {}
+  void release() override {
+    if (!pointer_) return;
+    if (pointer_->gate) pointer_->gate->unwatch(pointer_->hold);
+    delete pointer_;
+    pointer_ = nullptr;
+  }
+  DelayedAutoPtrAny* clone() const override { return new DelayedAutoPtr(pointer_); }
+
+ private:
+  DiffusionGateWatch* pointer_;
 };
 
 // Releases the gate when the hold owns it, then deletes the hold (nothing when null).

@@ -149,6 +149,46 @@ TEST(ScanPointDiffusion, ManagedItemsEndAndDeleteThemselvesThroughTheManager) {
   EXPECT_TRUE(simtest::eventually([&] { return manager.getRunningCount() == 0; }));
 }
 
+TEST(ScanPointDiffusion, ACalculationDroppedFromTheQueueDoesNotHoldTheGate) {
+  struct Case {
+    const char* what;
+    int maximum;
+    bool threadsFail;
+  };
+  // Dropped by stopAll before it could start; or its deferred start failed.
+  for (const Case& c : {Case{"dropped", 0, false}, Case{"start failed", 1, true}}) {
+    ThreadManager manager(c.maximum);
+    PointWithMatrices p;
+    p.owner.creator = std::make_unique<ThreadableItemInterfaceCreator_impl<ThreadableItemManaged>>(
+        boost::any(static_cast<ThreadManager*>(&manager)));
+    if (c.threadsFail) ThreadableItem::setThreadCreationFailsForTesting(true);
+    p.point.computeDiffusedEnergyMatrix(nullptr);
+    if (!c.threadsFail) {
+      EXPECT_TRUE(p.point.diffusionGate.isBusy()) << c.what;
+      manager.stopAll();
+    }
+    // A waiter finds the calculation can no longer run and ends its hold.
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] {
+      p.point.diffusionGate.waitUntilFree();
+      waited = true;
+    });
+    const bool ended = simtest::eventually([&] { return waited.load(); });
+    if (!ended) p.point.diffusionGate.release();  // unblock the waiter and the point's destruction
+    waiter.join();
+    ThreadableItem::setThreadCreationFailsForTesting(false);
+    ASSERT_TRUE(ended) << c.what;
+    EXPECT_FALSE(p.point.diffusionGate.isBusy()) << c.what;
+    // Later requests run normally.
+    manager.setMaxNbThreads(1);
+    p.point.computeDiffusedEnergyMatrix(nullptr);
+    ASSERT_TRUE(simtest::eventually([&] { return !p.point.diffusionGate.isBusy(); })) << c.what;
+    EXPECT_FALSE(DiffusedEnergyMatrixCalculator::needsUpdate(p.owner.inForceSample(), p.diffused(),
+                                                             p.owner.options.energyByPosition))
+        << c.what;
+  }
+}
+
 TEST(ScanPointDiffusion, AFailedStartReleasesAtOnce) {
   PointWithMatrices p;
   ThreadableItem::setThreadCreationFailsForTesting(true);
