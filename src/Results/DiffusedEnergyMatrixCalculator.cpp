@@ -95,6 +95,11 @@ void DiffusedEnergyMatrixCalculator::createCartesianDiffusedMatrix() {
   const double e = std::sqrt(dx * dx + dy * dy + dz * dz) / 4;
   const bool usableSource = source_->voxels.consistent() && source_->voxels.di == nx && source_->voxels.dj == ny &&
                             source_->voxels.dk == nz && grid_.di == nx && grid_.dj == ny && grid_.dk == nz;
+  {
+    const auto lock = destination_->lock();
+    const VoxelArray& v = destination_->voxels;
+    if (!(v.consistent() && v.di == nx && v.dj == ny && v.dk == nz)) destination_->resetVoxels();
+  }
   int64_t calls = 0;
   for (int si = 0; si < nx; ++si)
     for (int sj = 0; sj < ny; ++sj)
