@@ -9,13 +9,6 @@ constexpr std::chrono::milliseconds kWatchPeriod(50);
 
 uint64_t DiffusionGate::acquire() { return waitFree(true); }
 
-uint64_t DiffusionGate::tryAcquire() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (busy_) return 0;
-  busy_ = true;
-  return ++hold_;
-}
-
 void DiffusionGate::release() {
   // Notified with the mutex held: a waiter that sees the gate free may destroy it at
   // once, so nothing of it may be touched after the unlock.

@@ -21,8 +21,6 @@ class DiffusionGate {
 
   // Waits until the gate is free, then takes it; returns the number of this hold.
   uint64_t acquire();
-  // Takes the gate only when it is free now; 0 when it was not.
-  uint64_t tryAcquire();
   // From any thread.
   void release();
   bool isBusy() const;
