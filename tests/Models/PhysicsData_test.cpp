@@ -148,3 +148,24 @@ TEST(PhysicsDataInstance, IsOneStoreBuiltAtFirstUse) {
   EXPECT_EQ(&first, &PhysicsData::instance());
   EXPECT_EQ(first.getScreeningAlpha0().size(), 94u);
 }
+
+// The data the build puts beside the programs: the default models' check loads
+// both databases for common elements.
+TEST(PhysicsDataBuiltFiles, DefaultModelsLoadBothDatabases) {
+  const std::string program = QUIVEX_TEST_PROGRAM_DIR;
+  const std::string mott = program + "/Tabulated/MottCzyzewski90";
+  const std::string elsepa = program + "/Tabulated/Elsepa";
+  if (!std::filesystem::is_directory(mott) || !std::filesystem::is_directory(elsepa))
+    GTEST_SKIP() << "data not built";
+  ElementData::setMottPath(mott);
+  ElementData::setElsepaPath(elsepa);
+  PhysicsData data(program);
+  for (const char* symbol : {"C", "Al", "Cu", "Au"}) {
+    EXPECT_TRUE(data.loadElement(element(symbol))) << symbol;
+    const int z = static_cast<int>(element(symbol).atomicNumber);
+    ASSERT_TRUE(data.isElementLoaded(z)) << symbol;
+    // The partial-wave database reaches the transmission microscope's energies.
+    EXPECT_GE(data.getElsepaDatabase().getElement(z)->getEnergies().back(), 300.0) << symbol;
+    EXPECT_EQ(data.getMottDatabase().getElement(z)->getEnergies().back(), 30.0) << symbol;
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ErrorCode.h"
+
 #include <cmath>
 #include <deque>
 #include <sstream>
@@ -48,15 +50,6 @@ OptionsADFSet adf(double minAngle, double maxAngle, double efficiency, int keepA
   return o;
 }
 
-template <typename F>
-int errorCode(F&& f) {
-  try {
-    f();
-  } catch (const quivex_error& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 TEST(ADFDetector, DisabledDetectorOnlyCountsTransmitted) {
   auto options = adf(0, 1.5, 1, 1, 0);

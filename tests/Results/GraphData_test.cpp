@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ErrorCode.h"
+
 #include <clocale>
 #include <cmath>
 #include <filesystem>
@@ -28,15 +30,6 @@ GraphData explicitAxis(const std::vector<double>& positions) {
   return g;
 }
 
-template <typename F>
-int errorCode(F&& f) {
-  try {
-    f();
-  } catch (const quivex_error& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 TEST(GraphData, UniformBinning) {
   struct Case {

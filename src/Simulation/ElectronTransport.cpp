@@ -1,0 +1,260 @@
+#include "Simulation/ElectronTransport.h"
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "Models/ElasticScattering.h"
+#include "Models/EnergyLoss.h"
+#include "Platform/Log.h"
+#include "Results/electron_trajectory.h"
+#include "Sample/OctTree.h"
+#include "Sample/Region_Info.h"
+#include "Simulation/IDepositedEnergySink.h"
+#include "Simulation/TrajectoryContext.h"
+
+namespace {
+
+// Turns g/cm3, nm2 and the Avogadro number into nm^-1.
+constexpr double kDensityToNumber = 602.3;
+
+bool hasElements(const Region_Info* region) { return region && !region->elements.empty(); }
+
+bool insideBox(const OctTreeNode& root, const trajectory_collision& p) {
+  return root.minCorner.x <= p.x && p.x <= root.maxCorner.x && root.minCorner.y <= p.y && p.y <= root.maxCorner.y &&
+         root.minCorner.z <= p.z && p.z <= root.maxCorner.z;
+}
+
+void logRunaway(const electron_trajectory& electron, const trajectory_collision& point) {
+  std::ostringstream text;
+  text << "Electron stopped after " << electron.collisions.size() << " points at (" << point.x << ", " << point.y
+       << ", " << point.z << ") nm with " << point.energy << " keV: its energy no longer decreases.";
+  QUIVEX_LOG(1, text.str());
+}
+
+// The loop shared by the trajectory and the extent pre-run; extent is null for the
+// trajectory.
+struct Extent {
+  double* x;
+  double* y;
+  double* z;
+};
+
+void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron_trajectory& electron,
+            PendingSecondaries* pending, const Extent* extent) {
+  const OctTreeNode& root = context.tree->root();
+  trajectory_collision* point = electron.collisions.back();
+  if (!point->region) point->region = context.vacuum;
+  TransportState state;
+  state.leaf = root.findLeaf(Vector3(point->x, point->y, point->z));
+  // The pre-run keeps no secondary: they are drawn into this list and dropped.
+  PendingSecondaries dropped;
+  PendingSecondaries* eventList = extent ? &dropped : pending;
+  bool firstStep = true;
+
+  for (;;) {
+    if (electron.collisions.size() >= context.maxPointsPerElectron) {
+      logRunaway(electron, *point);
+      break;
+    }
+    const Region_Info& region = *point->region;
+    const bool material = !region.elements.empty();
+    state.eventKind = EventNone;
+    computeEnergyLimits(context, region, state.minimumEnergy, state.secondaryEnergyLimit);
+
+    double s;
+    if (!material) {
+      state.energyLossRate = 0.0;
+      s = TrajectoryContext::kVacuumSegmentLength;
+    } else if (point->type != 2) {
+      state.energyLossRate = energyLoss(context.energyLossModel, region, point->energy, context.residualEnergyLoss);
+      s = computeStepLength(context, electron, *point, state.minimumEnergy, state.secondaryEnergyLimit, state.eventKind,
+                            state.elasticSum);
+    } else {
+      s = point->segmentLength;  // the rest of the flight cut at a cell face
+    }
+    const double dEdS = state.energyLossRate;
+    // An electron born below the limit (a secondary given less than Esec) would get
+    // a negative length, fly backwards and gain energy: it stays where it is.
+    if (state.minimumEnergy > point->energy + dEdS * s && dEdS != 0.0 && s != 0.0)
+      s = std::fmax(0.0, (state.minimumEnergy - point->energy) / dEdS);
+    point->segmentLength = s;
+
+    if (!firstStep && (point->type == 0 || point->type == 3) && material) {
+      scatterElectron(state.eventKind, eventList, state.secondaryEnergyLimit, state.elasticSum, electron, *point,
+                      context);
+      if (extent) dropped.clear();
+    }
+
+    point = transportStep(context, extent ? nullptr : deposits, electron, state);
+    firstStep = false;
+    if (extent && hasElements(point->region)) {
+      if (point->x > *extent->x) *extent->x = point->x;
+      if (point->y > *extent->y) *extent->y = point->y;
+      if (point->z > *extent->z) *extent->z = point->z;
+    }
+
+    if (point->energy <= state.minimumEnergy) break;
+    if (insideBox(root, *point)) {
+      electron.flags |= TrajectoryInsideBox;
+      continue;
+    }
+    point->type = 3;
+    if (electron.w < 0.0)
+      electron.flags |= TrajectoryBackscattered;
+    else if (electron.w > 0.0)
+      electron.flags |= TrajectoryTransmitted;
+    else
+      electron.flags |= TrajectoryBackscattered | TrajectoryTransmitted;
+    break;
+  }
+}
+
+}  // namespace
+
+void runTrajectory(TrajectoryContext& context, IDepositedEnergySink* deposits, electron_trajectory& electron,
+                   PendingSecondaries* pending) {
+  follow(context, deposits, electron, pending, nullptr);
+}
+
+void runExtentTrajectory(TrajectoryContext& context, electron_trajectory& electron, double& maxX, double& maxY,
+                         double& maxZ) {
+  const Extent extent{&maxX, &maxY, &maxZ};
+  follow(context, nullptr, electron, nullptr, &extent);
+}
+
+trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergySink* deposits,
+                                    electron_trajectory& electron, TransportState& state) {
+  trajectory_collision& current = *electron.collisions.back();
+  const Vector3 start(current.x, current.y, current.z);
+  const Vector3 direction(electron.u, electron.v, electron.w);
+  const CTriangle* crossed = state.lastTriangle;
+  Vector3 crossing;
+  double distance = 0.0;
+  const int found = OctTreeNode::rayStep(start, direction, state.leaf, crossed, crossing, distance);
+
+  auto* next = new trajectory_collision();
+  const double s = current.segmentLength;
+  Vector3 position;
+  if (!found || !(s > distance)) {
+    position = start + direction * s;
+    next->region = current.region;
+    next->segmentLength = 0.0;
+    next->type = state.eventKind == EventElastic ? 0 : 3;
+    state.lastTriangle = nullptr;
+    // Only a start outside its leaf finds nothing; the leaf is found again then.
+    if (!found) state.leaf = context.tree->root().findLeaf(position);
+  } else {
+    position = crossing;
+    OctTreeNode::stepAndRelocate(position, direction, state.leaf);
+    next->segmentLength = s - distance;
+    current.segmentLength = distance;
+    if (crossed) {
+      next->type = 1;
+      next->region = crossed->regionEnteredFrom(start);
+      state.lastTriangle = crossed;
+    } else {
+      next->type = 2;
+      next->region = current.region;
+      state.lastTriangle = nullptr;
+    }
+  }
+  next->x = position.x;
+  next->y = position.y;
+  next->z = position.z;
+
+  const double loss = -state.energyLossRate * current.segmentLength;
+  next->energy = current.energy - loss;
+  if (deposits && hasElements(current.region)) deposits->addDepositedEnergy(current.region->regionId, loss);
+  if (!hasElements(next->region)) next->region = context.vacuum;
+  electron.collisions.push_back(next);
+  return next;
+}
+
+void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& region, double& minimumEnergy,
+                         double& secondaryEnergyLimit) {
+  if (region.elements.empty()) {
+    minimumEnergy = 0.0;
+    secondaryEnergyLimit = 0.0;
+    return;
+  }
+  if (context.generateSecondaryElectrons && region.plasmonEnergy > 0.0 && region.workFunction > 0.0) {
+    minimumEnergy = context.minimumElectronEnergyWithSecondaries > 0.0 ? context.minimumElectronEnergyWithSecondaries
+                                                                       : region.workFunction;
+    secondaryEnergyLimit = context.minimumSecondaryEnergy > 0.0 ? context.minimumSecondaryEnergy : region.workFunction;
+    if (secondaryEnergyLimit < minimumEnergy) minimumEnergy = secondaryEnergyLimit;
+    return;
+  }
+  minimumEnergy = context.minimumElectronEnergy;
+}
+
+double computeMeanFreePath(TrajectoryContext& context, const Region_Info& region, double energy, double& elasticSum) {
+  const size_t n = region.elements.size();
+  context.reserveElementScratch(n);  // grows once at most, at the first larger region
+  double* sigma = context.elasticCrossSections.data();
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const ElementData& element = *region.elements[i];
+    sigma[i] = elasticTotalCrossSection(context.totalCrossSectionModel, element, energy, *context.physicsData);
+    sum += sigma[i] * element.FWtOverA;
+  }
+  elasticSum = sum;
+  return 1.0 / (region.density * kDensityToNumber * sum);
+}
+
+double computePlasmonMeanFreePath(const TrajectoryContext& context, const Region_Info& region, double energy) {
+  const double ep = region.plasmonEnergy;
+  if (energy <= ep || ep <= 0.0) return context.noEventMeanFreePath;
+  const double x = ep / 0.0136;
+  const double a = std::sqrt(0.7012 * std::pow(x, 4.0 / 3.0));
+  const double r = std::sqrt(1.0 - ep / energy);
+  double c = std::sqrt(a * a + x) - a;
+  if (!(c < 1.0 + r)) c = 1.0 + r;
+  if (c <= 1.0 - r) return context.noEventMeanFreePath;
+  return 0.1058 * energy / (ep * std::log(c / (1.0 - r)));
+}
+
+double computeIonisationMeanFreePath(const TrajectoryContext& context, const Region_Info& region, double energy,
+                                     double secondaryEnergyLimit) {
+  // Below 2 Esec the integral is not positive: no ionisation can give a secondary
+  // above Esec.
+  if (energy <= 2.0 * secondaryEnergyLimit) return context.noEventMeanFreePath;
+  const double u = energy / secondaryEnergyLimit;
+  return energy * region.mollerInit * u /
+         (u - energy / (energy - secondaryEnergyLimit) -
+          std::log((energy - secondaryEnergyLimit) / secondaryEnergyLimit));
+}
+
+double computeStepLength(TrajectoryContext& context, const electron_trajectory& electron,
+                         const trajectory_collision& point, double minimumEnergy, double secondaryEnergyLimit,
+                         int& kind, double& elasticSum) {
+  (void)minimumEnergy;  // contained in the Esec guard: Emin <= Esec where it applies
+  const Region_Info& region = *point.region;
+  const double energy = point.energy;
+  const double elasticPath = computeMeanFreePath(context, region, energy, elasticSum);
+  const bool inelastic = context.generateSecondaryElectrons && region.plasmonEnergy > 0.0 && region.workFunction > 0.0;
+  double path = elasticPath;
+  double ionisationPath = 0.0;
+  double plasmonPath = 0.0;
+  if (inelastic) {
+    ionisationPath = computeIonisationMeanFreePath(context, region, energy, secondaryEnergyLimit);
+    plasmonPath = computePlasmonMeanFreePath(context, region, energy);
+    path = 1.0 / (1.0 / ionisationPath + 1.0 / elasticPath + 1.0 / plasmonPath);
+  }
+  // Some generators can return exactly 0; the flight stays finite without a redraw.
+  const double r = std::fmax(context.random().next(), std::numeric_limits<double>::denorm_min());
+  const double s = -path * std::log(r);
+  kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;
+  return s;
+}
+
+int chooseEventKind(TrajectoryContext& context, int order, double elasticPath, double ionisationPath,
+                    double plasmonPath) {
+  if (!context.generateSecondaryElectrons || order > context.maxSecondaryOrder) return EventElastic;
+  const double r1 = context.random().next();
+  const double r2 = context.random().next();
+  const double total = 1.0 / elasticPath + 1.0 / ionisationPath + 1.0 / plasmonPath;
+  if (r1 < (1.0 / elasticPath) / total) return EventElastic;
+  if (r2 < (1.0 / ionisationPath) / (1.0 / ionisationPath + 1.0 / plasmonPath)) return EventIonisation;
+  return EventPlasmon;
+}

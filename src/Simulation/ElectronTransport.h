@@ -1,0 +1,70 @@
+#pragma once
+// Following one electron through the sample: at each point the energy limits of the
+// region, the loss rate, the next free flight and its event kind; the event; the
+// straight segment up to the drawn length, a region boundary or a cell face; the
+// energy lost on it. Ends when the energy falls to the limit or the electron leaves
+// the oct-tree's root cube.
+//
+// Collision types: 0 full flight drawn as elastic, 1 region boundary crossed, 2 cell
+// face crossed inside a region (the flight goes on), 3 any other full flight, and the
+// last point of an electron that left.
+
+#include "Simulation/ScatteringEvents.h"
+
+class CTriangle;
+class IDepositedEnergySink;
+class OctTreeNode;
+class Region_Info;
+class TrajectoryContext;
+struct electron_trajectory;
+struct trajectory_collision;
+
+// Follows an electron holding its one starting point. Energy lost in material goes
+// to deposits (none: not booked). Secondary electrons are queued on pending (none:
+// not created).
+void runTrajectory(TrajectoryContext& context, IDepositedEnergySink* deposits, electron_trajectory& electron,
+                   PendingSecondaries* pending);
+
+// The same loop for the pre-run that measures how far electrons go: secondaries are
+// drawn and dropped at once, nothing is booked, and maxX, maxY, maxZ are raised to
+// the coordinates of every new point inside material.
+void runExtentTrajectory(TrajectoryContext& context, electron_trajectory& electron, double& maxX, double& maxY,
+                         double& maxZ);
+
+// The working values of one electron between iterations.
+struct TransportState {
+  const OctTreeNode* leaf = nullptr;
+  const CTriangle* lastTriangle = nullptr;  // skipped by the next ray query
+  double minimumEnergy = 0.0;               // Emin, keV
+  double secondaryEnergyLimit = 0.0;        // Esec, keV
+  double energyLossRate = 0.0;              // dE/dS, keV/nm
+  int eventKind = EventNone;
+  double elasticSum = 0.0;  // sum of sigma_i FWt_i / A_i of the region, nm^2 mol/g
+};
+
+// Moves the electron from its current point along its direction by the point's
+// segment length, or to the first boundary before it; books the loss and appends
+// the new point, which it returns.
+trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergySink* deposits,
+                                    electron_trajectory& electron, TransportState& state);
+
+// Emin and Esec for the region (Esec unchanged outside the secondary-electron case).
+void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& region, double& minimumEnergy,
+                         double& secondaryEnergyLimit);
+
+// Length of the next free flight from point (one draw), its event kind (two more
+// draws when the kind is drawn) and the region's elastic sum.
+double computeStepLength(TrajectoryContext& context, const electron_trajectory& electron,
+                         const trajectory_collision& point, double minimumEnergy, double secondaryEnergyLimit,
+                         int& kind, double& elasticSum);
+
+// Elastic mean free path (nm); keeps each element's cross section in the context's
+// scratch and returns the elastic sum.
+double computeMeanFreePath(TrajectoryContext& context, const Region_Info& region, double energy, double& elasticSum);
+double computePlasmonMeanFreePath(const TrajectoryContext& context, const Region_Info& region, double energy);
+// Ionisation mean free path (nm); the no-event value when E <= 2 Esec.
+double computeIonisationMeanFreePath(const TrajectoryContext& context, const Region_Info& region, double energy,
+                                     double secondaryEnergyLimit);
+
+int chooseEventKind(TrajectoryContext& context, int order, double elasticPath, double ionisationPath,
+                    double plasmonPath);

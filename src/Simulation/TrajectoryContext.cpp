@@ -1,0 +1,113 @@
+#include "Simulation/TrajectoryContext.h"
+
+#include <algorithm>
+#include <boost/math/distributions/poisson.hpp>
+#include <cassert>
+#include <cmath>
+
+#include "Models/BeamSource.h"
+#include "Models/PhysicsData.h"
+#include "Models/RandomNumberGenerator.h"
+#include "Options/OptionsRuntime.h"
+#include "Options/simulation_options.h"
+#include "Platform/Platform.h"
+#include "Results/electron_trajectory.h"
+#include "Sample/quivex_sample.h"
+#include "Utilities.h"
+
+TrajectoryContext::TrajectoryContext() : vacuum(vacuumRegion()) {}
+
+TrajectoryContext::~TrajectoryContext() = default;
+
+void TrajectoryContext::configure(const OptionsRuntime& runtime, const simulation_options& options,
+                                  const quivex_sample& sample) {
+  configure(runtime, options, sample, PhysicsData::instance());
+}
+
+void TrajectoryContext::configure(const OptionsRuntime& runtime, const simulation_options& options,
+                                  const quivex_sample& sample, const PhysicsData& data) {
+  const OptionsPhysicModel& physics = options.physicModel;
+  const OptionsMicroscope& microscope = options.microscope;
+  trajectoriesToKeep = runtime.displayedTrajectories;
+  trajectoryKeepingMode = runtime.keepTrajectoriesMode;
+  conserveDataPerScanPoint = microscope.keepPointDistributions;
+  secondaryElectronsCreated = 0;
+  maxSecondaryOrder = physics.maxSecondaryOrder;
+  generateSecondaryElectrons = microscope.generateSecondaryElectrons;
+  minimumElectronEnergy = physics.minimumElectronEnergy;
+  minimumElectronEnergyWithSecondaries = physics.minimumElectronEnergyMonsel;
+  minimumSecondaryEnergy = physics.minimumSecondaryEnergy;
+  beamRadius = microscope.beamRadius;
+  beamSemiAngle = microscope.beamSemiAngle;
+  beamDistribution = microscope.beamDistribution;
+  tree = sample.tree.get();
+  totalCrossSectionModel = physics.totalCrossSectionModel;
+  partialCrossSectionModel = physics.partialCrossSectionModel;
+  xrayIonisationModel = physics.xrayIonisationModel;
+  generator = createRandomNumberGenerator(physics.randomNumberGenerator, Platform::threadSeed());
+  assert(generator && "generator types outside 0..3 are refused before a run");
+  energyLossModel = physics.energyLossModel;
+  residualEnergyLoss = physics.residualEnergyLoss;
+  directionCosineModel = physics.directionCosineModel;
+  physicsData = &data;
+
+  size_t largest = 0;
+  for (const auto& entry : sample.regions) largest = std::max(largest, entry.second->elements.size());
+  reserveElementScratch(largest);
+}
+
+void TrajectoryContext::reserveElementScratch(size_t n) {
+  if (elasticCrossSections.size() < n) elasticCrossSections.resize(n, 0.0);
+}
+
+int computeNumberOfElectrons(const simulation_options& options, TrajectoryContext& context) {
+  const OptionsMicroscope& microscope = options.microscope;
+  const int n = microscope.electronCount;
+  double count = n;
+  switch (microscope.noiseKind) {
+    case NoiseShot: {
+      // A mean of 0 or less has no distribution: nothing to emit, and no draw.
+      if (n <= 0) return 0;
+      const boost::math::poisson_distribution<> poisson(n);
+      const double r = context.random().next();
+      count = roundHalfUp(boost::math::quantile(poisson, r));
+      break;
+    }
+    case NoisePercentage: {
+      const double r1 = context.random().next();
+      const double r2 = context.random().next();
+      const double sign = r2 > 0.5 ? -1.0 : 1.0;
+      count = n + roundHalfUp(sign * r1 * microscope.noisePercentage / 100.0 * n);
+      break;
+    }
+    default:
+      break;
+  }
+  return count < 0.0 ? 0 : static_cast<int>(count);
+}
+
+void initPrimaryElectron(TrajectoryContext& context, const Vector3& scanPosition, trajectory_collision& point,
+                         electron_trajectory& electron) {
+  BeamSourceRandomizeDirection source(context.beamDistribution, context.tree->root().size, context.random());
+  const Vector3 start =
+      source.startPoint(context.beamRadius, context.beamSemiAngle, scanPosition.x, scanPosition.y, scanPosition.z);
+  const Vector3 direction =
+      source.startDirection(context.beamRadius, context.beamSemiAngle, scanPosition.x, scanPosition.y, scanPosition.z);
+  point.x = start.x;
+  point.y = start.y;
+  point.z = start.z;
+  electron.u = direction.x;
+  electron.v = direction.y;
+  electron.w = direction.z;
+}
+
+void emitPrimaryElectron(const Vector3& scanPosition, double energy, electron_trajectory& electron,
+                         TrajectoryContext& context) {
+  electron.flags = 0;
+  if (electron.collisions.empty()) electron.collisions.push_back(new trajectory_collision());
+  trajectory_collision& point = *electron.collisions.back();
+  initPrimaryElectron(context, scanPosition, point, electron);
+  point.energy = energy;
+  point.segmentLength = TrajectoryContext::kVacuumSegmentLength;
+  point.region = context.vacuum;
+}

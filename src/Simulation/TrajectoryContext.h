@@ -1,0 +1,101 @@
+#pragma once
+// The per-calculation state of the Monte Carlo loop: copies of the model selectors
+// and energy limits (so the hot loop reads no option object), the calculation's
+// own generator, the vacuum record, the count of secondary electrons created, and
+// the scratch the loop reuses from step to step.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Models/IRandomNumberGenerator.h"
+#include "Sample/Vector3.h"
+
+class OctTree;
+class OptionsRuntime;
+class PhysicsData;
+class Region_Info;
+class quivex_sample;
+class simulation_options;
+struct electron_trajectory;
+struct trajectory_collision;
+
+class TrajectoryContext {
+ public:
+  // Mean free path standing for "this event never happens", nm.
+  static constexpr double kNoEventMeanFreePath = 1e10;
+  // Length of a flight in vacuum (and of a primary's first segment), nm.
+  static constexpr double kVacuumSegmentLength = 10000.0;
+  // Points after which an electron is stopped (about 70 MB of points). Valid runs
+  // stay orders of magnitude below it; it ends electrons whose loss model no longer
+  // slows them down (dE/dS > 0 below J / 1.166), which would otherwise wander until
+  // they leave the volume, one point per step.
+  static constexpr size_t kDefaultMaxPointsPerElectron = 1000000;
+
+  TrajectoryContext();
+  ~TrajectoryContext();
+  TrajectoryContext(const TrajectoryContext&) = delete;
+  TrajectoryContext& operator=(const TrajectoryContext&) = delete;
+
+  // Copies the selectors, limits and beam settings, takes the sample's oct-tree and
+  // the physical data the elastic models read, creates the generator seeded with
+  // Platform::threadSeed(), sizes the scratch and sets the secondary count to 0.
+  // The generator type has been validated (0..3) before a run.
+  void configure(const OptionsRuntime& runtime, const simulation_options& options, const quivex_sample& sample,
+                 const PhysicsData& data);
+  // The same with the process-wide physical data.
+  void configure(const OptionsRuntime& runtime, const simulation_options& options, const quivex_sample& sample);
+
+  // Makes room in the per-element scratch for regions of up to n elements.
+  void reserveElementScratch(size_t n);
+
+  IRandomNumberGenerator& random() { return *generator; }
+
+  int32_t trajectoriesToKeep = 0;
+  int32_t trajectoryKeepingMode = 0;
+  int32_t conserveDataPerScanPoint = 0;
+  int32_t secondaryElectronsCreated = 0;
+  int32_t maxSecondaryOrder = 0;
+  int32_t generateSecondaryElectrons = 0;
+  double minimumElectronEnergy = 0.0;                 // keV, without secondaries
+  double minimumElectronEnergyWithSecondaries = 0.0;  // keV
+  double minimumSecondaryEnergy = 0.0;                // keV
+  double beamRadius = 0.0;                            // nm
+  double beamSemiAngle = 0.0;                         // rad
+  int32_t beamDistribution = 0;
+  const OctTree* tree = nullptr;
+  int32_t totalCrossSectionModel = 0;
+  int32_t partialCrossSectionModel = 0;
+  int32_t xrayIonisationModel = 0;
+  std::unique_ptr<IRandomNumberGenerator> generator;
+  int32_t energyLossModel = 2;
+  double residualEnergyLoss = 0.0;  // keV/nm
+  int32_t directionCosineModel = 1;
+  // Shared, immutable and never freed: kept trajectories outlive the context.
+  const Region_Info* vacuum;
+  double noEventMeanFreePath = kNoEventMeanFreePath;
+  const PhysicsData* physicsData = nullptr;
+  size_t maxPointsPerElectron = kDefaultMaxPointsPerElectron;
+
+  // Elastic cross section (nm^2) of each element of the region of the last
+  // mean-free-path computation, in the region's order. Per calculation, so runs
+  // never write into the shared sample.
+  std::vector<double> elasticCrossSections;
+};
+
+// Number of primary electrons of one scan point (>= 0): a Poisson draw around the
+// microscope's count (mode 1), a uniform spread of the given percentage (mode 2),
+// or the count itself. Boost's errors pass through.
+int computeNumberOfElectrons(const simulation_options& options, TrajectoryContext& context);
+
+// Start point and direction of a primary electron from a fresh beam source aimed at
+// the scan position. The beam source's std::out_of_range passes through.
+void initPrimaryElectron(TrajectoryContext& context, const Vector3& scanPosition, trajectory_collision& point,
+                         electron_trajectory& electron);
+
+// Prepares a primary electron: flags 0 and its one point (added when it has none)
+// at the beam start, with the scan point's energy, a vacuum segment and the vacuum
+// record.
+void emitPrimaryElectron(const Vector3& scanPosition, double energy, electron_trajectory& electron,
+                         TrajectoryContext& context);
