@@ -14,6 +14,7 @@
 #include "quivex_error.h"
 #include "support/BlockBuilder.h"
 #include "support/CapturedLog.h"
+#include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
 
@@ -336,12 +337,7 @@ TEST(DiffusedEnergyMatrixBlock, DamagedBlocks) {
   for (const Case& c : cases) {
     DiffusedEnergyMatrix m(options, 0, 0, 0);
     std::istringstream in(c.bytes);
-    try {
-      m.readBlock(in);
-      FAIL() << c.what;
-    } catch (const quivex_error& error) {
-      EXPECT_EQ(error.code, c.code) << c.what;
-    }
+    EXPECT_EQ(errorCode([&] { m.readBlock(in); }), c.code) << c.what;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "Options/OptionsIntensity.h"
 #include "Results/IntensityScanSource.h"
 #include "Simulation/scan_point.h"
+#include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
@@ -142,12 +143,7 @@ TEST(Intensity2DGraph, TextHasTheHeaderAndOneLinePerPoint) {
   // More points than bins: index error.
   sim.add(20, 0, 0, 1);
   std::string more;
-  try {
-    graph.toText(more);
-    ADD_FAILURE() << "no error";
-  } catch (const quivex_error& error) {
-    EXPECT_EQ(error.code, ErrorIndexOutOfRange);
-  }
+  EXPECT_EQ(errorCode([&] { graph.toText(more); }), ErrorIndexOutOfRange);
 }
 
 TEST(Intensity2DGraph, FileOnlyForTheTextFormat) {

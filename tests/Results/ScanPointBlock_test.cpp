@@ -7,6 +7,7 @@
 #include "Simulation/scan_point.h"
 #include "StreamUtils.h"
 #include "support/BlockBuilder.h"
+#include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
 
@@ -250,12 +251,7 @@ TEST(ScanPointBlock, DamagedBlocks) {
   };
   for (const Case& c : cases) {
     scan_point back(0, 0, 0, &f.owner);
-    try {
-      readBack(c.bytes, back, f.owner);
-      ADD_FAILURE() << c.what;
-    } catch (const quivex_error& error) {
-      EXPECT_EQ(error.code, c.code) << c.what << ": " << error.detail;
-    }
+    EXPECT_EQ(errorCode([&] { readBack(c.bytes, back, f.owner); }), c.code) << c.what;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
 
@@ -58,12 +59,8 @@ TEST(ScanPointResults, StrictAbsorbedEnergyWithDiffusion) {
   EXPECT_EQ(r.absorbedEnergyWithDiffusionStrict(owner), 0.0) << "no matrices";
   r.energyMatrix.reset(new EnergyMatrix(owner.options, 0, 0, 0));
   r.diffusedEnergyMatrix.reset(new DiffusedEnergyMatrix(owner.options, 0, 0, 0));
-  try {
-    r.absorbedEnergyWithDiffusionStrict(owner);
-    ADD_FAILURE() << "a new diffused matrix needs a calculation";
-  } catch (const quivex_error& error) {
-    EXPECT_EQ(error.code, ErrorValueNeedsUpdate);
-  }
+  EXPECT_EQ(errorCode([&] { r.absorbedEnergyWithDiffusionStrict(owner); }), ErrorValueNeedsUpdate)
+      << "a new diffused matrix needs a calculation";
   r.diffusedEnergyMatrix->recordedRecombination = -1.0;
   r.diffusedEnergyMatrix->regionTotals = {{1, 2.5, 0.0}, {2, 4.0, 0.0}};
   EXPECT_EQ(r.absorbedEnergyWithDiffusionStrict(owner), 2.5);

@@ -10,6 +10,7 @@
 #include "Results/RuntimeStateBlock.h"
 #include "StreamUtils.h"
 #include "support/BlockBuilder.h"
+#include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
 
@@ -145,12 +146,7 @@ TEST(SimulationResults, VersionsAndDamagedBlocks) {
   };
   for (const Case& c : cases) {
     std::istringstream in(c.bytes);
-    try {
-      readSimulationResults(in, results, options, *sample, legacy);
-      ADD_FAILURE() << c.what;
-    } catch (const quivex_error& error) {
-      EXPECT_EQ(error.code, c.code) << c.what;
-    }
+    EXPECT_EQ(errorCode([&] { readSimulationResults(in, results, options, *sample, legacy); }), c.code) << c.what;
   }
   std::istringstream current(good);
   EXPECT_NO_THROW(readSimulationResults(current, results, options, *sample));

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "StreamUtils.h"
+#include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
 
@@ -169,12 +170,7 @@ TEST(ScanPointSwap, WhatCanBeSwappedOut) {
   f.point.results.adfDetector.histogram.clear();
   EXPECT_FALSE(f.point.canSwapOutResults()) << "nothing bulky";
   std::ostringstream out;
-  try {
-    f.point.swapOutResults(out);
-    ADD_FAILURE() << "no error";
-  } catch (const quivex_error& error) {
-    EXPECT_EQ(error.code, ErrorNothingToSwapOut);
-  }
+  EXPECT_EQ(errorCode([&] { f.point.swapOutResults(out); }), ErrorNothingToSwapOut);
   EXPECT_TRUE(out.str().empty());
 }
 
@@ -210,12 +206,7 @@ TEST(ScanPointSwap, AFailedWriteKeepsEverything) {
   bulkyResults(f);
   std::ostringstream broken;
   broken.setstate(std::ios::badbit);
-  try {
-    f.point.swapOutResults(broken);
-    ADD_FAILURE() << "no error";
-  } catch (const quivex_error& error) {
-    EXPECT_EQ(error.code, ErrorFileOpen);
-  }
+  EXPECT_EQ(errorCode([&] { f.point.swapOutResults(broken); }), ErrorFileOpen);
   EXPECT_EQ(f.point.results.energyMatrix->voxels.values.size(), 8u);
   EXPECT_EQ(f.point.results.adfDetector.keptAngles.size(), 6u);
 }
@@ -228,12 +219,8 @@ TEST(ScanPointSwap, AShortFileIsAnError) {
   const std::string whole = file.str();
   for (size_t cut : {size_t(10), size_t(64 + 30), whole.size() - 4}) {
     std::istringstream shortFile(whole.substr(0, cut));
-    try {
-      f.point.swapInResults(shortFile);
-      ADD_FAILURE() << cut;
-    } catch (const quivex_error& error) {
-      EXPECT_TRUE(error.code == ErrorInvalidStream || error.code == ErrorTagNotFound) << cut << " " << error.code;
-    }
+    const int code = errorCode([&] { f.point.swapInResults(shortFile); });
+    EXPECT_TRUE(code == ErrorInvalidStream || code == ErrorTagNotFound) << cut << " " << code;
   }
 }
 
