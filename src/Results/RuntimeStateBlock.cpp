@@ -1,0 +1,42 @@
+#include "Results/RuntimeStateBlock.h"
+
+#include <istream>
+#include <ostream>
+
+#include "StreamUtils.h"
+
+namespace {
+constexpr const char* kTag = "*RUNTIMESTATE%%";
+constexpr const char* kStateTag = "*SIMSTATE%%%%%%";
+// Fixed for this block; not the program's version.
+constexpr int32_t kVersion = 20031202;
+}  // namespace
+
+quivex_error writeRuntimeState(std::ostream& out, const SimulationRunState& state) {
+  writeTag(out, kTag);
+  writeInt32(out, kVersion);
+  writeTag(out, kStateTag);
+  writeDouble(out, state.beamEnergy);
+  writeDouble(out, state.maximumElectronRange);
+  return quivex_error();
+}
+
+quivex_error readRuntimeState(std::istream& in, SimulationRunState& state) {
+  if (!in) return quivex_error(ErrorInvalidStream);
+  if (!readTag(in, kTagWidth, kTag)) return quivex_error(ErrorTagNotFound, kTag);
+  const int32_t version = readInt32(in);
+  if (!in) return quivex_error(ErrorInvalidStream);
+  if (version != kVersion) return quivex_error(ErrorFileVersion);
+  return readSimState(in, state);
+}
+
+quivex_error readSimState(std::istream& in, SimulationRunState& state) {
+  if (!in) return quivex_error(ErrorInvalidStream);
+  if (!readTag(in, kTagWidth, kStateTag)) return quivex_error(ErrorTagNotFound, kStateTag);
+  double energy = readDouble(in);
+  double range = readDouble(in);
+  if (!in) return quivex_error(ErrorInvalidStream);
+  state.beamEnergy = energy;
+  state.maximumElectronRange = range;
+  return quivex_error();
+}
