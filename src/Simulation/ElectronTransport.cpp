@@ -61,6 +61,13 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
     const bool material = !region.elements.empty();
     state.eventKind = EventNone;
     computeEnergyLimits(context, region, state.minimumEnergy, state.secondaryEnergyLimit);
+    // Below its floor the region's loss model no longer slows the electron down: it
+    // is absorbed there as at any minimum energy instead of creeping on for ever.
+    if (&region != state.floorRegion) {
+      state.floorRegion = &region;
+      state.energyFloor = context.energyFloor(region);
+    }
+    if (state.energyFloor > 0.0 && state.energyFloor > state.minimumEnergy) state.minimumEnergy = state.energyFloor;
 
     double s;
     if (!material) {
@@ -186,6 +193,37 @@ void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& re
     return;
   }
   minimumEnergy = context.minimumElectronEnergy;
+}
+
+double findStallEnergy(int energyLossModel, const Region_Composition& region, double residualEnergyLoss) {
+  if (region.elements.empty()) return 0.0;
+  const auto stalls = [&](double energy) {
+    return energyLoss(energyLossModel, region, energy, residualEnergyLoss) >= 0.0;
+  };
+  // Halving down from the ceiling brackets the highest sign change, then bisection
+  // narrows it to the last representable energy that still stalls.
+  double high = kStallSearchCeiling;
+  if (stalls(high)) return high;
+  double low = high;
+  for (;;) {
+    low = 0.5 * high;
+    if (low <= kStallSearchFloor) {
+      low = kStallSearchFloor;
+      if (!stalls(low)) return 0.0;
+      break;
+    }
+    if (stalls(low)) break;
+    high = low;
+  }
+  for (int i = 0; i < 200; ++i) {
+    const double middle = 0.5 * (low + high);
+    if (!(middle > low && middle < high)) break;
+    if (stalls(middle))
+      low = middle;
+    else
+      high = middle;
+  }
+  return low;
 }
 
 double computeMeanFreePath(TrajectoryContext& context, const Region_Info& region, double energy, double& elasticSum) {

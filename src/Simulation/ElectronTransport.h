@@ -14,6 +14,7 @@
 class CTriangle;
 class IDepositedEnergySink;
 class OctTreeNode;
+class Region_Composition;
 class Region_Info;
 class TrajectoryContext;
 struct electron_trajectory;
@@ -40,6 +41,8 @@ struct TransportState {
   double energyLossRate = 0.0;              // dE/dS, keV/nm
   int eventKind = EventNone;
   double elasticSum = 0.0;  // sum of sigma_i FWt_i / A_i of the region, nm^2 mol/g
+  const Region_Info* floorRegion = nullptr;  // region whose energy floor is held
+  double energyFloor = 0.0;                  // keV, 0 for none
 };
 
 // Moves the electron from its current point along its direction by the point's
@@ -51,6 +54,13 @@ trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergy
 // Emin and Esec for the region (Esec unchanged outside the secondary-electron case).
 void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& region, double& minimumEnergy,
                          double& secondaryEnergyLimit);
+
+// The largest energy in (0, kStallSearchCeiling] keV at which the loss model gives
+// no loss (dE/dS >= 0), to a relative 1e-15 or so; 0 when it loses energy all the
+// way down to kStallSearchFloor keV, and for a region without elements.
+constexpr double kStallSearchCeiling = 1000.0;
+constexpr double kStallSearchFloor = 1e-6;
+double findStallEnergy(int energyLossModel, const Region_Composition& region, double residualEnergyLoss);
 
 // Length of the next free flight from point (one draw), its event kind (two more
 // draws when the kind is drawn) and the region's elastic sum.

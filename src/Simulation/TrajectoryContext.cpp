@@ -4,6 +4,7 @@
 #include <boost/math/distributions/poisson.hpp>
 #include <cassert>
 #include <cmath>
+#include <functional>
 
 #include "Models/BeamSource.h"
 #include "Models/PhysicsData.h"
@@ -13,6 +14,7 @@
 #include "Platform/Platform.h"
 #include "Results/electron_trajectory.h"
 #include "Sample/quivex_sample.h"
+#include "Simulation/ElectronTransport.h"
 #include "Utilities.h"
 
 TrajectoryContext::TrajectoryContext() : vacuum(vacuumRegion()) {}
@@ -54,6 +56,26 @@ void TrajectoryContext::configure(const OptionsRuntime& runtime, const simulatio
   size_t largest = 0;
   for (const auto& entry : sample.regions) largest = std::max(largest, entry.second->elements.size());
   reserveElementScratch(largest);
+
+  // Where the loss model stops slowing electrons down (dE/dS >= 0 below some energy,
+  // e.g. under the k factor's model) they would creep towards that energy for ever:
+  // the region's minimum energy is raised just above it, found once here.
+  energyFloors.clear();
+  for (const auto& entry : sample.regions) {
+    const Region_Info* region = entry.second.get();
+    const double stall = findStallEnergy(energyLossModel, *region, residualEnergyLoss);
+    if (stall > 0.0) energyFloors.push_back({region, stall * (1.0 + kStallMargin)});
+  }
+  std::sort(energyFloors.begin(), energyFloors.end(), [](const RegionEnergyFloor& a, const RegionEnergyFloor& b) {
+    return std::less<const Region_Info*>()(a.region, b.region);
+  });
+}
+
+double TrajectoryContext::energyFloor(const Region_Info& region) const {
+  const auto found = std::lower_bound(
+      energyFloors.begin(), energyFloors.end(), &region,
+      [](const RegionEnergyFloor& a, const Region_Info* b) { return std::less<const Region_Info*>()(a.region, b); });
+  return found != energyFloors.end() && found->region == &region ? found->energy : 0.0;
 }
 
 void TrajectoryContext::reserveElementScratch(size_t n) {

@@ -28,10 +28,12 @@ class TrajectoryContext {
   // Length of a flight in vacuum (and of a primary's first segment), nm.
   static constexpr double kVacuumSegmentLength = 10000.0;
   // Points after which an electron is stopped (about 70 MB of points). Valid runs
-  // stay orders of magnitude below it; it ends electrons whose loss model no longer
-  // slows them down (dE/dS > 0 below J / 1.166), which would otherwise wander until
-  // they leave the volume, one point per step.
+  // stay orders of magnitude below it: electrons whose loss model stops slowing them
+  // down end at the region's energy floor. Only a safety net against a runaway.
   static constexpr size_t kDefaultMaxPointsPerElectron = 1000000;
+  // Relative margin of a region's energy floor above its stall energy, where the
+  // loss is small but still a loss, so the last step lands on the floor.
+  static constexpr double kStallMargin = 1e-3;
 
   TrajectoryContext();
   ~TrajectoryContext();
@@ -49,6 +51,11 @@ class TrajectoryContext {
 
   // Makes room in the per-element scratch for regions of up to n elements.
   void reserveElementScratch(size_t n);
+
+  // The lowest energy the loss model lets an electron reach in finite steps in this
+  // region (keV): a little above the region's stall energy, or 0 when it has none or
+  // is not a region of the configured sample.
+  double energyFloor(const Region_Info& region) const;
 
   IRandomNumberGenerator& random() { return *generator; }
 
@@ -82,6 +89,15 @@ class TrajectoryContext {
   // mean-free-path computation, in the region's order. Per calculation, so runs
   // never write into the shared sample.
   std::vector<double> elasticCrossSections;
+
+  // Per region of the configured sample with a stall energy: its energy floor,
+  // ordered by address for the look-up at region changes. Emptying it restores the
+  // bare energy limits.
+  struct RegionEnergyFloor {
+    const Region_Info* region;
+    double energy;  // keV
+  };
+  std::vector<RegionEnergyFloor> energyFloors;
 };
 
 // Number of primary electrons of one scan point (>= 0): a Poisson draw around the
