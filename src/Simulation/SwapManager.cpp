@@ -1,5 +1,9 @@
 #include "Simulation/SwapManager.h"
 
+#include <string>
+
+#include "quivex_error.h"
+
 SwapManager::SwapManager()
     : swapInQueue(&wakeFlag, &mutex),
       registerGroupQueue(&wakeFlag, &mutex),
@@ -7,3 +11,13 @@ SwapManager::SwapManager()
       removeItemQueue(&wakeFlag, &mutex),
       unregisterGroupQueue(&wakeFlag, &mutex),
       releaseQueue(&wakeFlag, &mutex) {}
+
+void SwapManager::swapInOrThrow(SwappableItemStructAny* item) {
+  swapIn(item);
+  if (item->isInMemory()) return;
+  release(item);
+  // No code recorded: the request was never served (the swap thread has ended).
+  const int32_t code = item->getSwapInError() != ErrorNone ? item->getSwapInError() : ErrorFileRead;
+  throw quivex_error(code, "the swapped-out contents of item " + std::to_string(item->getGroupId()) + "_" +
+                               std::to_string(item->getItemId()) + " could not be read back");
+}

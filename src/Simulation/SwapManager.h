@@ -15,8 +15,14 @@ class SwapManager {
   SwapManager(const SwapManager&) = delete;
   SwapManager& operator=(const SwapManager&) = delete;
 
-  // Reads the item back if needed and counts one more holder of it.
+  // Reads the item back if needed and counts one more holder of it. The contents may
+  // still be out afterwards (a damaged or unreadable swap file, which is kept): check
+  // isInMemory, or use swapInOrThrow.
   void swapIn(SwappableItemStructAny* item) { swapInQueue.pushAndWait(item); }
+  // swapIn for holders that read the contents: when they could not be read back, the
+  // count just taken is released again and quivex_error is thrown with the code of the
+  // swap file's failure (the file stays, so a later attempt may succeed).
+  void swapInOrThrow(SwappableItemStructAny* item);
   // Counts one holder less; never waits.
   void release(SwappableItemStructAny* item) { releaseQueue.push(item, false); }
   // Gives the group its id.

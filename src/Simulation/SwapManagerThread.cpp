@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <vector>
 
 #include "Platform/Log.h"
@@ -130,15 +131,32 @@ bool SwapManagerThread::readItemFromFile(SwappableItemGroupAny& group, Swappable
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     QUIVEX_LOG(1, "Cannot open the swap file " + path);
+    item.setSwapInError(ErrorFileOpen);
     return false;
   }
   const int64_t before = item.memoryEstimate();
-  const bool read = runLoggingExceptions("Reading the swap file " + path, [&] { group.swapInItem(in, &item); });
+  int32_t code = ErrorNone;  // kept for the holder waiting on this item
+  const bool read = runLoggingExceptions("Reading the swap file " + path, [&] {
+    try {
+      group.swapInItem(in, &item);
+    } catch (const quivex_error& error) {
+      code = error.code;
+      throw;
+    } catch (const std::bad_alloc&) {
+      code = ErrorMemoryAllocation;
+      throw;
+    } catch (...) {
+      code = ErrorFileRead;
+      throw;
+    }
+  });
   addUsedBytes(item.memoryEstimate() - before);
   if (!read || in.fail() || !item.isInMemory()) {
     QUIVEX_LOG(1, "The swap file " + path + " could not be read back; it is kept");
+    item.setSwapInError(code != ErrorNone ? code : ErrorInvalidStream);
     return false;
   }
+  item.setSwapInError(ErrorNone);
   in.close();
   std::error_code error;
   std::filesystem::remove(path, error);
@@ -237,7 +255,12 @@ void SwapManagerThread::serveSwapIn(SwappableItemStructAny* item, EventFlag*& wa
   item->addLock();
   const bool wasOut = !item->isInMemory();
   if (wasOut) {
-    if (SwappableItemGroupAny* group = groupOf(item)) readItemFromFile(*group, *item);
+    if (SwappableItemGroupAny* group = groupOf(item)) {
+      readItemFromFile(*group, *item);
+    } else {
+      QUIVEX_LOG(1, "Swap in: item " + std::to_string(item->getItemId()) + " belongs to no registered group");
+      item->setSwapInError(ErrorGeneric);
+    }
   }
   if (waiter) {  // the producer goes on while room is made for what came back
     waiter->set();

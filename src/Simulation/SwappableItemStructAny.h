@@ -1,12 +1,15 @@
 #pragma once
 // One item whose bulky contents the swap manager may write to a file and read back.
-// The bookkeeping fields (in-memory bit, lock count, ids, memory size) are read and
-// written only on the swap-manager thread.
+// The bookkeeping fields (lock count, ids, memory size) are read and written only on the
+// swap-manager thread. The in-memory bit and the code of the last failed read-back are
+// written there too but are atomic: a holder checks them after its swap-in request, while
+// the swap thread may be reading the same item back for a prefetch.
 //
 // Writing is done in two steps, so that nothing is freed before its file is known to be
 // complete: save writes the contents and keeps them; discardSaved frees them once the
 // swap file has been written, flushed and closed without error.
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 
@@ -36,8 +39,13 @@ class SwappableItemStructAny {
   // quivex_error (and keeps the bit clear) when the stream is damaged or short.
   virtual int load(std::istream& in) = 0;
 
-  bool isInMemory() const { return (flags_ & FlagInMemory) != 0; }
-  int32_t getFlags() const { return flags_; }
+  // Acquire: contents read back before the bit was set are visible to whoever sees it.
+  bool isInMemory() const { return (flags_.load(std::memory_order_acquire) & FlagInMemory) != 0; }
+  int32_t getFlags() const { return flags_.load(std::memory_order_acquire); }
+  // The quivex_error code of the last attempt to read the contents back (0 after a
+  // successful one): the reason a lock gives when the contents could not come back.
+  int32_t getSwapInError() const { return swapInError_.load(std::memory_order_relaxed); }
+  void setSwapInError(int32_t code) { swapInError_.store(code, std::memory_order_relaxed); }
   int32_t getLockCount() const { return lockCount_; }
   void addLock() { ++lockCount_; }
   // Returns the count left; never goes below 0.
@@ -49,11 +57,17 @@ class SwappableItemStructAny {
 
  protected:
   void setMemorySize(int64_t bytes) { memorySize_ = bytes; }
-  void setInMemory(bool inMemory) { flags_ = inMemory ? (flags_ | FlagInMemory) : (flags_ & ~FlagInMemory); }
+  void setInMemory(bool inMemory) {
+    if (inMemory)
+      flags_.fetch_or(FlagInMemory, std::memory_order_release);
+    else
+      flags_.fetch_and(~FlagInMemory, std::memory_order_release);
+  }
 
  private:
   int64_t memorySize_ = 0;
-  int32_t flags_ = FlagInMemory;
+  std::atomic<int32_t> flags_{FlagInMemory};
+  std::atomic<int32_t> swapInError_{0};
   int32_t lockCount_ = 0;
   int32_t itemId_;
   int32_t groupId_;

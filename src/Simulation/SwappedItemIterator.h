@@ -4,6 +4,11 @@
 // it pins at most one item at a time; every copy holds its own count. An iterator
 // without one (the group's unlocked begin and end) is positions only and posts nothing.
 //
+// When the next item's contents cannot be read back, making or advancing a locking
+// iterator throws quivex_error (the swap file's failure code); the iterator is then left
+// at its end, holding nothing, so its holder never reads missing contents and a loop
+// over it ends. A later walk may try the item again: its file is kept.
+//
 // Never make, copy or advance a locking iterator on the swap-manager thread, nor while
 // holding a mutex that thread needs to serve the request.
 
@@ -74,7 +79,13 @@ class SwappedItemIterator {
 
  private:
   void acquire() {
-    if (isLocking() && current_ != end_) (*manager_)->swapIn(current_->second);
+    if (!isLocking() || current_ == end_) return;
+    try {
+      (*manager_)->swapInOrThrow(current_->second);
+    } catch (...) {
+      current_ = end_;  // holds no count: nothing to release
+      throw;
+    }
   }
   void release() {
     if (isLocking() && current_ != end_) (*manager_)->release(current_->second);

@@ -4,6 +4,11 @@
 // holder; destroying it posts the release without waiting, so the item becomes
 // swappable once the swap-manager thread has served it.
 //
+// When the contents cannot be read back (a damaged or unreadable swap file, which the
+// swap manager keeps), making the lock throws quivex_error with the code of that failure
+// and holds no count: a lock that exists always has its contents in memory, so no holder
+// can read released contents. The item's in-memory bit and the code are atomic.
+//
 // A lock without a swap manager (a null reference) posts nothing: it is a plain handle,
 // for items that are never swapped. Never make a lock on the swap-manager thread, nor
 // while holding a mutex that thread needs to serve the request.
@@ -18,7 +23,8 @@ class SwappedItemLock {
  public:
   // An empty lock.
   SwappedItemLock() = default;
-  // manager is the address of the simulator's swap-manager pointer, or null.
+  // manager is the address of the simulator's swap-manager pointer, or null. Throws
+  // quivex_error when the contents cannot be read back.
   SwappedItemLock(SwapManager** manager, SwappableItemStruct<T>* item) : manager_(manager), item_(item) { acquire(); }
   SwappedItemLock(const SwappedItemLock& other) : manager_(other.manager_), item_(other.item_) { acquire(); }
   // Takes the other's count over; the other becomes empty.
@@ -52,7 +58,7 @@ class SwappedItemLock {
  private:
   bool counts() const { return manager_ && *manager_ && item_; }
   void acquire() {
-    if (counts()) (*manager_)->swapIn(item_);
+    if (counts()) (*manager_)->swapInOrThrow(item_);
   }
 
   SwapManager** manager_ = nullptr;

@@ -3,6 +3,7 @@
 // coefficients, distributions and energy matrices, dark-field detector data,
 // deposited energy per region and the trajectories kept for display.
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <mutex>
@@ -72,8 +73,11 @@ class scan_point {
   double depthExtent = 0.0;
   double radialExtent = 0.0;
   int32_t electronCount = 0;
-  int32_t state = ScanPointNew;
-  int32_t electronsDone = 0;
+  // Read without the point's mutex by the threads that report progress and collect
+  // finished points while a worker updates them, hence atomic; the block holds them as
+  // plain int32 fields.
+  std::atomic<int32_t> state{ScanPointNew};
+  std::atomic<int32_t> electronsDone{0};
   bool hasResults = false;
   mutable std::recursive_mutex mutex;
   DiffusionGate diffusionGate;

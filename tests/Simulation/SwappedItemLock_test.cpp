@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ErrorCode.h"
 #include "Simulation/SwappedItemIterator.h"
 #include "SimulationTestSupport.h"
 #include "SwapTestTypes.h"
@@ -160,6 +161,68 @@ TEST_F(SwappedItemLockTest, LockFromAnIteratorStaysValidAfterTheIteratorMovesOn)
   }
   settleAt(3 * kEmptyEstimate);
   EXPECT_TRUE(fileOf(items[0]));
+}
+
+// A swap file damaged (or lost) between swap-out and swap-in: the holder must learn it
+// through the swap file's error code, never get a lock or iterator over released
+// contents, and leave no count behind; the file is kept, so the item comes back once it
+// is whole again.
+TEST_F(SwappedItemLockTest, UnreadableSwapFileFailsTheLockAndTheWalkWithItsCode) {
+  holder_->thread->setBudget(1);
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 3);
+  settleAt(3 * kEmptyEstimate);
+  const std::string file = holder_->thread->swapFilePath(*items[1]);
+  const std::string name = std::filesystem::path(file).filename().string();
+  const std::string whole = readWholeFile(file);
+
+  struct Case {
+    const char* what;
+    bool present;
+    std::string bytes;
+    int code;
+  };
+  const Case cases[] = {
+      {"empty", true, "", ErrorInvalidStream},
+      {"length only", true, whole.substr(0, 4), ErrorInvalidStream},
+      {"one byte short", true, whole.substr(0, whole.size() - 1), ErrorInvalidStream},
+      {"missing", false, "", ErrorFileOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.present)
+      dir_.write(name, c.bytes);
+    else
+      std::filesystem::remove(file);
+
+    EXPECT_EQ(errorCode([&] { Lock lock(&holder_->managerPointer, items[1]); }), c.code);
+    EXPECT_FALSE(items[1]->isInMemory());
+
+    Iterator it = group.lockedBegin();
+    EXPECT_EQ(it->payload(), payloadText(0));
+    EXPECT_EQ(errorCode([&] { ++it; }), c.code);
+    EXPECT_TRUE(it == group.lockedEnd());
+    EXPECT_EQ(errorCode([&] { Iterator copy(it); }), 0);  // at its end: holds nothing
+
+    EXPECT_EQ(countsOf(items), Counts(items.size(), 0));
+    EXPECT_EQ(fileOf(items[1]), c.present);
+    if (c.present) {
+      EXPECT_EQ(readWholeFile(file), c.bytes);
+    }
+  }
+  EXPECT_TRUE(log_.contains("could not be read back"));
+
+  dir_.write(name, whole);
+  {
+    const Lock lock(&holder_->managerPointer, items[1]);
+    EXPECT_EQ(lock->payload(), payloadText(1));
+    EXPECT_FALSE(fileOf(items[1]));
+  }
+  int visited = 0;
+  for (Iterator it = group.lockedBegin(); it != group.lockedEnd(); ++it, ++visited)
+    EXPECT_EQ(it->payload(), payloadText(visited));
+  EXPECT_EQ(visited, 3);
+  EXPECT_EQ(countsOf(items), Counts(items.size(), 0));
 }
 
 // Several threads walk the same group at once while the budget holds only a couple of
