@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <filesystem>
 
@@ -54,12 +56,14 @@ struct Target {
   double modelAllowance;
 };
 
-TEST(Backscatter, ScreenedRutherfordRisesWithZAndStaysNearMeasurements) {
-  const Target targets[] = {{"C", 6, 0.03}, {"Al", 13, 0.04}, {"Cu", 29, 0.05}, {"Au", 79, 0.10}};
+// Backscatter coefficients rise with Z and stay within the counting error plus the
+// model's own allowance of the measured values; the deepest point lies within the
+// Kanaya-Okayama range (and beyond minimumDepthFraction of it).
+void checkAgainstMeasurements(int32_t model, const std::vector<Target>& targets, double minimumDepthFraction) {
   const int electrons = 2000;
   double previous = 0.0;
   for (const Target& t : targets) {
-    const BulkRun run = runBulk(CrossSectionRutherford, t.formula, 20.0, electrons);
+    const BulkRun run = runBulk(model, t.formula, 20.0, electrons);
     const double expected = measuredBackscatter(t.Z);
     const double standardError = std::sqrt(expected * (1.0 - expected) / electrons);
     std::printf("%-2s eta %.4f (measured %.3f), deepest %.0f nm, Kanaya-Okayama %.0f nm\n", t.formula, run.backscatter,
@@ -67,27 +71,20 @@ TEST(Backscatter, ScreenedRutherfordRisesWithZAndStaysNearMeasurements) {
     EXPECT_NEAR(run.backscatter, expected, 4.0 * standardError + t.modelAllowance) << t.formula;
     EXPECT_GT(run.backscatter, previous + 4.0 * standardError) << t.formula;
     previous = run.backscatter;
-    EXPECT_GT(run.deepest, 0.3 * run.range) << t.formula;
+    EXPECT_GT(run.deepest, minimumDepthFraction * run.range) << t.formula;
     EXPECT_LT(run.deepest, run.range) << t.formula;
   }
 }
 
+TEST(Backscatter, ScreenedRutherfordRisesWithZAndStaysNearMeasurements) {
+  checkAgainstMeasurements(CrossSectionRutherford, {{"C", 6, 0.03}, {"Al", 13, 0.04}, {"Cu", 29, 0.05}, {"Au", 79, 0.10}},
+                           0.3);
+}
+
 TEST(Backscatter, MottCrossSectionsRiseWithZAndStayNearMeasurements) {
   if (!std::filesystem::is_directory(trajtest::mottFolder())) GTEST_SKIP() << "Mott data not built";
-  const Target targets[] = {{"C", 6, 0.03}, {"Al", 13, 0.03}, {"Cu", 29, 0.03}, {"Au", 79, 0.04}};
-  const int electrons = 2000;
-  double previous = 0.0;
-  for (const Target& t : targets) {
-    const BulkRun run = runBulk(CrossSectionMottInterpolation, t.formula, 20.0, electrons);
-    const double expected = measuredBackscatter(t.Z);
-    const double standardError = std::sqrt(expected * (1.0 - expected) / electrons);
-    std::printf("%-2s eta %.4f (measured %.3f), deepest %.0f nm, Kanaya-Okayama %.0f nm\n", t.formula, run.backscatter,
-                expected, run.deepest, run.range);
-    EXPECT_NEAR(run.backscatter, expected, 4.0 * standardError + t.modelAllowance) << t.formula;
-    EXPECT_GT(run.backscatter, previous + 4.0 * standardError) << t.formula;
-    previous = run.backscatter;
-    EXPECT_LT(run.deepest, run.range) << t.formula;
-  }
+  checkAgainstMeasurements(CrossSectionMottInterpolation,
+                           {{"C", 6, 0.03}, {"Al", 13, 0.03}, {"Cu", 29, 0.03}, {"Au", 79, 0.04}}, 0.0);
 }
 
 }  // namespace
