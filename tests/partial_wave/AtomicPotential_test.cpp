@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "HartreeFockFormFactors.h"
 #include "PartialWaveTestSupport.h"
 #include "support/TempDir.h"
 
@@ -99,4 +100,35 @@ TEST(AtomicPotential, RangeRadiusEndsWhereTheFieldIsNegligible) {
   EXPECT_GE(std::fabs(rm * p.energy(rm - 0.1, hartree(1000.0))), 1e-9);
   for (double r = rm; r < 80.0; r += 0.5) EXPECT_LT(std::fabs(r * p.energy(r, hartree(1000.0))), 1e-9);
   EXPECT_EQ(partial_wave_test::yukawa(1.0, 1e9).rangeRadius(1.0, 1e-9, 50.0), 50.0);
+}
+
+TEST(AtomicPotential, FormFactorCloudIsANeutralAtomWhosePotentialFollowsItsDensity) {
+  for (int Z : {6, 79}) {
+    SCOPED_TRACE(Z);
+    AtomModel m = neutralAtom(Z, dhfs()[Z - 1]);
+    m.formFactor = partial_wave_test::hartreeFockFormFactor(Z);
+    const AtomicPotential p(m);
+    const double electrons = m.formFactor->gaussianElectrons();
+    // Gauss's law at R outside the nucleus: the nucleus screened by the core electrons
+    // leaves a charge equal to the Gaussian electrons; the cloud adds enclosed(R)/R plus
+    // the integral of 4 pi r rho beyond R.
+    const double R = 0.5, dr = 1e-4;
+    double enclosed = 0.0, outside = 0.0, outer = 0.0;
+    for (double r = 0.5 * dr; r < 20.0; r += dr) {
+      const double shell = 4.0 * kPi * r * r * p.electronDensity(r) * dr;
+      if (r < R) {
+        enclosed += shell;
+      } else {
+        outside += shell;
+        outer += shell / r;
+      }
+    }
+    EXPECT_NEAR(enclosed + outside, electrons, 1e-6 * Z);
+    EXPECT_NEAR(p.electrostatic(R), -electrons / R + enclosed / R + outer, 1e-6 * Z / R);
+    // Neutral far out, finite at the centre, exchange from the same density.
+    EXPECT_LT(std::fabs(15.0 * p.electrostatic(15.0)), 1e-9);
+    EXPECT_TRUE(std::isfinite(p.electrostatic(0.0)));
+    const double E = 1.0, x = E - p.electrostatic(R);
+    EXPECT_NEAR(p.energy(R, E) - p.electrostatic(R), 0.5 * (x - std::sqrt(x * x + 4.0 * kPi * p.electronDensity(R))), 1e-9 * Z);
+  }
 }

@@ -1,7 +1,10 @@
 // Our free-atom cross sections against an excerpt of NIST SRD 64, which was computed with
 // the same kind of Dirac partial-wave model but Dirac-Fock electron densities instead of
 // the analytical DHFS density. Hydrogen's DHFS row is the exact 1s atom, so there the two
-// must agree closely; for the other elements the density difference shows.
+// must agree closely; for the other elements the density difference shows: the DHFS
+// atoms scatter 5-10 % less. Given Hartree-Fock densities (from the Gaussian fits of
+// their X-ray form factors) instead, the same solver meets the reference within a few
+// per cent, which pins the solver, not the density, for the heavy atoms too.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "HartreeFockFormFactors.h"
 #include "PartialWaveTestSupport.h"
 #include "Utilities.h"
 
@@ -47,8 +51,9 @@ std::vector<Reference> readFixture() {
 }
 
 // The one pair of the fixture outside 10 % in 1-20 keV: at the low end of the range the
-// heavy atom's DHFS outer shells scatter less than the Dirac-Fock ones (exchange included,
-// the gap is the density's). Pinned at its measured value so that a change shows.
+// heavy atom's DHFS outer shells scatter less than the Dirac-Fock ones. The gap is the
+// density's: with a Hartree-Fock density the same solver is within 2 % there. Pinned at
+// its measured value so that a change shows.
 struct KnownGap {
   int Z;
   double eV;
@@ -58,11 +63,20 @@ const KnownGap kKnownGaps[] = {{79, 1000.0, 0.8947}};
 
 class Srd64 : public testing::TestWithParam<int> {};
 
+AtomicPotential hartreeFockAtom(int Z) {
+  AtomModel m = neutralAtom(Z, dhfs()[Z - 1]);
+  m.formFactor = hartreeFockFormFactor(Z);
+  return AtomicPotential(m);
+}
+
 }  // namespace
 
 TEST_P(Srd64, TotalsAndAnglesAgreeWithTheReferenceDatabase) {
   const int Z = GetParam();
   const AtomicPotential p = atom(Z);
+  // Hydrogen's DHFS row already is the exact atom.
+  const bool compareHartreeFock = Z != 1;
+  const AtomicPotential hf = compareHartreeFock ? hartreeFockAtom(Z) : p;
   int checked = 0;
   for (const Reference& r : readFixture()) {
     if (r.Z != Z) continue;
@@ -71,9 +85,18 @@ TEST_P(Srd64, TotalsAndAnglesAgreeWithTheReferenceDatabase) {
     double ratio[5];
     for (int i = 0; i < 5; ++i) ratio[i] = s.distribution.quantile(kProbabilities[i]) / r.theta[i];
     const double sigmaRatio = s.sigma / r.sigma;
-    // The comparison table: ratios ours / SRD 64.
-    std::printf("SRD64 Z=%2d E=%9.2f eV  sigma %.4f  theta10 %.4f theta25 %.4f theta50 %.4f theta75 %.4f theta90 %.4f\n", Z,
-                r.eV, sigmaRatio, ratio[0], ratio[1], ratio[2], ratio[3], ratio[4]);
+    double hfSigmaRatio = 1.0, hfRatio[5] = {1.0, 1.0, 1.0, 1.0, 1.0};
+    if (compareHartreeFock) {
+      const Solution h = solve(hf, r.eV);
+      hfSigmaRatio = h.sigma / r.sigma;
+      for (int i = 0; i < 5; ++i) hfRatio[i] = h.distribution.quantile(kProbabilities[i]) / r.theta[i];
+    }
+    // The comparison table: ratios ours / SRD 64, DHFS density, then Hartree-Fock density.
+    std::printf("SRD64 Z=%2d E=%9.2f eV  DHFS sigma %.4f theta10 %.4f theta50 %.4f theta90 %.4f", Z, r.eV, sigmaRatio,
+                ratio[0], ratio[2], ratio[4]);
+    if (compareHartreeFock)
+      std::printf("  HF sigma %.4f theta10 %.4f theta50 %.4f theta90 %.4f", hfSigmaRatio, hfRatio[0], hfRatio[2], hfRatio[4]);
+    std::printf("\n");
     SCOPED_TRACE(testing::Message() << "E=" << r.eV << " eV");
     if (Z == 1) {
       EXPECT_NEAR(sigmaRatio, 1.0, 0.01);
@@ -90,6 +113,10 @@ TEST_P(Srd64, TotalsAndAnglesAgreeWithTheReferenceDatabase) {
         EXPECT_NEAR(sigmaRatio, 1.0, 0.10);
       }
       EXPECT_NEAR(ratio[2], 1.0, 0.10);
+      // The Gaussian fits miss the exponential outer tail and the K shell, which move the
+      // 10 % and 90 % angles of Cu and Au by up to 6 %; the total and the median hold.
+      EXPECT_NEAR(hfSigmaRatio, 1.0, 0.025);
+      EXPECT_NEAR(hfRatio[2], 1.0, 0.03);
     }
   }
   EXPECT_EQ(checked, 8);

@@ -82,15 +82,35 @@ double AtomicPotential::nuclear(double r) const {
 }
 
 double AtomicPotential::electrostatic(double r) const {
+  if (model_.formFactor) {
+    // The electrons outside the Gaussian terms screen the nucleus itself.
+    const double gaussian = model_.formFactor->gaussianElectrons();
+    return nuclear(r) * gaussian / model_.Z + model_.formFactor->cloudEnergy(r);
+  }
   // The cloud's energy Z(1 - phi)/r stays finite at the origin.
   return nuclear(r) + model_.Z * model_.screening.oneMinusPhiOverR(r);
 }
 
 double AtomicPotential::electronDensity(double r) const {
+  if (model_.formFactor) return model_.formFactor->density(r);
   return model_.Z * model_.screening.densityKernel(r) / (4.0 * kPi * r);
 }
 
+double AtomicPotential::formFactorEnergy(double r, double kineticEnergy) const {
+  const double v = electrostatic(r);
+  return model_.exchange ? withExchange(v, electronDensity(r), kineticEnergy) : v;
+}
+
+double AtomicPotential::withExchange(double v, double rho, double kineticEnergy) const {
+  // Furness-McCarthy: V_ex = (X - sqrt(X^2 + 4 pi rho))/2 with X = E - V, written
+  // without the cancellation between the two terms.
+  if (rho <= 0.0) return v;
+  const double x = kineticEnergy - v;
+  return v - 2.0 * kPi * rho / (x + std::sqrt(x * x + 4.0 * kPi * rho));
+}
+
 double AtomicPotential::energy(double r, double kineticEnergy) const {
+  if (model_.formFactor) return formFactorEnergy(r, kineticEnergy);
   // One exponential per screening term serves both the cloud's potential and its
   // density (this is the solver's innermost call).
   const ScreeningFunction& f = model_.screening;
@@ -111,12 +131,7 @@ double AtomicPotential::energy(double r, double kineticEnergy) const {
                                                  ? cloud / r
                                                  : f.oneMinusPhiOverR(r));
   if (!model_.exchange) return v;
-  // Furness-McCarthy: V_ex = (X - sqrt(X^2 + 4 pi rho))/2 with X = E - V, written
-  // without the cancellation between the two terms.
-  const double rho = model_.Z * kernel / (4.0 * kPi * r);
-  if (rho <= 0.0) return v;
-  const double x = kineticEnergy - v;
-  return v - 2.0 * kPi * rho / (x + std::sqrt(x * x + 4.0 * kPi * rho));
+  return withExchange(v, model_.Z * kernel / (4.0 * kPi * r), kineticEnergy);
 }
 
 double AtomicPotential::rangeRadius(double kineticEnergy, double tolerance, double maxRadius) const {

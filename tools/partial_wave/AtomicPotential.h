@@ -3,8 +3,10 @@
 // the nucleus and of the screening electron cloud, plus the Furness-McCarthy local
 // exchange energy, which depends on the electron's kinetic energy.
 
+#include <optional>
 #include <vector>
 
+#include "GaussianFormFactor.h"
 #include "ScreeningFunction.h"
 
 namespace partial_wave {
@@ -15,6 +17,8 @@ struct AtomModel {
   double Z = 1.0;
   double massNumber = 1.0;  // sets the radius of a Fermi nucleus
   ScreeningFunction screening;
+  // When set, the electron cloud comes from this form-factor fit instead of `screening`.
+  std::optional<GaussianFormFactor> formFactor;
   NucleusModel nucleus = NucleusModel::Fermi;
   bool exchange = true;
 };
@@ -47,6 +51,8 @@ class AtomicPotential {
 
  private:
   double nuclear(double r) const;
+  double formFactorEnergy(double r, double kineticEnergy) const;
+  double withExchange(double v, double rho, double kineticEnergy) const;
 
   AtomModel model_;
   double nuclearRadius_ = 0.0;
