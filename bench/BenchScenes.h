@@ -19,11 +19,25 @@ namespace benchscene {
 // What a run books besides the trajectory itself.
 enum Extras : int { ExtrasNone = 0, ExtrasSecondaries = 1, ExtrasEnergyMatrix = 2 };
 
+// Generations of secondaries followed. The default ten let one 5 keV primary in
+// copper start some 10^5 secondaries, which measures the cascade, not the engine.
+constexpr int32_t kSecondaryOrder = 2;
+
 // The default physical models of a new simulation (cross sections, loss model,
 // direction cosines and the Press generator), secondaries as asked.
 inline void useDefaultModels(trajtest::Scene& scene, bool secondaries) {
   scene.options.physicModel.reset();
+  scene.options.physicModel.maxSecondaryOrder = kSecondaryOrder;
   scene.options.microscope.generateSecondaryElectrons = secondaries ? 1 : 0;
+}
+
+// Plasmon energy and work function (keV) of the materials the benchmarks use, as
+// the secondary-electron table beside the program lists them, and the Moller
+// factor the region then needs.
+inline void setSecondaryData(Region_Info& region, double plasmon, double work) {
+  region.plasmonEnergy = plasmon;
+  region.workFunction = work;
+  region.computeMollerInit(trajtest::physicsData().getElementEnergyTable());
 }
 
 // Per-run tallies turned into the reported counters.
@@ -108,7 +122,7 @@ inline TrajectoryContext& configureSeeded(trajtest::Scene& scene, int32_t seed =
 
 inline std::string extrasLabel(int extras) {
   std::string label;
-  if (extras & ExtrasSecondaries) label += " +SE";
+  if (extras & ExtrasSecondaries) label += " +SE(order<=" + std::to_string(kSecondaryOrder) + ")";
   if (extras & ExtrasEnergyMatrix) label += " +matrix";
   return label;
 }

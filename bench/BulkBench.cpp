@@ -12,10 +12,16 @@
 
 namespace {
 
-const char* const kTargets[] = {"C", "Cu", "Au"};
+struct Target {
+  const char* formula;
+  double plasmon;  // keV
+  double work;     // keV
+};
+const Target kTargets[] = {{"C", 0.0247, 0.005}, {"Cu", 0.0359, 0.00465}, {"Au", 0.0299, 0.0051}};
 
 void BM_Bulk(benchmark::State& state) {
-  const std::string formula = kTargets[state.range(0)];
+  const Target& target = kTargets[state.range(0)];
+  const std::string formula = target.formula;
   const double energy = static_cast<double>(state.range(1));
   const int extras = static_cast<int>(state.range(2));
   if (!std::filesystem::is_directory(trajtest::mottFolder())) {
@@ -25,6 +31,8 @@ void BM_Bulk(benchmark::State& state) {
   trajtest::Scene scene;
   benchscene::useDefaultModels(scene, extras & benchscene::ExtrasSecondaries);
   trajtest::buildBulk(scene, formula, 50000.0, 1);
+  if (extras & benchscene::ExtrasSecondaries)
+    benchscene::setSecondaryData(*scene.sample.findRegion(1), target.plasmon, target.work);
   TrajectoryContext& context = benchscene::configureSeeded(scene);
   // The default grid of a new simulation: 50 cells a side over 1000 nm.
   EnergyMatrix matrix(scene.options, 0.0, 0.0, 0.0);
