@@ -1,6 +1,7 @@
 #include "Simulation/simulation_data.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "Models/MaximumElectronRange.h"
@@ -156,7 +157,11 @@ quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime
   } catch (const quivex_error& error) {
     // The element loader passes on damaged-file errors; a run must not start then.
     detail = error.detail;
-    return quivex_error(ErrorValidityCheckFailed, detail.empty() ? getErrorMessage(error) : detail);
+    if (detail.empty()) detail = getErrorMessage(error);
+    return quivex_error(ErrorValidityCheckFailed, detail);
+  } catch (const std::exception& error) {
+    detail = error.what();
+    return quivex_error(ErrorValidityCheckFailed, detail);
   }
 }
 
