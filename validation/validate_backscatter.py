@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Bulk targets against experiment: backscatter coefficient and maximum depth.
 
 Runs electrons at normal incidence into flat bulk C, Al, Si, Cu, Ag and Au at 5, 10,
@@ -20,7 +20,10 @@ bulk_backscatter tool), then compares
 
 Prints the table, writes it as CSV and draws eta against Z as a PNG.
 
-    python3 validation/validate_backscatter.py --build build [--electrons 10000]
+    validation/validate_backscatter.py --build build [--electrons 10000]
+
+numpy and matplotlib come from Debian (python3-numpy, python3-matplotlib), hence
+the system interpreter /usr/bin/python3.
 """
 
 import argparse
@@ -84,8 +87,11 @@ def print_table(table, out):
         print("%-7s %3d %6.0f   %.4f  %.4f  %.4f %+.4f  %.4f %+.4f  %10.0f  %8.0f   %.3f    %s"
               % (t["formula"], t["Z"], t["energy_keV"], t["eta"], t["eta_error"], t["hk"], t["d_hk"],
                  t["reuter"], t["d_reuter"], t["max_depth_nm"], t["ko"], t["depth_ratio"], check), file=out)
-    worst = max((abs(t["d_hk"]), abs(t["d_reuter"])) for t in table if t["energy_keV"] >= 10.0)
-    print("largest |deviation| at 10-30 keV: %.4f (HK79), %.4f (Reuter)" % worst, file=out)
+    high = [t for t in table if t["energy_keV"] >= 10.0]
+    low = [t for t in table if t["energy_keV"] < 10.0]
+    print("largest |deviation| at 10-30 keV: %.4f (HK79), %.4f (Reuter); at 5 keV: %.4f (HK79), %.4f (Reuter)"
+          % (max(abs(t["d_hk"]) for t in high), max(abs(t["d_reuter"]) for t in high),
+             max(abs(t["d_hk"]) for t in low), max(abs(t["d_reuter"]) for t in low)), file=out)
 
 
 def write_csv(table, path):

@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
   const Arguments args = parse(argc, argv);
   try {
     PhysicsData data(args.data);
-    data.getMottDatabase().setFolder(joinPath(args.data, "Tabulated/MottCzyzewski90"));
-    data.getElsepaDatabase().setFolder(joinPath(args.data, "Tabulated/Elsepa"));
+    ElementData::setMottPath(joinPath(args.data, "Tabulated/MottCzyzewski90"));
+    ElementData::setElsepaPath(joinPath(args.data, "Tabulated/Elsepa"));
     std::printf("formula\tZ\tA\tdensity\tenergy_keV\telectrons\teta\teta_error\tmax_depth_nm\tko_range_nm\n");
     for (const std::string& formula : args.targets) {
       for (double energy : args.energies) {
