@@ -14,7 +14,9 @@ constexpr uint32_t kDefaultSeed = 4357u;
 constexpr int kNeverSeeded = kN + 1;
 
 struct MersenneSharedState {
-  std::recursive_mutex lock;
+  // Taken once per draw and never re-entered: a plain mutex, the cheapest lock the
+  // shared sequence allows.
+  std::mutex lock;
   uint32_t words[kN] = {};
   int index = kNeverSeeded;
 };
@@ -47,7 +49,7 @@ void regenerate(MersenneSharedState& state) {
 
 double RandomNumberAlgoMersenne::next() {
   MersenneSharedState& state = sharedState();
-  std::lock_guard<std::recursive_mutex> guard(state.lock);
+  std::lock_guard<std::mutex> guard(state.lock);
   for (;;) {
     if (state.index >= kN) {
       if (state.index == kNeverSeeded) seedWords(state, kDefaultSeed);
@@ -66,12 +68,12 @@ double RandomNumberAlgoMersenne::next() {
 void RandomNumberAlgoMersenne::seed(int seed) {
   MersenneSharedState& state = sharedState();
   // Serialised with the draws of other threads, which read the same words.
-  std::lock_guard<std::recursive_mutex> guard(state.lock);
+  std::lock_guard<std::mutex> guard(state.lock);
   seedWords(state, seed == 0 ? kDefaultSeed : static_cast<uint32_t>(seed));
 }
 
 void RandomNumberAlgoMersenne::resetSharedStateForTests() {
   MersenneSharedState& state = sharedState();
-  std::lock_guard<std::recursive_mutex> guard(state.lock);
+  std::lock_guard<std::mutex> guard(state.lock);
   state.index = kNeverSeeded;
 }

@@ -11,7 +11,9 @@ constexpr int64_t kSeed = 161803398;
 constexpr double kFactor = 1e-9;
 
 struct PressSharedState {
-  std::recursive_mutex lock;
+  // Taken once per draw and never re-entered: a plain mutex, the cheapest lock the
+  // shared sequence allows.
+  std::mutex lock;
   int32_t table[56] = {};  // entries 1..55 used
   int inext = 0;
   int inextp = 0;
@@ -53,7 +55,7 @@ void buildTable(PressSharedState& state, int64_t seed) {
 
 double RandomNumberAlgoPress::next() {
   PressSharedState& state = sharedState();
-  std::lock_guard<std::recursive_mutex> guard(state.lock);
+  std::lock_guard<std::mutex> guard(state.lock);
   for (;;) {
     if (storedSeed_ < 0 || !state.initialised) {
       buildTable(state, storedSeed_);
@@ -72,6 +74,6 @@ double RandomNumberAlgoPress::next() {
 
 void RandomNumberAlgoPress::resetSharedStateForTests() {
   PressSharedState& state = sharedState();
-  std::lock_guard<std::recursive_mutex> guard(state.lock);
+  std::lock_guard<std::mutex> guard(state.lock);
   state.initialised = false;
 }

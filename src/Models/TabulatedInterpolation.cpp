@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
 #include "Models/CrossSections/CrossSectionInfo.h"
@@ -46,18 +47,75 @@ double interpolateEnergy(double energy, double energyLow, double energyHigh, dou
   return linear(energy, energyLow, energyHigh, valueLow, valueHigh);
 }
 
+namespace {
+
+// log(E) of the energy last asked on this thread: the transport asks for the same
+// energy once per element for the cross section and again for the angle.
+double logOfEnergy(double energy) {
+  thread_local double lastEnergy = std::numeric_limits<double>::quiet_NaN();
+  thread_local double lastLog = std::numeric_limits<double>::quiet_NaN();
+  if (!(energy == lastEnergy)) {
+    lastEnergy = energy;
+    lastLog = std::log(energy);
+  }
+  return lastLog;
+}
+
+// interpolateEnergy in log-log with the logarithms already at hand (those of the
+// values only where they are positive), the same operations in the same order.
+template <typename LogLow, typename LogHigh>
+double interpolateLogLog(double energy, double logEnergy, std::size_t lo, const CrossSectionDatabaseElement& element,
+                         double valueLow, double valueHigh, LogLow logValueLowOf, LogHigh logValueHighOf) {
+  const std::vector<double>& energies = element.getEnergies();
+  const double energyLow = energies[lo];
+  const double energyHigh = energies[lo + 1];
+  if (energy > 0.0 && energyLow > 0.0 && energyHigh > 0.0 && valueLow > 0.0 && valueHigh > 0.0) {
+    const double logEnergyLow = element.getLogEnergies()[lo];
+    const double logEnergyHigh = element.getLogEnergies()[lo + 1];
+    if (logEnergyHigh == logEnergyLow) return valueLow;
+    const double logValueLow = logValueLowOf();
+    return std::exp(logValueLow + (logEnergy - logEnergyLow) * (logValueHighOf() - logValueLow) /
+                                      (logEnergyHigh - logEnergyLow));
+  }
+  return linear(energy, energyLow, energyHigh, valueLow, valueHigh);
+}
+
+double recordAngle(const CrossSectionDatabaseElement& element, std::size_t record, double r) {
+  const CrossSectionInfo& info = *element.getRecords()[record];
+  const std::size_t lo = element.bracketAngle(record, r);
+  return linear(r, info.x[lo], info.x[lo + 1], info.y[lo], info.y[lo + 1]);
+}
+
+}  // namespace
+
 double energyInterpolateTotal(const CrossSectionDatabaseElement& element, double energy, EnergyScale scale) {
   const std::vector<double>& energies = element.getEnergies();
-  const std::size_t lo = bracketLow(energies, energy);
   const std::vector<CrossSectionInfo*>& records = element.getRecords();
-  return interpolateEnergy(energy, energies[lo], energies[lo + 1], records[lo]->totalCrossSection,
-                           records[lo + 1]->totalCrossSection, scale);
+  if (scale != EnergyScale::LogLog) {
+    const std::size_t lo = bracketLow(energies, energy);
+    return interpolateEnergy(energy, energies[lo], energies[lo + 1], records[lo]->totalCrossSection,
+                             records[lo + 1]->totalCrossSection, scale);
+  }
+  const double logEnergy = logOfEnergy(energy);
+  const std::size_t lo = element.bracketEnergy(energy, logEnergy);
+  const std::vector<double>& logTotals = element.getLogTotals();
+  return interpolateLogLog(
+      energy, logEnergy, lo, element, records[lo]->totalCrossSection, records[lo + 1]->totalCrossSection,
+      [&] { return logTotals[lo]; }, [&] { return logTotals[lo + 1]; });
 }
 
 double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double energy, double r, EnergyScale scale) {
   const std::vector<double>& energies = element.getEnergies();
-  const std::size_t lo = bracketLow(energies, energy);
-  const std::vector<CrossSectionInfo*>& records = element.getRecords();
-  return interpolateEnergy(energy, energies[lo], energies[lo + 1], tableInterpolate(*records[lo], r),
-                           tableInterpolate(*records[lo + 1], r), scale);
+  if (scale != EnergyScale::LogLog) {
+    const std::size_t lo = bracketLow(energies, energy);
+    return interpolateEnergy(energy, energies[lo], energies[lo + 1], recordAngle(element, lo, r),
+                             recordAngle(element, lo + 1, r), scale);
+  }
+  const double logEnergy = logOfEnergy(energy);
+  const std::size_t lo = element.bracketEnergy(energy, logEnergy);
+  const double angleLow = recordAngle(element, lo, r);
+  const double angleHigh = recordAngle(element, lo + 1, r);
+  return interpolateLogLog(
+      energy, logEnergy, lo, element, angleLow, angleHigh, [&] { return std::log(angleLow); },
+      [&] { return std::log(angleHigh); });
 }

@@ -1,6 +1,7 @@
 #include "Results/electron_trajectory.h"
 
 #include <istream>
+#include <new>
 #include <ostream>
 #include <utility>
 
@@ -11,7 +12,63 @@
 namespace {
 constexpr int32_t kOldestTrajectoryVersion = 3010205;
 constexpr int32_t kLastVersionWithoutDirection = 30105011;
+
+// Freed points kept per thread: a few long trajectories' worth, about 4 MB.
+constexpr std::size_t kMaxRecycledPoints = 1 << 16;
+
+struct RecycledBlock {
+  RecycledBlock* next;
+};
+
+// Trivially destructible, so it stays usable while the thread's other objects are
+// destroyed; the drain below empties it first and then closes it.
+struct RecycledPoints {
+  RecycledBlock* head;
+  std::size_t count;
+  bool closed;
+};
+thread_local RecycledPoints recycled = {nullptr, 0, false};
+
+struct RecycledPointsDrain {
+  bool armed = false;
+  ~RecycledPointsDrain() {
+    recycled.closed = true;
+    while (recycled.head) {
+      RecycledBlock* block = recycled.head;
+      recycled.head = block->next;
+      ::operator delete(block);
+    }
+    recycled.count = 0;
+  }
+};
+thread_local RecycledPointsDrain drain;
+
 }  // namespace
+
+void* trajectory_collision::operator new(std::size_t size) {
+  if (size == sizeof(trajectory_collision) && recycled.head) {
+    RecycledBlock* block = recycled.head;
+    recycled.head = block->next;
+    --recycled.count;
+    return block;
+  }
+  return ::operator new(size);
+}
+
+void trajectory_collision::operator delete(void* block, std::size_t size) noexcept {
+  if (!block) return;
+  if (size == sizeof(trajectory_collision) && !recycled.closed && recycled.count < kMaxRecycledPoints) {
+    // Touching the drain registers its destructor for this thread before the first
+    // block is kept.
+    drain.armed = true;
+    auto* kept = static_cast<RecycledBlock*>(block);
+    kept->next = recycled.head;
+    recycled.head = kept;
+    ++recycled.count;
+    return;
+  }
+  ::operator delete(block);
+}
 
 void trajectory_collision::write(std::ostream& out) const {
   writeDouble(out, x);

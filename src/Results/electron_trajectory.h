@@ -2,6 +2,7 @@
 // The path of one electron: the points where something happened to it, how it
 // ended, its last direction and its generation, with their binary records.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
@@ -35,6 +36,12 @@ struct trajectory_collision {
   void write(std::ostream& out) const;
   // Region ids resolve through the sample; -1 and unknown ids give the vacuum record.
   quivex_error read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum);
+
+  // Points are made one per step and dropped by the hundred with their electron:
+  // each thread keeps the blocks it frees (up to a bound) for its next points
+  // instead of going back to the heap. A block may be freed on any thread.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 };
 
 struct electron_trajectory {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
@@ -148,4 +150,42 @@ TEST(ElectronTrajectory, DepthCountsOnlyMaterialAndStartsAtZero) {
   EXPECT_EQ(vacuumRegion()->name, "VAC");
   EXPECT_EQ(vacuumRegion()->regionId, -1);
   EXPECT_TRUE(vacuumRegion()->elements.empty());
+}
+
+// Points are recycled per thread: a recycled block must come back as a freshly
+// constructed point, and blocks freed on another thread (kept trajectories are
+// dropped wherever their owner goes) or after a thread has ended must stay usable.
+TEST(TrajectoryCollision, RecycledPointsComeBackFreshFromAnyThread) {
+  std::vector<trajectory_collision*> points;
+  for (int i = 0; i < 1000; ++i) {
+    auto* p = new trajectory_collision();
+    p->x = i;
+    p->energy = 2.0 * i;
+    p->type = 0;
+    p->segmentLength = 1.0;
+    points.push_back(p);
+  }
+  std::thread([&points] {
+    for (trajectory_collision* p : points) delete p;
+    // This thread's kept blocks are handed back when it ends.
+    for (int i = 0; i < 100; ++i) delete new trajectory_collision();
+  }).join();
+  points.clear();
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 1000; ++i) points.push_back(new trajectory_collision());
+    for (const trajectory_collision* p : points) {
+      EXPECT_EQ(p->x, 0.0);
+      EXPECT_EQ(p->energy, 0.0);
+      EXPECT_EQ(p->type, 3);
+      EXPECT_EQ(p->segmentLength, 0.0);
+      EXPECT_EQ(p->region, nullptr);
+    }
+    for (trajectory_collision* p : points) delete p;
+    points.clear();
+  }
+  electron_trajectory electron;
+  for (int i = 0; i < 10; ++i) electron.collisions.push_back(new trajectory_collision());
+  electron_trajectory copy(electron);
+  electron.clearCollisions();
+  EXPECT_EQ(copy.collisions.size(), 10u);
 }

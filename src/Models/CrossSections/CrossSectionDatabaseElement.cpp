@@ -1,7 +1,9 @@
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -17,6 +19,12 @@ constexpr int32_t kCannotOpen = 19;
 constexpr int32_t kDamaged = 18;
 // version, third value, energy, cross section, pair count.
 constexpr int64_t kRecordHeaderBytes = 4 + 8 + 8 + 8 + 4;
+// Buckets of the search aids: about one energy each, and a few angle pairs each for
+// records of a few hundred pairs.
+constexpr int kEnergyBuckets = 32;
+constexpr int kAngleBuckets = 256;
+
+double logOrNaN(double value) { return value > 0.0 ? std::log(value) : std::numeric_limits<double>::quiet_NaN(); }
 
 quivex_error damaged(const std::string& path, const std::string& why) {
   return quivex_error(kDamaged, "Damaged cross section file " + path + ": " + why);
@@ -78,6 +86,7 @@ void CrossSectionDatabaseElement::loadElement(const std::string& path) {
   records_.reserve(records.size());
   energies_ = std::move(energies);
   for (auto& record : records) records_.push_back(record.release());
+  prepareSearches();
 
   std::ostringstream text;
   QUIVEX_LOG(3, "Cross section database path: " + path);
@@ -89,4 +98,20 @@ void CrossSectionDatabaseElement::loadElement(const std::string& path) {
   text.str("");
   text << "\tMaximum energy (keV): " << energies_.back();
   QUIVEX_LOG(3, text.str());
+}
+
+void CrossSectionDatabaseElement::prepareSearches() {
+  energyIndex_.build(energies_, BracketIndex::Scale::Logarithmic, kEnergyBuckets);
+  angleIndexes_.assign(records_.size(), BracketIndex());
+  logEnergies_.clear();
+  logTotals_.clear();
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    angleIndexes_[i].build(records_[i]->x, BracketIndex::Scale::Linear, kAngleBuckets);
+    logEnergies_.push_back(logOrNaN(energies_[i]));
+    logTotals_.push_back(logOrNaN(records_[i]->totalCrossSection));
+  }
+}
+
+std::size_t CrossSectionDatabaseElement::bracketAngle(std::size_t record, double r) const {
+  return angleIndexes_[record].bracket(records_[record]->x, r, r);
 }

@@ -2,8 +2,11 @@
 // The tabulated elastic cross sections of one element: one record per energy,
 // energies ascending.
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "Models/CrossSections/BracketIndex.h"
 
 class CrossSectionInfo;
 class ElementData;
@@ -31,7 +34,24 @@ class CrossSectionDatabaseElement {
   const std::vector<double>& getEnergies() const { return energies_; }
   const std::vector<CrossSectionInfo*>& getRecords() const { return records_; }
 
+  // What the transport asks at every step, prepared by loadElement (records are
+  // never changed after it): the energy bracket, the angle bracket of one record, and
+  // the logarithms of the energies and total cross sections (NaN where not positive).
+  // Each bracket is exactly bracketLow's; logEnergy is log(energy).
+  std::size_t bracketEnergy(double energy, double logEnergy) const {
+    return energyIndex_.bracket(energies_, energy, logEnergy);
+  }
+  std::size_t bracketAngle(std::size_t record, double r) const;
+  const std::vector<double>& getLogEnergies() const { return logEnergies_; }
+  const std::vector<double>& getLogTotals() const { return logTotals_; }
+
  private:
+  void prepareSearches();
+
   std::vector<double> energies_;
   std::vector<CrossSectionInfo*> records_;  // owned, one per energy
+  BracketIndex energyIndex_;
+  std::vector<BracketIndex> angleIndexes_;  // one per record
+  std::vector<double> logEnergies_;
+  std::vector<double> logTotals_;
 };

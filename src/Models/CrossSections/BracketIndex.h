@@ -1,0 +1,32 @@
+#pragma once
+// A faster bracketLow for one ascending table that never changes: the table's span
+// (in the value itself or in its logarithm) is cut into equal buckets, and each
+// bucket knows the few entries that can bracket a value falling into it, so a look-up
+// searches those instead of the whole table. The answer is always exactly
+// bracketLow's; values outside the span fall back on the full search.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class BracketIndex {
+ public:
+  enum class Scale { Linear, Logarithmic };
+
+  // Indexes table in buckets; without usable values (fewer than two entries, a flat
+  // span, non-positive values on a logarithmic scale) every look-up searches fully.
+  void build(const std::vector<double>& table, Scale scale, int buckets);
+
+  // bracketLow(table, value) for the table it was built on; coordinate is value on a
+  // linear scale and log(value) on a logarithmic one.
+  std::size_t bracket(const std::vector<double>& table, double value, double coordinate) const;
+
+ private:
+  double origin_ = 0.0;  // coordinate of the first entry
+  double scale_ = 0.0;   // buckets per unit of coordinate
+  int buckets_ = 0;
+  // buckets_ + 3 counts: start_[j] is the number of entries not above the lower edge of
+  // bucket j - 1. A value in bucket b has its answer among entries start_[b] to
+  // start_[b + 3] - 1, a whole bucket of margin on each side against rounding.
+  std::vector<uint32_t> start_;
+};

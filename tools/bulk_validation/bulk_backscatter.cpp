@@ -1,0 +1,204 @@
+// Bulk targets through the engine: electrons at normal incidence onto a flat,
+// semi-infinite sample of one material, with the physical models of a new
+// simulation (or the cross sections asked for). Prints one tab-separated line per
+// target and energy: formula, Z, A, density, energy, electrons, backscattered
+// fraction, its counting error, the deepest point reached and the Kanaya-Okayama
+// range the engine computes for the material.
+//
+//   bulk_backscatter --data FOLDER [--electrons N] [--seed S] [--cross-section M]
+//                    --targets C,Al,Cu --energies 5,10,20
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Models/ElementData.h"
+#include "Models/MaximumElectronRange.h"
+#include "Models/PhysicsData.h"
+#include "Models/RandomNumberAlgoPress.h"
+#include "Options/OptionsPhysicModel.h"
+#include "Options/OptionsRuntime.h"
+#include "Options/simulation_options.h"
+#include "Platform/Platform.h"
+#include "Results/electron_trajectory.h"
+#include "Sample/CTriangle.h"
+#include "Sample/OctTree.h"
+#include "Sample/Region_Info.h"
+#include "Sample/quivex_sample.h"
+#include "Simulation/ElectronTransport.h"
+#include "Simulation/TrajectoryContext.h"
+#include "Utilities.h"
+#include "quivex_error.h"
+
+namespace {
+
+// Half width of the flat surface, nm: far beyond any electron range met here, so
+// every electron leaves through the top or stays in the target.
+constexpr double kHalfWidth = 1e6;
+
+struct Arguments {
+  std::string data;
+  int electrons = 10000;
+  int seed = 1;
+  int crossSection = -1;  // -1: the default model
+  std::vector<std::string> targets;
+  std::vector<double> energies;
+};
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ','))
+    if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+[[noreturn]] void usage(const char* message) {
+  std::fprintf(stderr,
+               "bulk_backscatter: %s\nusage: bulk_backscatter --data FOLDER [--electrons N] [--seed S] "
+               "[--cross-section M] --targets C,Cu --energies 5,20\n",
+               message);
+  std::exit(2);
+}
+
+Arguments parse(int argc, char** argv) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string key = argv[i];
+    if (i + 1 >= argc) usage(("missing value after " + key).c_str());
+    const std::string value = argv[++i];
+    if (key == "--data")
+      a.data = value;
+    else if (key == "--electrons")
+      a.electrons = std::atoi(value.c_str());
+    else if (key == "--seed")
+      a.seed = std::atoi(value.c_str());
+    else if (key == "--cross-section")
+      a.crossSection = std::atoi(value.c_str());
+    else if (key == "--targets")
+      a.targets = splitList(value);
+    else if (key == "--energies")
+      for (const std::string& e : splitList(value)) a.energies.push_back(std::atof(e.c_str()));
+    else
+      usage(("unknown option " + key).c_str());
+  }
+  if (a.data.empty()) usage("--data is required");
+  if (a.targets.empty() || a.energies.empty()) usage("--targets and --energies are required");
+  if (a.electrons <= 0) usage("--electrons must be positive");
+  for (double e : a.energies)
+    if (!(e > 0.0)) usage("energies must be positive");
+  return a;
+}
+
+struct Result {
+  double backscatter = 0.0;
+  double deepest = 0.0;  // nm
+};
+
+// A flat surface z = 0 over the whole root cube: region 1 (the material) below,
+// region 2 (vacuum) above.
+void buildBulk(quivex_sample& sample, const std::string& formula, const OptionsPhysicModel& physics,
+               PhysicsData& data) {
+  auto* material = new Region_Info();
+  material->regionId = 1;
+  material->name = formula;
+  material->setComposition(formula);
+  sample.regions[1].reset(material);
+  auto* vacuum = new Region_Info();
+  vacuum->regionId = 2;
+  vacuum->name = "Vacuum";
+  sample.regions[2].reset(vacuum);
+
+  std::vector<CTriangle> surface;
+  const Vector3 a(-kHalfWidth, -kHalfWidth, 0.0), b(kHalfWidth, -kHalfWidth, 0.0), c(kHalfWidth, kHalfWidth, 0.0),
+      d(-kHalfWidth, kHalfWidth, 0.0);
+  // Normals +z, into the material: side A is region 1.
+  for (CTriangle t : {CTriangle(a, b, c), CTriangle(a, c, d)}) {
+    t.regionIdA = 1;
+    t.regionIdB = 2;
+    surface.push_back(t);
+  }
+  sample.tree->build(21.0 * kHalfWidth, surface);
+  sample.computeRegionParameters(physics);
+  if (material->workFunction > 0.0) material->computeMollerInit(data.getElementEnergyTable());
+  for (const ElementPtr& e : material->elements)
+    if (!data.loadElement(*e)) throw quivex_error(ErrorCrossSectionFileMissing, "no cross-section data for " + formula);
+}
+
+Result runTarget(const Arguments& args, const std::string& formula, double energy, PhysicsData& data,
+                 double& range) {
+  simulation_options options;
+  OptionsRuntime runtime;
+  if (args.crossSection >= 0) {
+    options.physicModel.totalCrossSectionModel = args.crossSection;
+    options.physicModel.partialCrossSectionModel = args.crossSection;
+  }
+  quivex_sample sample;
+  buildBulk(sample, formula, options.physicModel, data);
+  range = regionMaximumElectronRange(RangeKanayaOkayama, energy, *sample.findRegion(1));
+
+  // The process-wide Press table restarts from the seed for every target, so each
+  // line can be reproduced on its own.
+  RandomNumberAlgoPress::resetSharedStateForTests();
+  Platform::setSeedOverride(args.seed);
+  TrajectoryContext context;
+  context.configure(runtime, options, sample, data);
+  Platform::setSeedOverride(std::nullopt);
+
+  Result result;
+  int backscattered = 0;
+  electron_trajectory electron;
+  for (int n = 0; n < args.electrons; ++n) {
+    electron.clearCollisions();
+    auto* start = new trajectory_collision();
+    start->z = -1.0;
+    start->energy = energy;
+    start->region = context.vacuum;
+    start->segmentLength = TrajectoryContext::kVacuumSegmentLength;
+    electron.collisions.push_back(start);
+    electron.flags = 0;
+    electron.u = 0.0;
+    electron.v = 0.0;
+    electron.w = 1.0;
+    runTrajectory(context, nullptr, electron, nullptr);
+    if (electron.flags & TrajectoryBackscattered) ++backscattered;
+    const double deepest = maxOverNonEmptyEntries(electron);
+    if (deepest > result.deepest) result.deepest = deepest;
+  }
+  result.backscatter = static_cast<double>(backscattered) / args.electrons;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Arguments args = parse(argc, argv);
+  try {
+    PhysicsData data(args.data);
+    ElementData::setMottPath(joinPath(args.data, "Tabulated/MottCzyzewski90"));
+    ElementData::setElsepaPath(joinPath(args.data, "Tabulated/Elsepa"));
+    std::printf("formula\tZ\tA\tdensity\tenergy_keV\telectrons\teta\teta_error\tmax_depth_nm\tko_range_nm\n");
+    for (const std::string& formula : args.targets) {
+      for (double energy : args.energies) {
+        double range = 0.0;
+        const Result r = runTarget(args, formula, energy, data, range);
+        Region_Info probe;
+        probe.setComposition(formula);
+        const ElementData& element = *probe.elements.front();
+        const double error = std::sqrt(r.backscatter * (1.0 - r.backscatter) / args.electrons);
+        std::printf("%s\t%g\t%g\t%g\t%g\t%d\t%.5f\t%.5f\t%.1f\t%.1f\n", formula.c_str(), element.atomicNumber,
+                    element.atomicWeight, probe.density, energy, args.electrons, r.backscatter, error, r.deepest,
+                    range);
+        std::fflush(stdout);
+      }
+    }
+  } catch (const quivex_error& e) {
+    std::fprintf(stderr, "bulk_backscatter: error %d: %s\n", e.code, e.detail.c_str());
+    return 1;
+  }
+  return 0;
+}
