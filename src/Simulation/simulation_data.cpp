@@ -166,6 +166,7 @@ quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime
 }
 
 void simulation_data::createScanPoints() {
+  if (!owner_) throw quivex_error(ErrorGeneric, "A simulation record without its handle has no scan points");
   quivex_sample& sample = *inForceSample_;
   const quivex_error generated = sample.generateRegions();
   if (generated.code != ErrorNone) throw generated;
@@ -235,6 +236,7 @@ void simulation_data::addScanPointResults(scan_point& point) {
 }
 
 bool simulation_data::computeDiffusedEnergyMatrices(QuivexUIMessageInterface* ui) {
+  if (!owner_ || !creator_) return false;
   bool allDone = true;
   owner_->forEachScanPointUnlocked([&allDone](scan_point& point) {
     if (point.state.load() != ScanPointDone) allDone = false;

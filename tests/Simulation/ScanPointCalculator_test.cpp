@@ -194,6 +194,27 @@ TEST_F(CalculatorRun, NoElectronsStillFinishesThePoint) {
   EXPECT_EQ(ui_.messageCount(PassMsgStateChanged), 1);
 }
 
+TEST_F(CalculatorRun, ExtentsComeFromThePreRunOrTheComputedRange) {
+  options().microscope.electronCount = 0;
+  for (int mode : {RangeSimulated, RangeKanayaOkayama, RangeHovington, RangeFixed}) {
+    options().distributions.maximumRangeMode = mode;
+    launch();
+    scan_point& point = *points().front();
+    ASSERT_EQ(calculate(point), 2);
+    const double range = sim_->data().maximumElectronRange;
+    if (mode == RangeKanayaOkayama || mode == RangeHovington) {
+      EXPECT_GT(range, 0.0);
+      EXPECT_EQ(point.depthExtent, range) << mode;
+      EXPECT_EQ(point.radialExtent, range) << mode;
+    } else {
+      // The pre-run measured how deep the 20 electrons went; it counts nowhere.
+      EXPECT_GT(point.depthExtent, 0.0) << mode;
+      EXPECT_GT(point.radialExtent, 0.0) << mode;
+      EXPECT_EQ(point.electronsDone.load(), 0);
+    }
+  }
+}
+
 TEST_F(CalculatorRun, KeepRulesCountPrimariesAsTheyAreDecided) {
   options().microscope.electronCount = 220;
   options().microscope.keepPointDistributions = 1;
