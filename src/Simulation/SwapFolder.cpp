@@ -92,7 +92,7 @@ bool SwapFolder::lockNewFolder(const std::string& folder, std::string& failure) 
   return true;
 }
 
-bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui) {
+bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui, int maxAttempts) {
   path_.clear();
   if (lockFd_ >= 0) {
     ::close(lockFd_);
@@ -111,7 +111,7 @@ bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui) {
     if (ui.report_error(quivex_error(ErrorTemporaryDirectoryInUse)) == kAnswerEmptyRoot) emptyRoot(root);
   }
 
-  for (int n = 0; n < kMaxAttempts; ++n) {
+  for (int n = 0; n < maxAttempts; ++n) {
     const std::string folder = numberedFolder(root, n);
     if (::mkdir(folder.c_str(), 0777) != 0) {
       if (errno == EEXIST) continue;
@@ -128,5 +128,5 @@ bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui) {
     }
     // Emptied away by another process right after we made it: try the next number.
   }
-  return failed(root, "no free numbered folder after " + std::to_string(kMaxAttempts) + " attempts", ui);
+  return failed(root, "no free numbered folder after " + std::to_string(maxAttempts) + " attempts", ui);
 }

@@ -26,8 +26,8 @@ class SwapFolder {
   // the answer 33 empties it (folders of live processes excepted), any other keeps it.
   // Then takes the first "temp_" + n that this call newly creates and locks it. When no
   // folder can be made, logs at level 1, reports {3, path} to ui and returns false:
-  // the caller then runs without swapping.
-  bool settle(const std::string& root, QuivexUIMessageInterface& ui);
+  // the caller then runs without swapping. At most maxAttempts numbers are tried.
+  bool settle(const std::string& root, QuivexUIMessageInterface& ui, int maxAttempts = kMaxAttempts);
 
   // The folder taken by settle; empty before, or when settle failed.
   const std::string& path() const { return path_; }

@@ -39,7 +39,7 @@ quivex_simulator::quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPo
   creator_ = std::make_unique<ThreadableItemInterfaceCreator_impl<ThreadableItemManaged>>(
       boost::any(threadManager_.get()));
 
-  library_ = std::make_unique<Region_Library>(joinPath(Platform::programDirectory(), Region_Library::kFileName));
+  library_ = std::make_unique<Region_Library>(Region_Library::defaultPath());
   library_->load();
 
   launcher_ = std::make_unique<SimulationLauncherThread>(this, &launcherItem_);
@@ -103,8 +103,9 @@ simulation_* quivex_simulator::newSimulation() {
 
 quivex_error quivex_simulator::validateSimulation(simulation_* simulation) {
   std::string detail;
-  quivex_error result = simulation->validate(detail, runtime_.get());
-  return result;
+  // With the runtime options, values that would divide by zero or start no thread (so
+  // that a run would never end) are refused too.
+  return simulation->validate(detail, runtime_.get());
 }
 
 quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
@@ -116,13 +117,6 @@ quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
     }
     if (result.code == ErrorValidityCheckFailed) result.code = ErrorGeneric;
     if (result.code != ErrorNone) return result;
-    // Values that would divide by zero or start nothing, so that a run never waits for ever.
-    if (runtime_->scanPointsPerThread < 1)
-      return quivex_error(ErrorGeneric, "Scan points per thread must be at least 1 (it is " +
-                                            std::to_string(runtime_->scanPointsPerThread) + ").");
-    if (runtime_->maxThreads < 1)
-      return quivex_error(ErrorGeneric, "The maximum number of threads must be at least 1 (it is " +
-                                            std::to_string(runtime_->maxThreads) + ").");
     launcher_->addSimulation(simulation);
     return result;
   } catch (const quivex_error& error) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +134,20 @@ TEST(SwapFolder, ARootThatCannotBeAFolderFailsAtOnceAndIsReported) {
     EXPECT_TRUE(log.contains("[s_1]"));
     EXPECT_TRUE(log.contains("Cannot create the swap folder " + c.root));
   }
+}
+
+TEST(SwapFolder, TheSearchForAFreeNumberIsBounded) {
+  TempDir dir;
+  const std::string root = dir.file("temp");
+  for (int n = 0; n < 3; ++n) fs::create_directories(SwapFolder::numberedFolder(root, n));
+  AnsweringUI ui(17);
+  SwapFolder folder;
+  EXPECT_FALSE(folder.settle(root, ui, 3));
+  EXPECT_EQ(folder.path(), "");
+  ASSERT_EQ(ui.reported.size(), 2u);  // the question about the content, then the failure
+  EXPECT_EQ(ui.reported[1].code, 3);
+  EXPECT_EQ(ui.reported[1].detail, root);
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"temp_0", "temp_1", "temp_2"}));
 }
 
 }  // namespace

@@ -188,6 +188,24 @@ TEST_F(Simulator, StopEndsRunningAndPausedSimulationsAndPutsTheirPointsBack) {
   }
 }
 
+TEST_F(Simulator, AStoppedSimulationRunsAgainFromTheStart) {
+  quivex_simulator simulator(&ui, true);
+  simulator.setMaxNbOfThread(2);
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(3), kEndless);
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(somePointRuns(*simulation));
+  simulator.stopSimulation(simulation.get());
+
+  simulation->data().definedOptions().microscope.electronCount = 15;
+  simulation->applyDefinedSettings();
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->getState(), SimulationFinished);
+  EXPECT_EQ(simulation->data().getScanPointsDone(), 3);
+  simulation->forEachScanPoint([](scan_point& point) { EXPECT_EQ(point.electronsDone.load(), 15); });
+}
+
 TEST_F(Simulator, ElapsedTimeCountsOnlyWhileSomethingRuns) {
   std::atomic<int64_t> seconds{1000};
   SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
