@@ -362,8 +362,9 @@ TEST(SimulationFile, OlderFramesByVersion) {
   // 30104059: "Sim"+i, "scanPtCount", "ScanPt"+j, and a results block after each point.
   auto tagged = [&](int32_t version, bool tags) {
     BlockBuilder b;
-    b.tag("%SAVE_HEADER%").i32(version).i32(1).i32(version).raw(sampleBlock()).raw(optionsBlock(options));
-    b.i32(2).f64(p0[0]).f64(p0[1]).f64(p0[2]).f64(p1[0]).f64(p1[1]).f64(p1[2]);
+    // Older than 30107002 too: no simulation count, positions as whole blocks.
+    b.tag("%SAVE_HEADER%").i32(version).i32(version).raw(sampleBlock()).raw(optionsBlock(options));
+    b.i32(2).raw(plainPointBlock(p0, version)).raw(plainPointBlock(p1, version));
     b.i32(2);
     for (int i = 0; i < 2; ++i) {
       if (tags) b.tag("Sim" + std::to_string(i));
@@ -424,7 +425,7 @@ TEST(SimulationFile, OldestFramesNameTheirVersionInTheHeader) {
     BlockBuilder b;
     b.tag("*SCANPTRUNTIME%").i32(3010205).tag("*SCANPTCONTENT%");
     b.f64(x).f64(2).f64(12).f64(10).i32(99).f64(300).f64(150).i32(40).i32(ScanPointDone);
-    b.raw(std::string("\x07\x00\x00\x00NbTraj\0", 11)).i32(withTraj1 ? 2 : 1);
+    b.raw(std::string("\x07\x00\x00\x00NbTraj\0", 11)).i32(2);
     electron_trajectory t;
     t.collisions.push_back(new trajectory_collision());
     std::ostringstream record;
