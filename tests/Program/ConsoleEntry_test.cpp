@@ -114,3 +114,13 @@ TEST(ConsoleEntry, TheScriptEndsAtANulAndCrlfReadsAsLf) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Error! Expecting \"\"\" here: \"\"Error! Expecting <path> here: \" \"a.sim;\n\"");
 }
+
+TEST(ConsoleEntry, WithoutEntriesCommandsDoNothing) {
+  ConsoleRun console;
+  const ConsoleResult result = console.runScript(
+      "SET ENERGY 5; ADD_SCANPOINT 0 0 0; ERASE_ALL_SCANPOINTS; IMPORT_SCANPOINTS nofile.txt; SIM out.qvx;");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(std::filesystem::exists(console.file("out.qvx")));
+  EXPECT_FALSE(contains(console.log(), "Start simulation")) << console.log();
+}
