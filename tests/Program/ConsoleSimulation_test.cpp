@@ -46,8 +46,9 @@ TEST(ConsoleSimulation, AQvxWrittenByTheConsoleReadsBackWithItsResults) {
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contains(console.log(swapping), "Start simulation: out.qvx")) << console.log(swapping);
-    EXPECT_TRUE(contains(console.log(swapping), "Simulation running time out.qvx: ")) << console.log(swapping);
+    const std::string log = console.log(swapping);
+    EXPECT_TRUE(logHolds(log, 3, "[QuivexScriptExecuter::operator ()]", "Start simulation: out.qvx")) << log;
+    EXPECT_TRUE(logHolds(log, 3, "[QuivexScriptExecuter::operator ()]", "Simulation running time out.qvx: ")) << log;
 
     Simulations back;
     back.read(console.file("out.qvx"));
@@ -63,6 +64,21 @@ TEST(ConsoleSimulation, AQvxWrittenByTheConsoleReadsBackWithItsResults) {
       EXPECT_EQ(point.electronsDone, 20);
     });
   }
+}
+
+TEST(ConsoleSimulation, AResultFileLoadsWhateverItsNameAndRunsAgain) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;").status, 0);
+  // The file says what it holds; the name does not matter.
+  fs::copy_file(console.file("out.qvx"), console.file("out.dat"));
+  const ConsoleResult result = console.runScript("LOAD ./out.dat; ADD_SCANPOINT 5 0 -100; SIM again.qvx;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  Simulations back;
+  back.read(console.file("again.qvx"));
+  ASSERT_EQ(back.list.size(), 1u);
+  EXPECT_EQ(back.list[0]->scanPointCount(), 2u);
+  EXPECT_EQ(back.list[0]->getState(), SimulationFinished);
 }
 
 TEST(ConsoleSimulation, SimSavesTheDefinedSettingsInASimAndDeleteStartsAfresh) {
