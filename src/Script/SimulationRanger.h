@@ -108,7 +108,7 @@ class SimulationRanger : public SimulationRangerAny {
   T convertBound(const char* which, double value) const {
     if (!std::isfinite(value))
       throw QuivexScriptError(label_ + ": the range " + which + " is not a finite number: " +
-                              formatScriptValue(value));
+                              (std::isnan(value) ? std::string("nan") : formatScriptValue(value)));
     const T converted = convertValue(value);
     if (!std::isfinite(static_cast<double>(converted)))
       throw QuivexScriptError(label_ + ": the range " + which + " does not fit the option: " +

@@ -94,7 +94,9 @@ TEST(SimulationRangerTest, ValuesAccumulateInTheFieldsOwnType) {
     const double before = fieldValue(*ranger, *simulation);
     const auto values = sequenceOf(*ranger, *simulation);
     EXPECT_EQ(values, c.expected);
-    if (c.expected.empty()) EXPECT_EQ(fieldValue(*ranger, *simulation), before) << "nothing may be written";
+    if (c.expected.empty()) {
+      EXPECT_EQ(fieldValue(*ranger, *simulation), before) << "nothing may be written";
+    }
   }
 }
 
