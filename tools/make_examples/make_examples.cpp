@@ -37,11 +37,17 @@ void commonOptions(simulation_options& options, double energy, int electrons) {
   options.microscope.simulateNoise = 0;
 }
 
+// The substrate is a block of the given size; it must be much larger than the
+// electron range, or electrons leaving through its sides and bottom are lost to
+// backscattering. 20 um holds 20 keV electrons in anything denser than carbon.
+constexpr double kSubstrateSize = 20000.0;  // nm
+
 void bulkCopper(simulation_& simulation) {
   simulation_data& data = simulation.data();
   commonOptions(data.definedOptions(), 20.0, 2000);
   quivex_sample& sample = data.definedSample();
   sample.hasSubstrate = 1;
+  sample.substrate.scale = Vector3(kSubstrateSize, kSubstrateSize, kSubstrateSize);
   sample.generateRegions();
   setComposition(sample, "Substrate Inside", "Cu");
   data.definedPositions = {{0.0, 0.0, 0.0}};
@@ -53,6 +59,7 @@ void goldSphereLineScan(simulation_& simulation) {
   data.definedOptions().microscope.scanPointSpacing = 10.0f;
   quivex_sample& sample = data.definedSample();
   sample.hasSubstrate = 1;
+  sample.substrate.scale = Vector3(kSubstrateSize, kSubstrateSize, kSubstrateSize);
   auto* sphere = new Sphere();
   sphere->radius = 50.0;
   // Material lies at z > 0: the sphere sits just above the silicon surface.
