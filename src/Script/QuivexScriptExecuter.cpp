@@ -9,6 +9,8 @@
 #include "Platform/Platform.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
+#include "Script/QuivexScriptRangeExecution.h"
+#include "Script/QuivexScriptRangeTables.h"
 #include "Script/QuivexScriptSetOptionTable.h"
 #include "Script/ScanPointFile.h"
 #include "Simulation/quivex_simulator.h"
@@ -180,8 +182,9 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
 
 // ---------------------------------------------------------------- built elsewhere
 
-void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti&) {
-  throw QuivexScriptError("RANGE is not yet available");
+void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti& command) {
+  SimulatorRangeSimulations<quivex_simulator> simulations(*simulator_);
+  executeScriptRange(command, entries_, simulations);
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport&) {
@@ -197,6 +200,7 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse&) {
 QuivexScriptNameTables consoleScriptNameTables() {
   QuivexScriptNameTables tables;
   tables.setOptions = scriptSetOptionTable();
-  // The RANGE and RANGE_SAMPLE tables come with the rangers.
+  tables.rangeOptions = scriptRangeOptionTable();
+  tables.rangeSampleOptions = scriptRangeSampleTable();
   return tables;
 }
