@@ -10,6 +10,7 @@
 
 #include "Results/IntensityScanSource.h"
 #include "Script/IntensityExportProfile.h"
+#include "Script/QuivexScriptTaggedString.h"
 #include "Script/SimulationEntry.h"
 #include "Simulation/scan_point.h"
 #include "support/ScanPointTestSupport.h"
