@@ -1,0 +1,77 @@
+#pragma once
+// Computes every electron of one scan point and turns the trajectories into the
+// point's results: counts and coefficients, distributions, deposits per region and in
+// the energy matrix, dark-field detector counts and the trajectories kept for display.
+// Lives on a worker's stack for one point.
+
+#include <boost/any.hpp>
+#include <cstdint>
+#include <memory>
+
+#include "Simulation/IDepositedEnergySink.h"
+#include "Simulation/IExecutable.h"
+
+class EnergyMatrixCalculator;
+class IRandomNumberGenerator;
+class OptionsRuntime;
+class QuivexUIMessageInterface;
+class TrajectoryContext;
+class scan_point;
+class simulation_data;
+class simulation_options;
+struct electron_trajectory;
+
+class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
+ public:
+  // Time a worker sleeps between two looks at a paused simulation.
+  static constexpr int kPausePollMilliseconds = 333;
+  // Electrons of the pre-run that measures how far electrons go.
+  static constexpr int kExtentElectrons = 20;
+
+  // point is not owned and must be held in memory for the whole calculation.
+  explicit ScanPointCalculator(scan_point* point);
+  ~ScanPointCalculator() override;
+  ScanPointCalculator(const ScanPointCalculator&) = delete;
+  ScanPointCalculator& operator=(const ScanPointCalculator&) = delete;
+
+  // param holds a process_simulation_param (else boost::bad_any_cast). Returns
+  // calculate's result.
+  int execute(boost::any param) override;
+  // The whole point: 2 when every electron was done (the point is Done, merged into
+  // the record and reported with passMsg(1) when ui is not null), 0 when the
+  // simulation left the running state (the point is New again, nothing merged).
+  int calculate(simulation_data& record, const OptionsRuntime& runtime, QuivexUIMessageInterface* ui);
+
+  // --- The steps, in the order calculate runs them ---
+
+  // Energy, region deposits, electron count, detector reset, extents, graphs and
+  // matrices of the point; then the point has results.
+  void prepareResults(TrajectoryContext& context, simulation_data& record);
+  // Twenty electrons from the context's generator that count nowhere: depth extent
+  // := 1.5 max z, radial extent := 1.5 sqrt(max x^2 + max y^2), over points in
+  // material.
+  void measureExtent(TrajectoryContext& context);
+  void updateDepthExtent(const electron_trajectory& trajectory, const simulation_options& options);
+  // Backscattered, secondary or transmitted counting and the sensor signal.
+  void countExit(const simulation_options& options, IRandomNumberGenerator& generator, electron_trajectory& trajectory);
+  void accumulateDistributions(const simulation_options& options, const electron_trajectory& trajectory);
+  // The primary's energy loss along its path into the point's energy matrix.
+  void depositPrimaryEnergy(const electron_trajectory& trajectory);
+  void normaliseDistributions(const simulation_options& options);
+  // Per unit area of each ring; nothing without a backscattered electron.
+  void normaliseSurfaceRadius();
+  void normaliseEnergyMatrix();
+  // Graphs keep their settings without bins; both matrices go.
+  void releasePointDistributions(const simulation_options& options);
+
+  // IDepositedEnergySink: into the point's deposit of that region, if it has one.
+  void addDepositedEnergy(int32_t regionId, double energy) override;
+
+  scan_point& point() { return *point_; }
+  EnergyMatrixCalculator* energyDepositCalculator() const { return energyDepositCalculator_.get(); }
+
+ private:
+  scan_point* point_;
+  std::unique_ptr<EnergyMatrixCalculator> energyDepositCalculator_;
+};
+

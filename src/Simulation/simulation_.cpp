@@ -1,0 +1,14 @@
+#include "Simulation/simulation_.h"
+
+#include "Simulation/scan_point.h"
+
+simulation_::simulation_(ThreadableItemInterfaceCreator* creator) : data_(new simulation_data(this, creator)) {}
+
+simulation_::~simulation_() = default;
+
+std::vector<scan_point*> simulation_::scanPoints() {
+  std::vector<scan_point*> points;
+  points.reserve(scanPointCount());
+  forEachScanPointUnlocked([&points](scan_point& point) { points.push_back(&point); });
+  return points;
+}

@@ -1,0 +1,297 @@
+#include "Simulation/simulation_data.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Models/MaximumElectronRange.h"
+#include "Models/PhysicsData.h"
+#include "Options/OptionsRuntime.h"
+#include "Options/OptionsValidation.h"
+#include "Results/electron_trajectory.h"
+#include "Simulation/DiffusedCalculationRequest.h"
+#include "Simulation/scan_point.h"
+#include "Simulation/simulation_.h"
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+constexpr int32_t kTrajectoryKept = 0x100;
+constexpr int32_t kTrajectorySecondary = 0x8;
+
+bool usesTabulatedCrossSections(const simulation_options& options) {
+  auto tabulated = [](int32_t model) { return model == CrossSectionMottInterpolation || model == CrossSectionElsepa; };
+  return tabulated(options.physicModel.totalCrossSectionModel) ||
+         tabulated(options.physicModel.partialCrossSectionModel);
+}
+
+}  // namespace
+
+simulation_data::simulation_data(simulation_* owner, ThreadableItemInterfaceCreator* creator)
+    : results_(new simulation_results()),
+      creator_(creator),
+      inForceOptions_(new simulation_options()),
+      definedOptions_(new simulation_options()),
+      inForceSample_(new quivex_sample()),
+      definedSample_(new quivex_sample()),
+      owner_(owner) {
+  setState(SimulationNotStarted);
+}
+
+simulation_data::~simulation_data() {
+  // The calculation reads the in-force sample and options and writes the results.
+  totalDiffusionGate_.waitUntilFree();
+}
+
+void simulation_data::copyRecordFrom(const simulation_data& source) {
+  ClonePtr<simulation_options> inForceOptions, definedOptions;
+  ClonePtr<quivex_sample> inForceSample, definedSample;
+  ClonePtr<simulation_results> results;
+  ScanPositions inForce, defined;
+  std::string fileName;
+  bool concern = false;
+  double energy = 0.0, range = 0.0;
+  {
+    Lock lock(source.mutex_);
+    inForceOptions = source.inForceOptions_;
+    definedOptions = source.definedOptions_;
+    inForceSample = source.inForceSample_;
+    definedSample = source.definedSample_;
+    results = source.results_;
+    inForce = source.inForcePositions;
+    defined = source.definedPositions;
+    fileName = source.fileName_;
+    concern = source.secondaryConcernReported;
+    energy = source.beamEnergy;
+    range = source.maximumElectronRange;
+  }
+  Lock lock(mutex_);
+  inForceOptions_ = std::move(inForceOptions);
+  definedOptions_ = std::move(definedOptions);
+  inForceSample_ = std::move(inForceSample);
+  definedSample_ = std::move(definedSample);
+  results_ = std::move(results);
+  inForcePositions = std::move(inForce);
+  definedPositions = std::move(defined);
+  fileName_ = std::move(fileName);
+  secondaryConcernReported = concern;
+  beamEnergy = energy;
+  maximumElectronRange = range;
+  state_ = SimulationNotStarted;
+}
+
+SimulationState simulation_data::getState() const {
+  Lock lock(mutex_);
+  return state_;
+}
+
+void simulation_data::setState(SimulationState state) {
+  Lock lock(mutex_);
+  state_ = state;
+}
+
+std::string simulation_data::getFileName() const {
+  Lock lock(mutex_);
+  return fileName_;
+}
+
+void simulation_data::setFileName(const std::string& name) {
+  Lock lock(mutex_);
+  fileName_ = name;
+}
+
+void simulation_data::applyDefinedSettings() {
+  inForcePositions = definedPositions;
+  if (inForceOptions_.get() != definedOptions_.get()) inForceOptions_ = definedOptions_;
+  if (inForceSample_.get() != definedSample_.get()) inForceSample_ = definedSample_;
+}
+
+quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime* runtime) {
+  try {
+    const quivex_sample& sample = *inForceSample_;
+    const simulation_options& options = *inForceOptions_;
+    if (sample.getRegionCount() == 0) {
+      detail = "Please create a sample.";
+      return quivex_error(ErrorValidityCheckFailed, detail);
+    }
+
+    // Values the engine cannot run with would crash or stall it later.
+    quivex_error usable = checkOptionsUsable(options);
+    if (usable.code == ErrorNone && runtime) usable = checkRuntimeUsable(*runtime);
+    if (usable.code == ErrorNone) {
+      std::string message;
+      if (!sample.checkObjectValues(message)) usable = quivex_error(ErrorValidityCheckFailed, message);
+    }
+    if (usable.code != ErrorNone) {
+      detail = usable.detail;
+      return usable;
+    }
+
+    if (usesTabulatedCrossSections(options)) {
+      PhysicsData& data = PhysicsData::instance();
+      for (const auto& entry : sample.regions) {
+        for (const ElementPtr& element : entry.second->elements) {
+          if (!data.loadElement(*element)) {
+            detail = "Error loading interpolation files for element : " + element->symbolText() +
+                     "\nTry using another model.";
+            return quivex_error(ErrorValidityCheckFailed, detail);
+          }
+        }
+      }
+    }
+
+    if (options.microscope.generateSecondaryElectrons && !secondaryConcernReported) {
+      std::string message;
+      if (!sample.checkSecondaryElectronElements(message)) {
+        secondaryConcernReported = true;
+        detail = message;
+        return quivex_error(ErrorValidityCheckConcerns, detail);
+      }
+    }
+
+    if (!inForcePositions.empty()) return quivex_error();
+    inForcePositions.push_back({0.0, 0.0, 0.0});
+    detail = "No scan point present one has been created at (0,0,0)";
+    return quivex_error(ErrorValidityCheckConcerns, detail);
+  } catch (const quivex_error& error) {
+    // The element loader passes on damaged-file errors; a run must not start then.
+    detail = error.detail;
+    return quivex_error(ErrorValidityCheckFailed, detail.empty() ? getErrorMessage(error) : detail);
+  }
+}
+
+void simulation_data::createScanPoints() {
+  quivex_sample& sample = *inForceSample_;
+  const quivex_error generated = sample.generateRegions();
+  if (generated.code != ErrorNone) throw generated;
+
+  {
+    Lock lock(mutex_);
+    scanPointCount_ = 0;
+    scanPointsDone_ = 0;
+    scanPointsFailed_ = 0;
+  }
+  // Waits for the swap manager: never with the mutex held.
+  owner_->removeAllScanPoints();
+  {
+    Lock lock(mutex_);
+    results_->resetEnergyMatrices();
+    state_ = SimulationNotStarted;
+    maximumElectronRange = 0.0;
+    nbTrajectoriesKept_ = 0;
+  }
+
+  for (const ScanPosition& position : inForcePositions) {
+    owner_->addScanPoint(new scan_point(position[0], position[1], position[2], this));
+  }
+
+  const simulation_options& options = *inForceOptions_;
+  beamEnergy = options.microscope.beamEnergy;
+  sample.computeRegionParameters(options.physicModel);
+  maximumElectronRange = computeMaximumElectronRange(beamEnergy);
+  Lock lock(mutex_);
+  results_->prepare(options);
+}
+
+void simulation_data::keepTrajectory(std::vector<electron_trajectory*>& kept, electron_trajectory*& trajectory) {
+  trajectory->flags |= kTrajectoryKept;
+  if ((trajectory->flags & kTrajectorySecondary) == 0) {
+    Lock lock(mutex_);
+    ++nbTrajectoriesKept_;
+  }
+  kept.push_back(trajectory);
+  trajectory = nullptr;
+}
+
+int32_t simulation_data::getNbTrajectoriesKept() const {
+  Lock lock(mutex_);
+  return nbTrajectoriesKept_;
+}
+
+void simulation_data::setNbTrajectoriesKept(int32_t count) {
+  Lock lock(mutex_);
+  nbTrajectoriesKept_ = count;
+}
+
+void simulation_data::addScanPointResults(scan_point& point) {
+  Lock lock(mutex_);
+  EnergyMatrix* total = results_->totalEnergyMatrix.get();
+  const EnergyMatrix* own = point.results.energyMatrix.get();
+  if (total && own && total->voxels.consistent() && own->voxels.consistent()) {
+    // By index over the total's dimensions; the reference points are not compared.
+    const VoxelArray& from = own->voxels;
+    VoxelArray& to = total->voxels;
+    const int ni = std::min(to.di, from.di), nj = std::min(to.dj, from.dj), nk = std::min(to.dk, from.dk);
+    for (int i = 0; i < ni; ++i)
+      for (int j = 0; j < nj; ++j)
+        for (int k = 0; k < nk; ++k) to.at(i, j, k) += from.at(i, j, k);
+  }
+  ++scanPointsDone_;
+}
+
+bool simulation_data::computeDiffusedEnergyMatrices(QuivexUIMessageInterface* ui) {
+  bool allDone = true;
+  owner_->forEachScanPointUnlocked([&allDone](scan_point& point) {
+    if (point.state.load() != ScanPointDone) allDone = false;
+  });
+  if (!allDone) return false;
+  EnergyMatrix* source = results_->totalEnergyMatrix.get();
+  DiffusedEnergyMatrix* destination = results_->totalDiffusedEnergyMatrix.get();
+  if (!source || !destination) return false;
+  return requestDiffusedCalculation(totalDiffusionGate_, *creator_, *inForceSample_, *inForceOptions_, *source,
+                                    *destination, ui);
+}
+
+void simulation_data::waitForDiffusedCalculation() { totalDiffusionGate_.waitUntilFree(); }
+
+int32_t simulation_data::getScanPointCount() const {
+  Lock lock(mutex_);
+  return scanPointCount_;
+}
+
+void simulation_data::setScanPointCount(int32_t count) {
+  Lock lock(mutex_);
+  scanPointCount_ = count;
+}
+
+int32_t simulation_data::getScanPointsDone() const {
+  Lock lock(mutex_);
+  return scanPointsDone_;
+}
+
+void simulation_data::setScanPointsDone(int32_t count) {
+  Lock lock(mutex_);
+  scanPointsDone_ = count;
+}
+
+int32_t simulation_data::getScanPointsFailed() const {
+  Lock lock(mutex_);
+  return scanPointsFailed_;
+}
+
+void simulation_data::addScanPointsFailed(int32_t count) {
+  Lock lock(mutex_);
+  scanPointsFailed_ += count;
+}
+
+void simulation_data::setCoefficients(double backscatteredCoefficient, double secondaryYield) {
+  Lock lock(mutex_);
+  backscatteredCoefficient_ = backscatteredCoefficient;
+  secondaryYield_ = secondaryYield;
+}
+
+double simulation_data::getBackscatteredCoefficient() const {
+  Lock lock(mutex_);
+  return backscatteredCoefficient_;
+}
+
+double simulation_data::getSecondaryYield() const {
+  Lock lock(mutex_);
+  return secondaryYield_;
+}
+
+const Region_Info* simulation_data::vacuum() { return vacuumRegion(); }
+
+double simulation_data::computeMaximumElectronRange(double energy) const {
+  return ::maximumElectronRange(energy, inForceSample_->regions, inForceOptions_->distributions);
+}

@@ -1,0 +1,134 @@
+#include "Simulation/simulation_impl.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "Simulation/ScanPointCopy.h"
+#include "Simulation/SwapHolder.h"
+#include "quivex_error.h"
+
+namespace {
+
+template <class Policy>
+class PolicyScanPointWork final : public ScanPointWork {
+ public:
+  PolicyScanPointWork(const Policy& points, typename Policy::Item item) : points_(&points), item_(item) {}
+  ~PolicyScanPointWork() override { release(); }
+
+  scan_point* acquire() override {
+    if (lock_.empty()) lock_ = points_->lock(item_);
+    return lock_.get();
+  }
+  void release() override { lock_.reset(); }
+  scan_point* point() const override { return Policy::object(item_); }
+
+ private:
+  const Policy* points_;
+  typename Policy::Item item_;
+  typename Policy::Lock lock_;
+};
+
+}  // namespace
+
+template <class Policy>
+simulation_impl<Policy>::simulation_impl(SwapHolder* holder, ThreadableItemInterfaceCreator* creator)
+    : simulation_(creator), holder_(holder) {
+  if constexpr (Policy::kSwapsItems) {
+    if (!holder) throw quivex_error(ErrorGeneric, "A swapping simulation needs the simulator's swap manager");
+    points_.reset(new Policy(*holder));
+  } else {
+    points_.reset(new Policy());
+  }
+}
+
+template <class Policy>
+simulation_impl<Policy>::~simulation_impl() {
+  {
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    heldForWriting_.clear();
+  }
+  points_.reset();
+}
+
+template <class Policy>
+void simulation_impl<Policy>::forEachScanPoint(const ScanPointFunction& fn) {
+  for (auto it = points_->lockedBegin(); !it.atEnd(); ++it) fn(*Policy::object(it.item()));
+}
+
+template <class Policy>
+void simulation_impl<Policy>::forEachScanPointUnlocked(const ScanPointFunction& fn) const {
+  for (auto it = points_->begin(); !it.atEnd(); ++it) fn(*Policy::object(it.item()));
+}
+
+template <class Policy>
+void simulation_impl<Policy>::addScanPoint(scan_point* point) {
+  points_->add(point);
+  data().setScanPointCount(data().getScanPointCount() + 1);
+}
+
+template <class Policy>
+void simulation_impl<Policy>::removeAllScanPoints() {
+  {
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    heldForWriting_.clear();
+  }
+  points_->clear();
+}
+
+template <class Policy>
+std::vector<std::unique_ptr<ScanPointWork>> simulation_impl<Policy>::scanPointWork() {
+  std::vector<std::unique_ptr<ScanPointWork>> work;
+  work.reserve(points_->size());
+  for (auto it = points_->begin(); !it.atEnd(); ++it)
+    work.push_back(std::make_unique<PolicyScanPointWork<Policy>>(*points_, it.item()));
+  return work;
+}
+
+template <class Policy>
+simulation_* simulation_impl<Policy>::clone() const {
+  std::unique_ptr<simulation_impl> copy(new simulation_impl(holder_, data().creator()));
+  copy->data().copyRecordFrom(data());
+  for (auto it = points_->lockedBegin(); !it.atEnd(); ++it) {
+    copy->addScanPoint(copyScanPoint(*Policy::object(it.item()), copy->data(), copy->data().inForceSample()));
+  }
+  return copy.release();
+}
+
+template <class Policy>
+bool simulation_impl<Policy>::findItem(const scan_point& point, Item& found) const {
+  for (auto it = points_->begin(); !it.atEnd(); ++it) {
+    if (Policy::object(it.item()) == &point) {
+      found = it.item();
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class Policy>
+void simulation_impl<Policy>::holdForWriting(scan_point& point) {
+  Item item{};
+  if (!findItem(point, item)) return;
+  typename Policy::Lock lock = points_->lock(item);
+  std::lock_guard<std::mutex> guard(heldMutex_);
+  heldForWriting_.push_back(std::move(lock));
+}
+
+template <class Policy>
+void simulation_impl<Policy>::postRelease(scan_point& point) {
+  typename Policy::Lock released;
+  std::lock_guard<std::mutex> guard(heldMutex_);
+  auto it = std::find_if(heldForWriting_.begin(), heldForWriting_.end(),
+                         [&point](const typename Policy::Lock& lock) { return lock.get() == &point; });
+  if (it == heldForWriting_.end()) return;
+  released = std::move(*it);
+  heldForWriting_.erase(it);
+}
+
+template class simulation_impl<SwapContainerPolicy<scan_point>>;
+template class simulation_impl<DefaultContainerPolicy<scan_point>>;
+
+simulation_* newSimulationHandle(SwapHolder* holder, ThreadableItemInterfaceCreator* creator) {
+  if (holder) return new SwappingSimulation(holder, creator);
+  return new InMemorySimulation(nullptr, creator);
+}
