@@ -1,0 +1,59 @@
+#include "Program/ConsoleMain.h"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "ConsoleQuivexApp.h"
+#include "Platform/Log.h"
+#include "Platform/Platform.h"
+
+namespace {
+
+// Taken during static initialisation, so the total running time covers the
+// whole process.
+const std::int64_t kProgramStartMs = Platform::monotonicMilliseconds();
+
+std::string callSignature(int argc, char** argv) {
+  std::string text = "main() arg(s) {";
+  for (int i = 0; i < argc; ++i) text += " arg#" + std::to_string(i) + " = '" + argv[i] + "' ";
+  text += "}";
+  text += "   Program Call Signature --->>   ";
+  if (argc > 0) text += argv[0];
+  for (int i = 1; i < argc; ++i) text += std::string(" \"") + argv[i] + "\"";
+  return text;
+}
+
+void logRunningTime() {
+  std::ostringstream text;
+  text << "Program total running time: " << (Platform::monotonicMilliseconds() - kProgramStartMs) / 1000.0 << " s";
+  QUIVEX_LOG_AS(__FILE__, "main", 3, text.str());
+}
+
+void reportUnexpected(const std::string& what) {
+  const std::string message = "the program stopped on an unexpected error: " + what;
+  std::cerr << message << std::endl;
+  QUIVEX_LOG_AS(__FILE__, "main", 1, message);
+}
+
+}  // namespace
+
+int runConsoleProgram(int argc, char** argv, ConsoleBuild build) {
+  QUIVEX_LOG_AS(__FILE__, "main", 3, callSignature(argc, argv));
+  try {
+    ConsoleQuivexApp app(build == ConsoleBuild::Swapping);
+    if (build == ConsoleBuild::InMemory) app.setMemorySizeLimit();
+    int status = 0;
+    if (argc > 1) status = app.parse_cmd_line(argc, argv);
+    logRunningTime();
+    // The application's destructor waits for the simulations still running.
+    return status;
+  } catch (const std::exception& error) {
+    reportUnexpected(error.what());
+  } catch (const quivex_error& error) {
+    reportUnexpected(getErrorMessage(error));
+  } catch (...) {
+    reportUnexpected("unknown exception");
+  }
+  return 1;
+}

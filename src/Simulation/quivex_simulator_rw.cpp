@@ -1,0 +1,451 @@
+#include "Simulation/quivex_simulator_rw.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+
+#include "Options/simulation_options_rw.h"
+#include "Platform/Log.h"
+#include "Platform/ReplaceFile.h"
+#include "Results/LegacyResultBlocks.h"
+#include "Results/RuntimeStateBlock.h"
+#include "Results/ScanPointBlock.h"
+#include "Results/simulation_results.h"
+#include "Simulation/SimulationFactory.h"
+#include "Simulation/scan_point.h"
+#include "Simulation/simulation_.h"
+#include "StreamUtils.h"
+
+namespace {
+
+constexpr const char* kExtensionTag = "ext=";
+constexpr const char* kHeaderTag = "%SAVE_HEADER%";
+// Older files name their version in the header tag itself.
+constexpr const char* kHeader31034 = "V3.1.3.4";
+constexpr const char* kHeader31037 = "V3.1.3.7";
+constexpr int32_t kVersion31034 = 30103040;
+constexpr int32_t kVersion31037 = 30103070;
+// Thresholds on the file version.
+constexpr int32_t kFirstWithCount = 30107002;        // simulation count, bare positions
+constexpr int32_t kFirstWithoutFileResults = 30103070;  // no file-wide results before the entries
+constexpr int32_t kFirstWithoutEntryTags = 30104060;  // no "Sim"/"ScanPt" tags, no separate results
+// How far from the start the extension tag and the header may end.
+constexpr int64_t kHeaderSearchLimit = 1024;
+constexpr int64_t kPositionBytes = 24;
+// Every count of records whose size the reader cannot know bounds them at 4 bytes.
+constexpr int64_t kSmallestRecord = 4;
+
+enum class FileKind { Results, Simulations, Options, Sample };
+
+// The kind an extension names; false for one no file kind has.
+bool kindOf(const std::string& extension, FileKind& kind) {
+  struct Entry {
+    const char* name;
+    FileKind kind;
+  };
+  static const Entry table[] = {{"qvx", FileKind::Results},
+                                {"sim", FileKind::Simulations},
+                                {"cop", FileKind::Options},
+                                {"sam", FileKind::Sample}};
+  for (const Entry& e : table) {
+    if (extension == e.name || extension == std::string(".") + e.name) {
+      kind = e.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Deletes the simulations it holds unless they were handed over.
+class CreatedSimulations {
+ public:
+  explicit CreatedSimulations(SimulationFactory& factory) : factory_(factory) {}
+  ~CreatedSimulations() { clear(); }
+  CreatedSimulations(const CreatedSimulations&) = delete;
+  CreatedSimulations& operator=(const CreatedSimulations&) = delete;
+
+  simulation_* create() {
+    simulations_.reserve(simulations_.size() + 1);
+    simulation_* simulation = factory_.newSimulation();
+    simulations_.push_back(simulation);
+    return simulation;
+  }
+  void destroy(simulation_* simulation) {
+    for (auto it = simulations_.begin(); it != simulations_.end(); ++it) {
+      if (*it == simulation) {
+        simulations_.erase(it);
+        factory_.deleteSimulation(simulation);
+        return;
+      }
+    }
+  }
+  void clear() {
+    // Last created first: later entries never refer to earlier ones, but the
+    // template is always first.
+    while (!simulations_.empty()) {
+      simulation_* simulation = simulations_.back();
+      simulations_.pop_back();
+      factory_.deleteSimulation(simulation);
+    }
+  }
+  // Gives every simulation to the caller.
+  std::vector<simulation_*> release() { return std::move(simulations_); }
+
+ private:
+  SimulationFactory& factory_;
+  std::vector<simulation_*> simulations_;
+};
+
+void throwIfError(const quivex_error& error) {
+  if (error.code != ErrorNone) throw error;
+}
+
+void requireGood(std::istream& in, const char* what) {
+  if (!in) throw quivex_error(ErrorInvalidStream, std::string("simulation file: truncated ") + what);
+}
+
+int32_t readCount(std::istream& in, int64_t bytesEach, const char* what) {
+  const int32_t count = readInt32(in);
+  requireGood(in, what);
+  checkCountFits(in, count, bytesEach, what);
+  return count;
+}
+
+}  // namespace
+
+quivex_simulator_rw::quivex_simulator_rw(SimulationFactory& factory) : factory_(factory) {}
+
+void quivex_simulator_rw::setFlags(bool sample, bool options, bool positions, bool results) {
+  sampleFlag_ = sample;
+  optionsFlag_ = options;
+  positionsFlag_ = positions;
+  resultsFlag_ = results;
+}
+
+void quivex_simulator_rw::checkSaveExtension(const std::string& extension, const std::string& path) {
+  FileKind kind;
+  if (!kindOf(extension, kind))
+    throw quivex_error(ErrorFileOpen, "cannot save a simulation file with the extension \"" + extension +
+                                          "\" (expected qvx, sim, cop or sam)\nwith filename = \"" + path + "\"");
+}
+
+void quivex_simulator_rw::openInputFile(std::ifstream& in, const std::string& path) {
+  if (path.empty()) throw quivex_error(ErrorNoFileName);
+  struct stat status {};
+  // A folder opens as a stream on Linux and then reads as empty.
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    throw quivex_error(ErrorFileOpen, "\nIn File : " + path);
+  in.open(path, std::ios::in | std::ios::binary);
+  if (!in.is_open()) throw quivex_error(ErrorFileOpen, "\nIn File : " + path);
+}
+
+// ---------------------------------------------------------------- writing
+
+void quivex_simulator_rw::saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer) {
+  if (path.empty()) throw quivex_error(ErrorNoFileName);
+  const bool written = Platform::replaceFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer);
+  if (!written) throw quivex_error(ErrorFileOpen, "the file could not be written: \"" + path + "\"");
+}
+
+void quivex_simulator_rw::save(const std::vector<simulation_*>& simulations, const std::string& path,
+                               const std::string& extension) {
+  if (path.empty()) throw quivex_error(ErrorNoFileName);
+  checkSaveExtension(extension, path);
+  FileKind kind = FileKind::Results;
+  kindOf(extension, kind);
+  path_ = path;
+
+  switch (kind) {
+    case FileKind::Results:
+    case FileKind::Simulations: {
+      const bool results = kind == FileKind::Results;
+      if (results) {
+        // Results of a run in progress would mix half-written values, and a paused
+        // run would load back as finished.
+        for (simulation_* simulation : simulations) {
+          const SimulationState state = simulation->getState();
+          if (state == SimulationPaused || state == SimulationRunning)
+            throw quivex_error(ErrorGeneric, "a simulation that is running or paused cannot be saved with its results");
+        }
+      }
+      setFlags(true, true, true, results);
+      const char* tag = results ? "qvx" : "sim";
+      saveFile(path, [&](std::ostream& out) { writeBody(out, simulations, tag); });
+      for (simulation_* simulation : simulations) simulation->setFileName(path);
+      break;
+    }
+    case FileKind::Options:
+      if (simulations.size() > 1) throw quivex_error(ErrorGeneric, "more than one sim cannot be save as options file");
+      if (simulations.empty()) throw quivex_error(ErrorGeneric, "no simulation to save as options file");
+      saveFile(path, [&](std::ostream& out) {
+        writeTag(out, kExtensionTag);
+        out.write("cop", 3);
+        writeOneRecordFile(out, nullptr, &simulations.front()->data().definedOptions());
+      });
+      break;
+    case FileKind::Sample:
+      if (simulations.size() > 1) throw quivex_error(ErrorGeneric, "more than one sim cannot be save as sample file");
+      if (simulations.empty()) throw quivex_error(ErrorGeneric, "no simulation to save as sample file");
+      saveFile(path, [&](std::ostream& out) {
+        writeTag(out, kExtensionTag);
+        out.write("sam", 3);
+        writeOneRecordFile(out, &simulations.front()->data().definedSample(), nullptr);
+      });
+      break;
+  }
+}
+
+void quivex_simulator_rw::writeBody(std::ostream& out, const std::vector<simulation_*>& simulations,
+                                    const char* extensionTag) {
+  writeTag(out, kExtensionTag);
+  out.write(extensionTag, 3);
+  writeSimulations(out, simulations);
+}
+
+void quivex_simulator_rw::saveSampleFile(const std::string& path, const quivex_sample& sample) {
+  path_ = path;
+  saveFile(path, [&](std::ostream& out) { writeOneRecordFile(out, &sample, nullptr); });
+}
+
+void quivex_simulator_rw::saveOptionsFile(const std::string& path, const simulation_options& options) {
+  path_ = path;
+  saveFile(path, [&](std::ostream& out) { writeOneRecordFile(out, nullptr, &options); });
+}
+
+void quivex_simulator_rw::writeOneRecordFile(std::ostream& out, const quivex_sample* sample,
+                                             const simulation_options* options) {
+  setFlags(sample != nullptr, options != nullptr, false, false);
+  CreatedSimulations temporary(factory_);
+  simulation_* simulation = temporary.create();
+  if (sample) simulation->data().definedSample() = *sample;
+  if (options) simulation->data().definedOptions() = *options;
+  writeSimulations(out, {simulation});
+}
+
+void quivex_simulator_rw::writeSimulations(std::ostream& out, const std::vector<simulation_*>& simulations) {
+  writeTag(out, kHeaderTag);
+  writeInt32(out, kCurrentFileVersion);
+  writeInt32(out, static_cast<int32_t>(simulations.size()));
+  for (simulation_* simulation : simulations) writeSimulation(out, *simulation);
+}
+
+void quivex_simulator_rw::writeSimulation(std::ostream& out, simulation_& simulation) {
+  simulation_data& data = simulation.data();
+  writeInt32(out, kCurrentFileVersion);
+  quivex_sample& sample = resultsFlag_ ? data.inForceSample() : data.definedSample();
+  const simulation_options& options = resultsFlag_ ? data.inForceOptions() : data.definedOptions();
+  const ScanPositions& positions = resultsFlag_ ? data.inForcePositions : data.definedPositions;
+  if (sampleFlag_) throwIfError(sample.write(out));
+  if (optionsFlag_) throwIfError(simulation_options_rw::write(options, out));
+  if (positionsFlag_) writeScanPointPositions(out, positions);
+  if (!resultsFlag_) return;
+
+  writeInt32(out, 1);
+  SimulationRunState state;
+  state.beamEnergy = data.beamEnergy;
+  state.maximumElectronRange = data.maximumElectronRange;
+  throwIfError(writeRuntimeState(out, state));
+  writeSimulationResults(out, data.results());
+  // The number of blocks that follow, so the file always reads back.
+  writeInt32(out, static_cast<int32_t>(simulation.scanPointCount()));
+  simulation.forEachScanPoint([&](scan_point& point) { writeScanPointBlock(out, point); });
+}
+
+void quivex_simulator_rw::writeScanPointPositions(std::ostream& out, const ScanPositions& positions) {
+  writeInt32(out, static_cast<int32_t>(positions.size()));
+  for (const ScanPosition& p : positions)
+    for (double c : p) writeDouble(out, c);
+}
+
+// ---------------------------------------------------------------- reading
+
+void quivex_simulator_rw::readScanPointPositions(std::istream& in, ScanPositions& positions) {
+  const int32_t count = readCount(in, kPositionBytes, "scan point positions");
+  positions.reserve(positions.size() + static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    ScanPosition p;
+    for (double& c : p) c = readDouble(in);
+    positions.push_back(p);
+  }
+  requireGood(in, "scan point positions");
+}
+
+void quivex_simulator_rw::open(const std::string& path, const std::string& extension,
+                               std::vector<simulation_*>& list) {
+  path_ = path;
+  std::ifstream in;
+  openInputFile(in, path);
+
+  std::string kind = extension;
+  if (findTag(in, kExtensionTag, kHeaderSearchLimit)) {
+    char stored[3] = {0, 0, 0};
+    in.read(stored, 3);
+    if (in.gcount() == 3) kind.assign(stored, 3);
+  }
+  in.clear();
+  in.seekg(0);
+
+  FileKind fileKind;
+  if (!kindOf(kind, fileKind) || (fileKind != FileKind::Results && fileKind != FileKind::Simulations))
+    throw quivex_error(ErrorFileOpen, "with filename = \"" + path + "\"");
+  setFlags(true, true, true, fileKind == FileKind::Results);
+  read(in, list);
+}
+
+void quivex_simulator_rw::read(std::istream& in, std::vector<simulation_*>& list) {
+  int32_t version = 0;
+  if (findTag(in, kHeader31034, kHeaderSearchLimit)) {
+    version = kVersion31034;
+  } else if (findTag(in, kHeader31037, kHeaderSearchLimit)) {
+    version = kVersion31037;
+  } else if (findTag(in, kHeaderTag, kHeaderSearchLimit)) {
+    version = readInt32(in);
+    requireGood(in, "file version");
+  } else {
+    QUIVEX_LOG_AS("src\\Simulation\\quivex_simulator_rw", "quivex_simulator_rw::read", 1,
+                  "Unknown quivex file version, cannot open file.");
+    throw quivex_error(ErrorFileVersion);
+  }
+  QUIVEX_LOG_AS("src\\Simulation\\quivex_simulator_rw", "quivex_simulator_rw::read", 3,
+                "Quivex file version of open file: " + std::to_string(version));
+  QUIVEX_LOG_AS("src\\Simulation\\quivex_simulator_rw", "quivex_simulator_rw::read", 3,
+                "Current Quivex file version (program): " + std::to_string(kCurrentFileVersion));
+
+  // Read into a list of our own: the caller's list changes only on success.
+  std::vector<simulation_*> loaded;
+  try {
+    readSimulations(in, loaded, version);
+  } catch (...) {
+    deleteAll(loaded);
+    throw;
+  }
+  list.insert(list.end(), loaded.begin(), loaded.end());
+}
+
+void quivex_simulator_rw::deleteAll(std::vector<simulation_*>& simulations) {
+  for (auto it = simulations.rbegin(); it != simulations.rend(); ++it) factory_.deleteSimulation(*it);
+  simulations.clear();
+}
+
+void quivex_simulator_rw::readSimulations(std::istream& in, std::vector<simulation_*>& list, int32_t version) {
+  const int32_t count = version < kFirstWithCount ? 1 : readCount(in, kSmallestRecord, "simulation count");
+  for (int32_t i = 0; i < count; ++i) readSimulation(in, list, version);
+}
+
+void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulation_*>& list, int32_t version) {
+  CreatedSimulations created(factory_);
+  simulation_* templateSimulation = created.create();
+  simulation_data& templ = templateSimulation->data();
+  templ.setFileName(path_);
+
+  if (sampleFlag_) {
+    // Read beside the record, so that a failed block leaves nothing half-read in it.
+    quivex_sample sample;
+    throwIfError(sample.read(in));
+    templ.definedSample() = sample;
+  }
+  if (optionsFlag_) {
+    simulation_options options;
+    throwIfError(simulation_options_rw::read(options, in));
+    templ.definedOptions() = options;
+  }
+  if (positionsFlag_) {
+    ScanPositions positions;
+    if (version >= kFirstWithCount) {
+      readScanPointPositions(in, positions);
+    } else {
+      // Older files store whole scan-point blocks; only their positions are kept.
+      const int32_t count = readCount(in, kSmallestRecord, "scan points");
+      for (int32_t i = 0; i < count; ++i) {
+        scan_point point(0.0, 0.0, 0.0, &templ);
+        readScanPoint(in, point, templ.definedOptions(), templ.definedSample(), simulation_data::vacuum());
+        positions.push_back({point.position[0], point.position[1], point.position[2]});
+      }
+    }
+    templ.definedPositions = std::move(positions);
+  }
+
+  if (!resultsFlag_) {
+    templateSimulation->applyDefinedSettings();
+    std::vector<simulation_*> done = created.release();
+    list.insert(list.end(), done.begin(), done.end());
+    return;
+  }
+
+  const bool entryTags = version < kFirstWithoutEntryTags;
+  if (version < kFirstWithoutFileResults) {
+    SimulationRunState dropped;
+    throwIfError(readRuntimeState(in, dropped));
+    simulation_results droppedResults;
+    readSimulationResults(in, droppedResults, templ.definedOptions(), templ.definedSample(),
+                          [&](std::istream& s) { return readDepositTotal(s, droppedResults, templ.definedOptions()); });
+  }
+
+  const int32_t entryCount = readCount(in, kSmallestRecord, "result entries");
+  for (int32_t i = 0; i < entryCount; ++i) {
+    if (entryTags) expectTag(in, kTagWidth, "Sim" + std::to_string(i));
+    simulation_* simulation = created.create();
+    simulation_data& data = simulation->data();
+    data.setFileName(path_);
+    data.definedSample() = templ.definedSample();
+    data.definedOptions() = templ.definedOptions();
+    data.definedPositions = templ.definedPositions;
+    // The blocks size their matrices, graphs and detector from the file's options.
+    simulation->applyDefinedSettings();
+    const simulation_options& options = data.inForceOptions();
+    const quivex_sample& sample = data.inForceSample();
+
+    SimulationRunState state;
+    throwIfError(readRuntimeState(in, state));
+    data.beamEnergy = state.beamEnergy;
+    data.maximumElectronRange = state.maximumElectronRange;
+    readSimulationResults(in, data.results(), options, sample,
+                          [&](std::istream& s) { return readDepositTotal(s, data.results(), options); });
+
+    if (entryTags) expectTag(in, kTagWidth, "scanPtCount");
+    const int32_t pointCount = readCount(in, kSmallestRecord, "scan points");
+    for (int32_t j = 0; j < pointCount; ++j) {
+      if (entryTags) expectTag(in, kTagWidth, "ScanPt" + std::to_string(j));
+      std::unique_ptr<scan_point> point(new scan_point(0.0, 0.0, 0.0, &data));
+      readScanPoint(in, *point, options, sample, simulation_data::vacuum());
+      if (entryTags) throwIfError(readLegacyScanPointResults(*point, in, point->results, options));
+      simulation->addScanPoint(point.release());
+    }
+
+    data.inForceSample().computeRegionParameters(data.inForceOptions().physicModel);
+    simulation->setState(SimulationFinished);
+  }
+
+  created.destroy(templateSimulation);
+  std::vector<simulation_*> done = created.release();
+  list.insert(list.end(), done.begin(), done.end());
+}
+
+// ---------------------------------------------------------------- sample and options files
+
+void quivex_simulator_rw::loadFirst(const std::string& path, const std::function<void(simulation_&)>& take) {
+  path_ = path;
+  std::ifstream in;
+  openInputFile(in, path);
+  std::vector<simulation_*> loaded;
+  read(in, loaded);
+  try {
+    if (loaded.empty()) throw quivex_error(ErrorFileRead, "no simulation in \"" + path + "\"");
+    take(*loaded.front());
+  } catch (...) {
+    deleteAll(loaded);
+    throw;
+  }
+  deleteAll(loaded);
+}
+
+void quivex_simulator_rw::loadSampleFile(const std::string& path, quivex_sample& sample) {
+  setFlags(true, false, false, false);
+  loadFirst(path, [&](simulation_& simulation) { sample = simulation.data().definedSample(); });
+}
+
+void quivex_simulator_rw::loadOptionsFile(const std::string& path, simulation_options& options) {
+  setFlags(false, true, false, false);
+  loadFirst(path, [&](simulation_& simulation) { options = simulation.data().definedOptions(); });
+}

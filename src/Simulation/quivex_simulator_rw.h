@@ -1,0 +1,103 @@
+#pragma once
+// Reads and writes the simulation files: ".qvx" (simulations with their results),
+// ".sim" (without results), ".cop" (one options block) and ".sam" (one sample).
+// The frame (extension tag, header, version, simulation count, records) is written
+// and read here; each block is read and written by the class it stores.
+//
+// Every failure is thrown as quivex_error. Saving never harms the file it replaces:
+// the new content goes to a temporary file renamed over the target only when every
+// write succeeded. A failed read changes nothing of the caller's list or objects.
+// One object serves one call at a time and keeps nothing from one call to the next.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "Simulation/ScanPosition.h"
+#include "quivex_error.h"
+
+class Region_Info;
+class SimulationFactory;
+class quivex_sample;
+class scan_point;
+class simulation_;
+class simulation_options;
+
+class quivex_simulator_rw {
+ public:
+  // The factory creates and deletes the simulations read and the temporary ones
+  // ".cop" and ".sam" files are built around; it must outlive this object.
+  explicit quivex_simulator_rw(SimulationFactory& factory);
+
+  // Throws {3, ...} naming the extension and the path unless the extension is one
+  // save accepts ("qvx", "sim", "cop", "sam", with or without the dot; exact case).
+  // Callers may check before running anything.
+  static void checkSaveExtension(const std::string& extension, const std::string& path);
+
+  // Writes a file of the kind the extension names. ".qvx" refuses a simulation that
+  // is paused or running (error 1); ".cop" and ".sam" take exactly one simulation
+  // (error 1 otherwise). After a ".qvx" or ".sim" save every simulation's file name
+  // is the path. Nothing is touched when a check or a write fails (error 3 for a
+  // write).
+  void save(const std::vector<simulation_*>& simulations, const std::string& path, const std::string& extension);
+
+  // Reads a ".qvx" or ".sim" file and appends its simulations (owned by the caller)
+  // to list, only when the whole file was read. An "ext=" tag in the file names its
+  // kind; extension (the path's own) is used only without one.
+  void open(const std::string& path, const std::string& extension, std::vector<simulation_*>& list);
+
+  // A file of one simulation record holding only the sample (options); no "ext=" tag.
+  void saveSampleFile(const std::string& path, const quivex_sample& sample);
+  void saveOptionsFile(const std::string& path, const simulation_options& options);
+  // The first simulation's sample (options) of any simulation file that holds one.
+  // The output changes only when the read succeeds; a file without a simulation is
+  // error 4.
+  void loadSampleFile(const std::string& path, quivex_sample& sample);
+  void loadOptionsFile(const std::string& path, simulation_options& options);
+
+  // The layers below the entry points; they use the flags the entry point set.
+  void writeSimulations(std::ostream& out, const std::vector<simulation_*>& simulations);
+  void writeSimulation(std::ostream& out, simulation_& simulation);
+  // Appends what it read to list; on a throw, what it created is deleted and list is
+  // as it was.
+  void read(std::istream& in, std::vector<simulation_*>& list);
+  void readSimulations(std::istream& in, std::vector<simulation_*>& list, int32_t version);
+  void readSimulation(std::istream& in, std::vector<simulation_*>& list, int32_t version);
+
+  static void writeScanPointPositions(std::ostream& out, const ScanPositions& positions);
+  // Appends to positions. Throws {10, ...} for a count the stream cannot hold.
+  static void readScanPointPositions(std::istream& in, ScanPositions& positions);
+
+  // One "*SCANPTRUNTIME%" block into point, read against the options and sample of
+  // the simulation being loaded; vacuum is the record trajectories outside every
+  // region point at. Sets the point's hasResults.
+  static void readScanPoint(std::istream& in, scan_point& point, const simulation_options& options,
+                            const quivex_sample& sample, const Region_Info* vacuum);
+  // The 3010205 content ("*SCANPTCONTENT%", trajectories only), after the version.
+  static quivex_error readScanPointContentLegacy(std::istream& in, scan_point& point, const quivex_sample& sample,
+                                                 const simulation_options& options, const Region_Info* vacuum);
+  // Every other block version, after the version; failures are thrown.
+  static void readScanPointResults(std::istream& in, scan_point& point, const simulation_options& options,
+                                   const quivex_sample& sample, const Region_Info* vacuum, int32_t version);
+
+  // Opens a binary file; error 6 for an empty path, 3 when it cannot be opened (for
+  // input also when the path is not a regular file; the detail names it).
+  static void openInputFile(std::ifstream& in, const std::string& path);
+
+ private:
+  void setFlags(bool sample, bool options, bool positions, bool results);
+  void writeBody(std::ostream& out, const std::vector<simulation_*>& simulations, const char* extensionTag);
+  void saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer);
+  void writeOneRecordFile(std::ostream& out, const quivex_sample* sample, const simulation_options* options);
+  void loadFirst(const std::string& path, const std::function<void(simulation_&)>& take);
+  void deleteAll(std::vector<simulation_*>& simulations);
+
+  SimulationFactory& factory_;
+  bool sampleFlag_ = false;
+  bool optionsFlag_ = false;
+  bool positionsFlag_ = false;
+  bool resultsFlag_ = false;
+  std::string path_;
+};

@@ -1,0 +1,111 @@
+// The executer's option and scan-point commands over several entries: only the
+// in-force copies change, every entry in order, and a failing entry keeps what
+// it had.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "Script/QuivexScriptError.h"
+#include "Script/QuivexScriptExecuter.h"
+#include "Script/QuivexScriptSyntax.h"
+#include "Simulation/ThreadableItem.h"
+#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Simulation/simulation_.h"
+#include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+namespace {
+
+ThreadableItemInterfaceCreator& plainCreator() {
+  static ThreadableItemInterfaceCreator_impl<ThreadableItem> creator{boost::any(false)};
+  return creator;
+}
+
+class ExecuterTest : public ::testing::Test {
+ protected:
+  // Entries named a.sim, b.sim, ... over simulations kept in memory.
+  void addEntries(int count) {
+    for (int i = 0; i < count; ++i) {
+      simulations_.emplace_back(newSimulationHandle(nullptr, &plainCreator()));
+      executer_.entries().emplace_back(simulations_.back().get(),
+                                       folder_.file(std::string(1, static_cast<char>('a' + i)) + ".sim"));
+    }
+  }
+
+  // Parses the script and carries its commands out in order.
+  void run(const std::string& script) {
+    std::ostringstream messages;
+    QuivexScriptSyntaxResult syntax = parseScriptText(script, consoleScriptNameTables(), messages);
+    ASSERT_TRUE(syntax.parsed) << messages.str();
+    for (const QuivexScriptCommand& command : syntax.commands)
+      std::visit([this](const auto& record) { executer_(record); }, command);
+  }
+
+  simulation_data& data(int i) { return simulations_[i]->data(); }
+
+  TempDir folder_;
+  std::vector<std::unique_ptr<simulation_>> simulations_;
+  QuivexScriptExecuter executer_{nullptr};
+};
+
+}  // namespace
+
+TEST_F(ExecuterTest, SetChangesTheInForceOptionsOfEveryEntryOnly) {
+  run("SET ENERGY 5;");  // no entry: nothing to do
+  addEntries(2);
+  const double definedEnergy = data(0).definedOptions().microscope.beamEnergy;
+  run("SET ENERGY 20; SET Trajectories_Number -2.9; SET scanPtDist 0.1;");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(data(i).inForceOptions().microscope.beamEnergy, 20.0);
+    EXPECT_EQ(data(i).inForceOptions().microscope.electronCount, -2);
+    EXPECT_EQ(data(i).inForceOptions().microscope.scanPointSpacing, 0.1f);
+    EXPECT_EQ(data(i).definedOptions().microscope.beamEnergy, definedEnergy);
+  }
+  // A value an int field cannot hold stops at the first entry and changes nothing.
+  EXPECT_THROW(run("SET FRan 1e12;"), QuivexScriptError);
+  EXPECT_EQ(data(0).inForceOptions().physicModel.randomNumberGenerator,
+            data(0).definedOptions().physicModel.randomNumberGenerator);
+}
+
+TEST_F(ExecuterTest, ScanPointCommandsAppendAndEraseInForcePositions) {
+  addEntries(2);
+  data(1).definedPositions.push_back({9, 9, 9});
+  run("ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 1 -2 3;");
+  const ScanPositions expected = {{0, 0, 0}, {0, 0, 0}, {1, -2, 3}};
+  EXPECT_EQ(data(0).inForcePositions, expected);
+  EXPECT_EQ(data(1).inForcePositions, expected);
+  run("ERASE_ALL_SCANPOINTS;");
+  EXPECT_TRUE(data(0).inForcePositions.empty());
+  EXPECT_TRUE(data(1).inForcePositions.empty());
+  EXPECT_EQ(data(1).definedPositions.size(), 1u);
+}
+
+TEST_F(ExecuterTest, ImportReadsTheFileOfEachEntryAndAFailureKeepsThatEntrysPositions) {
+  addEntries(3);
+  for (int i = 0; i < 3; ++i) data(i).inForcePositions.push_back({-1, -1, -1});
+  folder_.write("a.txt", "1 2 3\r\n4 5 6\r\n");
+  folder_.write("b.txt", "-1.5e2 .5 5. end");
+  // c.txt is missing.
+  try {
+    run("IMPORT_SCANPOINTS \"$(sim_path)/$(sim_name).txt\";");
+    FAIL() << "the missing file was not reported";
+  } catch (const QuivexScriptError& error) {
+    EXPECT_EQ(std::string(error.what()), "impossible_to_open_file:" + folder_.file("c.txt"));
+  }
+  EXPECT_EQ(data(0).inForcePositions, (ScanPositions{{-1, -1, -1}, {1, 2, 3}, {4, 5, 6}}));
+  EXPECT_EQ(data(1).inForcePositions, (ScanPositions{{-1, -1, -1}, {-150, 0.5, 5}}));
+  EXPECT_EQ(data(2).inForcePositions, (ScanPositions{{-1, -1, -1}}));
+
+  // A folder is not a scan-point file; a file cut short leaves the positions too.
+  std::filesystem::create_directory(folder_.file("c.txt"));
+  EXPECT_THROW(run("IMPORT_SCANPOINTS $(sim_path)/c.txt;"), QuivexScriptError);
+  folder_.write("d.txt", "1 2 3 4 5");
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(run("IMPORT_SCANPOINTS $(sim_path)/d.txt;"), QuivexScriptError);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error! Expecting <real-number> here: \"\"");
+  EXPECT_EQ(data(0).inForcePositions.size(), 3u);
+}

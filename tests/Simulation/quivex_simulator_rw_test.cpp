@@ -1,0 +1,686 @@
+#include "Simulation/quivex_simulator_rw.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "Options/simulation_options_rw.h"
+#include "Results/RuntimeStateBlock.h"
+#include "Results/ScanPointBlock.h"
+#include "Simulation/SimulationFileTestSupport.h"
+#include "StreamUtils.h"
+#include "support/BlockBuilder.h"
+#include "support/CapturedLog.h"
+#include "support/ErrorCode.h"
+#include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+namespace {
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+using simfile::CountingFactory;
+
+// Owns the simulations a test opened.
+struct Opened {
+  explicit Opened(SimulationFactory& factory) : factory(factory) {}
+  ~Opened() {
+    for (simulation_* s : list) factory.deleteSimulation(s);
+  }
+  SimulationFactory& factory;
+  std::vector<simulation_*> list;
+};
+
+std::string saved(SimulationFactory& factory, const std::vector<simulation_*>& simulations, const std::string& path,
+                  const std::string& extension) {
+  quivex_simulator_rw(factory).save(simulations, path, extension);
+  return readWholeFile(path);
+}
+
+// Byte-identical, or the first offset where the two differ.
+::testing::AssertionResult sameBytes(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at byte "
+                                       << at;
+}
+
+std::string tagBytes(const std::string& text) {
+  std::ostringstream out;
+  writeTag(out, text);
+  return out.str();
+}
+
+std::string int32Bytes(int32_t value) {
+  std::ostringstream out;
+  writeInt32(out, value);
+  return out.str();
+}
+
+// ------------------------------------------------------------ round trips
+
+TEST(SimulationFile, ResultsFileRoundTripsByteForByteWithItsFrame) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::richSimulation(factory);
+  const std::string path = dir.file("a.qvx");
+  const std::string first = saved(factory, {source}, path, ".qvx");
+  EXPECT_EQ(source->getFileName(), path);
+
+  // "ext=" and its three bytes, the header, version, count and the record version;
+  // the sample block follows at once.
+  const std::string frame = tagBytes("ext=") + "qvx" + tagBytes("%SAVE_HEADER%") + int32Bytes(kCurrentFileVersion) +
+                            int32Bytes(1) + int32Bytes(kCurrentFileVersion);
+  ASSERT_EQ(frame.size(), 55u);
+  EXPECT_EQ(first.substr(0, 55), frame);
+  EXPECT_EQ(std::memcmp(first.data(), "\x10\x00\x00\x00" "ext=%%%%%%%%%%%\0qvx", 23), 0);
+  EXPECT_EQ(first.substr(55 + 4, 15), "*QUIVEXSAMPLE%%");
+
+  Opened opened(factory);
+  quivex_simulator_rw(factory).open(path, ".qvx", opened.list);
+  ASSERT_EQ(opened.list.size(), 1u);
+  simulation_* back = opened.list[0];
+  EXPECT_EQ(back->getState(), SimulationFinished);
+  EXPECT_EQ(back->getFileName(), path);
+  EXPECT_EQ(back->scanPointCount(), 2u);
+  EXPECT_EQ(back->data().getScanPointCount(), 2);
+  EXPECT_EQ(back->data().maximumElectronRange, 812.5);
+  back->forEachScanPoint([&](scan_point& point) {
+    EXPECT_TRUE(point.hasResults);
+    ASSERT_EQ(point.keptTrajectories.size(), 2u);
+    // Trajectories point into the record's own sample and its vacuum record.
+    EXPECT_EQ(point.keptTrajectories[0]->collisions[0]->region, simulation_data::vacuum());
+    const Region_Info* region = point.keptTrajectories[0]->collisions[1]->region;
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(back->data().inForceSample().findRegion(region->regionId), region);
+    EXPECT_TRUE(point.results.diffusedEnergyMatrix);
+  });
+
+  EXPECT_TRUE(sameBytes(saved(factory, {back}, dir.file("b.qvx"), "qvx"), first));
+  factory.deleteSimulation(source);
+}
+
+TEST(SimulationFile, SimulationsFileRoundTripsAndLoadsNotStarted) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* a = simfile::definedSimulation(factory, 0.0);
+  simulation_* b = simfile::definedSimulation(factory, 50.0);
+  b->data().definedOptions().microscope.beamEnergy = 7.5;
+  const std::string path = dir.file("two.sim");
+  const std::string first = saved(factory, {a, b}, path, "sim");
+  EXPECT_EQ(first.substr(20, 3), "sim");
+  EXPECT_EQ(first.substr(23 + 20 + 4, 4), int32Bytes(2));
+
+  Opened opened(factory);
+  quivex_simulator_rw(factory).open(path, "sim", opened.list);
+  ASSERT_EQ(opened.list.size(), 2u);
+  for (simulation_* s : opened.list) {
+    EXPECT_EQ(s->getState(), SimulationNotStarted);
+    EXPECT_EQ(s->scanPointCount(), 0u);
+    EXPECT_EQ(s->data().inForcePositions, s->data().definedPositions);
+  }
+  EXPECT_EQ(opened.list[1]->data().definedPositions[0][0], 50.0);
+  EXPECT_EQ(opened.list[1]->data().inForceOptions().microscope.beamEnergy, 7.5);
+  EXPECT_TRUE(sameBytes(saved(factory, opened.list, dir.file("again.sim"), ".sim"), first));
+  factory.deleteSimulation(a);
+  factory.deleteSimulation(b);
+}
+
+TEST(SimulationFile, OptionsAndSampleFilesRoundTrip) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::definedSimulation(factory);
+  quivex_simulator_rw rw(factory);
+
+  // ".cop" through save carries "ext="; the options file of saveOptionsFile does not.
+  const std::string cop = saved(factory, {source}, dir.file("o.cop"), "cop");
+  EXPECT_EQ(cop.substr(0, 23), tagBytes("ext=") + "cop");
+  simulation_options options;
+  rw.loadOptionsFile(dir.file("o.cop"), options);
+  EXPECT_EQ(options.distributions.backscatteredAngle.divisions, 5);
+  simulation_* copy = factory.newSimulation();
+  copy->data().definedOptions() = options;
+  EXPECT_TRUE(sameBytes(saved(factory, {copy}, dir.file("o2.cop"), ".cop"), cop));
+  rw.saveOptionsFile(dir.file("plain.cop"), options);
+  const std::string plain = readWholeFile(dir.file("plain.cop"));
+  EXPECT_EQ(plain.substr(0, 20), tagBytes("%SAVE_HEADER%"));
+  EXPECT_EQ(plain, cop.substr(23));
+
+  const std::string sam = saved(factory, {source}, dir.file("s.sam"), "sam");
+  quivex_sample sample;
+  rw.loadSampleFile(dir.file("s.sam"), sample);
+  EXPECT_EQ(sample.objects.size(), 4u);
+  copy->data().definedSample() = sample;
+  EXPECT_TRUE(sameBytes(saved(factory, {copy}, dir.file("s2.sam"), ".sam"), sam));
+  rw.saveSampleFile(dir.file("plain.sam"), sample);
+  EXPECT_EQ(readWholeFile(dir.file("plain.sam")), sam.substr(23));
+  // Any simulation file whose first record holds the block loads.
+  rw.loadSampleFile(dir.file("plain.sam"), sample);
+
+  factory.deleteSimulation(copy);
+  factory.deleteSimulation(source);
+  EXPECT_EQ(factory.live, 0);
+}
+
+TEST(SimulationFile, SwappedPointsRoundTripLikeVectorOnes) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("swap"));
+  CountingFactory vectorFactory;
+  simulation_* source = simfile::richSimulation(vectorFactory, 3);
+  const std::string first = saved(vectorFactory, {source}, dir.file("v.qvx"), "qvx");
+  {
+    CountingFactory swapFactory(dir.file("swap"));
+    Opened opened(swapFactory);
+    quivex_simulator_rw(swapFactory).open(dir.file("v.qvx"), "qvx", opened.list);
+    ASSERT_EQ(opened.list.size(), 1u);
+    EXPECT_TRUE(opened.list[0]->swapsScanPoints());
+    EXPECT_TRUE(sameBytes(saved(swapFactory, opened.list, dir.file("s.qvx"), "qvx"), first));
+  }
+  vectorFactory.deleteSimulation(source);
+}
+
+TEST(SimulationFile, NeverRunResultsSectionHasTheDerivedSize) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::definedSimulation(factory);
+  source->applyDefinedSettings();
+  const std::string withResults = saved(factory, {source}, dir.file("n.qvx"), "qvx");
+  const std::string without = saved(factory, {source}, dir.file("n.sim"), "sim");
+  // Same copies (defined = in force), so the record differs by the results section:
+  // int32 1, the 60-byte run state, the 46-byte results block, int32 0.
+  ASSERT_EQ(withResults.size(), without.size() + 4 + 60 + 46 + 4);
+  const std::string tail = withResults.substr(without.size());
+  EXPECT_EQ(tail.substr(0, 4), int32Bytes(1));
+  EXPECT_EQ(tail.substr(4 + 4, 15), "*RUNTIMESTATE%%");
+  EXPECT_EQ(tail.substr(64 + 4, 15), "*SIMRESULTS%%%%");
+  EXPECT_EQ(tail.substr(tail.size() - 4), int32Bytes(0));
+  factory.deleteSimulation(source);
+}
+
+TEST(SimulationFile, ResultsFilesKeepTheCopiesOfTheRun) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::richSimulation(factory);
+  source->data().definedOptions().microscope.beamEnergy = 30.0;
+  source->data().definedPositions.push_back({99, 99, 99});
+  saved(factory, {source}, dir.file("r.qvx"), "qvx");
+  saved(factory, {source}, dir.file("r.sim"), "sim");
+  Opened opened(factory);
+  quivex_simulator_rw(factory).open(dir.file("r.qvx"), "qvx", opened.list);
+  quivex_simulator_rw(factory).open(dir.file("r.sim"), "sim", opened.list);
+  ASSERT_EQ(opened.list.size(), 2u);
+  EXPECT_EQ(opened.list[0]->data().inForceOptions().microscope.beamEnergy, 15.0);
+  EXPECT_EQ(opened.list[0]->data().definedPositions.size(), 2u);
+  EXPECT_EQ(opened.list[1]->data().inForceOptions().microscope.beamEnergy, 30.0);
+  EXPECT_EQ(opened.list[1]->data().definedPositions.size(), 3u);
+  factory.deleteSimulation(source);
+}
+
+// ------------------------------------------------------------ extensions and header
+
+TEST(SimulationFile, TheStoredExtensionDecidesHowAFileOpens) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::definedSimulation(factory);
+  const std::string bytes = saved(factory, {source}, dir.file("x.sim"), "sim");
+  const std::string dat = dir.write("x.dat", bytes);
+  const std::string backup = dir.write("y.qvxbak", saved(factory, {source}, dir.file("y.qvx"), "qvx"));
+  {
+    Opened opened(factory);
+    quivex_simulator_rw(factory).open(dat, "dat", opened.list);
+    ASSERT_EQ(opened.list.size(), 1u);
+    EXPECT_EQ(opened.list[0]->getState(), SimulationNotStarted);
+    quivex_simulator_rw(factory).open(backup, "qvxbak", opened.list);
+    EXPECT_EQ(opened.list.size(), 2u);
+  }
+  // A sample file is no simulation file, whatever the caller says.
+  saved(factory, {source}, dir.file("s.sam"), "sam");
+  std::vector<simulation_*> list;
+  try {
+    quivex_simulator_rw(factory).open(dir.file("s.sam"), "qvx", list);
+    FAIL() << "a sample file opened";
+  } catch (const quivex_error& e) {
+    EXPECT_EQ(e.code, ErrorFileOpen);
+    EXPECT_EQ(getErrorMessage(e),
+              "Impossible to open the requested file.\nwith filename = \"" + dir.file("s.sam") + "\"");
+  }
+  // Without a tag the caller's extension counts, matched exactly.
+  const std::string untagged = dir.write("u.bin", bytes.substr(23));
+  EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(untagged, "SIM", list); }), ErrorFileOpen);
+  {
+    Opened opened(factory);
+    quivex_simulator_rw(factory).open(untagged, ".sim", opened.list);
+    EXPECT_EQ(opened.list.size(), 1u);
+  }
+  EXPECT_TRUE(list.empty());
+  factory.deleteSimulation(source);
+  EXPECT_EQ(factory.live, 0);
+}
+
+TEST(SimulationFile, TheHeaderMustEndWithinTheFirst1024Bytes) {
+  TempDir dir;
+  CountingFactory factory;
+  const std::string body = int32Bytes(kCurrentFileVersion) + int32Bytes(0);
+  // The header's NUL is byte 1024 (ending within the limit) or byte 1025.
+  const std::string header = tagBytes("%SAVE_HEADER%");
+  const std::string within = dir.write("in.sim", std::string(1024 - header.size(), 'x') + header + body);
+  const std::string beyond = dir.write("out.sim", std::string(1025 - header.size(), 'x') + header + body);
+  CapturedLog log(3);
+  std::vector<simulation_*> list;
+  quivex_simulator_rw(factory).open(within, "sim", list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(log.find(3, "Quivex file version of open file: 30300004").size(), 1u);
+  EXPECT_EQ(log.find(3, "Current Quivex file version (program): 30300004").size(), 1u);
+  EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(beyond, "sim", list); }), ErrorFileVersion);
+  EXPECT_EQ(log.find(1, "Unknown quivex file version, cannot open file.").size(), 1u);
+  const std::string none = dir.write("none.sim", "just text, no header at all");
+  EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(none, "sim", list); }), ErrorFileVersion);
+  EXPECT_EQ(factory.live, 0);
+}
+
+// ------------------------------------------------------------ older files
+
+std::string sampleBlock() {
+  quivex_sample sample;
+  simfile::richSample(sample);
+  std::ostringstream out;
+  sample.write(out);
+  return out.str();
+}
+
+std::string optionsBlock(const simulation_options& options) {
+  std::ostringstream out;
+  simulation_options_rw::write(options, out);
+  return out.str();
+}
+
+std::string runState() {
+  std::ostringstream out;
+  writeRuntimeState(out, SimulationRunState{12.0, 640.0});
+  return out.str();
+}
+
+// A current scan-point block of a point at p holding only its fields, relabelled
+// with version; below 30104073 the block has no diffused-matrix flag.
+std::string plainPointBlock(const ScanPosition& p, int32_t version) {
+  scan_point point(p[0], p[1], p[2], nullptr);
+  point.energy = 12.0;
+  point.state = ScanPointDone;
+  point.results.backscatteredCoefficient = 0.25;
+  std::ostringstream out;
+  writeScanPointBlock(out, point);
+  std::string bytes = out.str();
+  bytes.replace(20, 4, int32Bytes(version));
+  // The energy, diffused and two angle flags are four zero bytes before the count.
+  if (version < 30104073) bytes.erase(bytes.size() - 5, 1);
+  return bytes;
+}
+
+// A 3010403 results block holding only coefficients and empty sub-blocks.
+std::string legacyResults(double coefficient) {
+  BlockBuilder b;
+  b.tag("*SCANPTRESULTS%").i32(3010403).tag("*COEFF%%%%%%%%%");
+  for (int i = 0; i < 5; ++i) b.f64(coefficient);
+  b.i32(3).f64(0.5).i32(4).f64(10).f64(2).i32(0).i32(0);
+  b.tag("*REGIONINTENS%%").i32(0);
+  for (const char* tag : {"*DZMAX", "*DENR", "*DENT", "*DRSR"}) b.tag(tag).byte(0);
+  b.tag("*DNCR").tag("*DEPOS").byte(0).tag("*DBANG").byte(0).byte(0);
+  return b.bytes();
+}
+
+std::string depositTotalResults() {
+  return BlockBuilder().tag("*SIMRESULTS%%%%").i32(20031202).tag("*DEPOSTOTAL%%%%").byte(0).bytes();
+}
+
+TEST(SimulationFile, OlderFramesByVersion) {
+  TempDir dir;
+  CountingFactory factory;
+  const simulation_options options = simfile::richOptions();
+  const ScanPosition p0{3, 4, 0}, p1{-3, 1, 0};
+
+  // 30107001: no simulation count, positions as whole scan-point blocks.
+  {
+    BlockBuilder b;
+    b.tag("%SAVE_HEADER%").i32(30107001).i32(30107001).raw(sampleBlock()).raw(optionsBlock(options));
+    b.i32(2).raw(plainPointBlock(p0, 30300004)).raw(plainPointBlock(p1, 30300004));
+    b.i32(1).raw(runState()).raw(depositTotalResults()).i32(1).raw(plainPointBlock(p1, 30300004));
+    Opened opened(factory);
+    quivex_simulator_rw(factory).open(dir.write("a.qvx", b.bytes()), "qvx", opened.list);
+    ASSERT_EQ(opened.list.size(), 1u);
+    simulation_data& data = opened.list[0]->data();
+    EXPECT_EQ(data.definedPositions, (ScanPositions{p0, p1}));
+    EXPECT_EQ(data.inForcePositions, data.definedPositions);
+    EXPECT_EQ(data.beamEnergy, 12.0);
+    EXPECT_EQ(opened.list[0]->scanPointCount(), 1u);
+    EXPECT_EQ(opened.list[0]->getState(), SimulationFinished);
+  }
+  // 30104059: "Sim"+i, "scanPtCount", "ScanPt"+j, and a results block after each point.
+  auto tagged = [&](int32_t version, bool tags) {
+    BlockBuilder b;
+    // Older than 30107002 too: no simulation count, positions as whole blocks.
+    b.tag("%SAVE_HEADER%").i32(version).i32(version).raw(sampleBlock()).raw(optionsBlock(options));
+    b.i32(2).raw(plainPointBlock(p0, version)).raw(plainPointBlock(p1, version));
+    b.i32(2);
+    for (int i = 0; i < 2; ++i) {
+      if (tags) b.tag("Sim" + std::to_string(i));
+      b.raw(runState()).raw(depositTotalResults());
+      if (tags) b.tag("scanPtCount");
+      b.i32(2);
+      for (int j = 0; j < 2; ++j) {
+        if (tags) b.tag("ScanPt" + std::to_string(j));
+        b.raw(plainPointBlock(j ? p1 : p0, 30104059));
+        if (tags) b.raw(legacyResults(0.5 + j));
+      }
+    }
+    return b.bytes();
+  };
+  {
+    Opened opened(factory);
+    quivex_simulator_rw(factory).open(dir.write("b.qvx", tagged(30104059, true)), "qvx", opened.list);
+    ASSERT_EQ(opened.list.size(), 2u);
+    std::vector<double> coefficients;
+    opened.list[1]->forEachScanPoint(
+        [&](scan_point& point) { coefficients.push_back(point.results.backscatteredCoefficient); });
+    EXPECT_EQ(coefficients, (std::vector<double>{0.5, 1.5}));
+    // Without the tags that version cannot be read.
+    EXPECT_EQ(errorCode([&] {
+                quivex_simulator_rw(factory).open(dir.write("c.qvx", tagged(30104059, false)), "qvx", opened.list);
+              }),
+              ErrorTagNotFound);
+    EXPECT_EQ(opened.list.size(), 2u);
+  }
+  {
+    Opened opened(factory);
+    quivex_simulator_rw(factory).open(dir.write("d.qvx", tagged(30104060, false)), "qvx", opened.list);
+    ASSERT_EQ(opened.list.size(), 2u);
+    opened.list[0]->forEachScanPoint(
+        [&](scan_point& point) { EXPECT_EQ(point.results.backscatteredCoefficient, 0.25); });
+  }
+  // K = 0: the template goes and no simulation comes.
+  {
+    BlockBuilder b;
+    b.tag("%SAVE_HEADER%").i32(30300004).i32(1).i32(30300004).raw(sampleBlock()).raw(optionsBlock(options));
+    b.i32(0).i32(0);
+    std::vector<simulation_*> list;
+    quivex_simulator_rw(factory).open(dir.write("e.qvx", b.bytes()), "qvx", list);
+    EXPECT_TRUE(list.empty());
+  }
+  EXPECT_EQ(factory.live, 0);
+}
+
+TEST(SimulationFile, OldestFramesNameTheirVersionInTheHeader) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_options options = simfile::richOptions();
+  options.microscope.advancedBeamSettings = 1;
+  options.microscope.zPlanePosition = 7.0;
+  // "V3.1.3.4": no version field, one simulation, file-wide results before K, the
+  // scan points in the trajectories-only form.
+  auto content = [](double x, bool withTraj1) {
+    BlockBuilder b;
+    b.tag("*SCANPTRUNTIME%").i32(3010205).tag("*SCANPTCONTENT%");
+    b.f64(x).f64(2).f64(12).f64(10).i32(99).f64(300).f64(150).i32(40).i32(ScanPointDone);
+    b.raw(std::string("\x07\x00\x00\x00NbTraj\0", 11)).i32(2);
+    electron_trajectory t;
+    t.collisions.push_back(new trajectory_collision());
+    std::ostringstream record;
+    t.write(record);
+    b.tag("Traj0").raw(record.str());
+    if (withTraj1) b.tag("Traj1").raw(record.str());
+    return b.bytes();
+  };
+  auto file = [&](bool withTraj1) {
+    BlockBuilder b;
+    b.tag("V3.1.3.4").i32(3010205).raw(sampleBlock()).raw(optionsBlock(options));
+    b.i32(1).raw(content(5, true));
+    b.raw(runState()).raw(depositTotalResults());
+    b.i32(1).tag("Sim0").raw(runState()).raw(depositTotalResults()).tag("scanPtCount").i32(1).tag("ScanPt0");
+    b.raw(content(6, withTraj1)).raw(legacyResults(0.75));
+    return b.bytes();
+  };
+  {
+    Opened opened(factory);
+    quivex_simulator_rw(factory).open(dir.write("old.qvx", file(true)), "qvx", opened.list);
+    ASSERT_EQ(opened.list.size(), 1u);
+    // The stored z (12) gives way to the focal point of the advanced beam settings.
+    EXPECT_EQ(opened.list[0]->data().definedPositions, (ScanPositions{{5, 2, 7}}));
+    opened.list[0]->forEachScanPoint([&](scan_point& point) {
+      EXPECT_EQ(point.position[2], 7.0);
+      EXPECT_EQ(point.electronsDone, 40);
+      EXPECT_EQ(point.keptTrajectories.size(), 2u);
+      EXPECT_EQ(point.results.backscatteredCoefficient, 0.75);
+      EXPECT_EQ(point.results.adfDetector.transmittedCount, 10);
+    });
+  }
+  // The trajectory count promises a "Traj1" that is not there.
+  std::vector<simulation_*> list;
+  try {
+    quivex_simulator_rw(factory).open(dir.write("cut.qvx", file(false)), "qvx", list);
+    FAIL();
+  } catch (const quivex_error& e) {
+    EXPECT_EQ(e.code, ErrorTagNotFound);
+    EXPECT_NE(e.detail.find("Tag not found : Traj1 In :Traj1"), std::string::npos) << e.detail;
+  }
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(factory.live, 0);
+}
+
+TEST(SimulationFile, TrajectoriesOnlyContentTakesZFromTheOptions) {
+  CountingFactory factory;
+  simulation_* owner = factory.newSimulation();
+  simulation_options options = simfile::richOptions();
+  options.microscope.zPlanePosition = 9.0;
+  const std::string bytes = BlockBuilder()
+                                .tag("*SCANPTCONTENT%")
+                                .f64(1)
+                                .f64(2)
+                                .f64(12)
+                                .f64(10)
+                                .i32(0)
+                                .f64(3)
+                                .f64(4)
+                                .i32(5)
+                                .i32(ScanPointDone)
+                                .raw(std::string("\x07\x00\x00\x00NbTraj\0", 11))
+                                .i32(0)
+                                .bytes();
+  for (int advanced : {0, 1}) {
+    options.microscope.advancedBeamSettings = advanced;
+    scan_point point(0, 0, 0, &owner->data());
+    std::istringstream in(bytes);
+    ASSERT_EQ(quivex_simulator_rw::readScanPointContentLegacy(in, point, quivex_sample(), options,
+                                                               simulation_data::vacuum())
+                  .code,
+              ErrorNone);
+    EXPECT_EQ(point.position[2], advanced ? 9.0 : 0.0);
+    EXPECT_EQ(point.energy, 10.0);
+    EXPECT_EQ(point.radialExtent, 4.0);
+    EXPECT_TRUE(point.keptTrajectories.empty());
+  }
+  scan_point point(0, 0, 0, &owner->data());
+  std::istringstream missing("nothing");
+  EXPECT_EQ(quivex_simulator_rw::readScanPointContentLegacy(missing, point, quivex_sample(), options, nullptr).code,
+            ErrorTagNotFound);
+  std::istringstream failed(bytes);
+  failed.setstate(std::ios::badbit);
+  EXPECT_EQ(quivex_simulator_rw::readScanPointContentLegacy(failed, point, quivex_sample(), options, nullptr).code,
+            ErrorInvalidStream);
+  factory.deleteSimulation(owner);
+}
+
+// ------------------------------------------------------------ safe saving
+
+struct ExistingTarget {
+  ExistingTarget() : path(dir.write("keep.qvx", "the old content")) {}
+  void expectIntact() const {
+    EXPECT_EQ(readWholeFile(path), "the old content");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{path}) << "temporary files left";
+  }
+  TempDir dir;
+  std::string path;
+};
+
+TEST(SimulationFile, RefusedSavesLeaveTheOldFileAlone) {
+  CountingFactory factory;
+  simulation_* a = simfile::definedSimulation(factory);
+  simulation_* b = simfile::definedSimulation(factory);
+  ExistingTarget target;
+  quivex_simulator_rw rw(factory);
+
+  EXPECT_EQ(errorCode([&] { rw.save({a}, target.path, "dat"); }), ErrorFileOpen);
+  EXPECT_EQ(errorCode([&] { quivex_simulator_rw::checkSaveExtension("QVX", target.path); }), ErrorFileOpen);
+  EXPECT_EQ(errorCode([&] { quivex_simulator_rw::checkSaveExtension(".sam", target.path); }), ErrorNone);
+  EXPECT_EQ(errorCode([&] { rw.save({a}, "", "qvx"); }), ErrorNoFileName);
+  for (const char* extension : {"cop", ".sam"}) {
+    try {
+      rw.save({a, b}, target.path, extension);
+      FAIL() << extension;
+    } catch (const quivex_error& e) {
+      EXPECT_EQ(getErrorMessage(e), std::string("Generic failure\nmore than one sim cannot be save as ") +
+                                        (extension[0] == 'c' ? "options file" : "sample file"));
+    }
+  }
+  for (SimulationState state : {SimulationRunning, SimulationPaused}) {
+    a->setState(state);
+    EXPECT_EQ(errorCode([&] { rw.save({b, a}, target.path, "qvx"); }), ErrorGeneric);
+    // Defined copies are safe to write at any time.
+    rw.save({a}, target.dir.file("defined.sim"), "sim");
+    std::filesystem::remove(target.dir.file("defined.sim"));
+  }
+  EXPECT_EQ(b->getFileName(), "");
+  target.expectIntact();
+  factory.deleteSimulation(a);
+  factory.deleteSimulation(b);
+  EXPECT_EQ(factory.live, 0);
+}
+
+// Saves a finished simulation over path with writes limited to 512 bytes, as a full
+// disk would cut them; exits 0 when the save reported error 3 and named no file.
+[[noreturn]] void saveUnderASizeLimit(const std::string& path) {
+  CountingFactory factory;
+  simulation_* source = simfile::richSimulation(factory);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 512;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  int code = 0;
+  try {
+    quivex_simulator_rw(factory).save({source}, path, "qvx");
+  } catch (const quivex_error& e) {
+    code = e.code;
+  }
+  std::_Exit(code == ErrorFileOpen && source->getFileName().empty() ? 0 : 100 + code);
+}
+
+TEST(SimulationFile, AWriteFailureIsError3AndKeepsTheOldFile) {
+  ExistingTarget target;
+  // In a child process, so that the limit stays there.
+  EXPECT_EXIT(saveUnderASizeLimit(target.path), ::testing::ExitedWithCode(0), "");
+  target.expectIntact();
+}
+
+// ------------------------------------------------------------ damaged input
+
+TEST(SimulationFile, EveryTruncationFailsCleanlyAndChangesNothing) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::richSimulation(factory);
+  const std::string bytes = saved(factory, {source}, dir.file("full.qvx"), "qvx");
+  factory.deleteSimulation(source);
+
+  Opened opened(factory);
+  quivex_simulator_rw(factory).open(dir.file("full.qvx"), "qvx", opened.list);
+  ASSERT_EQ(opened.list.size(), 1u);
+  simulation_* before = opened.list[0];
+  const int liveBefore = factory.live;
+  // Every cut within the frame and the first blocks, then a sample of the rest.
+  std::vector<size_t> cuts;
+  for (size_t n = 0; n < std::min<size_t>(bytes.size(), 400); ++n) cuts.push_back(n);
+  for (size_t n = 400; n < bytes.size(); n += 1 + bytes.size() / 300) cuts.push_back(n);
+  for (size_t n : cuts) {
+    const std::string path = dir.write("cut.qvx", bytes.substr(0, n));
+    const int code = errorCode([&] { quivex_simulator_rw(factory).open(path, "qvx", opened.list); });
+    EXPECT_TRUE(code == ErrorFileVersion || code == ErrorInvalidStream || code == ErrorTagNotFound)
+        << "cut at " << n << " gave " << code;
+    ASSERT_EQ(opened.list.size(), 1u) << "cut at " << n;
+    EXPECT_EQ(opened.list[0], before);
+    ASSERT_EQ(factory.live, liveBefore) << "cut at " << n;
+  }
+}
+
+TEST(SimulationFile, HostileCountsAndPaths) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::definedSimulation(factory);
+  const std::string bytes = saved(factory, {source}, dir.file("s.sim"), "sim");
+  factory.deleteSimulation(source);
+  std::vector<simulation_*> list;
+
+  // The simulation count, then the position count, patched to the largest int32.
+  std::string patched = bytes;
+  patched.replace(23 + 20 + 4, 4, int32Bytes(0x7fffffff));
+  EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(dir.write("n.sim", patched), "sim", list); }),
+            ErrorInvalidStream);
+  patched = bytes;
+  const size_t positions = bytes.size() - 4 - 3 * 24;
+  ASSERT_EQ(bytes.substr(positions, 4), int32Bytes(3));
+  for (int32_t count : {0x7fffffff, -1}) {
+    patched.replace(positions, 4, int32Bytes(count));
+    EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(dir.write("p.sim", patched), "sim", list); }),
+              ErrorInvalidStream);
+  }
+  // Paths that name no readable file.
+  EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(dir.path(), "sim", list); }), ErrorFileOpen);
+  try {
+    quivex_simulator_rw(factory).open(dir.file("missing.sim"), "sim", list);
+    FAIL();
+  } catch (const quivex_error& e) {
+    EXPECT_EQ(e.code, ErrorFileOpen);
+    EXPECT_EQ(e.detail, "\nIn File : " + dir.file("missing.sim"));
+  }
+  EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open("", "sim", list); }), ErrorNoFileName);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(factory.live, 0);
+}
+
+TEST(SimulationFile, LoadingASampleOrOptionsChangesTheOutputOnlyOnSuccess) {
+  TempDir dir;
+  CountingFactory factory;
+  quivex_simulator_rw rw(factory);
+  simulation_options options = simfile::richOptions();
+  options.microscope.beamEnergy = 42.0;
+  quivex_sample sample;
+  sample.addObject(new Box());
+
+  // No simulation in the file: error 4 naming it.
+  const std::string empty = dir.write("empty.cop", tagBytes("%SAVE_HEADER%") + int32Bytes(30300004) + int32Bytes(0));
+  try {
+    rw.loadOptionsFile(empty, options);
+    FAIL();
+  } catch (const quivex_error& e) {
+    EXPECT_EQ(e.code, ErrorFileRead);
+    EXPECT_NE(e.detail.find(empty), std::string::npos);
+  }
+  EXPECT_EQ(errorCode([&] { rw.loadSampleFile(empty, sample); }), ErrorFileRead);
+  // A damaged one.
+  rw.saveOptionsFile(dir.file("o.cop"), simfile::richOptions());
+  const std::string whole = readWholeFile(dir.file("o.cop"));
+  const std::string cut = dir.write("cut.cop", whole.substr(0, whole.size() / 2));
+  EXPECT_NE(errorCode([&] { rw.loadOptionsFile(cut, options); }), ErrorNone);
+  EXPECT_EQ(options.microscope.beamEnergy, 42.0);
+  EXPECT_NE(errorCode([&] { rw.loadSampleFile(cut, sample); }), ErrorNone);
+  EXPECT_EQ(sample.objects.size(), 1u);
+  // A good one.
+  rw.loadOptionsFile(dir.file("o.cop"), options);
+  EXPECT_EQ(options.microscope.beamEnergy, 15.0);
+  EXPECT_EQ(factory.live, 0);
+}
+
+}  // namespace
