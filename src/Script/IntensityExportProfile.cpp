@@ -3,6 +3,13 @@
 #include "Options/simulation_options.h"
 #include "Results/IntensityScanSource.h"
 #include "Script/FinishDiffusedEnergy.h"
+#include "Script/SimulationEntry.h"
+#include "Simulation/simulation_.h"
+
+IntensityExportSimulation simulationExportView(const SimulationEntry& entry) {
+  if (!entry.simulation) return IntensityExportSimulation{};
+  return IntensityExportSimulation{entry.simulation, entry.simulation->getFileName()};
+}
 
 std::unique_ptr<DisplaySettings> intensityExportSettings(int type) {
   auto settings = std::make_unique<DisplaySettings>();

@@ -25,6 +25,10 @@ struct IntensityExportSimulation {
 // Gives the view of an entry's simulation.
 using IntensityExportResolver = std::function<IntensityExportSimulation(const SimulationEntry&)>;
 
+// The view of the entry's own simulation: its scan points and its current file
+// name (the path it was loaded from or last saved to as ".qvx" or ".sim").
+IntensityExportSimulation simulationExportView(const SimulationEntry& entry);
+
 // Display settings read afresh from the defaults files in the settings folder (or
 // built-in values where a file is missing), with the value kind set to `type`.
 // The graph settings' normalise flag decides between counts (clear, the built-in

@@ -9,8 +9,10 @@
 
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
+#include "Script/QuivexScriptDataAnalyse.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
+#include "Script/QuivexScriptIntensityExport.h"
 #include "Script/QuivexScriptSetOptionTable.h"
 #include "Script/ScanPointFile.h"
 #include "Simulation/simulation_.h"
@@ -70,12 +72,12 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti&) {
   throw QuivexScriptError("RANGE is not yet available");
 }
 
-void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport&) {
-  throw QuivexScriptError("EXPORT INTENSITY is not yet available");
+void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport& command) {
+  exportIntensity(command, entries_, simulationExportView, nullptr);
 }
 
-void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse&) {
-  throw QuivexScriptError("DATA_ANALYSE is not yet available");
+void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse& command) {
+  dataAnalyse(command, entries_, simulationExportView, nullptr);
 }
 
 // ---------------------------------------------------------------- name tables
