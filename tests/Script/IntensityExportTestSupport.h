@@ -12,7 +12,10 @@
 #include "Script/IntensityExportProfile.h"
 #include "Script/QuivexScriptTaggedString.h"
 #include "Script/SimulationEntry.h"
+#include "Simulation/ThreadableItem.h"
+#include "Simulation/ThreadableItemInterfaceCreator.h"
 #include "Simulation/scan_point.h"
+#include "Simulation/simulation_.h"
 #include "support/ScanPointTestSupport.h"
 
 namespace exporttest {
@@ -62,13 +65,15 @@ class FakeSimulation : public IntensityScanSource {
 };
 
 // Entries over fake simulations. Entry paths are the simulations' file names (the
-// $(sim_name) tag reads them); the entry's simulation pointer only has to be set,
-// it is never followed: the resolver finds the fake by the entry's position.
+// $(sim_name) tag reads them). Each entry names an empty simulation of its own, as
+// a loaded entry does; the resolver gives the entry's fake in its place.
 class Entries {
  public:
   FakeSimulation& add(const std::string& fileName) {
     simulations_.push_back(std::make_unique<FakeSimulation>(fileName));
-    list.emplace_back(reinterpret_cast<simulation_*>(simulations_.back().get()), fileName);
+    static ThreadableItemInterfaceCreator_impl<ThreadableItem> creator{boost::any(false)};
+    placeholders_.emplace_back(newSimulationHandle(nullptr, &creator));
+    list.emplace_back(placeholders_.back().get(), fileName);
     return *simulations_.back();
   }
 
@@ -84,6 +89,7 @@ class Entries {
 
  private:
   std::vector<std::unique_ptr<FakeSimulation>> simulations_;
+  std::vector<std::unique_ptr<simulation_>> placeholders_;
 };
 
 inline QuivexScriptTaggedString literal(const std::string& text) {
