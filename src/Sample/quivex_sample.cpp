@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 #include "Models/ElementEnergyTable.h"
 #include "Models/PhysicsData.h"
@@ -169,6 +170,15 @@ int32_t quivex_sample::findObjectId(const SampleObject* object) const {
   for (const auto& entry : objects)
     if (entry.second.get() == object) return entry.first;
   return -1;
+}
+
+unsigned quivex_sample::convertNameToId(const std::string& name) const {
+  unsigned position = 0;
+  for (const auto& entry : objects) {
+    if (entry.second && entry.second->name == name) return position;
+    ++position;
+  }
+  throw std::out_of_range("in quivex_sample::convertNameToId");
 }
 
 SampleObject* quivex_sample::getObject(int32_t id) const {

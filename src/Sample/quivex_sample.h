@@ -50,6 +50,10 @@ class quivex_sample {
   // Id of that very object, or -1.
   int32_t findObjectId(const SampleObject* object) const;
   SampleObject* getObject(int32_t id) const;
+  // Position, in ascending id order, of the first object named exactly name;
+  // throws std::out_of_range when no object bears it. Positions designate the
+  // corresponding objects in every copy of the sample.
+  unsigned convertNameToId(const std::string& name) const;
 
   // The region at position index in ascending id order; throws code 12 past the end.
   Region_Info& getRegion(size_t index) const;

@@ -84,8 +84,9 @@ class simulation_ : public IntensityScanSource {
   virtual SwapManager** swapManagerReference() const = 0;
 
   // A deep copy with the same way of keeping points: the record as
-  // simulation_data::copyRecordFrom makes it and each point through copyScanPoint
-  // (ScanPointCopy.h). The caller owns it. Waits for the swap manager.
+  // simulation_data::copyRecordFrom makes it, each point through copyScanPoint
+  // (ScanPointCopy.h), then the source's counters, coefficients and state. The caller
+  // owns it. Waits for the swap manager.
   virtual simulation_* clone() const = 0;
 
   // IntensityScanSource

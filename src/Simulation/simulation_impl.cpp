@@ -91,6 +91,19 @@ simulation_* simulation_impl<Policy>::clone() const {
   for (auto it = points_->lockedBegin(); !it.atEnd(); ++it) {
     copy->addScanPoint(copyScanPoint(*Policy::object(it.item()), copy->data(), copy->data().inForceSample()));
   }
+  // A copy of a finished run is a finished run: its counters, coefficients and
+  // state come with its results.
+  simulation_data& target = copy->data();
+  const simulation_data& source = data();
+  target.setScanPointCount(source.getScanPointCount());
+  target.setScanPointsDone(source.getScanPointsDone());
+  target.addScanPointsFailed(source.getScanPointsFailed() - target.getScanPointsFailed());
+  target.setNbTrajectoriesKept(source.getNbTrajectoriesKept());
+  {
+    std::lock_guard<std::recursive_mutex> lock(target.recordMutex());
+    target.setCoefficients(source.getBackscatteredCoefficient(), source.getSecondaryYield());
+  }
+  target.setState(source.getState());
   return copy.release();
 }
 

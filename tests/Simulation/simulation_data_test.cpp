@@ -312,7 +312,7 @@ TYPED_TEST(SimulationRecord, CloneCopiesTheRecordAndThePoints) {
   std::unique_ptr<simulation_> copy(simulation.clone());
   simulation_data& copied = copy->data();
   EXPECT_EQ(copy->swapsScanPoints(), simulation.swapsScanPoints());
-  EXPECT_EQ(copied.getState(), SimulationNotStarted);
+  EXPECT_EQ(copied.getState(), SimulationFinished);
   EXPECT_EQ(copy->getFileName(), "run.sim");
   EXPECT_EQ(copied.definedPositions, record.definedPositions);
   EXPECT_EQ(copied.inForcePositions, record.inForcePositions);

@@ -1,0 +1,47 @@
+#pragma once
+// A ranger over one field of one options group of a simulation's in-force
+// options. Getter is the field's OptionGetter, shared with SET so that a name
+// both accept writes the same field.
+
+#include <memory>
+#include <string>
+
+#include "Script/ScriptSimulationAccess.h"
+#include "Script/SimulationRanger.h"
+
+template <typename Getter, typename Assign = HelperFunc::assign_c<typename Getter::value_type>>
+class OptionRanger : public SimulationRanger<typename Getter::value_type> {
+ public:
+  using T = typename Getter::value_type;
+  using Base = SimulationRanger<T>;
+
+  explicit OptionRanger(std::string label) : Base(std::move(label)) {}
+
+  // The current value advances even when the write throws.
+  bool applyNext(simulation_* simulation) override {
+    struct AdvanceOnExit {
+      OptionRanger& ranger;
+      ~AdvanceOnExit() { ranger.advance(); }
+    } advanceOnExit{*this};
+    if (!this->currentInRange()) return false;
+    Assign()(field(*simulation), this->current());
+    return true;
+  }
+
+  void getValue(simulation_* simulation, double& out) const override {
+    out = static_cast<double>(field(*simulation));
+  }
+
+  void setValue(simulation_* simulation, const double& value) override {
+    Assign()(field(*simulation), this->convertValue(value));
+  }
+
+  std::unique_ptr<SimulationRangerAny> clone() const override {
+    auto copy = std::make_unique<OptionRanger>(this->label());
+    this->copyRangeTo(*copy);
+    return copy;
+  }
+
+ private:
+  static T& field(simulation_& simulation) { return Getter()(scriptInForceOptions(simulation)); }
+};

@@ -1,0 +1,128 @@
+#include "Script/QuivexScriptRangeExecution.h"
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "Sample/quivex_sample.h"
+#include "Script/QuivexScriptError.h"
+#include "Script/QuivexScriptEvaluation.h"
+#include "Script/ScriptSimulationAccess.h"
+
+namespace {
+
+using RangerList = std::vector<std::unique_ptr<SimulationRangerAny>>;
+
+// Destroys, through the simulator, a simulation that no list holds.
+class SimulationGuard {
+ public:
+  SimulationGuard(QuivexScriptRangeSimulations& simulations, simulation_* simulation)
+      : simulations_(simulations), held_(simulation) {}
+  ~SimulationGuard() {
+    if (held_) simulations_.destroySimulation(held_);
+  }
+  SimulationGuard(const SimulationGuard&) = delete;
+  SimulationGuard& operator=(const SimulationGuard&) = delete;
+  simulation_* get() const { return held_; }
+  simulation_* release() { return std::exchange(held_, nullptr); }
+
+ private:
+  QuivexScriptRangeSimulations& simulations_;
+  simulation_* held_;
+};
+
+// The old simulations, destroyed when the command ends, whether it completes or
+// fails: none of them is listed any more.
+class OldSimulations {
+ public:
+  OldSimulations(QuivexScriptRangeSimulations& simulations, std::vector<simulation_*> list)
+      : simulations_(simulations), list_(std::move(list)) {}
+  ~OldSimulations() {
+    for (simulation_* simulation : list_) simulations_.destroySimulation(simulation);
+  }
+  OldSimulations(const OldSimulations&) = delete;
+  OldSimulations& operator=(const OldSimulations&) = delete;
+
+ private:
+  QuivexScriptRangeSimulations& simulations_;
+  std::vector<simulation_*> list_;
+};
+
+// Step, end, then begin, for the entry; the new ranger is already in the
+// entry's list, so a tag for its own axis reads the field's value before the range.
+void evaluateAndSetRange(SimulationRangerAny& ranger, const uncompiled_expression& begin,
+                         const uncompiled_expression& end, const uncompiled_expression& step,
+                         const SimulationEntry& entry) {
+  const double stepValue = evaluateExpression(step, entry);
+  const double endValue = evaluateExpression(end, entry);
+  const double beginValue = evaluateExpression(begin, entry);
+  ranger.setRange(beginValue, endValue, stepValue);
+}
+
+SimulationRangerAny& createRangeRanger(const QuivexScriptCommandRange& range, SimulationEntry& entry) {
+  entry.rangers.push_back(range.factory->newRanger());
+  SimulationRangerAny& ranger = *entry.rangers.back();
+  evaluateAndSetRange(ranger, range.begin, range.end, range.step, entry);
+  return ranger;
+}
+
+unsigned objectPosition(const std::string& name, const SimulationEntry& entry) {
+  if (!entry.simulation) throw QuivexScriptError("in quivex_sample::convertNameToId");
+  try {
+    return scriptInForceSample(*entry.simulation).convertNameToId(name);
+  } catch (const std::out_of_range& error) {
+    // An unknown name is the script's fault: reported like any script error.
+    throw QuivexScriptError(error.what());
+  }
+}
+
+SimulationRangerAny& createRangeSampleRanger(const QuivexScriptCommandRangeSample& range, SimulationEntry& entry) {
+  std::vector<unsigned> targets;
+  targets.reserve(range.objectNames.size());
+  for (const auto& name : range.objectNames) targets.push_back(objectPosition(evaluateTaggedString(name, entry), entry));
+  entry.rangers.push_back(range.factory->newRanger());
+  SimulationRangerAny& ranger = *entry.rangers.back();
+  ranger.setTargets(targets);
+  evaluateAndSetRange(ranger, range.begin, range.end, range.step, entry);
+  return ranger;
+}
+
+SimulationRangerAny& createRanger(const QuivexScriptRangeAny& range, SimulationEntry& entry) {
+  if (const auto* option = std::get_if<QuivexScriptCommandRange>(&range)) return createRangeRanger(*option, entry);
+  return createRangeSampleRanger(std::get<QuivexScriptCommandRangeSample>(range), entry);
+}
+
+// Copies of the entry's own simulation, one per step, until a ranger runs out.
+// Every ranger is advanced in every round, even after one ran out, so that they
+// stay in step.
+void rangeEntry(const SimulationEntry& entry, const RangerList& rangers, std::vector<SimulationEntry>& entries,
+                QuivexScriptRangeSimulations& simulations) {
+  bool allOk = true;
+  for (;;) {
+    SimulationGuard copy(simulations, simulations.copySimulation(*entry.simulation));
+    for (const auto& ranger : rangers) allOk = ranger->applyNext(copy.get()) && allOk;
+    if (!allOk) return;
+    SimulationEntry newEntry(entry);
+    newEntry.simulation = copy.get();
+    entries.push_back(std::move(newEntry));
+    simulations.appendSimulation(copy.get());
+    copy.release();
+  }
+}
+
+}  // namespace
+
+void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vector<SimulationEntry>& entries,
+                        QuivexScriptRangeSimulations& simulations) {
+  if (entries.empty()) return;
+  std::vector<SimulationEntry> oldEntries = std::move(entries);
+  entries.clear();
+  OldSimulations oldSimulations(simulations, simulations.takeSimulations());
+
+  for (SimulationEntry& oldEntry : oldEntries) {
+    if (!oldEntry.simulation) continue;
+    RangerList working;
+    for (const auto& range : command.ranges) working.push_back(createRanger(range, oldEntry).clone());
+    rangeEntry(oldEntry, working, entries, simulations);
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The RANGE command: every simulation entry, and the simulation behind it, is
+// replaced by copies of that simulation, one per step of the command's ranges.
+// The ranges of one command advance together and stop at the shortest; ranges
+// written as successive commands multiply.
+
+#include <vector>
+
+#include "Script/QuivexScriptCommand.h"
+#include "Script/SimulationEntry.h"
+
+class simulation_;
+
+// What RANGE needs of the simulator that holds the simulations.
+class QuivexScriptRangeSimulations {
+ public:
+  virtual ~QuivexScriptRangeSimulations() = default;
+  // Empties the simulator's list without destroying anything; the simulations it
+  // held, in order.
+  virtual std::vector<simulation_*> takeSimulations() = 0;
+  // Appends to the end of the simulator's list, which then owns the simulation.
+  virtual void appendSimulation(simulation_* simulation) = 0;
+  // A deep copy of source (results, scan points and kept trajectories included),
+  // owned by the caller.
+  virtual simulation_* copySimulation(const simulation_& source) = 0;
+  // Deletes a simulation that is in no list, scan points and handle included.
+  virtual void destroySimulation(simulation_* simulation) = 0;
+};
+
+// Carries out one RANGE command over the entries. On an error (a tag, an
+// unusable range, an object that cannot be ranged, an unknown object name, all
+// raised as QuivexScriptError) the entries and simulations made so far stay
+// listed and everything else the command held is freed before it passes on.
+void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vector<SimulationEntry>& entries,
+                        QuivexScriptRangeSimulations& simulations);

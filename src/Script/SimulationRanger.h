@@ -1,0 +1,126 @@
+#pragma once
+// What every ranger shares: the range in the field's own type and the sequence
+// it gives, begin, begin + step, ... accumulated one addition at a time in that
+// type, while the value does not pass end in the step's direction.
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Script/QuivexScriptError.h"
+#include "Script/QuivexScriptEvaluation.h"
+#include "Script/QuivexScriptValueConversion.h"
+#include "Script/SimulationRangerAny.h"
+
+namespace HelperFunc {
+// How a ranger stores a value that already has the field's type.
+template <typename T>
+struct assign_c {
+  void operator()(T& field, const T& value) const { field = value; }
+};
+}  // namespace HelperFunc
+
+template <typename T>
+class SimulationRanger : public SimulationRangerAny {
+ public:
+  using value_type = T;
+
+  // label names the range in error messages ("RANGE ENERGY").
+  explicit SimulationRanger(std::string label) : label_(std::move(label)) {}
+
+  void setTargets(const std::vector<unsigned>& indices) override {
+    targets_.insert(targets_.end(), indices.begin(), indices.end());
+  }
+
+  // A bound that is not finite would give a range that never ends (every test
+  // false with NaN, -inf + step staying -inf), so it is refused.
+  void setRange(double begin, double end, double step) override {
+    const T convertedBegin = convertBound("begin", begin);
+    const T convertedEnd = convertBound("end", end);
+    const T convertedStep = convertBound("step", step);
+    begin_ = convertedBegin;
+    end_ = convertedEnd;
+    step_ = convertedStep;
+    current_ = begin_;
+    exhausted_ = false;
+  }
+
+  const std::string& label() const { return label_; }
+  const std::vector<unsigned>& targets() const { return targets_; }
+  T begin() const { return begin_; }
+  T end() const { return end_; }
+  T step() const { return step_; }
+  T current() const { return current_; }
+
+ protected:
+  // Whether the current value still lies in the range.
+  bool currentInRange() const {
+    if (exhausted_) return false;
+    const T v = current_, e = end_, s = step_;
+    if (s == T(0)) return false;
+    if (s > T(0) && v > e) return false;
+    if (s < T(0) && v < e) return false;
+    return true;
+  }
+
+  // current += step in T. A sum that would overflow an int, or that no longer
+  // moves (a float at 16777216 plus 1), ends the range instead of repeating or
+  // wrapping forever.
+  void advance() {
+    if (exhausted_ || step_ == T(0)) return;
+    if constexpr (std::is_integral_v<T>) {
+      T next;
+      if (__builtin_add_overflow(current_, step_, &next)) {
+        exhausted_ = true;
+        return;
+      }
+      current_ = next;
+    } else {
+      const T next = static_cast<T>(current_ + step_);
+      if (next == current_) exhausted_ = true;
+      current_ = next;
+    }
+  }
+
+  // A value converted to T for setValue; conversion errors name the range.
+  T convertValue(double value) const {
+    try {
+      return convertScriptValue<T>(value);
+    } catch (const QuivexScriptError& error) {
+      throw QuivexScriptError(label_ + ": " + error.what());
+    }
+  }
+
+  // The clone's range: same bounds and targets, current back at begin.
+  void copyRangeTo(SimulationRanger& other) const {
+    other.begin_ = begin_;
+    other.end_ = end_;
+    other.step_ = step_;
+    other.current_ = begin_;
+    other.exhausted_ = false;
+    other.targets_ = targets_;
+  }
+
+ private:
+  T convertBound(const char* which, double value) const {
+    if (!std::isfinite(value))
+      throw QuivexScriptError(label_ + ": the range " + which + " is not a finite number: " +
+                              (std::isnan(value) ? std::string("nan") : formatScriptValue(value)));
+    const T converted = convertValue(value);
+    if (!std::isfinite(static_cast<double>(converted)))
+      throw QuivexScriptError(label_ + ": the range " + which + " does not fit the option: " +
+                              formatScriptValue(value));
+    return converted;
+  }
+
+  std::string label_;
+  T begin_{};
+  T end_{};
+  T step_{};
+  T current_{};
+  std::vector<unsigned> targets_;
+  bool exhausted_ = false;
+};
