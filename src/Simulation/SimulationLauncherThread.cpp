@@ -1,0 +1,284 @@
+#include "Simulation/SimulationLauncherThread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "Options/OptionsRuntime.h"
+#include "Platform/Log.h"
+#include "Simulation/QuivexUIMessageInterface.h"
+#include "Simulation/ScanPointDealing.h"
+#include "Simulation/SimulationStatus.h"
+#include "Simulation/ThreadableItem.h"
+#include "Simulation/process_simulation_param.h"
+#include "Simulation/quivex_simulator.h"
+#include "Simulation/scan_point.h"
+#include "Simulation/scan_point_swap_wrapper.h"
+#include "Simulation/simulation_.h"
+
+namespace {
+
+std::recursive_mutex& clockMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+std::function<int64_t()>& clockOverride() {
+  static std::function<int64_t()> clock;
+  return clock;
+}
+
+int64_t now() {
+  std::lock_guard<std::recursive_mutex> lock(clockMutex());
+  if (clockOverride()) return clockOverride()();
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+bool isRunningOrPaused(SimulationState state) { return state == SimulationRunning || state == SimulationPaused; }
+
+}  // namespace
+
+int LaunchedScanPoint::execute(const boost::any& param) {
+  scan_point_swap_wrapper wrapper(*work);
+  return wrapper.execute(param);
+}
+
+void LaunchedScanPoint::abandon() { work->point()->state = ScanPointNew; }
+
+LaunchRecord::~LaunchRecord() {
+  for (ScanPointGroup* group : groups) delete group;
+  groups.clear();
+  work.clear();
+}
+
+void SimulationLauncherThread::setClockForTesting(std::function<int64_t()> clock) {
+  std::lock_guard<std::recursive_mutex> lock(clockMutex());
+  clockOverride() = std::move(clock);
+}
+
+SimulationLauncherThread::SimulationLauncherThread(quivex_simulator* simulator, ThreadableItem** ownItem)
+    : simulator_(simulator), ownItem_(ownItem) {}
+
+SimulationLauncherThread::~SimulationLauncherThread() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // Calculations leave only on a state change, paused ones included.
+  for (auto& entry : launchMap_) {
+    simulation_* simulation = entry.first;
+    std::lock_guard<std::recursive_mutex> recordLock(simulation->data().recordMutex());
+    if (isRunningOrPaused(simulation->getState())) simulation->setState(SimulationStopRequested);
+  }
+  for (auto& entry : launchMap_) delete entry.second;
+  launchMap_.clear();
+}
+
+void SimulationLauncherThread::addSimulation(simulation_* simulation) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (launchMap_.count(simulation) != 0) throw quivex_error(ErrorGeneric, "The simulation is already running.");
+  if (launchMap_.empty()) {
+    elapsed_ = 0;
+    lastTime_ = now();
+  }
+  auto* record = new LaunchRecord(simulation);
+  launchMap_.emplace(simulation, record);
+  try {
+    launchSimulation(record);
+  } catch (...) {
+    // A simulation that could not be prepared must not look finished to the next cycle.
+    launchMap_.erase(simulation);
+    delete record;
+    throw;
+  }
+}
+
+void SimulationLauncherThread::launchSimulation(LaunchRecord* record) {
+  simulation_* simulation = record->simulation;
+  simulation->createScanPoints();
+  simulation->setState(SimulationRunning);
+
+  const OptionsRuntime& runtime = simulator_->runtimeOptions();
+  QUIVEX_LOG(3, "Maximum number of threads: " + std::to_string(runtime.maxThreads));
+  QUIVEX_LOG(3, "Maximum number of scan points per thread: " + std::to_string(runtime.scanPointsPerThread));
+
+  record->work = simulation->scanPointWork();
+  std::vector<LaunchedScanPoint> points;
+  points.reserve(record->work.size());
+  for (const auto& work : record->work) points.push_back(LaunchedScanPoint{work.get()});
+
+  process_simulation_param param;
+  param.simulator = simulator_;
+  param.simulation = simulation;
+  param.runtime = &runtime;
+  param.ui = simulator_->ui();
+  simulation_data* data = &simulation->data();
+  for (auto& share : dealScanPoints(points, runtime.scanPointsPerThread, runtime.maxThreads)) {
+    auto* group = new ScanPointGroup(std::move(share), simulator_->threadItemCreator(),
+                                     [data](int32_t count) { data->addScanPointsFailed(count); });
+    record->groups.push_back(group);
+    if (group->item().start(boost::any(param), -1) != 0) {
+      QUIVEX_LOG(1, "A group of " + std::to_string(group->wrappers().size()) + " scan point(s) could not be started");
+      data->addScanPointsFailed(static_cast<int32_t>(group->wrappers().size()));
+    }
+  }
+}
+
+void SimulationLauncherThread::stopSimulation(simulation_* simulation) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto position = launchMap_.find(simulation);
+  if (position == launchMap_.end()) return;
+  {
+    std::lock_guard<std::recursive_mutex> recordLock(simulation->data().recordMutex());
+    simulation->setState(SimulationStopRequested);
+  }
+  eraseRecord(position);
+}
+
+int SimulationLauncherThread::getLaunchedCount() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return static_cast<int>(launchMap_.size());
+}
+
+bool SimulationLauncherThread::isLaunched(simulation_* simulation) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return launchMap_.count(simulation) != 0;
+}
+
+void SimulationLauncherThread::eraseRecord(std::map<simulation_*, LaunchRecord*>::iterator position) {
+  LaunchRecord* record = position->second;
+  launchMap_.erase(position);
+  delete record;
+}
+
+void SimulationLauncherThread::updateTime() {
+  currentTime_ = now();
+  elapsed_ += currentTime_ - lastTime_;
+  lastTime_ = currentTime_;
+}
+
+void SimulationLauncherThread::getProgress() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  double sum = 0.0;
+  int64_t total = 0;
+  double backscattering = 0.0;
+  double secondaryYield = 0.0;
+  for (auto& entry : launchMap_) {
+    simulation_* simulation = entry.first;
+    simulation_data& data = simulation->data();
+    total += data.getScanPointCount();
+    backscattering = data.getBackscatteredCoefficient();
+    secondaryYield = data.getSecondaryYield();
+    const int32_t electronsPerPoint = data.inForceOptions().microscope.electronCount;
+    simulation->forEachScanPointUnlocked([&](scan_point& point) {
+      const int32_t state = point.state.load();
+      if (state & ScanPointDone)
+        sum += 1.0;
+      else if ((state & ScanPointRunning) && electronsPerPoint > 0)
+        sum += static_cast<double>(point.electronsDone.load()) / electronsPerPoint;
+    });
+  }
+  const double progress = total > 0 ? std::min(1.0, sum / static_cast<double>(total)) : 0.0;
+  simulator_->ui()->updateStatusBar(makeSimulationStatus(progress, elapsed_, backscattering, secondaryYield));
+}
+
+bool SimulationLauncherThread::markFinished() {
+  bool somethingRuns = false;
+  for (auto& entry : launchMap_) {
+    simulation_* simulation = entry.first;
+    simulation_data& data = simulation->data();
+    std::lock_guard<std::recursive_mutex> recordLock(data.recordMutex());
+    const int32_t count = data.getScanPointCount();
+    const int32_t ended = data.getScanPointsDone() + data.getScanPointsFailed();
+    if (ended >= count) {
+      simulation->setState(SimulationFinished);
+    } else if (simulation->getState() == SimulationRunning) {
+      // Every group gone while points are missing (an item whose thread could not be
+      // made): nothing will ever finish them, so the simulation ends here.
+      const auto& groups = entry.second->groups;
+      const bool groupsEnded = std::none_of(groups.begin(), groups.end(), [](ScanPointGroup* group) {
+        return group->item().isRunning() || group->item().isWaiting();
+      });
+      if (groupsEnded) {
+        QUIVEX_LOG(1, std::to_string(count - ended) + " scan point(s) ended without being calculated");
+        simulation->setState(SimulationFinished);
+      }
+    }
+    if (simulation->getState() == SimulationRunning) somethingRuns = true;
+  }
+  return somethingRuns;
+}
+
+void SimulationLauncherThread::dropEnded() {
+  for (auto position = launchMap_.begin(); position != launchMap_.end();) {
+    if (isRunningOrPaused(position->first->getState())) {
+      ++position;
+      continue;
+    }
+    updateTime();
+    getProgress();
+    simulator_->ui()->passMsg(PassMsgStateChanged);
+    eraseRecord(position);
+    position = launchMap_.begin();
+  }
+}
+
+bool SimulationLauncherThread::everythingPaused() {
+  return std::all_of(launchMap_.begin(), launchMap_.end(),
+                     [](const auto& entry) { return entry.first->getState() == SimulationPaused; });
+}
+
+bool SimulationLauncherThread::stopRequested() {
+  ThreadableItem* item = *ownItem_;
+  return item != nullptr && item->isStopRequested();
+}
+
+void SimulationLauncherThread::wake() {
+  std::lock_guard<std::mutex> lock(wakeMutex_);
+  woken_ = true;
+  wakeSignal_.notify_all();
+}
+
+void SimulationLauncherThread::pause(int ms) {
+  std::unique_lock<std::mutex> lock(wakeMutex_);
+  wakeSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return woken_; });
+  woken_ = false;
+}
+
+int SimulationLauncherThread::execute(boost::any /*param*/) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    lastTime_ = now();
+  }
+  while (!stopRequested()) {
+    bool somethingRuns = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      somethingRuns = markFinished();
+      dropEnded();
+    }
+    if (somethingRuns) {
+      {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        updateTime();
+        getProgress();
+      }
+      pause(kRunningCycleMilliseconds);
+      continue;
+    }
+    // Paused or idle: wait without counting the time.
+    for (;;) {
+      if (stopRequested()) break;
+      bool allPaused = false;
+      {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        allPaused = everythingPaused();
+      }
+      ++idlePolls_;
+      if (!allPaused) break;
+      pause(kIdlePollMilliseconds);
+    }
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    lastTime_ = now();
+  }
+  return 0;
+}

@@ -1,0 +1,132 @@
+#include "Simulation/SwapFolder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "Platform/Log.h"
+#include "Simulation/QuivexUIMessageInterface.h"
+#include "Utilities.h"
+#include "quivex_error.h"
+
+namespace {
+
+std::string lockFilePath(const std::string& folder) { return joinPath(folder, SwapFolder::kLockFileName); }
+
+bool sameFile(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool failed(const std::string& path, const std::string& reason, QuivexUIMessageInterface& ui) {
+  QUIVEX_LOG(1, "Cannot create the swap folder " + path + ": " + reason + "; scan points stay in memory");
+  ui.report_error(quivex_error(ErrorFileOpen, path));
+  return false;
+}
+
+}  // namespace
+
+SwapFolder::~SwapFolder() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+std::string SwapFolder::numberedFolder(const std::string& root, int n) { return joinPath(root, "temp_" + std::to_string(n)); }
+
+bool SwapFolder::isHeldByLiveProcess(const std::string& folder) {
+  const int fd = ::open(lockFilePath(folder).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    held = errno == EWOULDBLOCK;
+  else
+    ::flock(fd, LOCK_UN);
+  ::close(fd);
+  return held;
+}
+
+void SwapFolder::emptyRoot(const std::string& root) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string path = entry->path().string();
+    // The lock is taken (creating the file when a folder has none yet) and kept while the
+    // folder goes, so a process that has just made the folder cannot take it meanwhile.
+    int fd = -1;
+    std::error_code kindError;
+    if (entry->is_directory(kindError)) {
+      fd = ::open(lockFilePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        continue;  // a live process swaps there
+      }
+    }
+    std::error_code removeError;
+    std::filesystem::remove_all(entry->path(), removeError);
+    if (removeError) QUIVEX_LOG(1, "Cannot delete " + path + ": " + removeError.message());
+    if (fd >= 0) ::close(fd);
+  }
+  if (error) QUIVEX_LOG(1, "Cannot list the temporary folder " + root + ": " + error.message());
+}
+
+bool SwapFolder::lockNewFolder(const std::string& folder, std::string& failure) {
+  const std::string lockPath = lockFilePath(folder);
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno != ENOENT) failure = std::strerror(errno);
+    return false;
+  }
+  // Another process emptying the root may have claimed the folder between our mkdir and
+  // this lock; then the folder is gone or about to go, and we look further.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, lockPath)) {
+    ::close(fd);
+    return false;
+  }
+  lockFd_ = fd;
+  return true;
+}
+
+bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui) {
+  path_.clear();
+  if (lockFd_ >= 0) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+
+  std::error_code error;
+  if (!std::filesystem::is_directory(root, error)) {
+    std::filesystem::create_directories(root, error);
+    if (!std::filesystem::is_directory(root)) return failed(root, error ? error.message() : "not a folder", ui);
+  }
+
+  std::filesystem::directory_iterator first(root, error);
+  if (error) return failed(root, error.message(), ui);
+  if (first != std::filesystem::directory_iterator()) {
+    if (ui.report_error(quivex_error(ErrorTemporaryDirectoryInUse)) == kAnswerEmptyRoot) emptyRoot(root);
+  }
+
+  for (int n = 0; n < kMaxAttempts; ++n) {
+    const std::string folder = numberedFolder(root, n);
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+      if (errno == EEXIST) continue;
+      return failed(folder, std::strerror(errno), ui);
+    }
+    std::string failure;
+    if (lockNewFolder(folder, failure)) {
+      path_ = folder;
+      return true;
+    }
+    if (!failure.empty()) {
+      ::rmdir(folder.c_str());
+      return failed(folder, failure, ui);
+    }
+    // Emptied away by another process right after we made it: try the next number.
+  }
+  return failed(root, "no free numbered folder after " + std::to_string(kMaxAttempts) + " attempts", ui);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The numbered folder ("temp_" + n) inside the temporary root that this process swaps
+// scan points into. A process owns a folder only when its own mkdir created it, and
+// holds an exclusive lock on a file inside it for as long as it lives, so that another
+// process emptying the root can tell live folders from leftovers.
+
+#include <string>
+
+class QuivexUIMessageInterface;
+
+class SwapFolder {
+ public:
+  // Bounds the search for a free number, so a root full of folders ends the search.
+  static constexpr int kMaxAttempts = 10000;
+  static constexpr const char* kLockFileName = "owner.lock";
+  // Answer to the question about a non-empty root that asks for it to be emptied.
+  static constexpr int kAnswerEmptyRoot = 33;
+
+  SwapFolder() = default;
+  // Lets the lock go; the folder itself is deleted by the swap-manager thread.
+  ~SwapFolder();
+  SwapFolder(const SwapFolder&) = delete;
+  SwapFolder& operator=(const SwapFolder&) = delete;
+
+  // Creates the root when missing. A root with content is reported to ui as error 17;
+  // the answer 33 empties it (folders of live processes excepted), any other keeps it.
+  // Then takes the first "temp_" + n that this call newly creates and locks it. When no
+  // folder can be made, logs at level 1, reports {3, path} to ui and returns false:
+  // the caller then runs without swapping.
+  bool settle(const std::string& root, QuivexUIMessageInterface& ui);
+
+  // The folder taken by settle; empty before, or when settle failed.
+  const std::string& path() const { return path_; }
+
+  // "temp_" + n inside root.
+  static std::string numberedFolder(const std::string& root, int n);
+  // Removes everything in root except the folders some live process holds locked.
+  static void emptyRoot(const std::string& root);
+  // Whether some open file holds the lock of the folder (this process included).
+  static bool isHeldByLiveProcess(const std::string& folder);
+
+ private:
+  // Creates and locks the lock file of a folder this process has just made. False with
+  // an empty failure when the folder vanished meanwhile (emptied by another process),
+  // with the reason otherwise.
+  bool lockNewFolder(const std::string& folder, std::string& failure);
+
+  std::string path_;
+  int lockFd_ = -1;
+};

@@ -1,0 +1,159 @@
+#include "Simulation/quivex_simulator.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include <boost/any.hpp>
+
+#include "Constants.h"
+#include "Models/ElementData.h"
+#include "Options/OptionsPath.h"
+#include "Options/OptionsRuntime.h"
+#include "Platform/Log.h"
+#include "Platform/Platform.h"
+#include "Sample/Region_Library.h"
+#include "Simulation/QuivexUIMessageInterface.h"
+#include "Simulation/SimulationLauncherThread.h"
+#include "Simulation/SwapFolder.h"
+#include "Simulation/SwapHolder.h"
+#include "Simulation/ThreadManager.h"
+#include "Simulation/ThreadableItem.h"
+#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Simulation/ThreadableItemManaged.h"
+#include "Simulation/simulation_.h"
+#include "StreamUtils.h"
+#include "Utilities.h"
+
+quivex_simulator::quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPoints)
+    : ui_(ui), swapScanPoints_(swapScanPoints) {
+  settleTemporaryFolder();
+  QUIVEX_LOG(3, "version: " + std::to_string(kCurrentFileVersion));
+  useDataFolders();
+
+  runtime_ = std::make_unique<OptionsRuntime>();
+  runtime_->readFile(joinPath(getSettingsDirectory(), OptionDefaultsFiles::kRuntime));  // defaults stay on failure
+
+  threadManager_ = std::make_unique<ThreadManager>(runtime_->maxThreads);
+  creator_ = std::make_unique<ThreadableItemInterfaceCreator_impl<ThreadableItemManaged>>(
+      boost::any(threadManager_.get()));
+
+  library_ = std::make_unique<Region_Library>(joinPath(Platform::programDirectory(), Region_Library::kFileName));
+  library_->load();
+
+  launcher_ = std::make_unique<SimulationLauncherThread>(this, &launcherItem_);
+  launcherItem_ = new ThreadableItem(launcher_.get(), boost::any(false));
+  if (launcherItem_->start(boost::any(this), -1) != 0)
+    QUIVEX_LOG(1, "The simulation launcher could not be started: simulations will not be supervised");
+}
+
+void quivex_simulator::settleTemporaryFolder() {
+  const std::string root = joinPath(Platform::programDirectory(), "temp");
+  if (!swapScanPoints_) {
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    if (error) QUIVEX_LOG(1, "Cannot create the temporary folder " + root + ": " + error.message());
+    return;
+  }
+  // The swap thread runs from here on, on a folder that is not yet its own.
+  swapHolder_ = std::make_unique<SwapHolder>(SwapFolder::numberedFolder(root, 0));
+  swapFolder_ = std::make_unique<SwapFolder>();
+  if (swapFolder_->settle(root, *ui_))
+    swapHolder_->thread->setSwapFolder(swapFolder_->path(), true);
+  else
+    swapHolder_->thread->setSwapFolder("", false);  // contents stay in memory
+}
+
+void quivex_simulator::useDataFolders() {
+  OptionsPath paths;
+  paths.readFileTextMode(joinPath(getSettingsDirectory(), kOptionsPathDefaultsFile));  // defaults stay on failure
+  // Relative folders are below the program folder; absolute ones are used as they are.
+  ElementData::setElsepaPath(OptionsPath::resolveFolder(paths.getFolderElsepa()));
+  ElementData::setMottPath(OptionsPath::resolveFolder(paths.getFolderCzyzewski90()));
+}
+
+quivex_simulator::~quivex_simulator() {
+  // The launcher's loop, then its records with their groups.
+  if (launcherItem_) {
+    launcherItem_->stop(false);
+    launcher_->wake();
+    delete launcherItem_;
+    launcherItem_ = nullptr;
+  }
+  launcher_.reset();
+  // Diffused calculations still running are stopped before their simulations go;
+  // deleting a simulation then waits until their exit callbacks have freed them.
+  threadManager_->stopAll();
+  std::list<simulation_*> owned;
+  owned.swap(simulations);
+  for (simulation_* simulation : owned) deleteSimulation(simulation);
+  creator_.reset();
+  threadManager_.reset();
+  // The swap thread deletes its folder; the folder's lock goes after it.
+  swapHolder_.reset();
+  swapFolder_.reset();
+  library_.reset();
+  runtime_.reset();
+}
+
+simulation_* quivex_simulator::newSimulation() {
+  return newSimulationHandle(swapScanPoints_ ? swapHolder_.get() : nullptr, creator_.get());
+}
+
+quivex_error quivex_simulator::validateSimulation(simulation_* simulation) {
+  std::string detail;
+  quivex_error result = simulation->validate(detail, runtime_.get());
+  return result;
+}
+
+quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
+  try {
+    quivex_error result = validateSimulation(simulation);
+    while (result.code == ErrorValidityCheckConcerns) {
+      ui_->tellUser(result.detail, "Error");
+      result = validateSimulation(simulation);
+    }
+    if (result.code == ErrorValidityCheckFailed) result.code = ErrorGeneric;
+    if (result.code != ErrorNone) return result;
+    // Values that would divide by zero or start nothing, so that a run never waits for ever.
+    if (runtime_->scanPointsPerThread < 1)
+      return quivex_error(ErrorGeneric, "Scan points per thread must be at least 1 (it is " +
+                                            std::to_string(runtime_->scanPointsPerThread) + ").");
+    if (runtime_->maxThreads < 1)
+      return quivex_error(ErrorGeneric, "The maximum number of threads must be at least 1 (it is " +
+                                            std::to_string(runtime_->maxThreads) + ").");
+    launcher_->addSimulation(simulation);
+    return result;
+  } catch (const quivex_error& error) {
+    return error;
+  } catch (const std::exception& error) {
+    QUIVEX_LOG(1, std::string("Launching a simulation failed: ") + error.what());
+    return quivex_error(ErrorGeneric, error.what());
+  } catch (...) {
+    QUIVEX_LOG(1, "Launching a simulation failed: unknown exception");
+    return quivex_error(ErrorGeneric, "unknown exception");
+  }
+}
+
+void quivex_simulator::stopSimulation(simulation_* simulation) { launcher_->stopSimulation(simulation); }
+
+void quivex_simulator::deleteSimulation(simulation_* simulation) {
+  if (!simulation) return;
+  if (launcher_) launcher_->stopSimulation(simulation);
+  simulation->data().waitForDiffusedCalculation();
+  simulations.remove(simulation);
+  delete simulation;
+}
+
+void quivex_simulator::setMaxNbOfThread(int n) {
+  threadManager_->setMaxNbThreads(n);
+  runtime_->maxThreads = n;
+  QUIVEX_LOG(3, "Maximum number of threads: " + std::to_string(n));
+}
+
+int quivex_simulator::getLaunchedSimulationCount() { return launcher_->getLaunchedCount(); }
+
+std::recursive_mutex& quivex_simulator::launcherMutex() { return launcher_->mutex(); }
+
+std::string quivex_simulator::swapFolder() const { return swapFolder_ ? swapFolder_->path() : std::string(); }

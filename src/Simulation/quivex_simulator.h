@@ -1,0 +1,93 @@
+#pragma once
+// The engine's root object: a front end creates one at start-up with its message
+// interface and deletes it at shutdown. It owns the runtime options, the user layer
+// library, the thread manager and its item factory, the swap manager with its thread
+// and folder (when scan points are swapped), and the launcher with its thread. It
+// creates, validates, runs, stops and deletes simulations.
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "quivex_error.h"
+
+class OptionsRuntime;
+class QuivexUIMessageInterface;
+class Region_Library;
+class SimulationLauncherThread;
+class SwapFolder;
+class SwapHolder;
+class ThreadManager;
+class ThreadableItem;
+class ThreadableItemInterfaceCreator;
+class simulation_;
+
+class quivex_simulator {
+ public:
+  // swapScanPoints: keep scan points in swappable groups written to a numbered
+  // folder of "temp" within a memory budget (GUI, swapping console), or in plain
+  // vectors always in memory (console). ui must outlive the simulator; the
+  // constructor may call its report_error (a non-empty "temp", a folder that cannot
+  // be made) and wait for the answer.
+  quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPoints);
+  // Stops the launcher and everything it runs, deletes the simulations of the list,
+  // then the thread manager and the swap manager (which deletes the swap folder).
+  ~quivex_simulator();
+  quivex_simulator(const quivex_simulator&) = delete;
+  quivex_simulator& operator=(const quivex_simulator&) = delete;
+
+  // A new simulation, state not started, keeping its scan points the simulator's way.
+  // The caller owns it (delete it through deleteSimulation).
+  simulation_* newSimulation();
+  quivex_error validateSimulation(simulation_* simulation);
+  // Validates (telling the user each concern, code 8, and validating again), then
+  // launches. Never throws: every failure comes back as the result, and a simulation
+  // that could not be launched keeps its state.
+  quivex_error runSimulation(simulation_* simulation);
+  // Stops a launched simulation: its state becomes stop requested, its calculations
+  // return at their next electron, its groups are waited for. Nothing for a
+  // simulation that is not in the launcher.
+  void stopSimulation(simulation_* simulation);
+  // Stops it when still launched, waits for its diffused calculations, deletes its
+  // scan points and frees it (and forgets it when it is in the list).
+  void deleteSimulation(simulation_* simulation);
+  // The thread manager's maximum, then the runtime option. Running items finish.
+  void setMaxNbOfThread(int n);
+
+  // Simulations still in the launcher, and the mutex that count is read under (the
+  // console waits for the count to drop to 0).
+  int getLaunchedSimulationCount();
+  std::recursive_mutex& launcherMutex();
+
+  QuivexUIMessageInterface* ui() const { return ui_; }
+  OptionsRuntime& runtimeOptions() { return *runtime_; }
+  Region_Library& userLayers() { return *library_; }
+  ThreadManager& threadManager() { return *threadManager_; }
+  ThreadableItemInterfaceCreator& threadItemCreator() { return *creator_; }
+  SimulationLauncherThread& launcher() { return *launcher_; }
+  bool swapsScanPoints() const { return swapScanPoints_; }
+  // Null when scan points are kept in memory.
+  SwapHolder* swapHolder() const { return swapHolder_.get(); }
+  // The numbered folder swap files go to; empty when nothing is swapped.
+  std::string swapFolder() const;
+
+  // Simulations the front end wants deleted with the simulator; it never adds any.
+  std::list<simulation_*> simulations;
+
+ private:
+  void settleTemporaryFolder();
+  void useDataFolders();
+
+  QuivexUIMessageInterface* ui_;
+  bool swapScanPoints_;
+  std::unique_ptr<ThreadManager> threadManager_;
+  std::unique_ptr<ThreadableItemInterfaceCreator> creator_;
+  std::unique_ptr<SwapHolder> swapHolder_;
+  std::unique_ptr<SwapFolder> swapFolder_;
+  std::unique_ptr<SimulationLauncherThread> launcher_;
+  ThreadableItem* launcherItem_ = nullptr;
+  std::unique_ptr<OptionsRuntime> runtime_;
+  std::unique_ptr<Region_Library> library_;
+};

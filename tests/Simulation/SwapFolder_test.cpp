@@ -1,0 +1,138 @@
+// The numbered swap folder: which folder a process takes, what the question about a
+// non-empty temporary root leads to, and how failure ends the search.
+
+#include "Simulation/SwapFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Simulation/QuivexUIMessageInterface.h"
+#include "SimulationTestSupport.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers report_error with a fixed code and remembers what it was asked.
+class AnsweringUI : public QuivexUIMessageInterface {
+ public:
+  explicit AnsweringUI(int answer) : answer_(answer) {}
+  void updateStatusBar(const SimulationStatus&) override {}
+  bool askUserYesNo(const std::string&, const std::string&) override { return true; }
+  int report_error(const quivex_error& error) override {
+    reported.push_back(error);
+    return answer_;
+  }
+  void tellUser(const std::string&, const std::string&) override {}
+  void passMsg(int) override {}
+
+  std::vector<quivex_error> reported;
+
+ private:
+  int answer_;
+};
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SwapFolder, FirstStartCreatesRootAndFolderZeroWithoutAQuestion) {
+  TempDir dir;
+  const std::string root = dir.file("temp");
+  AnsweringUI ui(17);
+  SwapFolder folder;
+  ASSERT_TRUE(folder.settle(root, ui));
+  EXPECT_EQ(folder.path(), root + "/temp_0");
+  EXPECT_TRUE(fs::is_directory(folder.path()));
+  EXPECT_TRUE(ui.reported.empty());
+  EXPECT_TRUE(SwapFolder::isHeldByLiveProcess(folder.path()));
+}
+
+TEST(SwapFolder, AnAnswerOtherThanEmptyKeepsTheContentAndTakesTheNextFreeNumber) {
+  for (int answer : {17, 32, 0}) {
+    SCOPED_TRACE(answer);
+    TempDir dir;
+    const std::string root = dir.file("temp");
+    fs::create_directories(root + "/temp_0");
+    fs::create_directories(root + "/temp_1");
+    dir.write("temp/temp_1/temp_0_3.tmp", "old");
+    AnsweringUI ui(answer);
+    SwapFolder folder;
+    ASSERT_TRUE(folder.settle(root, ui));
+    EXPECT_EQ(folder.path(), root + "/temp_2");
+    ASSERT_EQ(ui.reported.size(), 1u);
+    EXPECT_EQ(ui.reported[0].code, 17);
+    EXPECT_EQ(ui.reported[0].detail, "");
+    EXPECT_EQ(entries(root), (std::vector<std::string>{"temp_0", "temp_1", "temp_2"}));
+    EXPECT_EQ(readWholeFile(root + "/temp_1/temp_0_3.tmp"), "old");
+  }
+}
+
+TEST(SwapFolder, AnswerEmptyRemovesLeftoversButNotTheFolderOfALiveProcess) {
+  TempDir dir;
+  const std::string root = dir.file("temp");
+  AnsweringUI first(17);
+  SwapFolder live;  // stands for another process still swapping into temp_0
+  ASSERT_TRUE(live.settle(root, first));
+  dir.write("temp/temp_0/temp_0_1.tmp", "live data");
+  fs::create_directories(root + "/temp_1/sub");  // left by a process that died
+  dir.write("temp/temp_1/temp_0_0.tmp", "stale");
+  dir.write("temp/loose.txt", "stale");
+
+  AnsweringUI ui(SwapFolder::kAnswerEmptyRoot);
+  SwapFolder folder;
+  ASSERT_TRUE(folder.settle(root, ui));
+  ASSERT_EQ(ui.reported.size(), 1u);
+  EXPECT_EQ(folder.path(), root + "/temp_1");
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"temp_0", "temp_1"}));
+  EXPECT_EQ(entries(root + "/temp_1"), (std::vector<std::string>{SwapFolder::kLockFileName}));
+  EXPECT_EQ(readWholeFile(root + "/temp_0/temp_0_1.tmp"), "live data");
+}
+
+TEST(SwapFolder, AnswerEmptyWithNoLiveProcessGivesFolderZero) {
+  TempDir dir;
+  const std::string root = dir.file("temp");
+  {
+    AnsweringUI earlier(17);
+    SwapFolder ended;  // its process has ended: the lock is gone, the folder stayed
+    ASSERT_TRUE(ended.settle(root, earlier));
+  }
+  EXPECT_FALSE(SwapFolder::isHeldByLiveProcess(root + "/temp_0"));
+  dir.write("temp/temp_0/temp_0_0.tmp", "stale");
+  AnsweringUI ui(SwapFolder::kAnswerEmptyRoot);
+  SwapFolder folder;
+  ASSERT_TRUE(folder.settle(root, ui));
+  EXPECT_EQ(folder.path(), root + "/temp_0");
+  EXPECT_FALSE(fs::exists(root + "/temp_0/temp_0_0.tmp"));
+}
+
+TEST(SwapFolder, ARootThatCannotBeAFolderFailsAtOnceAndIsReported) {
+  TempDir dir;
+  dir.write("file", "not a folder");
+  struct Case {
+    const char* name;
+    std::string root;
+  };
+  for (const Case& c : {Case{"root is a file", dir.file("file")}, Case{"root below a file", dir.file("file/temp")}}) {
+    SCOPED_TRACE(c.name);
+    simtest::LogCapture log;
+    AnsweringUI ui(0);
+    SwapFolder folder;
+    EXPECT_FALSE(folder.settle(c.root, ui));
+    EXPECT_EQ(folder.path(), "");
+    ASSERT_EQ(ui.reported.size(), 1u);
+    EXPECT_EQ(ui.reported[0].code, 3);
+    EXPECT_EQ(ui.reported[0].detail, c.root);
+    EXPECT_TRUE(log.contains("[s_1]"));
+    EXPECT_TRUE(log.contains("Cannot create the swap folder " + c.root));
+  }
+}
+
+}  // namespace

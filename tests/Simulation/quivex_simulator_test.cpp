@@ -1,0 +1,504 @@
+// The simulator with its launcher: the temporary folder it settles, what it logs and
+// where it finds the databases, and simulations run through it to the end, paused,
+// resumed, stopped and deleted, keeping scan points in memory or swapping them.
+
+#include "Simulation/quivex_simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Models/ElementData.h"
+#include "Options/OptionsRuntime.h"
+#include "Platform/Platform.h"
+#include "Simulation/SimulationLauncherThread.h"
+#include "Simulation/SwapFolder.h"
+#include "Simulation/SwapHolder.h"
+#include "Simulation/ThreadManager.h"
+#include "Simulation/scan_point.h"
+#include "Simulation/simulation_.h"
+#include "SimulationTestSupport.h"
+#include "support/CapturedLog.h"
+#include "support/RecordingUI.h"
+#include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+namespace fs = std::filesystem;
+using simtest::eventually;
+
+namespace {
+
+std::string tempRoot() { return kProgramDir + "/temp"; }
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the simulator changes for the whole process is put back after each test.
+class Simulator : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(tempRoot());
+    elsepa_ = ElementData::getElsepaPath();
+    mott_ = ElementData::getMottPath();
+  }
+  void TearDown() override {
+    SimulationLauncherThread::setClockForTesting(nullptr);
+    Platform::setSeedOverride(std::nullopt);
+    ElementData::setElsepaPath(elsepa_);
+    ElementData::setMottPath(mott_);
+    clearTestSettings();
+    fs::remove_all(tempRoot());
+  }
+
+  RecordingUI ui;
+
+ private:
+  std::string elsepa_, mott_;
+};
+
+// A carbon substrate under vacuum, analytic cross sections, no secondaries, and one
+// scan point per position; electrons per point as given.
+void prepareRun(simulation_& simulation, const ScanPositions& positions, int electrons) {
+  simulation_data& record = simulation.data();
+  quivex_sample& sample = record.definedSample();
+  sample.hasSubstrate = 1;
+  ASSERT_EQ(sample.generateRegions().code, ErrorNone);
+  ASSERT_NE(sample.findRegion(1), nullptr);
+  sample.findRegion(1)->setComposition("C");
+  simulation_options& options = record.definedOptions();
+  options.physicModel.totalCrossSectionModel = CrossSectionRutherford;
+  options.physicModel.partialCrossSectionModel = CrossSectionRutherford;
+  options.physicModel.randomNumberGenerator = RandomBoostMt19937;
+  options.microscope.generateSecondaryElectrons = 0;
+  options.microscope.beamEnergy = 2.0;
+  options.microscope.electronCount = electrons;
+  record.definedPositions = positions;
+  simulation.applyDefinedSettings();
+}
+
+ScanPositions line(int n) {
+  ScanPositions positions;
+  for (int i = 0; i < n; ++i) positions.push_back({10.0 * i, 0.0, 0.0});
+  return positions;
+}
+
+bool leavesTheLauncher(quivex_simulator& simulator) {
+  return eventually([&] { return simulator.getLaunchedSimulationCount() == 0; });
+}
+
+struct Deleter {
+  quivex_simulator* simulator;
+  void operator()(simulation_* simulation) const { simulator->deleteSimulation(simulation); }
+};
+using SimulationPtr = std::unique_ptr<simulation_, Deleter>;
+
+SimulationPtr newSimulation(quivex_simulator& simulator) {
+  return SimulationPtr(simulator.newSimulation(), Deleter{&simulator});
+}
+
+// ---- Temporary folder ----
+
+TEST_F(Simulator, FirstStartCreatesTempAndFolderZeroAndDestructionKeepsOnlyTemp) {
+  {
+    quivex_simulator simulator(&ui, true);
+    EXPECT_EQ(simulator.swapFolder(), tempRoot() + "/temp_0");
+    EXPECT_TRUE(fs::is_directory(simulator.swapFolder()));
+    EXPECT_TRUE(ui.errors().empty());
+  }
+  EXPECT_TRUE(fs::is_directory(tempRoot()));
+  EXPECT_TRUE(entries(tempRoot()).empty());
+}
+
+TEST_F(Simulator, ANonEmptyTempIsAskedAboutAndOnlyAnswer33EmptiesIt) {
+  struct Case {
+    int answer;
+    std::string folder;
+    std::vector<std::string> left;  // after the simulator is gone
+  };
+  for (const Case& c : {Case{-1, "temp_2", {"temp_0", "temp_1"}},  // the console answers 17
+                        Case{32, "temp_2", {"temp_0", "temp_1"}},
+                        Case{33, "temp_0", {}}}) {
+    SCOPED_TRACE(c.answer);
+    fs::remove_all(tempRoot());
+    fs::create_directories(tempRoot() + "/temp_0");
+    fs::create_directories(tempRoot() + "/temp_1");
+    ui.clear();
+    ui.answerErrorsWith(c.answer);
+    {
+      quivex_simulator simulator(&ui, true);
+      EXPECT_EQ(simulator.swapFolder(), tempRoot() + "/" + c.folder);
+      ASSERT_EQ(ui.errors().size(), 1u);
+      EXPECT_EQ(ui.errors()[0].code, ErrorTemporaryDirectoryInUse);
+    }
+    EXPECT_EQ(entries(tempRoot()), c.left);
+  }
+}
+
+TEST_F(Simulator, InMemoryScanPointsNeedOnlyTempAndNoQuestion) {
+  fs::create_directories(tempRoot() + "/temp_0");
+  quivex_simulator simulator(&ui, false);
+  EXPECT_EQ(simulator.swapFolder(), "");
+  EXPECT_EQ(simulator.swapHolder(), nullptr);
+  EXPECT_TRUE(ui.errors().empty());
+  EXPECT_EQ(entries(tempRoot()), (std::vector<std::string>{"temp_0"}));
+}
+
+TEST_F(Simulator, AnUnusableTempEndsStartUpPromptlyAndRunsWithoutSwapping) {
+  TempDir dir;
+  { std::ofstream(tempRoot()) << "a file where the folder should be"; }
+  CapturedLog log;
+  quivex_simulator simulator(&ui, true);
+  EXPECT_EQ(simulator.swapFolder(), "");
+  ASSERT_EQ(ui.errors().size(), 1u);
+  EXPECT_EQ(ui.errors()[0].code, ErrorFileOpen);
+  EXPECT_EQ(ui.errors()[0].detail, tempRoot());
+  EXPECT_FALSE(log.find(1, "Cannot create the swap folder").empty());
+
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(2), 20);
+  simulator.swapHolder()->thread->setBudget(1);  // would swap everything out if it could
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->getState(), SimulationFinished);
+  EXPECT_EQ(simulation->data().getScanPointsDone(), 2);
+  fs::remove(tempRoot());
+}
+
+// ---- Start-up settings ----
+
+TEST_F(Simulator, LogsItsVersionAndUsesDataFoldersBelowTheProgramFolderUnlessAbsolute) {
+  {
+    CapturedLog log;
+    quivex_simulator simulator(&ui, false);
+    EXPECT_EQ(log.find(3, "version: 30300004").size(), 1u);
+    EXPECT_EQ(ElementData::getElsepaPath(), kProgramDir + "/Tabulated/Elsepa");
+    EXPECT_EQ(ElementData::getMottPath(), kProgramDir + "/Tabulated/MottCzyzewski90");
+    EXPECT_EQ(log.find(3, "ELSEPA path used: " + kProgramDir + "/Tabulated/Elsepa").size(), 1u);
+    EXPECT_EQ(log.find(3, "Czyzewski90 path used: " + kProgramDir + "/Tabulated/MottCzyzewski90").size(), 1u);
+  }
+  { std::ofstream(testSettingsDirectory() + "/Options_Path_Defaults.txt") << "folderElsepa=/data/elsepa\r\nfolderCzyzewski90=mott\\cz\r\n"; }
+  quivex_simulator simulator(&ui, false);
+  EXPECT_EQ(ElementData::getElsepaPath(), "/data/elsepa");
+  EXPECT_EQ(ElementData::getMottPath(), kProgramDir + "/mott/cz");
+}
+
+TEST_F(Simulator, SetMaxNbOfThreadSetsTheManagerAndTheRuntimeOption) {
+  quivex_simulator simulator(&ui, false);
+  CapturedLog log;
+  simulator.setMaxNbOfThread(3);
+  EXPECT_EQ(simulator.threadManager().getMaxNbThreads(), 3);
+  EXPECT_EQ(simulator.runtimeOptions().maxThreads, 3);
+  EXPECT_EQ(log.find(3, "Maximum number of threads: 3").size(), 1u);
+}
+
+// ---- Runs ----
+
+TEST_F(Simulator, SmallRunsEndUnderBothWaysOfKeepingScanPoints) {
+  for (bool swap : {false, true}) {
+    for (int threads : {2, 4}) {
+      SCOPED_TRACE(testing::Message() << "swap " << swap << ", threads " << threads);
+      fs::remove_all(tempRoot());
+      ui.clear();
+      CapturedLog log;
+      quivex_simulator simulator(&ui, swap);
+      simulator.setMaxNbOfThread(threads);
+      simulator.runtimeOptions().scanPointsPerThread = 1;
+      SimulationPtr simulation = newSimulation(simulator);
+      prepareRun(*simulation, line(5), 30);
+      const quivex_error result = simulator.runSimulation(simulation.get());
+      ASSERT_EQ(result.code, ErrorNone) << result.detail;
+      ASSERT_TRUE(leavesTheLauncher(simulator));
+      EXPECT_EQ(simulation->getState(), SimulationFinished);
+      EXPECT_EQ(simulation->data().getScanPointsDone(), 5);
+      simulation->forEachScanPointUnlocked([](scan_point& point) { EXPECT_EQ(point.state.load(), ScanPointDone); });
+      // One per finished point, one when the simulation left the launcher.
+      EXPECT_EQ(ui.messageCount(PassMsgStateChanged), 6);
+      ASSERT_FALSE(ui.statuses().empty());
+      EXPECT_EQ(ui.statuses().back().progress, 100.0);
+      EXPECT_EQ(ui.statuses().back().remainingSeconds, 0);
+      EXPECT_EQ(log.find(3, "Maximum number of threads: " + std::to_string(threads)).size(), 2u);
+      EXPECT_EQ(log.find(3, "Maximum number of scan points per thread: 1").size(), 1u);
+      EXPECT_TRUE(log.find(1, "").empty()) << log.contents();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A point of a running simulation that has begun its electrons.
+bool somePointRuns(simulation_& simulation) {
+  return eventually([&] {
+    bool runs = false;
+    simulation.forEachScanPointUnlocked([&runs](scan_point& point) {
+      if (point.state.load() == ScanPointRunning && point.electronsDone.load() > 0) runs = true;
+    });
+    return runs;
+  });
+}
+
+// Runs f on another thread; false when it did not return within the hang guard.
+template <class F>
+bool returns(F f) {
+  auto done = std::async(std::launch::async, f);
+  return done.wait_for(simtest::kHangGuard) == std::future_status::ready;
+}
+
+constexpr int kEndless = 100000000;  // electrons no test waits for
+
+TEST_F(Simulator, StopEndsRunningAndPausedSimulationsAndPutsTheirPointsBack) {
+  for (SimulationState before : {SimulationRunning, SimulationPaused}) {
+    for (bool swap : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "state " << before << ", swap " << swap);
+      fs::remove_all(tempRoot());
+      quivex_simulator simulator(&ui, swap);
+      simulator.setMaxNbOfThread(2);
+      simulator.runtimeOptions().scanPointsPerThread = 1;
+      SimulationPtr simulation = newSimulation(simulator);
+      prepareRun(*simulation, line(3), kEndless);
+      ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+      ASSERT_TRUE(somePointRuns(*simulation));
+      simulation->setState(before);
+      // No one sets the state to stop first: stopping alone must not wait for ever.
+      ASSERT_TRUE(returns([&] { simulator.stopSimulation(simulation.get()); }));
+      EXPECT_EQ(simulator.getLaunchedSimulationCount(), 0);
+      EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+      EXPECT_EQ(simulation->data().getScanPointsDone(), 0);
+      simulation->forEachScanPointUnlocked([](scan_point& point) { EXPECT_EQ(point.state.load(), ScanPointNew); });
+    }
+  }
+}
+
+TEST_F(Simulator, ElapsedTimeCountsOnlyWhileSomethingRuns) {
+  std::atomic<int64_t> seconds{1000};
+  SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(1), kEndless);
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  auto lastElapsedIs = [&](int64_t expected) {
+    return eventually([&] {
+      const auto statuses = ui.statuses();
+      return !statuses.empty() && statuses.back().elapsedSeconds == expected;
+    });
+  };
+  ASSERT_TRUE(lastElapsedIs(0));
+  seconds += 5;
+  ASSERT_TRUE(lastElapsedIs(5));
+
+  const int64_t polls = simulator.launcher().getIdlePollCount();
+  simulation->setState(SimulationPaused);
+  ASSERT_TRUE(eventually([&] { return simulator.launcher().getIdlePollCount() > polls; }));
+  seconds += 100;  // paused: not counted
+  simulation->setState(SimulationRunning);
+  const std::size_t seen = ui.statuses().size();
+  ASSERT_TRUE(eventually([&] { return ui.statuses().size() > seen; }));
+  EXPECT_EQ(ui.statuses().back().elapsedSeconds, 5);
+  seconds += 3;
+  EXPECT_TRUE(lastElapsedIs(8));
+  simulator.stopSimulation(simulation.get());
+}
+
+TEST_F(Simulator, DeletingARunningSimulationOrTheSimulatorStopsItFirst) {
+  auto simulator = std::make_unique<quivex_simulator>(&ui, true);
+  simulator->setMaxNbOfThread(2);
+  simulation_* deleted = simulator->newSimulation();
+  prepareRun(*deleted, line(2), kEndless);
+  ASSERT_EQ(simulator->runSimulation(deleted).code, ErrorNone);
+  ASSERT_TRUE(somePointRuns(*deleted));
+  ASSERT_TRUE(returns([&] { simulator->deleteSimulation(deleted); }));
+  EXPECT_EQ(simulator->getLaunchedSimulationCount(), 0);
+
+  simulation_* listed = simulator->newSimulation();
+  prepareRun(*listed, line(2), kEndless);
+  ASSERT_EQ(simulator->runSimulation(listed).code, ErrorNone);
+  ASSERT_TRUE(somePointRuns(*listed));
+  simulator->simulations.push_back(listed);  // deleted with the simulator
+  const std::string folder = simulator->swapFolder();
+  ASSERT_TRUE(returns([&] { simulator.reset(); }));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Simulator, ProgressCountsThePointsOfEveryLaunchedSimulationTogether) {
+  std::atomic<int64_t> seconds{1000};
+  SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
+  quivex_simulator simulator(&ui, false);
+  simulator.threadManager().setMaxNbThreads(0);  // launched, but no point starts
+  SimulationPtr a = newSimulation(simulator);
+  SimulationPtr b = newSimulation(simulator);
+  prepareRun(*a, line(2), 100);
+  prepareRun(*b, line(3), 100);
+  ASSERT_EQ(simulator.runSimulation(a.get()).code, ErrorNone);
+  ASSERT_EQ(simulator.runSimulation(b.get()).code, ErrorNone);
+  // The launcher's first cycle: from here on its clock counts.
+  ASSERT_TRUE(eventually([&] { return !ui.statuses().empty(); }));
+  {
+    std::lock_guard<std::recursive_mutex> lock(a->data().recordMutex());
+    a->data().setCoefficients(0.1, 0.2);
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(b->data().recordMutex());
+    b->data().setCoefficients(0.3, 0.4);
+  }
+  // The map is ordered by address: the last simulation visited gives the coefficients.
+  const double lastCoefficient = a.get() < b.get() ? 0.3 : 0.1;
+
+  auto lastStatusIs = [&](double percent, int64_t elapsed, int64_t remaining) {
+    const bool seen = eventually([&] {
+      simulator.launcher().getProgress();
+      const SimulationStatus status = ui.statuses().back();
+      return std::fabs(status.progress - percent) < 1e-9 && status.elapsedSeconds == elapsed &&
+             status.remainingSeconds == remaining && status.backscatteringCoefficient == lastCoefficient;
+    });
+    if (!seen) {
+      const SimulationStatus status = ui.statuses().back();
+      ADD_FAILURE() << status.progress << " " << status.elapsedSeconds << " " << status.remainingSeconds << " "
+                    << status.backscatteringCoefficient;
+    }
+    return seen;
+  };
+  // Nothing done yet: 0 counts as 1e-10, so the remaining time is elapsed * (1e10 - 1).
+  EXPECT_TRUE(lastStatusIs(1e-8, 0, 0));
+  seconds += 2;
+  EXPECT_TRUE(lastStatusIs(1e-8, 2, static_cast<int64_t>(2 / 1e-10 - 2)));
+
+  // One point of a done, one of b half done: 1.5 of 5 points.
+  std::vector<scan_point*> pointsOfA = a->scanPoints();
+  std::vector<scan_point*> pointsOfB = b->scanPoints();
+  pointsOfA[0]->state = ScanPointDone;
+  pointsOfB[2]->electronsDone = 50;
+  pointsOfB[2]->state = ScanPointRunning;
+  EXPECT_TRUE(lastStatusIs(30.0, 2, static_cast<int64_t>(2 / 0.3 - 2)));
+
+  // A running point of a simulation without electrons adds nothing (and no NaN).
+  {
+    std::lock_guard<std::recursive_mutex> lock(simulator.launcherMutex());
+    b->data().inForceOptions().microscope.electronCount = 0;
+  }
+  EXPECT_TRUE(lastStatusIs(20.0, 2, 8));
+  simulator.stopSimulation(a.get());
+  simulator.stopSimulation(b.get());
+}
+
+TEST_F(Simulator, AFinishedSimulationLeavesWithOneLastStatusAndMessage) {
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(1), 0);  // no electron: the point is done at once
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->getState(), SimulationFinished);
+  EXPECT_EQ(ui.messageCount(PassMsgStateChanged), 2);
+  const std::size_t statuses = ui.statuses().size();
+  ASSERT_GE(statuses, 1u);
+  EXPECT_EQ(ui.statuses().back().progress, 100.0);
+  // Gone from the launcher: nothing more is reported for it.
+  const int64_t polls = simulator.launcher().getIdlePollCount();
+  ASSERT_TRUE(eventually([&] { return simulator.launcher().getIdlePollCount() > polls + 1; }));
+  EXPECT_EQ(ui.statuses().size(), statuses);
+  EXPECT_EQ(ui.messageCount(PassMsgStateChanged), 2);
+}
+
+TEST_F(Simulator, RunSimulationAnswersValidationAndUnusableValuesWithoutLaunching) {
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr simulation = newSimulation(simulator);
+
+  quivex_error result = simulator.runSimulation(simulation.get());
+  EXPECT_EQ(result.code, ErrorGeneric);
+  EXPECT_EQ(result.detail, "Please create a sample.");
+  EXPECT_EQ(getErrorMessage(result), "Generic failure\nPlease create a sample.");
+
+  prepareRun(*simulation, {}, 10);
+  simulation->data().inForceOptions().microscope.beamEnergy = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(simulator.runSimulation(simulation.get()).code, ErrorGeneric);
+
+  simulation->applyDefinedSettings();
+  simulator.runtimeOptions().scanPointsPerThread = 0;
+  EXPECT_EQ(simulator.runSimulation(simulation.get()).code, ErrorGeneric);
+  simulator.runtimeOptions().scanPointsPerThread = 5;
+  EXPECT_EQ(simulator.getLaunchedSimulationCount(), 0);
+  EXPECT_EQ(simulation->getState(), SimulationNotStarted);
+
+  // No position: the user is told once, and the run goes on with one point at the origin.
+  ui.clear();
+  simulation->applyDefinedSettings();
+  result = simulator.runSimulation(simulation.get());
+  EXPECT_EQ(result.code, ErrorNone) << result.detail;
+  ASSERT_EQ(ui.told().size(), 1u);
+  EXPECT_EQ(ui.told()[0].text, "No scan point present one has been created at (0,0,0)");
+  EXPECT_EQ(ui.told()[0].caption, "Error");
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->data().getScanPointsDone(), 1);
+  EXPECT_TRUE(simulation->data().definedPositions.empty());
+  EXPECT_EQ(simulation->scanPoints()[0]->position[0], 0.0);
+}
+
+// Everything a run leaves in a scan point that swapping could lose, as text.
+std::vector<std::string> pointResults(simulation_& simulation) {
+  std::vector<std::string> described;
+  simulation.forEachScanPoint([&described](scan_point& point) {
+    std::ostringstream out;
+    const scan_point_results& r = point.results;
+    out.precision(17);
+    out << point.state.load() << ' ' << point.electronsDone.load() << ' ' << r.backscatteredCoefficient << ' '
+        << r.backscatteredCount << ' ' << r.transmittedCoefficient << ' ' << r.maxEnergyDensity << ' '
+        << point.keptTrajectories.size();
+    for (const auto& deposit : r.regionDeposits) out << ' ' << deposit.first << ':' << deposit.second.energy;
+    out << " matrix ";
+    if (r.energyMatrix) r.energyMatrix->writeVoxels(out);
+    described.push_back(out.str());
+  });
+  return described;
+}
+
+TEST_F(Simulator, SwappingWithinATinyBudgetGivesTheResultsOfARunInMemory) {
+  auto run = [this](bool swap) {
+    fs::remove_all(tempRoot());
+    Platform::setSeedOverride(4242);
+    CapturedLog log;
+    quivex_simulator simulator(&ui, swap);
+    simulator.setMaxNbOfThread(1);
+    simulator.runtimeOptions().scanPointsPerThread = 2;
+    if (swap) simulator.swapHolder()->thread->setBudget(1);
+    SimulationPtr simulation = newSimulation(simulator);
+    simulation->data().definedOptions().microscope.keepPointDistributions = 1;
+    prepareRun(*simulation, line(6), 40);
+    EXPECT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+    EXPECT_TRUE(leavesTheLauncher(simulator));
+    EXPECT_EQ(simulation->data().getScanPointsDone(), 6);
+    if (swap) {
+      EXPECT_TRUE(eventually([&] {
+        for (const auto& entry : fs::directory_iterator(simulator.swapFolder()))
+          if (entry.path().extension() == ".tmp") return true;
+        return false;
+      }));
+    }
+    std::vector<std::string> results = pointResults(*simulation);
+    EXPECT_TRUE(log.find(1, "").empty()) << log.contents();
+    return results;
+  };
+  const std::vector<std::string> inMemory = run(false);
+  const std::vector<std::string> swapped = run(true);
+  ASSERT_EQ(inMemory.size(), 6u);
+  EXPECT_EQ(swapped, inMemory);
+}
+
+}  // namespace
