@@ -52,6 +52,8 @@ class ThreadableItemGroup : public IExecutable {
         continue;
       } catch (const quivex_error& e) {
         failure = getErrorMessage(e);
+        // Some messages leave the detail out; the log needs it.
+        if (!e.detail.empty() && failure.find(e.detail) == std::string::npos) failure += " (" + e.detail + ")";
       } catch (const std::exception& e) {
         failure = e.what();
       } catch (...) {

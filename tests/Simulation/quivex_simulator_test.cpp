@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <limits>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@
 #include "Simulation/ThreadManager.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
-#include "SimulationTestSupport.h"
+#include "SimulatorTestSupport.h"
 #include "support/CapturedLog.h"
 #include "support/RecordingUI.h"
 #include "support/TempDir.h"
@@ -33,84 +34,10 @@
 
 static const std::string& kProgramDir = useTestProgramDirectory();
 
+using namespace simtest;
 namespace fs = std::filesystem;
-using simtest::eventually;
 
 namespace {
-
-std::string tempRoot() { return kProgramDir + "/temp"; }
-
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// What the simulator changes for the whole process is put back after each test.
-class Simulator : public testing::Test {
- protected:
-  void SetUp() override {
-    fs::remove_all(tempRoot());
-    elsepa_ = ElementData::getElsepaPath();
-    mott_ = ElementData::getMottPath();
-  }
-  void TearDown() override {
-    SimulationLauncherThread::setClockForTesting(nullptr);
-    Platform::setSeedOverride(std::nullopt);
-    ElementData::setElsepaPath(elsepa_);
-    ElementData::setMottPath(mott_);
-    clearTestSettings();
-    fs::remove_all(tempRoot());
-  }
-
-  RecordingUI ui;
-
- private:
-  std::string elsepa_, mott_;
-};
-
-// A carbon substrate under vacuum, analytic cross sections, no secondaries, and one
-// scan point per position; electrons per point as given.
-void prepareRun(simulation_& simulation, const ScanPositions& positions, int electrons) {
-  simulation_data& record = simulation.data();
-  quivex_sample& sample = record.definedSample();
-  sample.hasSubstrate = 1;
-  ASSERT_EQ(sample.generateRegions().code, ErrorNone);
-  ASSERT_NE(sample.findRegion(1), nullptr);
-  sample.findRegion(1)->setComposition("C");
-  simulation_options& options = record.definedOptions();
-  options.physicModel.totalCrossSectionModel = CrossSectionRutherford;
-  options.physicModel.partialCrossSectionModel = CrossSectionRutherford;
-  options.physicModel.randomNumberGenerator = RandomBoostMt19937;
-  options.microscope.generateSecondaryElectrons = 0;
-  options.microscope.beamEnergy = 2.0;
-  options.microscope.electronCount = electrons;
-  record.definedPositions = positions;
-  simulation.applyDefinedSettings();
-}
-
-ScanPositions line(int n) {
-  ScanPositions positions;
-  for (int i = 0; i < n; ++i) positions.push_back({10.0 * i, 0.0, 0.0});
-  return positions;
-}
-
-bool leavesTheLauncher(quivex_simulator& simulator) {
-  return eventually([&] { return simulator.getLaunchedSimulationCount() == 0; });
-}
-
-struct Deleter {
-  quivex_simulator* simulator;
-  void operator()(simulation_* simulation) const { simulator->deleteSimulation(simulation); }
-};
-using SimulationPtr = std::unique_ptr<simulation_, Deleter>;
-
-SimulationPtr newSimulation(quivex_simulator& simulator) {
-  return SimulationPtr(simulator.newSimulation(), Deleter{&simulator});
-}
-
-// ---- Temporary folder ----
 
 TEST_F(Simulator, FirstStartCreatesTempAndFolderZeroAndDestructionKeepsOnlyTemp) {
   {
@@ -237,29 +164,6 @@ TEST_F(Simulator, SmallRunsEndUnderBothWaysOfKeepingScanPoints) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// A point of a running simulation that has begun its electrons.
-bool somePointRuns(simulation_& simulation) {
-  return eventually([&] {
-    bool runs = false;
-    simulation.forEachScanPointUnlocked([&runs](scan_point& point) {
-      if (point.state.load() == ScanPointRunning && point.electronsDone.load() > 0) runs = true;
-    });
-    return runs;
-  });
-}
-
-// Runs f on another thread; false when it did not return within the hang guard.
-template <class F>
-bool returns(F f) {
-  auto done = std::async(std::launch::async, f);
-  return done.wait_for(simtest::kHangGuard) == std::future_status::ready;
-}
-
-constexpr int kEndless = 100000000;  // electrons no test waits for
 
 TEST_F(Simulator, StopEndsRunningAndPausedSimulationsAndPutsTheirPointsBack) {
   for (SimulationState before : {SimulationRunning, SimulationPaused}) {
@@ -334,9 +238,6 @@ TEST_F(Simulator, DeletingARunningSimulationOrTheSimulatorStopsItFirst) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(Simulator, ProgressCountsThePointsOfEveryLaunchedSimulationTogether) {
   std::atomic<int64_t> seconds{1000};

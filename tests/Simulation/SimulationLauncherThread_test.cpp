@@ -1,0 +1,175 @@
+// The launcher around failures: a scan point whose calculation throws, a simulation
+// whose scan points cannot be prepared, and a maximum lowered under running groups.
+// A simulation stand-in decides what handing out its scan points does.
+
+#include "Simulation/SimulationLauncherThread.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Options/OptionsRuntime.h"
+#include "Simulation/ThreadManager.h"
+#include "SimulatorTestSupport.h"
+#include "support/CapturedLog.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+using namespace simtest;
+
+namespace {
+
+// Keeps its scan points in memory like the plain-vector simulation, but handing out a
+// point may wait for the test (a gate per point) or fail as an unreadable swap file does.
+class StandInSimulation : public simulation_ {
+ public:
+  class Work : public ScanPointWork {
+   public:
+    Work(StandInSimulation& owner, std::size_t index) : owner_(owner), index_(index) {}
+    scan_point* acquire() override {
+      owner_.noteAcquired(index_);
+      if (owner_.gated) {
+        // Also let go when the simulation stops, so a failing test cannot hang here.
+        owner_.gates[index_].waitOpen([this] { return owner_.getState() != SimulationRunning; });
+      }
+      if (owner_.unreadable.count(index_))
+        throw quivex_error(ErrorInvalidStream, "damaged swap file of point " + std::to_string(index_));
+      return point();
+    }
+    void release() override {}
+    scan_point* point() const override { return owner_.points_[index_].get(); }
+
+   private:
+    StandInSimulation& owner_;
+    std::size_t index_;
+  };
+
+  explicit StandInSimulation(ThreadableItemInterfaceCreator* creator) : simulation_(creator) {}
+  ~StandInSimulation() override { removeAllScanPoints(); }
+
+  bool swapsScanPoints() const override { return false; }
+  std::size_t scanPointCount() const override { return points_.size(); }
+  void forEachScanPoint(const ScanPointFunction& fn) override { forEachScanPointUnlocked(fn); }
+  void forEachScanPointUnlocked(const ScanPointFunction& fn) const override {
+    for (const auto& point : points_) fn(*point);
+  }
+  void addScanPoint(scan_point* point) override {
+    std::unique_ptr<scan_point> owned(point);
+    if (addingFails) throw quivex_error(ErrorFileWrite, "no room for another scan point");
+    points_.push_back(std::move(owned));
+    data().setScanPointCount(data().getScanPointCount() + 1);
+  }
+  void removeAllScanPoints() override { points_.clear(); }
+  std::vector<std::unique_ptr<ScanPointWork>> scanPointWork() override {
+    std::vector<std::unique_ptr<ScanPointWork>> work;
+    for (std::size_t i = 0; i < points_.size(); ++i) work.push_back(std::make_unique<Work>(*this, i));
+    return work;
+  }
+  SwapManager** swapManagerReference() const override { return nullptr; }
+  simulation_* clone() const override { return nullptr; }
+  void holdForWriting(scan_point&) override {}
+  void postRelease(scan_point&) override {}
+
+  std::vector<std::size_t> acquired() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return acquired_;
+  }
+
+  bool addingFails = false;
+  std::set<std::size_t> unreadable;
+  bool gated = false;
+  std::deque<Gate> gates = std::deque<Gate>(16);
+
+ private:
+  void noteAcquired(std::size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    acquired_.push_back(index);
+  }
+
+  std::vector<std::unique_ptr<scan_point>> points_;
+  std::mutex mutex_;
+  std::vector<std::size_t> acquired_;
+};
+
+class Launcher : public Simulator {
+ protected:
+  SimulationPtr standIn(quivex_simulator& simulator, int points, int electrons) {
+    auto* simulation = new StandInSimulation(&simulator.threadItemCreator());
+    prepareRun(*simulation, line(points), electrons);
+    return SimulationPtr(simulation, SimulationDeleter{&simulator});
+  }
+  static StandInSimulation& of(const SimulationPtr& simulation) { return static_cast<StandInSimulation&>(*simulation); }
+};
+
+TEST_F(Launcher, AFailingCalculationIsContainedAndTheSimulationStillFinishes) {
+  struct Case {
+    int perThread, threads;
+    int done, failed;  // a group stops at its failing point
+  };
+  for (const Case& c : {Case{1, 2, 3, 1}, Case{4, 1, 1, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.perThread << " per thread, " << c.threads << " thread(s)");
+    ui.clear();
+    CapturedLog log;
+    quivex_simulator simulator(&ui, false);
+    simulator.setMaxNbOfThread(c.threads);
+    simulator.runtimeOptions().scanPointsPerThread = c.perThread;
+    SimulationPtr simulation = standIn(simulator, 4, 10);
+    of(simulation).unreadable = {1};
+    ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+    ASSERT_TRUE(leavesTheLauncher(simulator));
+    EXPECT_EQ(simulation->getState(), SimulationFinished);
+    EXPECT_EQ(simulation->data().getScanPointsDone(), c.done);
+    EXPECT_EQ(simulation->data().getScanPointsFailed(), c.failed);
+    EXPECT_EQ(simulation->scanPoints()[1]->state.load(), ScanPointNew);
+    const auto failures = log.find(1, "damaged swap file of point 1");
+    EXPECT_EQ(failures.size(), 1u) << log.contents();
+    EXPECT_EQ(ui.messageCount(PassMsgStateChanged), c.done + 1);
+  }
+}
+
+TEST_F(Launcher, ScanPointsThatCannotBePreparedLeaveNoRecordAndNoFinishedState) {
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr simulation = standIn(simulator, 2, 10);
+  of(simulation).addingFails = true;
+  const quivex_error result = simulator.runSimulation(simulation.get());
+  EXPECT_EQ(result.code, ErrorFileWrite);
+  EXPECT_EQ(result.detail, "no room for another scan point");
+  EXPECT_EQ(simulator.getLaunchedSimulationCount(), 0);
+  // Later cycles find nothing to finish or report.
+  ASSERT_TRUE(launcherIdledSince(simulator, simulator.launcher().getIdlePollCount(), 1));
+  EXPECT_EQ(simulation->getState(), SimulationNotStarted);
+  EXPECT_EQ(ui.messageCount(PassMsgStateChanged), 0);
+}
+
+TEST_F(Launcher, ALoweredMaximumLetsRunningGroupsFinishAndStartsNoneUntilFewerRun) {
+  quivex_simulator simulator(&ui, false);
+  simulator.setMaxNbOfThread(3);
+  simulator.runtimeOptions().scanPointsPerThread = 1;
+  SimulationPtr simulation = standIn(simulator, 4, 10);
+  StandInSimulation& standIn = of(simulation);
+  standIn.gated = true;
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(eventually([&] { return standIn.acquired().size() == 3; }));
+
+  simulator.setMaxNbOfThread(1);
+  EXPECT_EQ(simulator.threadManager().getRunningCount(), 3);
+  for (std::size_t point : {0u, 1u}) {
+    standIn.gates[point].open();
+    ASSERT_TRUE(eventually([&] { return simulation->scanPoints()[point]->state.load() == ScanPointDone; }));
+    ASSERT_TRUE(eventually([&] { return simulator.threadManager().getRunningCount() == static_cast<int>(2 - point); }));
+    EXPECT_EQ(standIn.acquired().size(), 3u);  // the fourth group still waits
+  }
+  standIn.gates[2].open();
+  ASSERT_TRUE(eventually([&] { return standIn.acquired().size() == 4; }));
+  EXPECT_EQ(standIn.acquired()[3], 3u);
+  standIn.gates[3].open();
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->data().getScanPointsDone(), 4);
+}
+
+}  // namespace
