@@ -15,6 +15,7 @@
 #include "Script/QuivexScriptIntensityExport.h"
 #include "Script/QuivexScriptSetOptionTable.h"
 #include "Script/ScanPointFile.h"
+#include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"
 #include "Utilities.h"
 
@@ -73,11 +74,11 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti&) {
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport& command) {
-  exportIntensity(command, entries_, simulationExportView, nullptr);
+  exportIntensity(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse& command) {
-  dataAnalyse(command, entries_, simulationExportView, nullptr);
+  dataAnalyse(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 
 // ---------------------------------------------------------------- name tables
