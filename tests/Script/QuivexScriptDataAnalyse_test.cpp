@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "IntensityExportTestSupport.h"
@@ -170,3 +171,24 @@ TEST_F(DataAnalyse, UnwritablePathsAreErrors) {
 }
 
 }  // namespace
+
+// A flat profile (nothing backscattered anywhere, as in a run without a signal)
+// still gives a full row: zero levels and widths, and not-a-number noise and
+// signal-to-noise ratio, never leftovers of another analysis.
+TEST_F(DataAnalyse, AFlatProfileGivesZerosAndNotANumberNoise) {
+  entries.add("flat.qvx").addLine(std::vector<int32_t>(9, 0));
+  entries.add("peak.qvx").addLine({1, 3, 9, 3, 1});
+  entries.add("flat2.qvx").addLine(std::vector<int32_t>(9, 0));
+  const std::string path = dir.file("flat.txt");
+  run(command(path));
+  const std::vector<std::string> rows = lines(readWholeFile(path));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::string nan = "-?nan";
+  for (std::size_t r : {1u, 3u}) {
+    const std::string name = r == 1 ? "flat\\.qvx" : "flat2\\.qvx";
+    // snr, mean left, mean right, noise left, noise right, max, FWHM x2, radius x2.
+    EXPECT_TRUE(
+        std::regex_match(rows[r], std::regex(name + "\t" + nan + "\t0\t0\t" + nan + "\t" + nan + "\t0\t0\t0\t0\t0\t")))
+        << rows[r];
+  }
+}
