@@ -20,14 +20,14 @@ fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUIVEX_BUILD_DATA=OFF -DQUIVEX_SANITIZE=address -DQUIVEX_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link"
-cmake --build "$build" -j"$jobs" --target fuzz_open
+cmake --build "$build" -j"$jobs" --target fuzz_open test_fuzz
 
 corpus="$build/fuzz/corpus"
 crashes="$build/fuzz/crashes"
 mkdir -p "$corpus" "$crashes"
-# Seeds: the regression inputs and the files the tests saved, when present.
+# Seeds: small files of each kind the writer makes, and the regression inputs.
+QUIVEX_FUZZ_SEEDS="$corpus" "$build/tests/test_fuzz" --gtest_filter=FuzzRegressions.WriteSeeds >/dev/null
 cp -n "$root"/tests/fuzz/regressions/* "$corpus"/ 2>/dev/null || true
-cp -n "$root"/tests/fuzz/seeds/* "$corpus"/ 2>/dev/null || true
 
 "$build/fuzz/fuzz_open" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
   -max_len=65536 -artifact_prefix="$crashes/"

@@ -10,6 +10,7 @@
 
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
+#include "Options/OptionsRuntime.h"
 #include "Platform/WorkingSetLimit.h"
 #include "Script/QuivexScriptExecuter.h"
 #include "Script/QuivexScriptParser.h"
@@ -29,6 +30,12 @@ std::mutex& consoleStreamMutex() {
 void writeLocked(std::ostream& stream, const std::string& text) {
   std::lock_guard<std::mutex> lock(consoleStreamMutex());
   stream << text << std::flush;
+}
+
+// The mutex is held only for the read, so the launcher is never kept waiting.
+int launchedCount(quivex_simulator& simulator) {
+  std::lock_guard<std::recursive_mutex> lock(simulator.launcherMutex());
+  return simulator.getLaunchedSimulationCount();
 }
 
 bool isFolder(const std::string& path) {
@@ -63,13 +70,13 @@ ConsoleQuivexApp::ConsoleQuivexApp(bool swapScanPoints) {
   QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::ConsoleQuivexApp", 3,
                 "Number of processors: " + std::to_string(processors));
   // Only ever lowered: the configured maximum may be deliberately small.
-  if (static_cast<int>(processors) < simulator_->maxNbOfThread())
+  if (static_cast<int>(processors) < simulator_->runtimeOptions().maxThreads)
     simulator_->setMaxNbOfThread(static_cast<int>(processors));
 }
 
 ConsoleQuivexApp::~ConsoleQuivexApp() {
   if (simulator_) {
-    while (simulator_->launcherUnfinishedCount() != 0) Platform::sleepMilliseconds(kWaitPollMs);
+    while (launchedCount(*simulator_) != 0) Platform::sleepMilliseconds(kWaitPollMs);
   }
   parser_.reset();
   simulator_.reset();

@@ -138,9 +138,10 @@ void writeADFBlock(std::ostream& out, const ADFDetector& detector) {
   for (int32_t count : detector.histogram) writeInt32(out, count);
 }
 
-void readADFBlock(std::istream& in, const OptionsADFSet& options, ADFDetector& detector) {
+void readADFBlock(std::istream& in, const OptionsADFSet& /*options*/, ADFDetector& detector) {
   detector.resetAll();
-  detector.sizeHistogram(options);
+  // No sizing from the options: the stored histogram (or none) always replaces it,
+  // and a size taken from a damaged file's options could be huge.
   detector.transmittedCount = readInt32(in);
   detector.detectedCount = readInt32(in);
   const int32_t n = readInt32(in);

@@ -62,6 +62,6 @@ class ADFDetector {
 };
 
 void writeADFBlock(std::ostream& out, const ADFDetector& detector);
-// Reads the block into the detector, sizing the histogram from options first.
+// Reads the block into the detector; the histogram is the stored one (none for m = 0).
 // Throws {10, ...} for a negative or oversized count or a truncated block.
 void readADFBlock(std::istream& in, const OptionsADFSet& options, ADFDetector& detector);

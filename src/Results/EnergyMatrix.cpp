@@ -1,5 +1,6 @@
 #include "Results/EnergyMatrix.h"
 
+#include <initializer_list>
 #include <istream>
 #include <ostream>
 
@@ -101,4 +102,31 @@ EnergyMatrix* manageEnergyMatrix(const EnergyMatrix* matrix, int operation) {
   if (operation) return new EnergyMatrix(*matrix);
   delete matrix;
   return nullptr;
+}
+
+int64_t energyGridCellCount(const OptionsDistributions& d) {
+  // Saturates far above any file size, so three large counts never overflow.
+  constexpr int64_t kCap = int64_t{1} << 50;
+  auto product = [](std::initializer_list<int32_t> counts) {
+    int64_t cells = 1;
+    for (int32_t n : counts) {
+      if (n <= 0) return int64_t{0};
+      cells = cells > kCap / n ? kCap : cells * n;
+    }
+    return cells;
+  };
+  switch (d.energyGridLayout) {
+    case GridCartesian:
+      return product({d.cartesianDivisions[0], d.cartesianDivisions[1], d.cartesianDivisions[2]});
+    case GridCylindric:
+      return product({d.cylindricRadiusDivisions, d.cylindricDepthDivisions});
+    case GridSpheric:
+      return product({d.sphericDivisions});
+    default:
+      return 0;
+  }
+}
+
+void checkEnergyGridFits(std::istream& in, const OptionsDistributions& distributions) {
+  checkCountFits(in, energyGridCellCount(distributions), 8, "energy matrix cells");
 }

@@ -52,6 +52,13 @@ class EnergyMatrix {
   VoxelArray voxels;
 };
 
+// Cells the grid of these options has (0 for an unknown layout), without allocating.
+int64_t energyGridCellCount(const OptionsDistributions& distributions);
+// Throws {10, ...} when the cells of that grid (8 bytes each) cannot be in what is left
+// of in: readers call it before building a matrix whose cells follow, so that options
+// out of proportion with the file never cause a huge allocation.
+void checkEnergyGridFits(std::istream& in, const OptionsDistributions& distributions);
+
 // Null stays null; operation non-zero returns a heap copy, 0 deletes and returns null.
 EnergyMatrix* manageEnergyMatrix(const EnergyMatrix* matrix, int operation);
 

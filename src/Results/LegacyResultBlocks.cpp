@@ -157,6 +157,7 @@ void readForm(const scan_point& point, scan_point_results& r, const simulation_o
   if ((stored || d.energyByPositionEnabled) && readFlagIsOne(in, "energy matrix flag")) {
     r.maxEnergyDensity = readDouble(in);
     requireGood(in, "maximum energy density");
+    checkEnergyGridFits(in, options.distributions);
     r.energyMatrix.reset(new EnergyMatrix(options, p[0], p[1], p[2]));
     r.diffusedEnergyMatrix.reset(new DiffusedEnergyMatrix(options, p[0], p[1], p[2]));
     r.energyMatrix->readVoxels(in);
@@ -208,11 +209,23 @@ void readKeptAngles(std::istream& in, ADFDetector& detector) {
   if (!in) throw quivex_error(ErrorInvalidStream, "older detector block: truncated angles");
 }
 
+// The older detector blocks keep the histogram the options size (form A stores
+// none, form B may store none). Options of a damaged file may ask for any size:
+// beyond this many bins (64 MB) they are taken as damaged.
+constexpr int32_t kLargestOlderHistogram = 1 << 24;
+
+void resetAndSize(const OptionsADFSet& options, ADFDetector& detector) {
+  detector.resetAll();
+  if (options.maxKeptAngles > kLargestOlderHistogram)
+    throw quivex_error(ErrorInvalidStream, "older detector block: histogram size " +
+                                               std::to_string(options.maxKeptAngles) + " from the options");
+  detector.sizeHistogram(options);
+}
+
 }  // namespace
 
 void readLegacyADFBlockA(const OptionsADFSet& options, ADFDetector& detector, std::istream& in) {
-  detector.resetAll();
-  detector.sizeHistogram(options);
+  resetAndSize(options, detector);
   detector.transmittedCount = readInt32(in);
   detector.detectedCount = readInt32(in);
   if (!in) throw quivex_error(ErrorInvalidStream, "older detector block: truncated counts");
@@ -220,8 +233,7 @@ void readLegacyADFBlockA(const OptionsADFSet& options, ADFDetector& detector, st
 }
 
 void readLegacyADFBlockB(const OptionsADFSet& options, ADFDetector& detector, std::istream& in) {
-  detector.resetAll();
-  detector.sizeHistogram(options);
+  resetAndSize(options, detector);
   const double transmitted = readDouble(in);
   const double detected = readDouble(in);
   if (!in) throw quivex_error(ErrorInvalidStream, "older detector block: truncated counts");
@@ -281,6 +293,7 @@ quivex_error readDepositTotal(std::istream& in, simulation_results& results, con
   if (options.distributions.energyByPositionEnabled && flag == 1) {
     const double* c = options.distributions.gridCentre;
     try {
+      checkEnergyGridFits(in, options.distributions);
       results.totalEnergyMatrix.reset(new EnergyMatrix(options, c[0], c[1], c[2]));
       results.totalEnergyMatrix->readVoxels(in);
     } catch (const quivex_error& error) {

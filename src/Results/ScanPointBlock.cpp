@@ -139,11 +139,13 @@ void readScanPointBlock(std::istream& in, int32_t version, scan_point& point, co
   const double* p = point.position;
   if (readFlag(in, "energy matrix flag") == 1) {
     r.maxEnergyDensity = readDouble(in);
+    checkEnergyGridFits(in, options.distributions);
     r.energyMatrix.reset(new EnergyMatrix(options, p[0], p[1], p[2]));
     r.energyMatrix->readVoxels(in);
   }
   bool diffusedRead = false;
   if (version >= kDiffusedFlagVersion && readFlag(in, "diffused matrix flag") == 1) {
+    checkEnergyGridFits(in, options.distributions);
     r.diffusedEnergyMatrix.reset(new DiffusedEnergyMatrix(options, p[0], p[1], p[2]));
     r.diffusedEnergyMatrix->readBlock(in);
     diffusedRead = true;

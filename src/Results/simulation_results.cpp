@@ -85,6 +85,7 @@ void readSimulationResults(std::istream& in, simulation_results& results, const 
   readByte(in, flag);
   if (!in) throw quivex_error(ErrorInvalidStream, "simulation results: truncated energy matrix flag");
   if (flag == 1) {
+    checkEnergyGridFits(in, options.distributions);
     results.totalEnergyMatrix.reset(new EnergyMatrix(options, 0.0, 0.0, 0.0));
     results.totalEnergyMatrix->readVoxels(in);
   }
@@ -92,6 +93,7 @@ void readSimulationResults(std::istream& in, simulation_results& results, const 
   readByte(in, flag);
   if (!in) throw quivex_error(ErrorInvalidStream, "simulation results: truncated diffused matrix flag");
   if (flag == 1) {
+    checkEnergyGridFits(in, options.distributions);
     results.totalDiffusedEnergyMatrix.reset(new DiffusedEnergyMatrix(options, 0.0, 0.0, 0.0));
     results.totalDiffusedEnergyMatrix->readBlock(in);
   } else if (results.totalEnergyMatrix) {

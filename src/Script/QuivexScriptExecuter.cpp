@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
-#include <list>
+#include <mutex>
 #include <sstream>
 
 #include "Platform/Log.h"
@@ -16,25 +16,140 @@
 #include "Script/QuivexScriptSetOptionTable.h"
 #include "Script/ScanPointFile.h"
 #include "Simulation/quivex_simulator.h"
+#include "Simulation/SimulationFactory.h"
+#include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_.h"
 #include "Utilities.h"
 
+namespace {
+
+const char* const kOperatorFunction = "QuivexScriptExecuter::operator ()";
+constexpr unsigned kSimulationPollMs = 250;
+
+// The extension of a file name: from its last '.' to the end, the dot included;
+// empty without a dot.
+std::string fileNameExtension(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  return dot == std::string::npos ? std::string() : fileName.substr(dot);
+}
+
+// The extension of the last element of a path, whichever separator it uses
+// ("run.v2/out" has none).
+std::string pathExtension(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return fileNameExtension(separator == std::string::npos ? path : path.substr(separator + 1));
+}
+
+std::string secondsText(std::int64_t milliseconds) {
+  std::ostringstream text;
+  text << milliseconds / 1000.0;
+  return text.str();
+}
+
+// The mutex is held only for the read, so the launcher is never kept waiting.
+int launchedCount(quivex_simulator& simulator) {
+  std::lock_guard<std::recursive_mutex> lock(simulator.launcherMutex());
+  return simulator.getLaunchedSimulationCount();
+}
+
+void waitUntilNoSimulationRuns(quivex_simulator& simulator) {
+  while (launchedCount(simulator) != 0) Platform::sleepMilliseconds(kSimulationPollMs);
+}
+
+// Back to a simulation that never ran: no scan points, empty matrices, zero
+// counters, no in-force positions. What was saved is not touched.
+void clearResults(simulation_& simulation) {
+  simulation.removeAllScanPoints();
+  simulation_data& data = simulation.data();
+  data.results().resetEnergyMatrices();
+  data.setState(SimulationNotStarted);
+  data.setScanPointCount(0);
+  data.setScanPointsDone(0);
+  data.setNbTrajectoriesKept(0);
+  data.inForcePositions.clear();
+}
+
+}  // namespace
 
 QuivexScriptExecuter::QuivexScriptExecuter(quivex_simulator* simulator) : simulator_(simulator) {}
 
-// ---------------------------------------------------------------- LOAD and SIM
+// ---------------------------------------------------------------- LOAD
 
-void QuivexScriptExecuter::operator()(const QuivexScriptCommandLoad&) {
-  throw QuivexScriptError("LOAD is not yet available");
+void QuivexScriptExecuter::operator()(const QuivexScriptCommandLoad& command) {
+  // An empty entry: no tag has a value for it.
+  const std::string path = evaluateTaggedString(command.path, SimulationEntry());
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::is_directory(status)) {
+    loadFolder(path);
+    return;
+  }
+  // A FIFO or a device would block or read garbage: only regular files are read.
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    throw quivex_error(ErrorFileOpen, "\nIn File : " + path + " (not a regular file)");
+  loadFile(path);
 }
 
-void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim&) {
-  throw QuivexScriptError("SIM is not yet available");
+void QuivexScriptExecuter::loadFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+    const std::string name = item.path().filename().string();
+    const std::string path = joinPath(folder, name);
+    // Links to folders are not followed: a link to a parent would never end.
+    if (item.is_symlink() && item.is_directory()) continue;
+    if (item.is_directory()) {
+      loadFolder(path);
+      continue;
+    }
+    if (!item.is_regular_file()) continue;
+    const std::string extension = fileNameExtension(name);
+    if (extension == ".qvx" || extension == ".sim") loadFile(path);
+  }
 }
 
-void QuivexScriptExecuter::loadFile(const std::string&) {}
-void QuivexScriptExecuter::loadFolder(const std::string&) {}
-void QuivexScriptExecuter::runAndSave(const SimulationEntry&, const QuivexScriptCommandSim&) {}
+void QuivexScriptExecuter::loadFile(const std::string& path) {
+  SimulatorFactory<quivex_simulator> factory(*simulator_);
+  quivex_simulator_rw reader(factory);
+  std::vector<simulation_*> read;
+  reader.open(path, fileNameExtension(scriptPathFileName(path)), read);
+  for (simulation_* simulation : read) {
+    simulator_->simulations.push_back(simulation);
+    entries_.emplace_back(simulation, path);
+  }
+}
+
+// ---------------------------------------------------------------- SIM
+
+void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
+  for (SimulationEntry& entry : entries_) runAndSave(entry, command);
+}
+
+void QuivexScriptExecuter::runAndSave(const SimulationEntry& entry, const QuivexScriptCommandSim& command) {
+  const std::string name = evaluateTaggedString(command.path, entry);
+  // Checked before running: a result nobody can write is not worth computing.
+  if (name.empty()) throw quivex_error(ErrorNoFileName);
+  const std::string extension = pathExtension(name);
+  quivex_simulator_rw::checkSaveExtension(extension, name);
+
+  const std::int64_t start = Platform::monotonicMilliseconds();
+  QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3, "Start simulation: " + name);
+
+  simulation_& simulation = *entry.simulation;
+  // A simulation the engine refuses to run is an error, not an empty result.
+  const quivex_error refused = simulator_->runSimulation(&simulation);
+  if (refused.code != ErrorNone) throw refused;
+  waitUntilNoSimulationRuns(*simulator_);
+
+  SimulatorFactory<quivex_simulator> factory(*simulator_);
+  quivex_simulator_rw writer(factory);
+  writer.save({&simulation}, name, extension);
+
+  QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3,
+                "Simulation running time " + name + ": " + secondsText(Platform::monotonicMilliseconds() - start) +
+                    " s");
+  if (command.deleteResults) clearResults(simulation);
+}
 
 // ---------------------------------------------------------------- options and positions
 

@@ -274,6 +274,14 @@ TEST(LegacyResultBlocks, FormBDetectorBlock) {
     std::istringstream in(BlockBuilder().f64(bad).f64(1.0).i32(0).i32(0).bytes());
     EXPECT_EQ(errorCode([&] { readLegacyADFBlockB(options.adf, detector, in); }), ErrorInvalidStream) << bad;
   }
+  // Options of a damaged file asking for a histogram no run could fill.
+  {
+    simulation_options huge = legacyOptions();
+    huge.adf.maxKeptAngles = 0x7fffffff;
+    ADFDetector detector;
+    std::istringstream in(BlockBuilder().i32(1).i32(1).i32(0).bytes());
+    EXPECT_EQ(errorCode([&] { readLegacyADFBlockA(huge.adf, detector, in); }), ErrorInvalidStream);
+  }
   // Counts beyond the bytes left.
   for (const std::string& bytes : {BlockBuilder().f64(1).f64(1).i32(1000).bytes(),
                                    BlockBuilder().f64(1).f64(1).i32(-1).bytes(),

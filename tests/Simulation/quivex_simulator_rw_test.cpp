@@ -636,6 +636,33 @@ TEST(SimulationFile, HostileCountsAndPaths) {
     EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(dir.write("p.sim", patched), "sim", list); }),
               ErrorInvalidStream);
   }
+  // Options whose energy grid no file could hold, with a matrix said to follow.
+  {
+    simulation_options huge = simfile::richOptions();
+    for (int32_t& n : huge.distributions.cartesianDivisions) n = 2000000;
+    std::ostringstream options;
+    simulation_options_rw::write(huge, options);
+    std::ostringstream state;
+    writeRuntimeState(state, SimulationRunState{});
+    const std::string file = BlockBuilder()
+                                 .tag("%SAVE_HEADER%")
+                                 .i32(kCurrentFileVersion)
+                                 .i32(1)
+                                 .i32(kCurrentFileVersion)
+                                 .raw(sampleBlock())
+                                 .raw(options.str())
+                                 .i32(0)
+                                 .i32(1)
+                                 .raw(state.str())
+                                 .tag("*SIMRESULTS%%%%")
+                                 .i32(kCurrentFileVersion)
+                                 .byte(1)
+                                 .f64(1)
+                                 .f64(2)
+                                 .bytes();
+    EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(dir.write("g.qvx", file), "qvx", list); }),
+              ErrorInvalidStream);
+  }
   // Paths that name no readable file.
   EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(dir.path(), "sim", list); }), ErrorFileOpen);
   try {

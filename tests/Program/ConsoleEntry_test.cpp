@@ -1,0 +1,116 @@
+// The console program's entry: arguments, the log, reading the script, syntax
+// errors and the exit status.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ConsoleRun.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(ConsoleEntry, WithoutArgumentNothingRunsAndTheCallIsLogged) {
+  for (bool swapping : {false, true}) {
+    ConsoleRun console;
+    const ConsoleResult result = console.run({}, swapping);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    const std::string exe = ConsoleRun::executable(swapping);
+    const std::string log = console.log(swapping);
+    EXPECT_TRUE(contains(log, "main() arg(s) { arg#0 = '" + exe + "' }   Program Call Signature --->>   " + exe))
+        << log;
+    EXPECT_TRUE(contains(log, "Program total running time: ")) << log;
+    EXPECT_TRUE(contains(log, "Number of processors: ")) << log;
+  }
+}
+
+TEST(ConsoleEntry, OnlyTheFirstArgumentIsReadAndAllAreLogged) {
+  ConsoleRun console;
+  console.write("first.txt", "SET ENERGY 5;");
+  const ConsoleResult result = console.run({"first.txt", "missing.txt", "x y"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  const std::string exe = ConsoleRun::executable(false);
+  EXPECT_TRUE(contains(console.log(), "main() arg(s) { arg#0 = '" + exe +
+                                          "'  arg#1 = 'first.txt'  arg#2 = 'missing.txt'  arg#3 = 'x y' }"
+                                          "   Program Call Signature --->>   " +
+                                          exe + " \"first.txt\" \"missing.txt\" \"x y\""))
+      << console.log();
+}
+
+TEST(ConsoleEntry, AScriptThatCannotBeReadIsReportedWithStatusOne) {
+  ConsoleRun console;
+  std::filesystem::create_directory(console.file("folder"));
+  for (const std::string& path : {std::string("missing.txt"), std::string("folder"), std::string()}) {
+    const ConsoleResult result = console.run({path});
+    EXPECT_EQ(result.status, 1) << path;
+    EXPECT_EQ(result.out, "") << path;
+    EXPECT_EQ(result.err, "cannot open script file \"" + path + "\"\n");
+    EXPECT_TRUE(contains(console.log(), "cannot open script file \"" + path + "\"")) << path;
+  }
+}
+
+// Each script is written without a line end: the rest of a message runs to the
+// end of the text. Nothing runs: the LOAD of a missing file would report itself.
+TEST(ConsoleEntry, SyntaxErrorsRunNothingAndGiveStatusOne) {
+  struct Case {
+    std::string script;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"LOAD ./missing.sim; SIM out.qvx", "Error! Expecting \";\" here: \"\""},
+      {"LOAD ./missing.sim; SIM DELETE;", "Error! Expecting <path> here: \";\""},
+      {"LOAD ./missing.sim; EXPORT FOO a.txt;", "Error! Expecting <export intensity args> here: \" FOO a.txt;\""},
+      {"LOAD ./missing.sim; ADD_SCANPOINT 1 2;", "Error! Expecting <real-number> here: \";\""},
+      {"LOAD ./missing.sim; SET ENERGYX 20;", "Error! Expecting <real-number> here: \"X 20;\""},
+      {"LOAD $(foo).sim;",
+       "Error! Expecting <symbols> here: \"foo).sim;\"Error! Expecting <path> here: \" $(foo).sim;\""},
+      {"LOAD \"a.sim;", "Error! Expecting \"\"\" here: \"\"Error! Expecting <path> here: \" \"a.sim;\""},
+  };
+  ConsoleRun console;
+  for (const Case& c : cases) {
+    const ConsoleResult result = console.runScript(c.script);
+    EXPECT_EQ(result.status, 1) << c.script;
+    EXPECT_EQ(result.out, c.out) << c.script;
+    EXPECT_EQ(result.err, "") << c.script;
+  }
+}
+
+TEST(ConsoleEntry, TextThatIsNotACommandIsReportedOnStandardError) {
+  ConsoleRun console;
+  // No command at all: nothing runs.
+  ConsoleResult result = console.runScript("load ./missing.sim;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(contains(result.err, "does not start with a command")) << result.err;
+
+  result = console.runScript("");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(contains(result.err, "holds no command")) << result.err;
+
+  // The commands before the unread text run (the ADD works on no entry), the
+  // rest is reported.
+  result = console.runScript("ADD_SCANPOINT 0 0 0; this is not a command; LOAD ./missing.sim;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(contains(result.err, "this is not a command")) << result.err;
+}
+
+TEST(ConsoleEntry, TheScriptEndsAtANulAndCrlfReadsAsLf) {
+  ConsoleRun console;
+  ConsoleResult result = console.runScript(std::string("SET ENERGY 5;\0LOAD ./missing.sim;", 33));
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+
+  // The rest of the message shows no carriage return.
+  result = console.runScript("SET ENERGY 5;\r\nLOAD \"a.sim;\r\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Error! Expecting \"\"\" here: \"\"Error! Expecting <path> here: \" \"a.sim;\n\"");
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Runs the built console program on a script, in a folder of its own, with a
+// program folder of its own ("Settings", "temp" and the log stay the test's),
+// and collects what it wrote and its exit status.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+struct ConsoleResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ConsoleRun {
+ public:
+  ConsoleRun() {
+    namespace fs = std::filesystem;
+    fs::create_directories(program_.file("Settings"));
+    // The physical data the engine reads beside the executable.
+    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+      const fs::path data = fs::path(QUIVEX_TEST_PROGRAM_DIR) / name;
+      if (fs::exists(data)) fs::create_symlink(data, program_.file(name));
+    }
+  }
+
+  // The folder the program runs in: scripts, inputs and results go here.
+  const TempDir& work() const { return work_; }
+  std::string file(const std::string& name) const { return work_.file(name); }
+  std::string write(const std::string& name, const std::string& bytes) const { return work_.write(name, bytes); }
+  const TempDir& programFolder() const { return program_; }
+
+  // Writes the script (as given, no line end added) and runs the program on it.
+  ConsoleResult runScript(const std::string& script, bool swapping = false) const {
+    write("script.txt", script);
+    return run({"script.txt"}, swapping);
+  }
+
+  ConsoleResult run(const std::vector<std::string>& arguments, bool swapping = false) const {
+    std::string command = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) + " " +
+                          quoted(executable(swapping));
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    command += " >" + quoted(program_.file("stdout.txt")) + " 2>" + quoted(program_.file("stderr.txt"));
+    const int raw = std::system(command.c_str());
+    ConsoleResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readWholeFile(program_.file("stdout.txt"));
+    result.err = readWholeFile(program_.file("stderr.txt"));
+    return result;
+  }
+
+  static std::string executable(bool swapping) {
+    return swapping ? QUIVEX_CONSOLE_SWAP_EXECUTABLE : QUIVEX_CONSOLE_EXECUTABLE;
+  }
+
+  // The process log of the build run last with that executable.
+  std::string log(bool swapping = false) const {
+    const std::string name = std::filesystem::path(executable(swapping)).filename().string();
+    return readWholeFile(program_.file(name + "_debuglog.txt"));
+  }
+
+ private:
+  static std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+  }
+
+  TempDir work_;
+  TempDir program_;
+};

@@ -1,0 +1,163 @@
+// The console program on simulation files: LOAD of files and folders, SIM saving
+// results and settings, tags evaluated per entry, and errors that abandon the
+// script.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "ConsoleRun.h"
+#include "SimulationFiles.h"
+#include "Simulation/scan_point.h"
+#include "support/TestProgramDir.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+using namespace console_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// An entry of that level, from that function, holding the text.
+bool logHolds(const std::string& log, int level, const std::string& function, const std::string& text) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (contains(line, "[s_" + std::to_string(level) + "]") && contains(line, function) && contains(line, text))
+      return true;
+  return false;
+}
+
+const char* const kNoScanPointConcern = "Error\n\tNo scan point present one has been created at (0,0,0)\n";
+
+}  // namespace
+
+TEST(ConsoleSimulation, AQvxWrittenByTheConsoleReadsBackWithItsResults) {
+  for (bool swapping : {false, true}) {
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    const ConsoleResult result =
+        console.runScript("LOAD ./base.sim; SET ENERGY 3; ADD_SCANPOINT 0 0 -100; ADD_SCANPOINT 10 0 -100;\n"
+                          "SIM out.qvx;",
+                          swapping);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(contains(console.log(swapping), "Start simulation: out.qvx")) << console.log(swapping);
+    EXPECT_TRUE(contains(console.log(swapping), "Simulation running time out.qvx: ")) << console.log(swapping);
+
+    Simulations back;
+    back.read(console.file("out.qvx"));
+    ASSERT_EQ(back.list.size(), 1u);
+    simulation_& simulation = *back.list[0];
+    EXPECT_EQ(simulation.getState(), SimulationFinished);
+    // The in-force settings the run used are what a result file holds.
+    EXPECT_EQ(simulation.data().inForceOptions().microscope.beamEnergy, 3.0);
+    EXPECT_EQ(simulation.data().inForcePositions, (ScanPositions{{0, 0, -100}, {10, 0, -100}}));
+    ASSERT_EQ(simulation.scanPointCount(), 2u);
+    simulation.forEachScanPoint([](scan_point& point) {
+      EXPECT_EQ(point.state, ScanPointDone);
+      EXPECT_EQ(point.electronsDone, 20);
+    });
+  }
+}
+
+TEST(ConsoleSimulation, SimSavesTheDefinedSettingsInASimAndDeleteStartsAfresh) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const ConsoleResult result =
+      console.runScript("LOAD ./base.sim; SET ENERGY 7; SIM DELETE first.sim; SIM second.qvx; SIM DELETE.qvx;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  // No position: the engine adds one at each run, and DELETE empties them again
+  // (SIM DELETE.qvx deletes and saves to ".qvx").
+  EXPECT_EQ(result.out, std::string(kNoScanPointConcern) + kNoScanPointConcern);
+
+  Simulations first;
+  first.read(console.file("first.sim"), ".sim");
+  ASSERT_EQ(first.list.size(), 1u);
+  EXPECT_EQ(first.list[0]->data().definedOptions().microscope.beamEnergy, 5.0);
+  EXPECT_EQ(first.list[0]->getState(), SimulationNotStarted);
+
+  Simulations second;
+  second.read(console.file("second.qvx"));
+  ASSERT_EQ(second.list.size(), 1u);
+  EXPECT_EQ(second.list[0]->data().inForceOptions().microscope.beamEnergy, 7.0);
+  EXPECT_EQ(second.list[0]->scanPointCount(), 1u);
+  EXPECT_TRUE(fs::exists(console.file(".qvx")));
+}
+
+TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowingLinks) {
+  ConsoleRun console;
+  fs::create_directories(console.file("set/sub"));
+  writeBaseSimulation(console.file("set/a.sim"));
+  writeBaseSimulation(console.file("set/b.SIM"));
+  console.write("set/c.txt", "not a simulation");
+  writeBaseSimulation(console.file("set/sub/d.sim"), 2);
+  fs::create_directory_symlink("..", console.file("set/sub/loop"));
+  const ConsoleResult result =
+      console.runScript("LOAD set; ADD_SCANPOINT 0 0 -100; SIM $(sim_path)/r_$(sim_name).cop; SIM \"all $(sim_name).qvx\";");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(fs::exists(console.file("set/r_a.cop")));
+  EXPECT_TRUE(fs::exists(console.file("set/sub/r_d.cop")));
+  EXPECT_FALSE(fs::exists(console.file("set/r_b.cop")));
+  EXPECT_FALSE(fs::exists(console.file("set/r_c.cop")));
+  // d.sim holds two simulations: two entries with one path, the second save wins.
+  Simulations back;
+  back.read(console.file("all d.qvx"));
+  EXPECT_EQ(back.list.size(), 1u);
+  EXPECT_TRUE(fs::exists(console.file("all a.qvx")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(console.work().path()), fs::directory_iterator()), 4);
+}
+
+// Each script stops at its failing command: nothing after it runs, the exit
+// status is 1, and the message goes to standard output without a line end. A
+// result file that cannot be written is found only after the run.
+TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
+  struct Case {
+    std::string script;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"LOAD ./base.sim; LOAD ./missing.sim; SIM out.qvx;",
+       "Impossible to open the requested file.\n\nIn File : ./missing.sim"},
+      {"LOAD ./text.dat; SIM out.qvx;", "Impossible to open the requested file.\n"},
+      {"LOAD ./base.sim; SIM out.txt; SIM out.qvx;", "Impossible to open the requested file.\n"},
+      {"LOAD ./base.sim; SIM OUT.QVX; SIM out.qvx;", "Impossible to open the requested file.\n"},
+      {"LOAD base.sim; SIM $(sim_path); SIM out.qvx;", "Impossible to open file : no filename specified."},
+      {"LOAD ./nosample.sim; SIM out.qvx;", "Generic failure\n"},
+      {"LOAD ./base.sim; SIM missing/out.qvx; SIM out.qvx;", "Impossible to open the requested file."},
+      {"LOAD ./$(sim_name).sim; SIM out.qvx;", "could not find replacement for tag $(sim_name)"},
+      {"LOAD ./base.sim; IMPORT_SCANPOINTS nofile.txt; SIM out.qvx;", "impossible_to_open_file:nofile.txt"},
+      {"LOAD ./base.sim; SET Trajectories_Number 1e12; SIM out.qvx;", "SET Trajectories_Number: "},
+  };
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  writeBaseSimulation(console.file("nosample.sim"), 1, false);
+  console.write("text.dat", "plain text, no simulation");
+  for (const Case& c : cases) {
+    const ConsoleResult result = console.runScript(c.script);
+    EXPECT_EQ(result.status, 1) << c.script;
+    EXPECT_TRUE(contains(result.out, c.out)) << c.script << "\n" << result.out;
+    EXPECT_NE(result.out.back(), '\n') << c.script;
+    EXPECT_FALSE(fs::exists(console.file("out.qvx"))) << c.script;
+  }
+  // The reason is in the log, at level 1.
+  EXPECT_TRUE(logHolds(console.log(), 1, "QuivexScriptParser::parse", "could not find replacement for tag $(sim_name)"))
+      << console.log();
+  EXPECT_TRUE(logHolds(console.log(), 1, "ConsoleQuivexApp::parse_cmd_line", "Generic failure")) << console.log();
+}
+
+TEST(ConsoleSimulation, TheSwappingBuildReportsATemporaryFolderInUseAndGoesOn) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  fs::create_directories(console.programFolder().file("temp"));
+  console.write("leftover.txt", "");
+  fs::copy_file(console.file("leftover.txt"), console.programFolder().file("temp/leftover.txt"));
+  const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", true);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "There is no error message handling this error type :17.\n");
+  EXPECT_TRUE(fs::exists(console.programFolder().file("temp/leftover.txt")));
+  EXPECT_TRUE(fs::exists(console.file("out.qvx")));
+}
