@@ -13,6 +13,8 @@
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/QuivexScriptIntensityExport.h"
+#include "Script/QuivexScriptRangeExecution.h"
+#include "Script/QuivexScriptRangeTables.h"
 #include "Script/QuivexScriptSetOptionTable.h"
 #include "Script/ScanPointFile.h"
 #include "Simulation/quivex_simulator.h"
@@ -184,8 +186,9 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
 
 // ---------------------------------------------------------------- built elsewhere
 
-void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti&) {
-  throw QuivexScriptError("RANGE is not yet available");
+void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti& command) {
+  SimulatorRangeSimulations<quivex_simulator> simulations(*simulator_);
+  executeScriptRange(command, entries_, simulations);
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport& command) {
@@ -201,6 +204,7 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse& comm
 QuivexScriptNameTables consoleScriptNameTables() {
   QuivexScriptNameTables tables;
   tables.setOptions = scriptSetOptionTable();
-  // The RANGE and RANGE_SAMPLE tables come with the rangers.
+  tables.rangeOptions = scriptRangeOptionTable();
+  tables.rangeSampleOptions = scriptRangeSampleTable();
   return tables;
 }

@@ -8,6 +8,7 @@
 
 #include "Script/QuivexScriptCommand.h"
 #include "Script/SimulationEntry.h"
+#include "Simulation/simulation_.h"
 
 class simulation_;
 
@@ -25,6 +26,26 @@ class QuivexScriptRangeSimulations {
   virtual simulation_* copySimulation(const simulation_& source) = 0;
   // Deletes a simulation that is in no list, scan points and handle included.
   virtual void destroySimulation(simulation_* simulation) = 0;
+};
+
+// The simulator's own list and deletion, with copies made by the engine's deep
+// copy. Simulator offers a list of simulation_* named simulations and
+// deleteSimulation(simulation_*), which also frees the handle.
+template <typename Simulator>
+class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
+ public:
+  explicit SimulatorRangeSimulations(Simulator& simulator) : simulator_(simulator) {}
+  std::vector<simulation_*> takeSimulations() override {
+    std::vector<simulation_*> taken(simulator_.simulations.begin(), simulator_.simulations.end());
+    simulator_.simulations.clear();
+    return taken;
+  }
+  void appendSimulation(simulation_* simulation) override { simulator_.simulations.push_back(simulation); }
+  simulation_* copySimulation(const simulation_& source) override { return source.clone(); }
+  void destroySimulation(simulation_* simulation) override { simulator_.deleteSimulation(simulation); }
+
+ private:
+  Simulator& simulator_;
 };
 
 // Carries out one RANGE command over the entries. On an error (a tag, an

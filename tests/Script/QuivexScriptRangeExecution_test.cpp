@@ -229,6 +229,32 @@ TEST_F(RangeExecutionTest, SampleRangesWriteEveryNamedObjectOfEachCopy) {
   }
 }
 
+// Lowest z of the in-force sample's triangles.
+double lowestZ(simulation_& simulation) {
+  std::vector<CTriangle*> triangles;
+  simulation.data().inForceSample().tree->getTriangles(triangles);
+  double lowest = 0;
+  for (const CTriangle* t : triangles)
+    for (const auto& p : {t->p0, t->p1, t->p2}) lowest = std::min(lowest, p.z);
+  return lowest;
+}
+
+TEST_F(RangeExecutionTest, ARangedObjectTakesShapeWhenTheCopyIsPreparedForItsRun) {
+  simulation_* loaded = load("base.sim");
+  loaded->data().inForceSample().objects.erase(1);  // the sphere alone, above the beam
+  loaded->data().inForceSample().objects.at(0)->translation = {0, 0, -1000};
+  ASSERT_TRUE(run("RANGE_SAMPLE RADIUS Sphere_0 100 200 100;")) << out_.str();
+  ASSERT_EQ(entries_.size(), 2u);
+  std::vector<double> lowest;
+  for (const auto& entry : entries_) {
+    entry.simulation->data().inForcePositions = {{0, 0, 0}};
+    entry.simulation->createScanPoints();
+    lowest.push_back(lowestZ(*entry.simulation));
+  }
+  EXPECT_NEAR(lowest[0], -1100, 1);
+  EXPECT_NEAR(lowest[1], -1200, 1);
+}
+
 struct FailingCase {
   const char* script;
   const char* message;
