@@ -1,7 +1,5 @@
 #include "Script/QuivexScriptExecuter.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <iostream>
 #include <mutex>

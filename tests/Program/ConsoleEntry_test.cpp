@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 #include "ConsoleRun.h"
+#include "Options/OptionsRuntime.h"
+#include "support/TestProgramDir.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
 
 namespace {
 
@@ -113,4 +120,32 @@ TEST(ConsoleEntry, TheScriptEndsAtANulAndCrlfReadsAsLf) {
   result = console.runScript("SET ENERGY 5;\r\nLOAD \"a.sim;\r\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Error! Expecting \"\"\" here: \"\"Error! Expecting <path> here: \" \"a.sim;\n\"");
+}
+
+TEST(ConsoleEntry, WithoutEntriesCommandsDoNothing) {
+  ConsoleRun console;
+  const ConsoleResult result = console.runScript(
+      "SET ENERGY 5; ADD_SCANPOINT 0 0 0; ERASE_ALL_SCANPOINTS; IMPORT_SCANPOINTS nofile.txt; SIM out.qvx;");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(std::filesystem::exists(console.file("out.qvx")));
+  EXPECT_FALSE(contains(console.log(), "Start simulation")) << console.log();
+}
+
+// The simulator's maximum is lowered to the number of processors, never raised.
+TEST(ConsoleEntry, TheThreadMaximumIsOnlyLoweredToTheProcessorCount) {
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  for (int configured : {4096, 1}) {
+    ConsoleRun console;
+    OptionsRuntime runtime;
+    runtime.maxThreads = configured;
+    ASSERT_EQ(runtime.writeFile(console.programFolder().file("Settings/Runtime_Settings_Defaults.dat")).code, 0);
+    EXPECT_EQ(console.run({}).status, 0);
+    bool lowered = false;
+    std::istringstream lines(console.log());
+    for (std::string line; std::getline(lines, line);)
+      lowered = lowered || (contains(line, "setMaxNbOfThread") &&
+                            contains(line, "Maximum number of threads: " + std::to_string(processors)));
+    EXPECT_EQ(lowered, configured == 4096) << console.log();
+  }
 }

@@ -3,6 +3,7 @@
 // script.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -45,8 +46,9 @@ TEST(ConsoleSimulation, AQvxWrittenByTheConsoleReadsBackWithItsResults) {
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contains(console.log(swapping), "Start simulation: out.qvx")) << console.log(swapping);
-    EXPECT_TRUE(contains(console.log(swapping), "Simulation running time out.qvx: ")) << console.log(swapping);
+    const std::string log = console.log(swapping);
+    EXPECT_TRUE(logHolds(log, 3, "[QuivexScriptExecuter::operator ()]", "Start simulation: out.qvx")) << log;
+    EXPECT_TRUE(logHolds(log, 3, "[QuivexScriptExecuter::operator ()]", "Simulation running time out.qvx: ")) << log;
 
     Simulations back;
     back.read(console.file("out.qvx"));
@@ -62,6 +64,21 @@ TEST(ConsoleSimulation, AQvxWrittenByTheConsoleReadsBackWithItsResults) {
       EXPECT_EQ(point.electronsDone, 20);
     });
   }
+}
+
+TEST(ConsoleSimulation, AResultFileLoadsWhateverItsNameAndRunsAgain) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;").status, 0);
+  // The file says what it holds; the name does not matter.
+  fs::copy_file(console.file("out.qvx"), console.file("out.dat"));
+  const ConsoleResult result = console.runScript("LOAD ./out.dat; ADD_SCANPOINT 5 0 -100; SIM again.qvx;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  Simulations back;
+  back.read(console.file("again.qvx"));
+  ASSERT_EQ(back.list.size(), 1u);
+  EXPECT_EQ(back.list[0]->scanPointCount(), 2u);
+  EXPECT_EQ(back.list[0]->getState(), SimulationFinished);
 }
 
 TEST(ConsoleSimulation, SimSavesTheDefinedSettingsInASimAndDeleteStartsAfresh) {
@@ -96,6 +113,8 @@ TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowing
   console.write("set/c.txt", "not a simulation");
   writeBaseSimulation(console.file("set/sub/d.sim"), 2);
   fs::create_directory_symlink("..", console.file("set/sub/loop"));
+  // Opening a pipe would wait for a writer for ever.
+  ASSERT_EQ(::mkfifo(console.file("set/pipe.sim").c_str(), 0600), 0);
   const ConsoleResult result =
       console.runScript("LOAD set; ADD_SCANPOINT 0 0 -100; SIM $(sim_path)/r_$(sim_name).cop; SIM \"all $(sim_name).qvx\";");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -123,6 +142,7 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
       {"LOAD ./base.sim; LOAD ./missing.sim; SIM out.qvx;",
        "Impossible to open the requested file.\n\nIn File : ./missing.sim"},
       {"LOAD ./text.dat; SIM out.qvx;", "Impossible to open the requested file.\n"},
+      {"LOAD ./pipe.sim; SIM out.qvx;", "Impossible to open the requested file.\n\nIn File : ./pipe.sim"},
       {"LOAD ./base.sim; SIM out.txt; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD ./base.sim; SIM OUT.QVX; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD base.sim; SIM $(sim_path); SIM out.qvx;", "Impossible to open file : no filename specified."},
@@ -136,6 +156,7 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
   writeBaseSimulation(console.file("base.sim"));
   writeBaseSimulation(console.file("nosample.sim"), 1, false);
   console.write("text.dat", "plain text, no simulation");
+  ASSERT_EQ(::mkfifo(console.file("pipe.sim").c_str(), 0600), 0);
   for (const Case& c : cases) {
     const ConsoleResult result = console.runScript(c.script);
     EXPECT_EQ(result.status, 1) << c.script;
