@@ -1,0 +1,152 @@
+// RANGE and RANGE_SAMPLE in the console program: copies named through their
+// ranged values, lockstep and product, a sample object changed in the result
+// file, simulations read with results ranged and run again, and the errors.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ConsoleRun.h"
+#include "SampleObjects/SampleObjectSpheric.h"
+#include "Simulation/scan_point.h"
+#include "SimulationFiles.h"
+#include "support/TestProgramDir.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+using namespace console_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The names of the files of the folder that end in extension, sorted.
+std::vector<std::string> filesEndingIn(const ConsoleRun& console, const std::string& extension) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(console.work().path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const char* const kPositions = "ADD_SCANPOINT 0 0 -100; ";
+
+}  // namespace
+
+TEST(ConsoleRange, OneCommandAdvancesInLockstepAndTwoCommandsMultiply) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ConsoleResult result = console.runScript(std::string("LOAD ./base.sim; ") + kPositions +
+                                           "RANGE ENERGY 3 5 1 && RANGE Beam_Radius 1 2 1; "
+                                           "SIM l_$(ranged_value1)_$(ranged_value2).sim;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(filesEndingIn(console, ".sim"), (std::vector<std::string>{"base.sim", "l_3_1.sim", "l_4_2.sim"}));
+  // A ".sim" holds the defined settings: the loaded energy, not the ranged one.
+  Simulations back;
+  back.read(console.file("l_4_2.sim"), ".sim");
+  ASSERT_EQ(back.list.size(), 1u);
+  EXPECT_EQ(back.list[0]->data().definedOptions().microscope.beamEnergy, 5.0);
+
+  result = console.runScript(std::string("LOAD ./base.sim; ") + kPositions +
+                             "RANGE ENERGY 3 4 1; RANGE Beam_Radius 1 2 1; SIM p_$(ranged_value1)_$(ranged_value2).qvx;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(filesEndingIn(console, ".qvx"),
+            (std::vector<std::string>{"p_3_1.qvx", "p_3_2.qvx", "p_4_1.qvx", "p_4_2.qvx"}));
+  Simulations ranged;
+  ranged.read(console.file("p_4_1.qvx"));
+  ASSERT_EQ(ranged.list.size(), 1u);
+  EXPECT_EQ(ranged.list[0]->data().inForceOptions().microscope.beamEnergy, 4.0);
+  EXPECT_EQ(ranged.list[0]->data().inForceOptions().microscope.beamRadius, 1.0);
+}
+
+TEST(ConsoleRange, ARangedSphereRadiusIsWhatTheResultFileHolds) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const ConsoleResult result = console.runScript(std::string("LOAD ./base.sim; ") + kPositions +
+                                                 "RANGE_SAMPLE RADIUS Sphere_0 10 20 10; SIM s_$(ranged_value1).qvx;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  for (double radius : {10.0, 20.0}) {
+    Simulations back;
+    back.read(console.file("s_" + std::to_string(int(radius)) + ".qvx"));
+    ASSERT_EQ(back.list.size(), 1u);
+    const quivex_sample& sample = back.list[0]->data().inForceSample();
+    const auto* sphere = dynamic_cast<const SampleObjectSpheric*>(sample.objects.begin()->second.get());
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->name, "Sphere_0");
+    EXPECT_EQ(sphere->radius, radius);
+    EXPECT_EQ(back.list[0]->getState(), SimulationFinished);
+  }
+}
+
+// The copies of a simulation read with results keep them until they run again;
+// the copies, not the destroyed original, are what the run and the save use.
+TEST(ConsoleRange, SimulationsReadWithResultsAreRangedAndRunAgain) {
+  for (bool swapping : {false, true}) {
+    SCOPED_TRACE(swapping ? "swapping" : "in memory");
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    ConsoleResult result = console.runScript(
+        std::string("LOAD ./base.sim; ") + kPositions + "ADD_SCANPOINT 10 0 -100; SIM first.qvx;", swapping);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    result = console.runScript("LOAD ./first.qvx; RANGE ENERGY 3 4 1 && RANGE_SAMPLE TRANSLATION.z Box_0 (-30) (-20) 10; "
+                               "SIM again_$(ranged_value1).qvx;",
+                               swapping);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    for (int energy : {3, 4}) {
+      Simulations back;
+      back.read(console.file("again_" + std::to_string(energy) + ".qvx"));
+      ASSERT_EQ(back.list.size(), 1u);
+      simulation_& simulation = *back.list[0];
+      EXPECT_EQ(simulation.data().inForceOptions().microscope.beamEnergy, energy);
+      EXPECT_EQ(simulation.data().inForceSample().objects.rbegin()->second->translation.z, energy == 3 ? -30 : -20);
+      ASSERT_EQ(simulation.scanPointCount(), 2u);
+      simulation.forEachScanPoint([&](scan_point& point) {
+        EXPECT_EQ(point.state, ScanPointDone);
+        EXPECT_EQ(point.energy, energy);
+      });
+    }
+  }
+}
+
+TEST(ConsoleRange, UnusableRangesEndTheScriptWithTheirReason) {
+  struct Case {
+    std::string script;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"RANGE ENERGY 0/0 1 1;", "RANGE ENERGY: the range begin is not a finite number: nan"},
+      {"RANGE FRan 0 1e12 1e12;", "RANGE FRan: value out of range for an integer option: 1e+12"},
+      {"RANGE_SAMPLE RADIUS Box_0 1 2 1;", "ranged sample object cannot be ranged"},
+      {"RANGE_SAMPLE TRANSLATION.z Sphere_0,Nothing 1 2 1;", "in quivex_sample::convertNameToId"},
+      {"RANGE ENERGY $(current_value3) 10 $(sim_name);", "bad tag or wrong context : sim_name"},
+  };
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  for (const Case& c : cases) {
+    for (bool swapping : {false, true}) {
+      const ConsoleResult result =
+          console.runScript(std::string("LOAD ./base.sim; ") + kPositions + c.script + " SIM out.qvx;", swapping);
+      EXPECT_EQ(result.status, 1) << c.script;
+      EXPECT_EQ(result.out, c.out) << c.script;
+      EXPECT_FALSE(fs::exists(console.file("out.qvx"))) << c.script;
+    }
+  }
+}
+
+TEST(ConsoleRange, ARangeWithoutValuesLeavesNothingToRun) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  for (bool swapping : {false, true}) {
+    const ConsoleResult result =
+        console.runScript(std::string("LOAD ./base.sim; ") + kPositions + "RANGE ENERGY 1 2 0; SIM out.qvx;", swapping);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+  }
+}
