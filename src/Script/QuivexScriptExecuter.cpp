@@ -7,8 +7,10 @@
 
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
+#include "Script/QuivexScriptDataAnalyse.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
+#include "Script/QuivexScriptIntensityExport.h"
 #include "Script/QuivexScriptRangeExecution.h"
 #include "Script/QuivexScriptRangeTables.h"
 #include "Script/QuivexScriptSetOptionTable.h"
@@ -187,12 +189,12 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti& comma
   executeScriptRange(command, entries_, simulations);
 }
 
-void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport&) {
-  throw QuivexScriptError("EXPORT INTENSITY is not yet available");
+void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport& command) {
+  exportIntensity(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 
-void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse&) {
-  throw QuivexScriptError("DATA_ANALYSE is not yet available");
+void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse& command) {
+  dataAnalyse(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 
 // ---------------------------------------------------------------- name tables

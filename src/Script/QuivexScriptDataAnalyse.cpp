@@ -1,0 +1,37 @@
+#include "Script/QuivexScriptDataAnalyse.h"
+
+#include <exception>
+#include <ostream>
+
+#include "Platform/ReplaceFile.h"
+#include "Script/ProfileAnalysisText.h"
+#include "Script/QuivexScriptEvaluation.h"
+#include "Script/SimulationEntry.h"
+#include "quivex_error.h"
+
+void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vector<SimulationEntry>& entries,
+                 const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui) {
+  if (entries.empty()) return;
+  const std::string path = evaluateTaggedString(command.path, entries.front());
+  const std::unique_ptr<DisplaySettings> settings = intensityExportSettings(command.type);
+  // An error in the middle of the table still leaves the rows before it in the
+  // file: it is caught here, the file is committed, and then it is passed on.
+  std::exception_ptr failure;
+  const bool written = Platform::replaceFileContents(path, std::ios::out, [&](std::ostream& out) {
+    writeProfileAnalysisHeader(out);
+    try {
+      for (const SimulationEntry& entry : entries) {
+        const IntensityExportSimulation simulation = resolve(entry);
+        if (!simulation.scans) continue;
+        const std::unique_ptr<Intensity2DGraph> graph = buildIntensityProfile(*settings, *simulation.scans, ui);
+        const IntensityProfileAnalysis analysis = analyseIntensityExportProfile(*graph, *simulation.scans);
+        writeProfileAnalysisRow(out, simulation.fileName, analysis);
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  // The file comes first: the table was opened before any analysis ran.
+  if (!written) throw quivex_error(ErrorFileOpen, path);
+  if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,57 @@
+#include "Script/QuivexScriptIntensityExport.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "Platform/ReplaceFile.h"
+#include "Script/ProfileAnalysisText.h"
+#include "Script/QuivexScriptEvaluation.h"
+#include "Script/SimulationEntry.h"
+#include "quivex_error.h"
+
+void appendProfileAnalysisBlock(const std::string& path, const std::string& simName,
+                                const IntensityProfileAnalysis& record) {
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) throw quivex_error(ErrorFileOpen, path);
+  if (exists && !S_ISREG(info.st_mode)) {
+    // A device or a pipe cannot be replaced: append in place.
+    std::ofstream out(path, std::ios::out | std::ios::app);
+    if (!out.is_open()) throw quivex_error(ErrorFileOpen, path);
+    writeProfileAnalysisBlock(out, simName, record);
+    out.close();
+    if (out.fail()) throw quivex_error(ErrorFileOpen, path);
+    return;
+  }
+  // A regular file is rewritten with its old content and the block, so a failed
+  // write leaves it as it was.
+  std::string previous;
+  if (exists) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) throw quivex_error(ErrorFileOpen, path);
+    previous.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw quivex_error(ErrorFileOpen, path);
+  }
+  const bool written = Platform::replaceFileContents(path, std::ios::out | std::ios::binary, [&](std::ostream& out) {
+    out << previous;
+    writeProfileAnalysisBlock(out, simName, record);
+  });
+  if (!written) throw quivex_error(ErrorFileOpen, path);
+}
+
+void exportIntensity(const QuivexScriptCommandExport& command, const std::vector<SimulationEntry>& entries,
+                     const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui) {
+  for (const SimulationEntry& entry : entries) {
+    const std::string path = evaluateTaggedString(command.path, entry);
+    const std::unique_ptr<DisplaySettings> settings = intensityExportSettings(command.type);
+    const IntensityExportSimulation simulation = resolve(entry);
+    if (!simulation.scans) continue;
+    const std::unique_ptr<Intensity2DGraph> graph = buildIntensityProfile(*settings, *simulation.scans, ui);
+    IntensityProfileAnalysis analysis;
+    if (command.dataAnalyse) analysis = analyseIntensityExportProfile(*graph, *simulation.scans);
+    if (!command.tiff) graph->writeFile(path, '\n');
+    if (command.dataAnalyse) appendProfileAnalysisBlock(path, simulation.fileName, analysis);
+  }
+}

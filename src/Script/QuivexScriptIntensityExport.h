@@ -1,0 +1,26 @@
+#pragma once
+// EXPORT INTENSITY: for each simulation entry, the table of one result value per
+// scan point, optionally preceded by the profile analysis (the table then shows
+// the smoothed profile) and followed by its results block.
+
+#include <vector>
+
+#include "Script/IntensityExportProfile.h"
+#include "Script/QuivexScriptCommand.h"
+
+class QuivexUIMessageInterface;
+class SimulationEntry;
+
+// Per entry, in list order: evaluates the path (QuivexScriptError for a tag without
+// value), builds the profile, analyses it when command.dataAnalyse is set, writes
+// the table unless command.tiff is set (the console writes no image), then appends
+// the analysis block when command.dataAnalyse is set. A file that cannot be written
+// raises quivex_error code 3 with the path, leaving a replaced table's old content
+// intact; a profile too short to analyse raises code 12 before its table is written.
+void exportIntensity(const QuivexScriptCommandExport& command, const std::vector<SimulationEntry>& entries,
+                     const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui);
+
+// Appends the analysis block at the end of the file (created when missing). The
+// old content is kept through a failed write; code 3 with the path on failure.
+void appendProfileAnalysisBlock(const std::string& path, const std::string& simName,
+                                const IntensityProfileAnalysis& record);

@@ -1,0 +1,157 @@
+// The console program's intensity exports and profile analysis, end to end: the
+// files a script writes, what it prints when an export cannot go on, and its exit
+// status, with scan points kept in memory and swapped.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "ConsoleRun.h"
+#include "SimulationFiles.h"
+#include "support/TestProgramDir.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+using namespace console_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Nine points from x = -40 to 40, 10 nm apart, on the substrate's surface.
+const char* const kLineScan =
+    "LOAD ./base.sim; SET scanPtDist 10; ERASE_ALL_SCANPOINTS;\n"
+    "ADD_SCANPOINT -40 0 0; ADD_SCANPOINT -30 0 0; ADD_SCANPOINT -20 0 0; ADD_SCANPOINT -10 0 0;\n"
+    "ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; ADD_SCANPOINT 30 0 0;\n"
+    "ADD_SCANPOINT 40 0 0;\n";
+
+}  // namespace
+
+TEST(ConsoleIntensityExport, HeadersOfEveryTypeAndWhatWritesNothing) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const struct {
+    const char* name;
+    const char* header;
+  } types[] = {{"BACKSCAT", "BE"},
+               {"EN_BACKSCAT", "BE with Sensor"},
+               {"SECONDARY", "SE"},
+               {"ENERGY", "Absorbed Energy"},
+               {"ENERGY_DIFFUSED", "Absorbed Energy with diffusion"},
+               {"TRANSMITTED", "Transmitted Electrons"},
+               {"TRANSMITTED_SENSOR", "Detected Transmitted Electrons"}};
+  // Before any LOAD there is no entry: nothing is written.
+  std::string script = "DATA_ANALYSE BACKSCAT early.txt; EXPORT INTENSITY BACKSCAT early.txt;\n";
+  script += "LOAD ./base.sim;\n";
+  for (const auto& type : types) script += std::string("EXPORT INTENSITY ") + type.name + " " + type.name + ".txt;\n";
+  script += "EXPORT INTENSITY ENERGY TIFF tiff.txt;\n";
+  const ConsoleResult result = console.runScript(script);
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  // The loaded simulation never ran: no scan points, the header line alone.
+  for (const auto& type : types)
+    EXPECT_EQ(readWholeFile(console.file(std::string(type.name) + ".txt")),
+              std::string("Pos X\tPos Y\tPos Z\t") + type.header + "\n")
+        << type.name;
+  EXPECT_FALSE(fs::exists(console.file("early.txt")));
+  EXPECT_FALSE(fs::exists(console.file("tiff.txt")));
+}
+
+TEST(ConsoleIntensityExport, ALineScanExportedAnalysedAndRanged) {
+  for (bool swapping : {false, true}) {
+    SCOPED_TRACE(swapping ? "swapping" : "in memory");
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    const ConsoleResult result =
+        console.runScript(std::string(kLineScan) +
+                              "SIM run.qvx;\n"
+                              "EXPORT INTENSITY SECONDARY se.txt;\n"
+                              "EXPORT INTENSITY BACKSCAT DATA_ANALYSE be.txt;\n"
+                              "EXPORT INTENSITY SECONDARY DATA_ANALYSE flat.txt;\n"
+                              "EXPORT INTENSITY ENERGY_DIFFUSED ed1.txt; EXPORT INTENSITY ENERGY_DIFFUSED ed2.txt;\n"
+                              "RANGE scanPtDist 10 20 10;\n"
+                              "DATA_ANALYSE BACKSCAT table.txt;\n"
+                              "SIM DELETE after.qvx;\n",
+                          swapping);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    // No secondary electrons are generated: every count is 0.
+    std::string expected = "Pos X\tPos Y\tPos Z\tSE\n";
+    for (int x = -40; x <= 40; x += 10) expected += std::to_string(x) + "\t0\t0\t0\n";
+    EXPECT_EQ(readWholeFile(console.file("se.txt")), expected);
+
+    const std::vector<std::string> be = lines(readWholeFile(console.file("be.txt")));
+    ASSERT_EQ(be.size(), 1u + 9u + 12u);
+    EXPECT_EQ(be[0], "Pos X\tPos Y\tPos Z\tBE");
+    EXPECT_EQ(be[10], "sim name:\trun.qvx");
+    EXPECT_EQ(be[20].rfind("radius between 10 and 90% right\t", 0), 0u);
+    EXPECT_EQ(be[21], "");
+
+    // Without secondary electrons the profile is flat zeros: zero levels and
+    // widths, not-a-number noise.
+    const std::vector<std::string> flat = lines(readWholeFile(console.file("flat.txt")));
+    ASSERT_EQ(flat.size(), 1u + 9u + 12u);
+    for (std::size_t i = 1; i <= 9; ++i) EXPECT_EQ(flat[i].substr(flat[i].rfind('\t')), "\t0") << flat[i];
+    EXPECT_TRUE(std::regex_match(flat[11], std::regex("snr:\t-?nan"))) << flat[11];
+    EXPECT_EQ(flat[12], "mean left:\t0");
+    EXPECT_TRUE(std::regex_match(flat[14], std::regex("noise left:\t-?nan"))) << flat[14];
+    EXPECT_EQ(flat[16], "max:\t0");
+    EXPECT_EQ(flat[17], "FWHM left:\t0");
+
+    // The diffused energy is read once its calculations have finished: twice the same.
+    const std::string diffused = readWholeFile(console.file("ed1.txt"));
+    EXPECT_EQ(lines(diffused).size(), 10u);
+    EXPECT_EQ(readWholeFile(console.file("ed2.txt")), diffused);
+
+    // Two copies after RANGE, both named after their source.
+    const std::vector<std::string> table = lines(readWholeFile(console.file("table.txt")));
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[1].rfind("run.qvx\t", 0), 0u);
+    EXPECT_EQ(table[2].rfind("run.qvx\t", 0), 0u);
+    EXPECT_TRUE(fs::exists(console.file("after.qvx")));
+  }
+}
+
+TEST(ConsoleIntensityExport, AProfileTooShortEndsTheScript) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const std::string twoPoints = "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0;";
+  ConsoleResult result = console.runScript(twoPoints + " SIM p.qvx; DATA_ANALYSE BACKSCAT p.txt; SIM never.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "There is no error message handling this error type :12.");
+  EXPECT_EQ(readWholeFile(console.file("p.txt")),
+            "sim name\tsnr\tmean left\tmean right\tnoise left\tnoise right\tmax\tFWHM left\tFWHM right\t"
+            "radius between 10 and 90% left\tradius between 10 and 90% right\t\n");
+  EXPECT_FALSE(fs::exists(console.file("never.qvx")));
+
+  // The analysing export stops before its table.
+  result = console.runScript(twoPoints + " SIM p.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE t.txt;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "There is no error message handling this error type :12.");
+  EXPECT_FALSE(fs::exists(console.file("t.txt")));
+
+  // Three points are enough.
+  result =
+      console.runScript(twoPoints + " ADD_SCANPOINT 20 0 0; SIM p.qvx; DATA_ANALYSE BACKSCAT p.txt; SIM never.qvx;");
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(lines(readWholeFile(console.file("p.txt"))).size(), 2u);
+  EXPECT_TRUE(fs::exists(console.file("never.qvx")));
+}
+
+TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScript) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const ConsoleResult result =
+      console.runScript("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT nodir/x.txt; SIM never.sim;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Impossible to open the requested file.\nnodir/x.txt");
+  EXPECT_FALSE(fs::exists(console.file("never.sim")));
+}

@@ -1,0 +1,114 @@
+// EXPORT INTENSITY and DATA_ANALYSE run by the executer over its entries: the
+// files each entry's tags name, and the simulation's own file name in the results.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "Script/QuivexScriptExecuter.h"
+#include "Script/QuivexScriptSyntax.h"
+#include "Simulation/ThreadableItem.h"
+#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Simulation/scan_point.h"
+#include "Simulation/simulation_.h"
+#include "support/ErrorCode.h"
+#include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+namespace {
+
+ThreadableItemInterfaceCreator& plainCreator() {
+  static ThreadableItemInterfaceCreator_impl<ThreadableItem> creator{boost::any(false)};
+  return creator;
+}
+
+class ExecuterExport : public ::testing::Test {
+ protected:
+  void SetUp() override { clearTestSettings(); }
+
+  // An entry loaded from `path` whose simulation ran a line scan along x with
+  // the given backscattered counts (of 100 electrons each).
+  simulation_& addEntry(const std::string& path, const std::vector<int>& counts) {
+    simulations_.emplace_back(newSimulationHandle(nullptr, &plainCreator()));
+    simulation_& sim = *simulations_.back();
+    sim.setFileName(path);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      auto* point = new scan_point(5.0 * static_cast<double>(i), 0, 0, &sim.data());
+      point->state = ScanPointDone;
+      point->electronsDone = 100;
+      point->results.backscatteredCount = counts[i];
+      sim.addScanPoint(point);
+    }
+    executer_.entries().emplace_back(&sim, path);
+    return sim;
+  }
+
+  void run(const std::string& script) {
+    std::ostringstream messages;
+    QuivexScriptSyntaxResult syntax = parseScriptText(script, consoleScriptNameTables(), messages);
+    ASSERT_TRUE(syntax.parsed) << messages.str();
+    for (const QuivexScriptCommand& command : syntax.commands)
+      std::visit([this](const auto& record) { executer_(record); }, command);
+  }
+
+  TempDir folder_;
+  std::vector<std::unique_ptr<simulation_>> simulations_;
+  QuivexScriptExecuter executer_{nullptr};
+};
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+TEST_F(ExecuterExport, ExportAndAnalyseEveryEntry) {
+  const std::vector<int> edge = {10, 11, 10, 9, 10, 11, 10, 20, 40, 60, 61, 60, 59, 60, 61, 60};
+  addEntry(folder_.file("a.sim"), edge);
+  simulation_& saved = addEntry(folder_.file("b.sim"), edge);
+  // SIM to ".qvx" renames the simulation; the entry keeps the loaded path.
+  saved.setFileName(folder_.file("run one/b_run.qvx"));
+
+  run("EXPORT INTENSITY BACKSCAT \"$(sim_path)/$(sim_name)_be.txt\";"
+      "EXPORT INTENSITY BACKSCAT DATA_ANALYSE \"$(sim_path)/$(sim_name)_an.txt\";"
+      "DATA_ANALYSE BACKSCAT \"$(sim_path)/table.txt\";");
+
+  for (const char* name : {"a", "b"}) {
+    const std::string table = readWholeFile(folder_.file(std::string(name) + "_be.txt"));
+    EXPECT_EQ(lineCount(table), 1 + edge.size()) << name;
+    EXPECT_EQ(table.substr(0, table.find('\n')), "Pos X\tPos Y\tPos Z\tBE");
+    EXPECT_NE(table.find("\n35\t0\t0\t20\n"), std::string::npos) << "raw counts";
+    EXPECT_EQ(lineCount(readWholeFile(folder_.file(std::string(name) + "_an.txt"))), 1 + edge.size() + 12) << name;
+  }
+  EXPECT_NE(readWholeFile(folder_.file("b_an.txt")).find("sim name:\t" + folder_.file("run one/b_run.qvx") + "\n"),
+            std::string::npos);
+
+  const std::string table = readWholeFile(folder_.file("table.txt"));
+  ASSERT_EQ(lineCount(table), 3u);
+  std::istringstream rows(table);
+  std::string header, a, b;
+  std::getline(rows, header);
+  std::getline(rows, a);
+  std::getline(rows, b);
+  EXPECT_EQ(a.substr(0, a.find('\t')), folder_.file("a.sim"));
+  EXPECT_EQ(b.substr(0, b.find('\t')), folder_.file("run one/b_run.qvx"));
+  // Same profile, same results.
+  EXPECT_EQ(a.substr(a.find('\t')), b.substr(b.find('\t')));
+}
+
+TEST_F(ExecuterExport, AnEntryWithoutScanPoints) {
+  addEntry(folder_.file("never.sim"), {});
+  run("EXPORT INTENSITY SECONDARY \"$(sim_path)/t.txt\";");
+  EXPECT_EQ(readWholeFile(folder_.file("t.txt")), "Pos X\tPos Y\tPos Z\tSE\n");
+  // Nothing to analyse: code 12, and the table of the analysing export is not written.
+  EXPECT_EQ(errorCode([&] { run("EXPORT INTENSITY BACKSCAT DATA_ANALYSE \"$(sim_path)/u.txt\";"); }),
+            ErrorIndexOutOfRange);
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("u.txt")));
+  EXPECT_EQ(errorCode([&] { run("DATA_ANALYSE BACKSCAT \"$(sim_path)/d.txt\";"); }), ErrorIndexOutOfRange);
+  EXPECT_EQ(lineCount(readWholeFile(folder_.file("d.txt"))), 1u);
+}
