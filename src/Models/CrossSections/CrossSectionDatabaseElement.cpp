@@ -20,10 +20,10 @@ constexpr int32_t kCannotOpen = 19;
 constexpr int32_t kDamaged = 18;
 // version, third value, energy, cross section, pair count.
 constexpr int64_t kRecordHeaderBytes = 4 + 8 + 8 + 8 + 4;
-// Buckets of the search aids: about one energy each, and about one angle pair each for
-// records of a few hundred pairs (the counted window then holds a handful), at 2 kB
-// per record.
-constexpr int kEnergyBuckets = 32;
+// Buckets of the search aids: several per energy for tables of a few dozen energies,
+// and about one angle pair each for records of a few hundred pairs, so that the
+// counted window holds a handful of entries (2 kB of index per record).
+constexpr int kEnergyBuckets = 128;
 constexpr int kAngleBuckets = 512;
 
 double logOrNaN(double value) { return value > 0.0 ? std::log(value) : std::numeric_limits<double>::quiet_NaN(); }
