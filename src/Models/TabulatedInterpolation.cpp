@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
@@ -49,16 +50,30 @@ double interpolateEnergy(double energy, double energyLow, double energyHigh, dou
 
 namespace {
 
-// log(E) of the energy last asked on this thread: the transport asks for the same
-// energy once per element for the cross section and again for the angle.
-double logOfEnergy(double energy) {
+// log(E) and the energy bracket of the element and energy last asked on this thread:
+// the transport asks for the same energy once per element for the cross section and
+// again for the angle. The log depends on the energy alone, the bracket on both.
+struct EnergyLookup {
+  double logEnergy;
+  std::size_t lo;
+};
+
+EnergyLookup lookUpEnergy(const CrossSectionDatabaseElement& element, double energy) {
   thread_local double lastEnergy = std::numeric_limits<double>::quiet_NaN();
   thread_local double lastLog = std::numeric_limits<double>::quiet_NaN();
+  thread_local uint64_t lastTables = 0;  // tableSerial of the bracket, 0 for none
+  thread_local std::size_t lastLo = 0;
   if (!(energy == lastEnergy)) {
     lastEnergy = energy;
     lastLog = std::log(energy);
+    lastTables = 0;
   }
-  return lastLog;
+  const uint64_t tables = element.tableSerial();
+  if (tables == 0 || lastTables != tables) {
+    lastTables = tables;
+    lastLo = element.bracketEnergy(energy, lastLog);
+  }
+  return {lastLog, lastLo};
 }
 
 // interpolateEnergy in log-log with the logarithms already at hand (those of the
@@ -96,8 +111,9 @@ double energyInterpolateTotal(const CrossSectionDatabaseElement& element, double
     return interpolateEnergy(energy, energies[lo], energies[lo + 1], records[lo]->totalCrossSection,
                              records[lo + 1]->totalCrossSection, scale);
   }
-  const double logEnergy = logOfEnergy(energy);
-  const std::size_t lo = element.bracketEnergy(energy, logEnergy);
+  const EnergyLookup lookup = lookUpEnergy(element, energy);
+  const double logEnergy = lookup.logEnergy;
+  const std::size_t lo = lookup.lo;
   const std::vector<double>& logTotals = element.getLogTotals();
   return interpolateLogLog(
       energy, logEnergy, lo, element, records[lo]->totalCrossSection, records[lo + 1]->totalCrossSection,
@@ -111,8 +127,9 @@ double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double
     return interpolateEnergy(energy, energies[lo], energies[lo + 1], recordAngle(element, lo, r),
                              recordAngle(element, lo + 1, r), scale);
   }
-  const double logEnergy = logOfEnergy(energy);
-  const std::size_t lo = element.bracketEnergy(energy, logEnergy);
+  const EnergyLookup lookup = lookUpEnergy(element, energy);
+  const double logEnergy = lookup.logEnergy;
+  const std::size_t lo = lookup.lo;
   const double angleLow = recordAngle(element, lo, r);
   const double angleHigh = recordAngle(element, lo + 1, r);
   return interpolateLogLog(

@@ -55,8 +55,15 @@ const OctTreeNode* OctTreeNode::findLeafFrom(const Vector3& p) const {
   return node ? node->findLeaf(p) : nullptr;
 }
 
-int OctTreeNode::rayStep(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
-                         Vector3& Q, double& d) {
+namespace {
+
+// Beyond any step the transport takes; stands for an exit not computed.
+constexpr double kExitBeyond = 1e300;
+
+// The nearest triangle other than last within the leaf's list, or the exit: the
+// common part of rayStep and rayStepWithin, given the exit distance.
+int nearestCrossing(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, double exit, const CTriangle*& last,
+                    Vector3& Q, double& d) {
   // The triangle just crossed is skipped by identity: the start point lies on it.
   const CTriangle* const skip = last;
   double best = RayKernel::kMiss;
@@ -71,7 +78,7 @@ int OctTreeNode::rayStep(const Vector3& P, const Vector3& D, const OctTreeNode* 
       hit = true;
     }
   }
-  const double exit = rayBoxExitDistance(leaf->minCorner, leaf->maxCorner, P, D);
+  constexpr double kPush = OctTreeNode::kPush;
   double a = best;
   if (best > exit) {
     // A triangle no further than 1e-8 beyond the face is still reported.
@@ -90,6 +97,29 @@ int OctTreeNode::rayStep(const Vector3& P, const Vector3& D, const OctTreeNode* 
   Q = P + D * a;
   d = a;
   return 1;
+}
+
+}  // namespace
+
+int OctTreeNode::rayStep(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
+                         Vector3& Q, double& d) {
+  return nearestCrossing(P, D, leaf, rayBoxExitDistance(leaf->minCorner, leaf->maxCorner, P, D), last, Q, d);
+}
+
+int OctTreeNode::rayStepWithin(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
+                               Vector3& Q, double& d, double length) {
+  // Strictly inside, the exit lies ahead at no less than the distance to the nearest
+  // face divided by |D| (within 1e-5 of 1 for the transport's directions); the
+  // margins cover that and the rounding of the slab divisions. The slab method also
+  // caps its answer at 1e10.
+  if (leaf->contains(P)) {
+    const auto lesser = [](double a, double b) { return a < b ? a : b; };
+    const double m = lesser(lesser(lesser(P.x - leaf->minCorner.x, leaf->maxCorner.x - P.x),
+                                   lesser(P.y - leaf->minCorner.y, leaf->maxCorner.y - P.y)),
+                            lesser(lesser(P.z - leaf->minCorner.z, leaf->maxCorner.z - P.z), 1e9));
+    if (length < 0.99 * m && dot(D, D) < 1.01) return nearestCrossing(P, D, leaf, kExitBeyond, last, Q, d);
+  }
+  return rayStep(P, D, leaf, last, Q, d);
 }
 
 void OctTreeNode::stepAndRelocate(Vector3& P, const Vector3& D, const OctTreeNode*& leaf) {

@@ -75,6 +75,13 @@ class OctTreeNode {
   // triangles' computeEdges.
   static int rayStep(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last, Vector3& Q,
                      double& d);
+  // rayStep for a caller that only asks what lies within length along a D of length
+  // about 1: the same answers whenever Q lies within length; when P lies so deep in
+  // the leaf that its exit is surely further, the exit is not computed and, without
+  // a nearer triangle, the answer is 1 with d beyond length (Q and last then mean
+  // nothing).
+  static int rayStepWithin(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
+                           Vector3& Q, double& d, double length);
   // Pushes P by 1e-8 along D past the boundary it stopped on and moves leaf to the
   // leaf that holds the new point, searching up from leaf's parent only as needed.
   static void stepAndRelocate(Vector3& P, const Vector3& D, const OctTreeNode*& leaf);

@@ -138,10 +138,12 @@ trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergy
   const CTriangle* crossed = state.lastTriangle;
   Vector3 crossing;
   double distance = 0.0;
-  const int found = OctTreeNode::rayStep(start, direction, state.leaf, crossed, crossing, distance);
+  const double s = current.segmentLength;
+  // Only a crossing within s matters here: the leaf's exit is not computed when it
+  // lies surely beyond.
+  const int found = OctTreeNode::rayStepWithin(start, direction, state.leaf, crossed, crossing, distance, s);
 
   auto* next = new trajectory_collision();
-  const double s = current.segmentLength;
   Vector3 position;
   if (!found || !(s > distance)) {
     position = start + direction * s;

@@ -9,6 +9,7 @@
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
 #include "Models/CrossSections/CrossSectionInfo.h"
 #include "Models/ElementData.h"
+#include "Models/TabulatedInterpolation.h"
 #include "StreamUtils.h"
 #include "quivex_error.h"
 #include "support/CapturedLog.h"
@@ -23,10 +24,10 @@ ElementData element(const char* symbol) {
   return e;
 }
 
-std::string record(double energy, int pairs = 3) {
+std::string record(double energy, int pairs = 3, double total = 0.0) {
   CrossSectionInfo info;
   info.energy = energy;
-  info.totalCrossSection = 1e-3 / energy;
+  info.totalCrossSection = total > 0.0 ? total : 1e-3 / energy;
   info.thirdValue = 7;
   for (int i = 0; i < pairs; ++i) {
     info.x.push_back(pairs > 1 ? i / double(pairs - 1) : 0.0);
@@ -141,4 +142,26 @@ TEST(CrossSectionDatabase, SlotIsFilledOnlyByACompleteLoad) {
   ASSERT_NE(database.getElement(6), nullptr);
   EXPECT_EQ(database.getElement(6)->getEnergies().size(), 2u);
   for (int z : {-1, 150, 1000}) EXPECT_EQ(database.getElement(z), nullptr);
+}
+
+// The interpolation remembers the last energy's bracket; an element loaded again with
+// other energies must not be answered from it.
+TEST(CrossSectionDatabaseElement, ReloadedTablesAreBracketedAfresh) {
+  TempDir dir;
+  const double energy = 5.0;
+  // Not a power of the energy, so that each bracket gives its own log-log value.
+  const auto total = [](double e) { return 1e-3 * (1.0 + e * e); };
+  const std::vector<std::vector<double>> files = {{1.0, 2.0, 4.0, 8.0}, {0.5, 6.0, 7.0, 9.0, 10.0}};
+  CrossSectionDatabaseElement loaded;
+  for (const std::vector<double>& energies : files) {
+    std::string contents;
+    for (double e : energies) contents += record(e, 5, total(e));
+    loaded.loadElement(dir.write("CS_06.bin", contents));
+    const std::size_t lo = bracketLow(energies, energy);
+    const double expected = interpolateEnergy(energy, energies[lo], energies[lo + 1], total(energies[lo]),
+                                              total(energies[lo + 1]), EnergyScale::LogLog);
+    EXPECT_DOUBLE_EQ(energyInterpolateTotal(loaded, energy, EnergyScale::LogLog), expected);
+    // x runs 0 .. 1 and y 0 .. 4 pi in every record: the angle is the same at any energy.
+    EXPECT_DOUBLE_EQ(energyInterpolateAngle(loaded, energy, 0.5, EnergyScale::LogLog), 3.14 * 2);
+  }
 }

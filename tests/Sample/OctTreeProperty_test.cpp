@@ -209,3 +209,46 @@ TEST(OctTreeProperty, ConcurrentQueriesMatchASingleThread) {
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(r, expected);
 }
+
+// The transport's step asks only what lies within its flight: within that length it
+// must see exactly what the full step sees, deep in a leaf and close to its faces.
+TEST(OctTreeProperty, StepWithinALengthAgreesWithTheFullStep) {
+  for (const Scene& scene : makeScenes()) {
+    OctTree tree;
+    tree.build(21.0 * scenes::largestCoordinate(scene.triangles), scene.triangles);
+    prepare(tree);
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> near(-12.0, 12.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int deep = 0;
+    for (int i = 0; i < 4000; ++i) {
+      Vector3 P(near(gen), near(gen), near(gen));
+      const OctTreeNode* leaf = tree.root().findLeaf(P);
+      if (i % 4 == 0) {
+        // On or just off a face of the leaf, where the exit decides.
+        const double offset = (unit(gen) - 0.5) * 1e-6 * leaf->size;
+        P.x = (i % 8 == 0 ? leaf->maxCorner.x : leaf->minCorner.x) - offset;
+      }
+      Vector3 D = randomDirection(gen);
+      if (i % 3 == 0) D = D * (1.0 + (unit(gen) - 0.5) * 1e-5);  // not quite unit, as after a scattering
+      // Lengths from far below to far above the leaf's size.
+      const double length = leaf->size * std::pow(10.0, -9.0 + 11.0 * unit(gen));
+      const CTriangle* lastFull = (i % 5 == 0 && !leaf->triangles.empty()) ? leaf->triangles.front() : nullptr;
+      const CTriangle* lastWithin = lastFull;
+      Vector3 QFull, QWithin;
+      double dFull = 0.0, dWithin = 0.0;
+      const int full = OctTreeNode::rayStep(P, D, leaf, lastFull, QFull, dFull);
+      const int within = OctTreeNode::rayStepWithin(P, D, leaf, lastWithin, QWithin, dWithin, length);
+      const bool crossesFull = full && length > dFull;
+      const bool crossesWithin = within && length > dWithin;
+      ASSERT_EQ(crossesWithin, crossesFull) << scene.name << " ray " << i;
+      ASSERT_EQ(within == 0, full == 0) << scene.name << " ray " << i;
+      if (!crossesFull) continue;
+      ++deep;
+      EXPECT_EQ(dWithin, dFull) << scene.name << " ray " << i;
+      EXPECT_EQ(QWithin, QFull) << scene.name << " ray " << i;
+      EXPECT_EQ(lastWithin, lastFull) << scene.name << " ray " << i;
+    }
+    EXPECT_GT(deep, 100) << scene.name;  // the comparison met crossings, not only misses
+  }
+}

@@ -5,18 +5,6 @@
 
 #include "Models/TabulatedInterpolation.h"
 
-namespace {
-
-// Windows up to this many entries are counted rather than searched.
-constexpr std::size_t kCountedWindow = 16;
-
-std::size_t clampBracket(std::size_t high, std::size_t size) {
-  if (high == 0) return 0;
-  return std::min(high - 1, size - 2);
-}
-
-}  // namespace
-
 void BracketIndex::build(const std::vector<double>& table, Scale scale, int buckets) {
   start_.clear();
   buckets_ = 0;
@@ -38,21 +26,7 @@ void BracketIndex::build(const std::vector<double>& table, Scale scale, int buck
   }
 }
 
-std::size_t BracketIndex::bracket(const std::vector<double>& table, double value, double coordinate) const {
-  const double t = (coordinate - origin_) * scale_;
-  if (!(t >= 0.0 && t < buckets_)) return bracketLow(table, value);
-  const auto b = static_cast<std::size_t>(t);
-  const std::size_t from = start_[b];
-  const std::size_t to = start_[b + 3];
-  std::size_t high;
-  if (to - from <= kCountedWindow) {
-    // Counting the entries not above value gives upper_bound's position in a sorted
-    // run, without the branches a search mispredicts.
-    const double* entries = table.data();
-    high = from;
-    for (std::size_t i = from; i < to; ++i) high += !(value < entries[i]);
-  } else {
-    high = static_cast<std::size_t>(std::upper_bound(table.begin() + from, table.begin() + to, value) - table.begin());
-  }
-  return clampBracket(high, table.size());
+std::size_t BracketIndex::searchWindow(const std::vector<double>& table, double value, std::size_t from,
+                                       std::size_t to) {
+  return static_cast<std::size_t>(std::upper_bound(table.begin() + from, table.begin() + to, value) - table.begin());
 }

@@ -5,9 +5,12 @@
 // searches those instead of the whole table. The answer is always exactly
 // bracketLow's; values outside the span fall back on the full search.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "Models/TabulatedInterpolation.h"
 
 class BracketIndex {
  public:
@@ -19,9 +22,32 @@ class BracketIndex {
 
   // bracketLow(table, value) for the table it was built on; coordinate is value on a
   // linear scale and log(value) on a logarithmic one.
-  std::size_t bracket(const std::vector<double>& table, double value, double coordinate) const;
+  // Inline: the transport asks it several times per elastic event.
+  std::size_t bracket(const std::vector<double>& table, double value, double coordinate) const {
+    const double t = (coordinate - origin_) * scale_;
+    if (!(t >= 0.0 && t < buckets_)) return bracketLow(table, value);
+    const auto b = static_cast<std::size_t>(t);
+    const std::size_t from = start_[b];
+    const std::size_t to = start_[b + 3];
+    std::size_t high;
+    if (to - from <= kCountedWindow) {
+      // Counting the entries not above value gives upper_bound's position in a sorted
+      // run, without the branches a search mispredicts.
+      const double* entries = table.data();
+      high = from;
+      for (std::size_t i = from; i < to; ++i) high += !(value < entries[i]);
+    } else {
+      high = searchWindow(table, value, from, to);
+    }
+    if (high == 0) return 0;
+    return std::min(high - 1, table.size() - 2);
+  }
 
  private:
+  // Windows up to this many entries are counted rather than searched.
+  static constexpr std::size_t kCountedWindow = 16;
+  static std::size_t searchWindow(const std::vector<double>& table, double value, std::size_t from, std::size_t to);
+
   double origin_ = 0.0;  // coordinate of the first entry
   double scale_ = 0.0;   // buckets per unit of coordinate
   int buckets_ = 0;

@@ -1,6 +1,7 @@
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
 
 #include <cctype>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -19,10 +20,11 @@ constexpr int32_t kCannotOpen = 19;
 constexpr int32_t kDamaged = 18;
 // version, third value, energy, cross section, pair count.
 constexpr int64_t kRecordHeaderBytes = 4 + 8 + 8 + 8 + 4;
-// Buckets of the search aids: about one energy each, and a few angle pairs each for
-// records of a few hundred pairs.
-constexpr int kEnergyBuckets = 32;
-constexpr int kAngleBuckets = 256;
+// Buckets of the search aids: several per energy for tables of a few dozen energies,
+// and about one angle pair each for records of a few hundred pairs, so that the
+// counted window holds a handful of entries (2 kB of index per record).
+constexpr int kEnergyBuckets = 128;
+constexpr int kAngleBuckets = 512;
 
 double logOrNaN(double value) { return value > 0.0 ? std::log(value) : std::numeric_limits<double>::quiet_NaN(); }
 
@@ -101,6 +103,8 @@ void CrossSectionDatabaseElement::loadElement(const std::string& path) {
 }
 
 void CrossSectionDatabaseElement::prepareSearches() {
+  static std::atomic<uint64_t> lastSerial{0};
+  tableSerial_ = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
   energyIndex_.build(energies_, BracketIndex::Scale::Logarithmic, kEnergyBuckets);
   angleIndexes_.assign(records_.size(), BracketIndex());
   logEnergies_.clear();
@@ -110,8 +114,4 @@ void CrossSectionDatabaseElement::prepareSearches() {
     logEnergies_.push_back(logOrNaN(energies_[i]));
     logTotals_.push_back(logOrNaN(records_[i]->totalCrossSection));
   }
-}
-
-std::size_t CrossSectionDatabaseElement::bracketAngle(std::size_t record, double r) const {
-  return angleIndexes_[record].bracket(records_[record]->x, r, r);
 }

@@ -3,10 +3,12 @@
 // energies ascending.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Models/CrossSections/BracketIndex.h"
+#include "Models/CrossSections/CrossSectionInfo.h"
 
 class CrossSectionInfo;
 class ElementData;
@@ -41,9 +43,14 @@ class CrossSectionDatabaseElement {
   std::size_t bracketEnergy(double energy, double logEnergy) const {
     return energyIndex_.bracket(energies_, energy, logEnergy);
   }
-  std::size_t bracketAngle(std::size_t record, double r) const;
+  std::size_t bracketAngle(std::size_t record, double r) const {
+    return angleIndexes_[record].bracket(records_[record]->x, r, r);
+  }
   const std::vector<double>& getLogEnergies() const { return logEnergies_; }
   const std::vector<double>& getLogTotals() const { return logTotals_; }
+  // Process-wide unique number of the tables as last loaded (0 before a load): lets a
+  // look-up cache tell a reloaded or newly allocated element from the one it saw.
+  uint64_t tableSerial() const { return tableSerial_; }
 
  private:
   void prepareSearches();
@@ -54,4 +61,5 @@ class CrossSectionDatabaseElement {
   std::vector<BracketIndex> angleIndexes_;  // one per record
   std::vector<double> logEnergies_;
   std::vector<double> logTotals_;
+  uint64_t tableSerial_ = 0;
 };
