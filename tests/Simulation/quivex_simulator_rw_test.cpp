@@ -513,6 +513,40 @@ TEST(SimulationFile, TrajectoriesOnlyContentTakesZFromTheOptions) {
   factory.deleteSimulation(owner);
 }
 
+TEST(SimulationFile, ScanPointBlocksThroughTheFileReader) {
+  CountingFactory factory;
+  simulation_* owner = factory.newSimulation();
+  const simulation_options options = simfile::richOptions();
+  const quivex_sample sample;
+  // A block older than the diffused flag without an energy matrix gets no diffused
+  // matrix; a graph flag other than 1 leaves the graph empty; no trajectories.
+  std::string bytes = plainPointBlock({1, 2, 3}, 30104072);
+  const size_t zMaxFlag = 20 + 116 + 16 + 4;
+  ASSERT_EQ(bytes[zMaxFlag], 0);
+  bytes[zMaxFlag] = 2;
+  scan_point point(0, 0, 0, &owner->data());
+  point.results.zMax.reset(new GraphData(2, "old", "x", "y"));
+  std::istringstream in(bytes);
+  quivex_simulator_rw::readScanPoint(in, point, options, sample, simulation_data::vacuum());
+  EXPECT_TRUE(point.hasResults);
+  EXPECT_EQ(point.position[2], 3.0);
+  EXPECT_EQ(point.results.backscatteredCoefficient, 0.25);
+  EXPECT_FALSE(point.results.zMax);
+  EXPECT_FALSE(point.results.energyMatrix);
+  EXPECT_FALSE(point.results.diffusedEnergyMatrix);
+  EXPECT_TRUE(point.keptTrajectories.empty());
+  EXPECT_EQ(in.peek(), EOF);
+  // Without its opening tag the block is not there.
+  std::istringstream none("no block");
+  scan_point other(0, 0, 0, &owner->data());
+  EXPECT_EQ(errorCode([&] {
+              quivex_simulator_rw::readScanPoint(none, other, options, sample, simulation_data::vacuum());
+            }),
+            ErrorTagNotFound);
+  EXPECT_FALSE(other.hasResults);
+  factory.deleteSimulation(owner);
+}
+
 // ------------------------------------------------------------ safe saving
 
 struct ExistingTarget {
