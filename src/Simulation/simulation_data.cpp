@@ -1,6 +1,7 @@
 #include "Simulation/simulation_data.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "Models/MaximumElectronRange.h"
@@ -156,11 +157,16 @@ quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime
   } catch (const quivex_error& error) {
     // The element loader passes on damaged-file errors; a run must not start then.
     detail = error.detail;
-    return quivex_error(ErrorValidityCheckFailed, detail.empty() ? getErrorMessage(error) : detail);
+    if (detail.empty()) detail = getErrorMessage(error);
+    return quivex_error(ErrorValidityCheckFailed, detail);
+  } catch (const std::exception& error) {
+    detail = error.what();
+    return quivex_error(ErrorValidityCheckFailed, detail);
   }
 }
 
 void simulation_data::createScanPoints() {
+  if (!owner_) throw quivex_error(ErrorGeneric, "A simulation record without its handle has no scan points");
   quivex_sample& sample = *inForceSample_;
   const quivex_error generated = sample.generateRegions();
   if (generated.code != ErrorNone) throw generated;
@@ -230,6 +236,7 @@ void simulation_data::addScanPointResults(scan_point& point) {
 }
 
 bool simulation_data::computeDiffusedEnergyMatrices(QuivexUIMessageInterface* ui) {
+  if (!owner_ || !creator_) return false;
   bool allDone = true;
   owner_->forEachScanPointUnlocked([&allDone](scan_point& point) {
     if (point.state.load() != ScanPointDone) allDone = false;

@@ -20,7 +20,10 @@
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 #include "Simulation/simulation_impl.h"
+#include "support/RecordingUI.h"
+#include "support/ScanPointTestSupport.h"
 #include "support/TempDir.h"
+#include "SimulationTestSupport.h"
 #include "support/TestProgramDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
@@ -365,6 +368,30 @@ TEST(SimulationRecordResults, TotalDiffusedMatrixWaitsForEveryPoint) {
   simulation->addScanPoint(new scan_point(0, 0, 0, &record));
   EXPECT_FALSE(record.computeDiffusedEnergyMatrices(nullptr));
   record.waitForDiffusedCalculation();
+}
+
+TEST(SimulationRecordResults, TotalDiffusedMatrixRunsOnceWhenEveryPointIsDone) {
+  std::unique_ptr<simulation_> simulation(newSimulationHandle(nullptr, &plainCreator()));
+  simulation_data& record = simulation->data();
+  record.inForceOptions() = sptest::cartesianGrid(2, 2, 2, 1.0, {0, 0, 1});
+  record.inForceSampleHolder().reset(sptest::boxSample({sptest::Box{{-100, -100, 0}, {100, 100, 100}, 1, 2}}).release());
+  record.results().prepare(record.inForceOptions());
+  std::vector<double>& cells = record.results().totalEnergyMatrix->voxels.values;
+  for (size_t c = 0; c < cells.size(); ++c) cells[c] = 1.0 + c;
+  simulation->addScanPoint(new scan_point(0, 0, 0, &record));
+  simulation->forEachScanPoint([](scan_point& point) { point.state = ScanPointDone; });
+
+  RecordingUI ui;
+  EXPECT_TRUE(simulation->computeDiffusedEnergyMatrices(&ui));
+  record.waitForDiffusedCalculation();
+  ASSERT_TRUE(simtest::eventually([&] { return ui.messageCount(PassMsgRedraw) == 1; }));
+  double sum = 0.0;
+  for (double v : record.results().totalDiffusedEnergyMatrix->voxels.values) sum += v;
+  EXPECT_GT(sum, 0.0);
+  // Up to date: nothing starts again.
+  EXPECT_FALSE(simulation->computeDiffusedEnergyMatrices(&ui));
+  record.waitForDiffusedCalculation();
+  EXPECT_EQ(ui.messageCount(PassMsgRedraw), 1);
 }
 
 }  // namespace
