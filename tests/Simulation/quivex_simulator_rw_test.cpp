@@ -456,6 +456,37 @@ TEST(SimulationFile, ScanPointBlocksThroughTheFileReader) {
   factory.deleteSimulation(owner);
 }
 
+// The simulator's newSimulation and deleteSimulation, as the programs pass them.
+struct FakeSimulator {
+  simulation_* newSimulation() {
+    ++made;
+    return factory.newSimulation();
+  }
+  void deleteSimulation(simulation_* simulation) {
+    ++deleted;
+    factory.deleteSimulation(simulation);
+  }
+  CountingFactory factory;
+  int made = 0;
+  int deleted = 0;
+};
+
+TEST(SimulationFile, ASimulatorServesAsTheFactory) {
+  TempDir dir;
+  FakeSimulator simulator;
+  SimulatorFactory<FakeSimulator> factory(simulator);
+  simulation_* source = simfile::definedSimulation(simulator.factory);
+  quivex_simulator_rw(factory).save({source}, dir.file("o.cop"), "cop");
+  // The temporary simulation of an options file comes from the simulator and goes back.
+  EXPECT_EQ(simulator.made, 1);
+  EXPECT_EQ(simulator.deleted, 1);
+  simulation_options options;
+  quivex_simulator_rw(factory).loadOptionsFile(dir.file("o.cop"), options);
+  EXPECT_EQ(simulator.made, simulator.deleted);
+  simulator.factory.deleteSimulation(source);
+  EXPECT_EQ(simulator.factory.live, 0);
+}
+
 // ------------------------------------------------------------ safe saving
 
 struct ExistingTarget {
