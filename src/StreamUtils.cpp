@@ -197,6 +197,8 @@ int64_t bytesRemaining(std::istream& in) {
 
 void checkCountFits(std::istream& in, int64_t count, int64_t bytesEach, const std::string& what) {
   if (count < 0) throw quivex_error(ErrorInvalidStream, "Invalid " + what + " count " + std::to_string(count));
+  // A failed stream cannot tell what is left, and the count itself may be cut short.
+  if (in.fail()) throw quivex_error(ErrorInvalidStream, "The " + what + " count could not be read");
   const int64_t left = bytesRemaining(in);
   if (left >= 0 && bytesEach > 0 && count > left / bytesEach)
     throw quivex_error(ErrorInvalidStream, "The " + what + " count " + std::to_string(count) +

@@ -55,5 +55,6 @@ void readBool32(std::istream& in, bool& value);   // any non-zero int32 is true
 int64_t bytesRemaining(std::istream& in);
 
 // Throws {10, what + " count " + n + ...} when count items of bytesEach bytes
-// cannot be in what is left of the stream (or count is negative).
+// cannot be in what is left of the stream (or count is negative, or the stream has
+// already failed, so that the count was not read in full).
 void checkCountFits(std::istream& in, int64_t count, int64_t bytesEach, const std::string& what);

@@ -231,6 +231,9 @@ void GraphData::readBlock(std::istream& in) {
   title_ = readString(in);
   xLabel_ = readString(in);
   yLabel_ = readString(in);
+  // A failed stream cannot tell how much is left, so the bin count below would go
+  // unchecked.
+  if (!in) throw quivex_error(ErrorInvalidStream, "graph block: truncated labels");
   const int64_t recordBytes = explicitPositions_ ? 16 : 8;
   checkCountFits(in, n, recordBytes, "graph bins");
   values_.reserve(static_cast<size_t>(n));

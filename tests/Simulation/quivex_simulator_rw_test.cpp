@@ -11,6 +11,7 @@
 #include "Options/simulation_options_rw.h"
 #include "Results/RuntimeStateBlock.h"
 #include "Results/ScanPointBlock.h"
+#include "Simulation/OlderSimulationFiles.h"
 #include "Simulation/SimulationFileTestSupport.h"
 #include "StreamUtils.h"
 #include "support/BlockBuilder.h"
@@ -24,6 +25,7 @@ namespace {
 static const std::string& kProgramDir = useTestProgramDirectory();
 
 using simfile::CountingFactory;
+using namespace oldfiles;
 
 // Owns the simulations a test opened.
 struct Opened {
@@ -285,58 +287,6 @@ TEST(SimulationFile, TheHeaderMustEndWithinTheFirst1024Bytes) {
 
 // ------------------------------------------------------------ older files
 
-std::string sampleBlock() {
-  quivex_sample sample;
-  simfile::richSample(sample);
-  std::ostringstream out;
-  sample.write(out);
-  return out.str();
-}
-
-std::string optionsBlock(const simulation_options& options) {
-  std::ostringstream out;
-  simulation_options_rw::write(options, out);
-  return out.str();
-}
-
-std::string runState() {
-  std::ostringstream out;
-  writeRuntimeState(out, SimulationRunState{12.0, 640.0});
-  return out.str();
-}
-
-// A current scan-point block of a point at p holding only its fields, relabelled
-// with version; below 30104073 the block has no diffused-matrix flag.
-std::string plainPointBlock(const ScanPosition& p, int32_t version) {
-  scan_point point(p[0], p[1], p[2], nullptr);
-  point.energy = 12.0;
-  point.state = ScanPointDone;
-  point.results.backscatteredCoefficient = 0.25;
-  std::ostringstream out;
-  writeScanPointBlock(out, point);
-  std::string bytes = out.str();
-  bytes.replace(20, 4, int32Bytes(version));
-  // The energy, diffused and two angle flags are four zero bytes before the count.
-  if (version < 30104073) bytes.erase(bytes.size() - 5, 1);
-  return bytes;
-}
-
-// A 3010403 results block holding only coefficients and empty sub-blocks.
-std::string legacyResults(double coefficient) {
-  BlockBuilder b;
-  b.tag("*SCANPTRESULTS%").i32(3010403).tag("*COEFF%%%%%%%%%");
-  for (int i = 0; i < 5; ++i) b.f64(coefficient);
-  b.i32(3).f64(0.5).i32(4).f64(10).f64(2).i32(0).i32(0);
-  b.tag("*REGIONINTENS%%").i32(0);
-  for (const char* tag : {"*DZMAX", "*DENR", "*DENT", "*DRSR"}) b.tag(tag).byte(0);
-  b.tag("*DNCR").tag("*DEPOS").byte(0).tag("*DBANG").byte(0).byte(0);
-  return b.bytes();
-}
-
-std::string depositTotalResults() {
-  return BlockBuilder().tag("*SIMRESULTS%%%%").i32(20031202).tag("*DEPOSTOTAL%%%%").byte(0).bytes();
-}
-
 TEST(SimulationFile, OlderFramesByVersion) {
   TempDir dir;
   CountingFactory factory;
@@ -360,25 +310,7 @@ TEST(SimulationFile, OlderFramesByVersion) {
     EXPECT_EQ(opened.list[0]->getState(), SimulationFinished);
   }
   // 30104059: "Sim"+i, "scanPtCount", "ScanPt"+j, and a results block after each point.
-  auto tagged = [&](int32_t version, bool tags) {
-    BlockBuilder b;
-    // Older than 30107002 too: no simulation count, positions as whole blocks.
-    b.tag("%SAVE_HEADER%").i32(version).i32(version).raw(sampleBlock()).raw(optionsBlock(options));
-    b.i32(2).raw(plainPointBlock(p0, version)).raw(plainPointBlock(p1, version));
-    b.i32(2);
-    for (int i = 0; i < 2; ++i) {
-      if (tags) b.tag("Sim" + std::to_string(i));
-      b.raw(runState()).raw(depositTotalResults());
-      if (tags) b.tag("scanPtCount");
-      b.i32(2);
-      for (int j = 0; j < 2; ++j) {
-        if (tags) b.tag("ScanPt" + std::to_string(j));
-        b.raw(plainPointBlock(j ? p1 : p0, 30104059));
-        if (tags) b.raw(legacyResults(0.5 + j));
-      }
-    }
-    return b.bytes();
-  };
+  auto tagged = [&](int32_t version, bool tags) { return taggedEntriesFile(version, tags, options, p0, p1); };
   {
     Opened opened(factory);
     quivex_simulator_rw(factory).open(dir.write("b.qvx", tagged(30104059, true)), "qvx", opened.list);
@@ -419,30 +351,7 @@ TEST(SimulationFile, OldestFramesNameTheirVersionInTheHeader) {
   simulation_options options = simfile::richOptions();
   options.microscope.advancedBeamSettings = 1;
   options.microscope.zPlanePosition = 7.0;
-  // "V3.1.3.4": no version field, one simulation, file-wide results before K, the
-  // scan points in the trajectories-only form.
-  auto content = [](double x, bool withTraj1) {
-    BlockBuilder b;
-    b.tag("*SCANPTRUNTIME%").i32(3010205).tag("*SCANPTCONTENT%");
-    b.f64(x).f64(2).f64(12).f64(10).i32(99).f64(300).f64(150).i32(40).i32(ScanPointDone);
-    b.raw(std::string("\x07\x00\x00\x00NbTraj\0", 11)).i32(2);
-    electron_trajectory t;
-    t.collisions.push_back(new trajectory_collision());
-    std::ostringstream record;
-    t.write(record);
-    b.tag("Traj0").raw(record.str());
-    if (withTraj1) b.tag("Traj1").raw(record.str());
-    return b.bytes();
-  };
-  auto file = [&](bool withTraj1) {
-    BlockBuilder b;
-    b.tag("V3.1.3.4").i32(3010205).raw(sampleBlock()).raw(optionsBlock(options));
-    b.i32(1).raw(content(5, true));
-    b.raw(runState()).raw(depositTotalResults());
-    b.i32(1).tag("Sim0").raw(runState()).raw(depositTotalResults()).tag("scanPtCount").i32(1).tag("ScanPt0");
-    b.raw(content(6, withTraj1)).raw(legacyResults(0.75));
-    return b.bytes();
-  };
+  auto file = [&](bool withTraj1) { return oldestFile(options, withTraj1); };
   {
     Opened opened(factory);
     quivex_simulator_rw(factory).open(dir.write("old.qvx", file(true)), "qvx", opened.list);
@@ -511,6 +420,71 @@ TEST(SimulationFile, TrajectoriesOnlyContentTakesZFromTheOptions) {
   EXPECT_EQ(quivex_simulator_rw::readScanPointContentLegacy(failed, point, quivex_sample(), options, nullptr).code,
             ErrorInvalidStream);
   factory.deleteSimulation(owner);
+}
+
+TEST(SimulationFile, ScanPointBlocksThroughTheFileReader) {
+  CountingFactory factory;
+  simulation_* owner = factory.newSimulation();
+  const simulation_options options = simfile::richOptions();
+  const quivex_sample sample;
+  // A block older than the diffused flag without an energy matrix gets no diffused
+  // matrix; a graph flag other than 1 leaves the graph empty; no trajectories.
+  std::string bytes = plainPointBlock({1, 2, 3}, 30104072);
+  const size_t zMaxFlag = 20 + 116 + 16 + 4;
+  ASSERT_EQ(bytes[zMaxFlag], 0);
+  bytes[zMaxFlag] = 2;
+  scan_point point(0, 0, 0, &owner->data());
+  point.results.zMax.reset(new GraphData(2, "old", "x", "y"));
+  std::istringstream in(bytes);
+  quivex_simulator_rw::readScanPoint(in, point, options, sample, simulation_data::vacuum());
+  EXPECT_TRUE(point.hasResults);
+  EXPECT_EQ(point.position[2], 3.0);
+  EXPECT_EQ(point.results.backscatteredCoefficient, 0.25);
+  EXPECT_FALSE(point.results.zMax);
+  EXPECT_FALSE(point.results.energyMatrix);
+  EXPECT_FALSE(point.results.diffusedEnergyMatrix);
+  EXPECT_TRUE(point.keptTrajectories.empty());
+  EXPECT_EQ(in.peek(), EOF);
+  // Without its opening tag the block is not there.
+  std::istringstream none("no block");
+  scan_point other(0, 0, 0, &owner->data());
+  EXPECT_EQ(errorCode([&] {
+              quivex_simulator_rw::readScanPoint(none, other, options, sample, simulation_data::vacuum());
+            }),
+            ErrorTagNotFound);
+  EXPECT_FALSE(other.hasResults);
+  factory.deleteSimulation(owner);
+}
+
+// The simulator's newSimulation and deleteSimulation, as the programs pass them.
+struct FakeSimulator {
+  simulation_* newSimulation() {
+    ++made;
+    return factory.newSimulation();
+  }
+  void deleteSimulation(simulation_* simulation) {
+    ++deleted;
+    factory.deleteSimulation(simulation);
+  }
+  CountingFactory factory;
+  int made = 0;
+  int deleted = 0;
+};
+
+TEST(SimulationFile, ASimulatorServesAsTheFactory) {
+  TempDir dir;
+  FakeSimulator simulator;
+  SimulatorFactory<FakeSimulator> factory(simulator);
+  simulation_* source = simfile::definedSimulation(simulator.factory);
+  quivex_simulator_rw(factory).save({source}, dir.file("o.cop"), "cop");
+  // The temporary simulation of an options file comes from the simulator and goes back.
+  EXPECT_EQ(simulator.made, 1);
+  EXPECT_EQ(simulator.deleted, 1);
+  simulation_options options;
+  quivex_simulator_rw(factory).loadOptionsFile(dir.file("o.cop"), options);
+  EXPECT_EQ(simulator.made, simulator.deleted);
+  simulator.factory.deleteSimulation(source);
+  EXPECT_EQ(simulator.factory.live, 0);
 }
 
 // ------------------------------------------------------------ safe saving

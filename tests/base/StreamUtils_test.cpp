@@ -200,3 +200,17 @@ TEST(Fields, CountsAreCheckedAgainstWhatIsLeft) {
     }
   }
 }
+
+TEST(Fields, ACountReadPastTheEndIsDamage) {
+  // Three bytes of a four-byte count: the stream fails and cannot tell what is left.
+  std::istringstream in(std::string("\x10\x00\x00", 3));
+  const int32_t count = readInt32(in);
+  ASSERT_TRUE(in.fail());
+  EXPECT_EQ(bytesRemaining(in), -1);
+  try {
+    checkCountFits(in, count, 8, "item");
+    FAIL();
+  } catch (const quivex_error& e) {
+    EXPECT_EQ(e.code, ErrorInvalidStream);
+  }
+}

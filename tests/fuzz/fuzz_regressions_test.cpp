@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Simulation/OlderSimulationFiles.h"
 #include "Simulation/SimulationFileTestSupport.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "fuzz/OpenFuzzInput.h"
@@ -50,6 +51,11 @@ TEST(FuzzRegressions, WriteSeeds) {
   rw.save({defined}, base + "_never_run.qvx", "qvx");
   factory.deleteSimulation(finished);
   factory.deleteSimulation(defined);
+  // Older layouts, so that their readers are fuzzed too.
+  const simulation_options options = simfile::richOptions();
+  std::ofstream(base + "_tagged.qvx", std::ios::binary)
+      << oldfiles::taggedEntriesFile(30104059, true, options, {1, 2, 0}, {3, 4, 0}, true);
+  std::ofstream(base + "_oldest.qvx", std::ios::binary) << oldfiles::oldestFile(options, true, true);
 }
 
 }  // namespace
