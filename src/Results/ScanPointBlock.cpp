@@ -1,6 +1,7 @@
 #include "Results/ScanPointBlock.h"
 
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "Options/simulation_options.h"
@@ -163,19 +164,18 @@ void readScanPointBlock(std::istream& in, int32_t version, scan_point& point, co
   for (electron_trajectory* t : point.keptTrajectories) delete t;
   point.keptTrajectories.clear();
   for (int32_t t = 0; t < trajectories; ++t) {
-    auto* trajectory = new electron_trajectory();
-    quivex_error error;
-    try {
-      error = trajectory->read(in, &sample, vacuum);
-    } catch (...) {
-      delete trajectory;
-      throw;
-    }
-    if (error.code != ErrorNone) {
-      // The rest of the block cannot be found past a record that was not read.
-      delete trajectory;
-      throw error;
-    }
-    point.keptTrajectories.push_back(trajectory);
+    // The rest of the block cannot be found past a record that was not read.
+    const quivex_error error = readKeptTrajectory(in, point, sample, vacuum);
+    if (error.code != ErrorNone) throw error;
   }
+}
+
+quivex_error readKeptTrajectory(std::istream& in, scan_point& point, const quivex_sample& sample,
+                                const Region_Info* vacuum) {
+  auto trajectory = std::make_unique<electron_trajectory>();
+  const quivex_error error = trajectory->read(in, &sample, vacuum);
+  if (error.code != ErrorNone) return error;
+  point.keptTrajectories.push_back(trajectory.get());
+  trajectory.release();
+  return error;
 }

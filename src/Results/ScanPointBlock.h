@@ -6,6 +6,7 @@
 #include <iosfwd>
 
 #include "Results/scan_point_results.h"
+#include "quivex_error.h"
 
 class Region_Info;
 class quivex_sample;
@@ -22,6 +23,11 @@ void writeScanPointBlock(std::ostream& out, const scan_point& point);
 // damaged or truncated block. The caller sets hasResults.
 void readScanPointBlock(std::istream& in, int32_t version, scan_point& point, const simulation_options& options,
                         const quivex_sample& sample, const Region_Info* vacuum);
+
+// One trajectory record appended to the point's kept trajectories. A record that
+// cannot be read is not kept: its error is returned (or its exception passed on).
+quivex_error readKeptTrajectory(std::istream& in, scan_point& point, const quivex_sample& sample,
+                                const Region_Info* vacuum);
 
 // One deposit record: int32 version, energy, region id, and the energy per electron
 // from record version 30105022 on (0 before). Throws {10, ...} when cut short.

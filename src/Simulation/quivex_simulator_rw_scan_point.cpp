@@ -68,19 +68,8 @@ quivex_error quivex_simulator_rw::readScanPointContentLegacy(std::istream& in, s
     for (int32_t i = 0; i < count; ++i) {
       lookedFor = "Traj" + std::to_string(i);
       expectTag(in, kTagWidth, lookedFor);
-      auto* trajectory = new electron_trajectory();
-      quivex_error error;
-      try {
-        error = trajectory->read(in, &sample, vacuum);
-      } catch (...) {
-        delete trajectory;
-        throw;
-      }
-      if (error.code != ErrorNone) {
-        delete trajectory;
-        return error;
-      }
-      point.keptTrajectories.push_back(trajectory);
+      const quivex_error error = readKeptTrajectory(in, point, sample, vacuum);
+      if (error.code != ErrorNone) return error;
     }
   } catch (quivex_error& error) {
     if (error.code != ErrorTagNotFound) throw;
