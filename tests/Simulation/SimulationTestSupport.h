@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "Platform/Log.h"
+#include "Simulation/IExecutable.h"
+#include "Simulation/ThreadableItem.h"
+#include "Simulation/ThreadableItemInterfaceCreator.h"
 #include "support/TempDir.h"
 
 namespace simtest {
@@ -69,6 +73,35 @@ class Gate {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool open_ = false;
+};
+
+// Thread items whose work waits until the test opens the gate before it starts.
+class GatedItemCreator : public ThreadableItemInterfaceCreator {
+ public:
+  class Item : public ThreadableItem {
+   public:
+    Item(IExecutable* inner, Gate& gate) : ThreadableItem(&wrapper_, boost::any(false)), wrapper_{inner, gate} {}
+
+   private:
+    struct Wrapper : IExecutable {
+      Wrapper(IExecutable* inner, Gate& gate) : inner(inner), gate(gate) {}
+      int execute(boost::any param) override {
+        gate.waitOpen([] { return false; });
+        return inner->execute(param);
+      }
+      IExecutable* inner;
+      Gate& gate;
+    };
+    Wrapper wrapper_;
+  };
+
+  ThreadableItemInterface* create(IExecutable* executable) override {
+    ++created;
+    return new Item(executable, gate);
+  }
+
+  Gate gate;
+  std::atomic<int> created{0};
 };
 
 }  // namespace simtest

@@ -20,35 +20,7 @@ static const std::string& kProgramDir = useTestProgramDirectory();
 
 using sptest::Box;
 
-// Thread items whose work waits for the test to open a gate before it starts.
-class GatedItemCreator : public ThreadableItemInterfaceCreator {
- public:
-  class Item : public ThreadableItem {
-   public:
-    Item(IExecutable* inner, simtest::Gate& gate)
-        : ThreadableItem(&wrapper_, boost::any(false)), wrapper_{inner, gate} {}
-
-   private:
-    struct Wrapper : IExecutable {
-      Wrapper(IExecutable* inner, simtest::Gate& gate) : inner(inner), gate(gate) {}
-      int execute(boost::any param) override {
-        gate.waitOpen([] { return false; });
-        return inner->execute(param);
-      }
-      IExecutable* inner;
-      simtest::Gate& gate;
-    };
-    Wrapper wrapper_;
-  };
-
-  ThreadableItemInterface* create(IExecutable* executable) override {
-    ++created;
-    return new Item(executable, gate);
-  }
-
-  simtest::Gate gate;
-  std::atomic<int> created{0};
-};
+using simtest::GatedItemCreator;
 
 class CountingUI : public QuivexUIMessageInterface {
  public:
