@@ -10,6 +10,7 @@
 #include "Results/IntensityScanSource.h"
 #include "Simulation/scan_point.h"
 #include "support/ErrorCode.h"
+#include "support/FakeIntensitySource.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
@@ -18,37 +19,16 @@ namespace {
 
 static const std::string& kProgramDir = useTestProgramDirectory();
 
-class FakeSimulation : public IntensityScanSource {
+class FakeSimulation : public FakeIntensitySource {
  public:
-  FakeSimulation()
-      : owner(sptest::cartesianGrid(1, 1, 1, 1.0, {0, 0, 0}),
-              sptest::boxSample({sptest::Box{{-100, -100, 0}, {100, 100, 100}, 1, 2}})) {}
-
   scan_point& add(double x, double y, double z, int32_t backscattered, int32_t state = ScanPointDone) {
-    points.push_back(std::make_unique<scan_point>(x, y, z, &owner));
-    scan_point& p = *points.back();
+    scan_point& p = addPoint(x, y, z);
     p.state = state;
     p.electronsDone = 100;
     p.results.backscatteredCount = backscattered;
     p.computeCoefficients();
     return p;
   }
-
-  const simulation_options& inForceOptions() const override { return owner.options; }
-  std::vector<scan_point*> scanPoints() override {
-    std::vector<scan_point*> list;
-    for (auto& p : points) list.push_back(p.get());
-    return list;
-  }
-  bool hasSwapManager() const override { return swapManager; }
-  void holdForWriting(scan_point&) override { ++holds; }
-  void postRelease(scan_point&) override { ++releases; }
-
-  sptest::TestOwner owner;
-  std::vector<std::unique_ptr<scan_point>> points;
-  bool swapManager = false;
-  int holds = 0;
-  int releases = 0;
 };
 
 struct Settings {

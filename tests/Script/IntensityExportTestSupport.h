@@ -16,24 +16,21 @@
 #include "Simulation/ThreadableItemInterfaceCreator.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
+#include "support/FakeIntensitySource.h"
 #include "support/ScanPointTestSupport.h"
 
 namespace exporttest {
 
-class FakeSimulation : public IntensityScanSource {
+class FakeSimulation : public FakeIntensitySource {
  public:
-  explicit FakeSimulation(std::string fileName = "sim.qvx")
-      : fileName(std::move(fileName)),
-        owner(sptest::cartesianGrid(1, 1, 1, 1.0, {0, 0, 0}),
-              sptest::boxSample({sptest::Box{{-100, -100, 0}, {100, 100, 100}, 1, 2}})) {
+  explicit FakeSimulation(std::string fileName = "sim.qvx") : fileName(std::move(fileName)) {
     owner.options.microscope.scanPointSpacing = 1.0f;
   }
 
   // A done point with `electrons` electrons, `backscattered` of them backscattered
   // and `secondary` secondary electrons.
   scan_point& add(double x, double y, double z, int32_t backscattered, int32_t secondary = 0, int32_t electrons = 100) {
-    points.push_back(std::make_unique<scan_point>(x, y, z, &owner));
-    scan_point& p = *points.back();
+    scan_point& p = addPoint(x, y, z);
     p.state = ScanPointDone;
     p.electronsDone = electrons;
     p.results.backscatteredCount = backscattered;
@@ -46,22 +43,7 @@ class FakeSimulation : public IntensityScanSource {
     for (std::size_t i = 0; i < counts.size(); ++i) add(spacing * static_cast<double>(i), 0, 0, counts[i]);
   }
 
-  const simulation_options& inForceOptions() const override { return owner.options; }
-  std::vector<scan_point*> scanPoints() override {
-    std::vector<scan_point*> list;
-    for (auto& p : points) list.push_back(p.get());
-    return list;
-  }
-  bool hasSwapManager() const override { return swapManager; }
-  void holdForWriting(scan_point&) override { ++holds; }
-  void postRelease(scan_point&) override { ++releases; }
-
   std::string fileName;
-  sptest::TestOwner owner;
-  std::vector<std::unique_ptr<scan_point>> points;
-  bool swapManager = false;
-  int holds = 0;
-  int releases = 0;
 };
 
 // Entries over fake simulations. Entry paths are the simulations' file names (the
@@ -104,6 +86,14 @@ inline std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
+}
+
+// A path tag that has no value outside a RANGE: evaluating it is a script error.
+inline QuivexScriptTag tagWithoutValue() {
+  QuivexScriptTag tag;
+  tag.kind = TagRangedValue1;
+  tag.name = "ranged_value1";
+  return tag;
 }
 
 }  // namespace exporttest

@@ -23,6 +23,7 @@ using exporttest::Entries;
 using exporttest::FakeSimulation;
 using exporttest::lines;
 using exporttest::literal;
+using exporttest::tagWithoutValue;
 
 const std::string kHeader =
     "sim name\tsnr\tmean left\tmean right\tnoise left\tnoise right\tmax\tFWHM left\tFWHM right\t"
@@ -123,10 +124,7 @@ TEST_F(DataAnalyse, PathOfTheFirstEntryOnlyAndNothingWithoutEntries) {
   // Only the first entry's path is evaluated: a tag without value there stops
   // the command before anything is written.
   QuivexScriptCommandDataAnalyse ranged = command(dir.file("r"));
-  QuivexScriptTag value;
-  value.kind = TagRangedValue1;
-  value.name = "ranged_value1";
-  ranged.path.appendTag(value);
+  ranged.path.appendTag(tagWithoutValue());
   EXPECT_THROW(run(ranged), QuivexScriptError);
   EXPECT_FALSE(std::filesystem::exists(dir.file("r")));
 }

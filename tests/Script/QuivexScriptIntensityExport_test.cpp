@@ -26,6 +26,7 @@ using exporttest::Entries;
 using exporttest::FakeSimulation;
 using exporttest::lines;
 using exporttest::literal;
+using exporttest::tagWithoutValue;
 
 // Each test starts from an empty settings folder: built-in display settings, so
 // the exports write counts.
@@ -221,10 +222,7 @@ TEST_F(IntensityExport, FailuresStopBeforeTheEntryIsWritten) {
 
   // A tag without a value for the entry: a script error, nothing written.
   QuivexScriptCommandExport ranged = command(IntensityBackscattered, dir.file("r"));
-  QuivexScriptTag value;
-  value.kind = TagRangedValue1;
-  value.name = "ranged_value1";
-  ranged.path.appendTag(value);
+  ranged.path.appendTag(tagWithoutValue());
   EXPECT_THROW(run(ranged), QuivexScriptError);
   EXPECT_FALSE(std::filesystem::exists(dir.file("r")));
 }
