@@ -1,6 +1,7 @@
 #include "Sample/OctTreeNode.h"
 
 #include <cmath>
+#include <limits>
 
 #include "Sample/CTriangle.h"
 #include "Sample/RayKernels.h"
@@ -59,17 +60,33 @@ namespace {
 
 // Beyond any step the transport takes; stands for an exit not computed.
 constexpr double kExitBeyond = 1e300;
+// No triangle is too far to test.
+constexpr double kNoReach = std::numeric_limits<double>::infinity();
+
+// The plane distance beyond which a triangle surely lies further than length along
+// the step: the margins cover |D| up to 1.005 and the rounding of the ray-triangle
+// distance, so a triangle left out could only have been met at or beyond length,
+// which the caller treats as no crossing; the absolute part keeps it further than the
+// 1e-8 by which a triangle just past the leaf's face still counts.
+double reachFor(const Vector3& D, double length) {
+  return dot(D, D) < 1.01 ? 1.01 * length + 1e-6 : kNoReach;
+}
 
 // The nearest triangle other than last within the leaf's list, or the exit: the
-// common part of rayStep and rayStepWithin, given the exit distance.
+// common part of rayStep and rayStepWithin, given the exit distance. A triangle
+// whose plane lies further than reach from P is not tested: along a D no longer than
+// 1.005 it cannot be met before 1.005 reach.
 int nearestCrossing(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, double exit, const CTriangle*& last,
-                    Vector3& Q, double& d) {
+                    Vector3& Q, double& d, double reach = kNoReach) {
   // The triangle just crossed is skipped by identity: the start point lies on it.
   const CTriangle* const skip = last;
+  // With no exit ahead, any hit at all decides between a step of 1e-8 and none.
+  if (exit <= 0.0) reach = kNoReach;
   double best = RayKernel::kMiss;
   bool hit = false;
   for (const CTriangle* t : leaf->triangles) {
     if (t == skip) continue;
+    if (std::fabs(dot(P - t->p0, t->normal)) > reach) continue;
     const double distance = rayTriangleIntersect(t->p0, t->E1, t->E2, P, D);
     // Strictly nearer only: at equal distance the triangle earlier in the list wins.
     if (best > distance && distance > 0.0) {
@@ -117,9 +134,11 @@ int OctTreeNode::rayStepWithin(const Vector3& P, const Vector3& D, const OctTree
     const double m = lesser(lesser(lesser(P.x - leaf->minCorner.x, leaf->maxCorner.x - P.x),
                                    lesser(P.y - leaf->minCorner.y, leaf->maxCorner.y - P.y)),
                             lesser(lesser(P.z - leaf->minCorner.z, leaf->maxCorner.z - P.z), 1e9));
-    if (length < 0.99 * m && dot(D, D) < 1.01) return nearestCrossing(P, D, leaf, kExitBeyond, last, Q, d);
+    if (length < 0.99 * m && dot(D, D) < 1.01)
+      return nearestCrossing(P, D, leaf, kExitBeyond, last, Q, d, reachFor(D, length));
   }
-  return rayStep(P, D, leaf, last, Q, d);
+  return nearestCrossing(P, D, leaf, rayBoxExitDistance(leaf->minCorner, leaf->maxCorner, P, D), last, Q, d,
+                         reachFor(D, length));
 }
 
 void OctTreeNode::stepAndRelocate(Vector3& P, const Vector3& D, const OctTreeNode*& leaf) {

@@ -79,7 +79,7 @@ class OctTreeNode {
   // about 1: the same answers whenever Q lies within length; when P lies so deep in
   // the leaf that its exit is surely further, the exit is not computed and, without
   // a nearer triangle, the answer is 1 with d beyond length (Q and last then mean
-  // nothing).
+  // nothing). Triangles whose planes lie surely beyond length are not tested.
   static int rayStepWithin(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
                            Vector3& Q, double& d, double length);
   // Pushes P by 1e-8 along D past the boundary it stopped on and moves leaf to the

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <future>
+#include <thread>
 #include <cstdint>
 #include <vector>
 
@@ -108,6 +110,47 @@ TEST_F(PressGeneratorTest, ANegativeSeedRebuildsTheSharedTableOnce) {
   EXPECT_EQ(first->next(), expected[1]);
   EXPECT_EQ(second->next(), expected[2]);
   EXPECT_EQ(first->algorithm().storedSeed(), 1);  // it built the first table
+}
+
+TEST_F(PressGeneratorTest, ThreadsOneAfterAnotherContinueTheSequenceExactly) {
+  // Each thread takes the table a block at a time; what a finished thread left
+  // unused must come next, or every new run would skip part of the sequence.
+  std::vector<double> got;
+  for (int count : {100, 2000, 1, RandomNumberAlgoPress::kBlockSize}) {
+    std::thread([&] {
+      auto generator = PressGenerator::create(31);
+      const std::vector<double> values = draw(*generator, count);
+      got.insert(got.end(), values.begin(), values.end());
+    }).join();
+  }
+  const std::vector<double> tail = draw(*PressGenerator::create(5), 10);
+  got.insert(got.end(), tail.begin(), tail.end());
+  EXPECT_EQ(got, referenceSequence(31, static_cast<int>(got.size())));
+}
+
+TEST_F(PressGeneratorTest, ARebuildOnOneThreadReachesTheBlocksOfOthers) {
+  std::promise<void> rebuilt;
+  std::promise<double> firstDrawn;
+  std::vector<double> otherThread;
+  std::thread other([&] {
+    auto generator = PressGenerator::create(17);
+    firstDrawn.set_value(generator->next());
+    rebuilt.get_future().wait();
+    otherThread = draw(*generator, 2);
+  });
+  EXPECT_EQ(firstDrawn.get_future().get(), referenceSequence(17, 1)[0]);
+  auto rebuilding = PressGenerator::create(-23);
+  const double afterRebuild = rebuilding->next();
+  rebuilt.set_value();
+  other.join();
+
+  const std::vector<double> expected = referenceSequence(-23, 3);
+  EXPECT_EQ(afterRebuild, expected[0]);
+  // The other thread's block came from the old table: its next draws come from the
+  // new one, after what this thread took.
+  EXPECT_EQ(otherThread.size(), 2u);
+  EXPECT_NE(otherThread[0], referenceSequence(17, 2)[1]);
+  EXPECT_EQ(otherThread[0], referenceSequence(-23, RandomNumberAlgoPress::kBlockSize + 1).back());
 }
 
 TEST_F(PressGeneratorTest, DrawsStayInTheirIntervalForExtremeSeeds) {

@@ -40,17 +40,23 @@ std::vector<double> sorted(std::vector<double> values) {
 }
 
 TEST(RandomNumberGeneratorThreads, PressDrawsShareOneSequenceWithoutLosses) {
+  // Threads take the table in blocks and hand back what they leave unused when
+  // they end; drawing that many more afterwards gives exactly a prefix of the one
+  // sequence: no value lost, none handed out twice.
   constexpr int kPerThread = 20000;
+  constexpr int kAfter = kThreads * RandomNumberAlgoPress::kBlockSize;
   RandomNumberAlgoPress::resetSharedStateForTests();
-  const std::vector<double> expected =
-      sorted(draw(*RandomNumberGenerator<RandomPress1986>::create(31), kThreads * kPerThread));
+  const std::vector<double> expected = sorted(
+      draw(*RandomNumberGenerator<RandomPress1986>::create(31), kThreads * kPerThread + kAfter));
 
   RandomNumberAlgoPress::resetSharedStateForTests();
-  const std::vector<double> all = runThreads([] {
+  std::vector<double> all = runThreads([] {
     auto generator = RandomNumberGenerator<RandomPress1986>::create(31);
     return draw(*generator, kPerThread);
   });
-  EXPECT_EQ(all, expected);
+  const std::vector<double> after = draw(*RandomNumberGenerator<RandomPress1986>::create(31), kAfter);
+  all.insert(all.end(), after.begin(), after.end());
+  EXPECT_EQ(sorted(all), expected);
   RandomNumberAlgoPress::resetSharedStateForTests();
 }
 

@@ -221,10 +221,11 @@ TEST(OctTreeProperty, StepWithinALengthAgreesWithTheFullStep) {
     std::uniform_real_distribution<double> near(-12.0, 12.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int deep = 0;
+    int aimed = 0;
     for (int i = 0; i < 4000; ++i) {
       Vector3 P(near(gen), near(gen), near(gen));
       const OctTreeNode* leaf = tree.root().findLeaf(P);
-      if (i % 4 == 0) {
+      if (i % 4 == 0 && i % 7 != 0) {
         // On or just off a face of the leaf, where the exit decides.
         const double offset = (unit(gen) - 0.5) * 1e-6 * leaf->size;
         P.x = (i % 8 == 0 ? leaf->maxCorner.x : leaf->minCorner.x) - offset;
@@ -232,7 +233,25 @@ TEST(OctTreeProperty, StepWithinALengthAgreesWithTheFullStep) {
       Vector3 D = randomDirection(gen);
       if (i % 3 == 0) D = D * (1.0 + (unit(gen) - 0.5) * 1e-5);  // not quite unit, as after a scattering
       // Lengths from far below to far above the leaf's size.
-      const double length = leaf->size * std::pow(10.0, -9.0 + 11.0 * unit(gen));
+      double length = leaf->size * std::pow(10.0, -9.0 + 11.0 * unit(gen));
+      if (i % 7 == 0) {
+        // Close above or below a triangle, flying toward it nearly along its normal
+        // with the flight ending within 2 % of it: where leaving out triangles too far
+        // to reach could go wrong.
+        const CTriangle& target = scene.triangles[static_cast<size_t>(i) % scene.triangles.size()];
+        double a = unit(gen), b = unit(gen);
+        if (a + b > 1.0) a = 1.0 - a, b = 1.0 - b;
+        const Vector3 onTriangle = target.p0 + (target.p1 - target.p0) * a + (target.p2 - target.p0) * b;
+        const double side = i % 2 ? 1.0 : -1.0;
+        const double height = std::pow(10.0, -4.0 * unit(gen));
+        P = onTriangle + target.normal * (side * height);
+        leaf = tree.root().findLeaf(P);
+        const Vector3 tilt = randomDirection(gen) * 0.05;
+        D = target.normal * -side + tilt;
+        D = D * (1.0 / std::sqrt(dot(D, D)));
+        length = height / std::fabs(dot(D, target.normal)) * (1.0 + (unit(gen) - 0.5) * 0.04);
+        ++aimed;
+      }
       const CTriangle* lastFull = (i % 5 == 0 && !leaf->triangles.empty()) ? leaf->triangles.front() : nullptr;
       const CTriangle* lastWithin = lastFull;
       Vector3 QFull, QWithin;
@@ -250,5 +269,6 @@ TEST(OctTreeProperty, StepWithinALengthAgreesWithTheFullStep) {
       EXPECT_EQ(lastWithin, lastFull) << scene.name << " ray " << i;
     }
     EXPECT_GT(deep, 100) << scene.name;  // the comparison met crossings, not only misses
+    EXPECT_GT(aimed, 500) << scene.name;
   }
 }
