@@ -25,5 +25,5 @@ cd build/examples
 
 result=$(sed -n 's/^SIM \(.*\);$/\1/p' "$script" | tail -n 1)
 echo
-echo "Results: build/examples/$result (read it with the console's LOAD or the GUI)"
+echo "Results: build/examples/$result (the console's LOAD reads it back)"
 echo "Log:     build/bin/console_quivex_script_debuglog.txt"
