@@ -39,28 +39,22 @@ class Display {
   // Rebuilds the drawable data from the results.
   virtual void update() {}
   // code '\n' writes text, '*' a TIFF image.
-  virtual void exportData(const std::string& path, char code) {
-    (void)path;
-    (void)code;
-  }
-  // Puts the data as text into the clipboard text the view's action then sets;
-  // leaves it alone when the display has no data.
-  virtual void copyDataToClipboard(std::string& clipboardText) { (void)clipboardText; }
+  virtual void exportData(const std::string& /*path*/, char /*code*/) {}
+  // Puts the data as text into the clipboard text; the view's action has emptied
+  // the clipboard before and sets the text after, so a display without data leaves
+  // the clipboard empty.
+  virtual void copyDataToClipboard(std::string& /*clipboardText*/) {}
   // The display's own options dialog; true when something changed.
   virtual bool editOptions() { return false; }
   // Fits scales or camera to the data.
   virtual void autoScale() {}
-  virtual void OnLButtonDown(unsigned flags, int x, int y) { ignoreMouse(flags, x, y); }
-  virtual void OnLButtonUp(unsigned flags, int x, int y) { ignoreMouse(flags, x, y); }
-  virtual void OnRButtonDown(unsigned flags, int x, int y) { ignoreMouse(flags, x, y); }
-  virtual void OnRButtonUp(unsigned flags, int x, int y) { ignoreMouse(flags, x, y); }
-  virtual void OnMouseMove(unsigned flags, int x, int y) { ignoreMouse(flags, x, y); }
+  virtual void OnLButtonDown(unsigned /*flags*/, int /*x*/, int /*y*/) {}
+  virtual void OnLButtonUp(unsigned /*flags*/, int /*x*/, int /*y*/) {}
+  virtual void OnRButtonDown(unsigned /*flags*/, int /*x*/, int /*y*/) {}
+  virtual void OnRButtonUp(unsigned /*flags*/, int /*x*/, int /*y*/) {}
+  virtual void OnMouseMove(unsigned /*flags*/, int /*x*/, int /*y*/) {}
   // point and viewRect are in the same coordinate space.
-  virtual void OnMouseWheel(unsigned flags, int delta, PixelPoint point, const PixelRect& viewRect) {
-    (void)delta;
-    (void)viewRect;
-    ignoreMouse(flags, point.x, point.y);
-  }
+  virtual void OnMouseWheel(unsigned /*flags*/, int /*delta*/, PixelPoint /*point*/, const PixelRect& /*viewRect*/) {}
 
   // The display kind it was built for: -1 for the blank display, 20 for both
   // energy-density kinds.
@@ -70,8 +64,6 @@ class Display {
   const ViewTransform& camera() const { return camera_; }
 
  private:
-  static void ignoreMouse(unsigned, int, int) {}
-
   int kind_;
   DisplaySettings* settings_;
   ViewTransform camera_;

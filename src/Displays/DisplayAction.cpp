@@ -28,3 +28,9 @@ bool exportPreviewPicture(const RgbImage& capture, const std::function<std::opti
   }
   return true;
 }
+
+bool copyPreviewPicture(const RgbImage& capture, const std::function<bool(const RgbImage&)>& putOnClipboard) {
+  if (putOnClipboard(capture)) return true;
+  QUIVEX_LOG_AS(__FILE__, "CopyDisplay::doCopyToClipboard", 2, "Cannot open the clipboard.");
+  return false;
+}

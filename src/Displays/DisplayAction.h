@@ -43,3 +43,6 @@ bool saveDisplayPicture(const std::optional<RgbImage>& capture, const BitmapSave
 
 // The same for a dialog preview's picture, whose failures only go to the log.
 bool exportPreviewPicture(const RgbImage& capture, const std::function<std::optional<std::string>()>& askPath);
+// A dialog preview's picture to the clipboard; putOnClipboard is false when the
+// clipboard could not be opened, which is logged.
+bool copyPreviewPicture(const RgbImage& capture, const std::function<bool(const RgbImage&)>& putOnClipboard);

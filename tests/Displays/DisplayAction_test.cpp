@@ -54,7 +54,7 @@ TEST(DisplayAction, SavingAPictureReportsEachFailureAndWritesOnlyAfterOK) {
   EXPECT_EQ(readWholeFile(dir.file("a.bmp")), bitmapFileBytes(picture));
 }
 
-TEST(DisplayAction, PreviewExportLogsAFileItCannotWrite) {
+TEST(DisplayAction, PreviewCopiesLogWhatFails) {
   TempDir dir;
   CapturedLog log;
   EXPECT_FALSE(exportPreviewPicture(RgbImage(1, 1), [] { return std::optional<std::string>(); }));
@@ -65,4 +65,11 @@ TEST(DisplayAction, PreviewExportLogsAFileItCannotWrite) {
   EXPECT_NE(entries[0].find("CopyDisplay::doExportToBitmapFile"), std::string::npos);
   EXPECT_TRUE(exportPreviewPicture(RgbImage(1, 1), [&] { return std::optional<std::string>(dir.file("y.bmp")); }));
   EXPECT_EQ(readWholeFile(dir.file("y.bmp")).size(), 58u);
+
+  EXPECT_TRUE(copyPreviewPicture(RgbImage(1, 1), [](const RgbImage&) { return true; }));
+  EXPECT_TRUE(log.find(2, "Cannot open the clipboard.").empty());
+  EXPECT_FALSE(copyPreviewPicture(RgbImage(1, 1), [](const RgbImage&) { return false; }));
+  const auto clipboard = log.find(2, "Cannot open the clipboard.");
+  ASSERT_EQ(clipboard.size(), 1u);
+  EXPECT_NE(clipboard[0].find("CopyDisplay::doCopyToClipboard"), std::string::npos);
 }
