@@ -113,3 +113,12 @@ TEST(Display, MouseSettingsAreCopiedWithoutTheButtonModes) {
   EXPECT_EQ(camera.leftButtonAction, MouseZoom);
   EXPECT_EQ(camera.eyeTranslation[2], 42.0);
 }
+
+TEST(Display, ViewRectanglesExcludeTheirRightAndBottomEdges) {
+  const PixelRect view{10, 20, 110, 70};
+  EXPECT_TRUE(view.contains({10, 20}));
+  EXPECT_TRUE(view.contains({109, 69}));
+  EXPECT_FALSE(view.contains({110, 50}));
+  EXPECT_FALSE(view.contains({50, 70}));
+  EXPECT_FALSE(view.contains({9, 50}));
+}
