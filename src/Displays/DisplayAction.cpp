@@ -1,0 +1,36 @@
+#include "Displays/DisplayAction.h"
+
+#include "Platform/Log.h"
+
+const char* const kBitmapDefaultExtension = ".bmp";
+const char* const kBitmapFileFilter = "BitMaps (*.bmp)|*.bmp|All Files (*.*)|*.*||";
+
+bool saveDisplayPicture(const std::optional<RgbImage>& capture, const BitmapSaveSteps& steps) {
+  if (!capture) {
+    steps.showError("Cannot create bitmap from display", "Error!");
+    return false;
+  }
+  const std::optional<std::string> path = steps.askPath();
+  if (!path) return false;
+  if (!writeBitmapFile(*path, *capture)) {
+    steps.showError("File not found!", "Error!");
+    return false;
+  }
+  return true;
+}
+
+bool exportPreviewPicture(const RgbImage& capture, const std::function<std::optional<std::string>()>& askPath) {
+  const std::optional<std::string> path = askPath();
+  if (!path) return false;
+  if (!writeBitmapFile(*path, capture)) {
+    QUIVEX_LOG_AS(__FILE__, "CopyDisplay::doExportToBitmapFile", 2, "Cannot open the bitmap file.");
+    return false;
+  }
+  return true;
+}
+
+bool copyPreviewPicture(const RgbImage& capture, const std::function<bool(const RgbImage&)>& putOnClipboard) {
+  if (putOnClipboard(capture)) return true;
+  QUIVEX_LOG_AS(__FILE__, "CopyDisplay::doCopyToClipboard", 2, "Cannot open the clipboard.");
+  return false;
+}
