@@ -100,10 +100,8 @@ quivex_error fuseWithSubstrate(quivex_sample& sample, const SampleObject* object
   int32_t id = -1;
   quivex_error error = checkToolArguments(sample, object, id);
   if (error.code != ErrorNone) return error;
-  if (divisions > kMaxFilletDivisions)
-    return quivex_error(ErrorValidityCheckFailed,
-                        "The number of divisions must not exceed " + std::to_string(kMaxFilletDivisions) + ".");
-  if (!std::isfinite(radius)) return quivex_error(ErrorValidityCheckFailed, "The radius must be a number.");
+  const std::string refusal = checkMergeRadiusValues(MergeRadiusValues{radius, divisions});
+  if (!refusal.empty()) return quivex_error(ErrorValidityCheckFailed, refusal);
 
   // Merge keeps what stands above the surface, a cavity what lies below it; the
   // signed radius is also the cutting height.

@@ -7,6 +7,7 @@
 // substrate's surface is triangulated around it.
 #include <vector>
 
+#include "Dialogs/MergeRadiusValues.h"
 #include "Sample/CTriangle.h"
 #include "Sample/Vector3.h"
 #include "Sample/quivex_sample.h"
@@ -21,9 +22,6 @@ struct SubstrateContourEdge {
   Vector3 N2;  // normal at Q
 };
 using SubstrateContour = std::vector<SubstrateContourEdge>;
-
-// Most fillet steps a tool accepts: each step adds two triangles per contour edge.
-constexpr unsigned kMaxFilletDivisions = 1000;
 
 // Appends (a, b, c) with its unit normal, b and c swapped first when that normal
 // points against reference.
@@ -46,8 +44,8 @@ void closeContour(SubstrateContour& contour);
 void appendFillet(SubstrateContour& contour, std::vector<CTriangle>& mesh, unsigned divisions, double s);
 
 // The tools; object must be one of sample's objects and is deleted by them. Errors
-// (an object not in the sample, too many divisions, a radius that is not a finite
-// number) change nothing.
+// (an object not in the sample, values checkMergeRadiusValues refuses) change
+// nothing.
 quivex_error mergeObjectWithSubstrate(quivex_sample& sample, const SampleObject* object, unsigned divisions,
                                       double radius);
 quivex_error cutObjectOutOfSubstrate(quivex_sample& sample, const SampleObject* object, unsigned divisions,

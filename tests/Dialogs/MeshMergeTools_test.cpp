@@ -321,6 +321,22 @@ TEST(MeshMergeTools, RefusalsChangeNothing) {
   EXPECT_TRUE(sample.substrate.polygons.empty());
 }
 
+TEST(MeshMergeTools, MergeOptionsRefuseUnusableValues) {
+  const MergeRadiusValues defaults;
+  EXPECT_EQ(defaults.radius, 2.0);
+  EXPECT_EQ(defaults.divisions, 8u);
+  struct Case {
+    double radius;
+    unsigned divisions;
+    bool accepted;
+  };
+  for (const Case& c : {Case{2.0, 8, true}, Case{0.5, 0, true}, Case{2.0, 1000, true}, Case{2.0, 1001, false},
+                        Case{2.0, 4000000000u, false}, Case{std::nan(""), 8, false}, Case{HUGE_VAL, 8, false}}) {
+    const std::string message = checkMergeRadiusValues(MergeRadiusValues{c.radius, c.divisions});
+    EXPECT_EQ(message.empty(), c.accepted) << c.radius << " " << c.divisions << ": " << message;
+  }
+}
+
 TEST(MeshMergeTools, MergedSampleStillBuildsItsRegions) {
   quivex_sample sample;
   sample.hasSubstrate = 1;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 
@@ -215,6 +216,21 @@ TEST(ThreeDSReader, DeeplyNestedChunksAreRefusedNotRecursedThrough) {
   for (int i = 0; i < 5000; ++i) body = chunk(0x3D3D, body);
   ThreeDSReader reader;
   EXPECT_EQ(reader.readBytes(chunk(0x4D4D, body)).code, ErrorInvalidStream);
+}
+
+// Seeds for the fuzzer (scripts/fuzz.sh 3ds). Runs only when QUIVEX_FUZZ_SEEDS names
+// the folder to write them to.
+TEST(ThreeDSReader, WriteFuzzSeeds) {
+  const char* folder = std::getenv("QUIVEX_FUZZ_SEEDS");
+  if (!folder) GTEST_SKIP() << "QUIVEX_FUZZ_SEEDS not set";
+  const std::string base = std::string(folder) + "/seed";
+  std::ofstream(base + "_cube.3ds", std::ios::binary) << file(cube(1.0f));
+  std::ofstream(base + "_materials.3ds", std::ios::binary)
+      << file(material("Si") + material("Au") + cube(2.0f, "Au") + cube(1.0f, "Si", -3, -3, -3), 4);
+  std::ofstream(base + "_groups.3ds", std::ios::binary)
+      << file(material("Au") + object("o", vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) +
+                                                 faceList({{0, 1, 2}, {0, 1, 3}}, faceMaterial("Au", {1}) +
+                                                                                       faceMaterial("Cu", {0}))));
 }
 
 }  // namespace
