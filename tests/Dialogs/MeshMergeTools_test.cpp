@@ -198,8 +198,6 @@ TEST(MeshMergeTools, MergeEdgeCases) {
   {
     quivex_sample sample;
     const int32_t id = addBox(sample, 4.0, -10.0, 10.0);
-    std::vector<CTriangle> original;
-    sample.getObject(id)->GenerateTriangles(original, nullptr, nullptr);
     ASSERT_EQ(mergeObjectWithSubstrate(sample, sample.getObject(id), 0, 2.0).code, ErrorNone);
     const MeshObject& mesh = meshNamed(sample, "Block");
     for (const CTriangle& t : mesh.triangles) EXPECT_LE(std::max({t.p0.z, t.p1.z, t.p2.z}), -2.0 + 1e-12);
