@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "Options/OptionsDistributions.h"
 #include "SampleObjects/MeshObject.h"
@@ -47,6 +48,9 @@ ThreeDSImportResult readAndImport(const std::string& path, Import import) {
     import(reader, result);
   } catch (const std::bad_alloc&) {
     result.error = quivex_error(ErrorMemoryAllocation, "There is not enough memory to import the 3DS file.");
+  } catch (const std::exception& failure) {
+    // The dialogs' commands must never let an exception out.
+    result.error = quivex_error(ErrorGeneric, std::string("The 3DS file could not be imported: ") + failure.what());
   }
   return result;
 }
