@@ -10,7 +10,9 @@
 
 #include "Dialogs/MeshMergeTools.h"
 #include "SampleObjects/Box.h"
+#include "SampleObjects/Cylindre.h"
 #include "SampleObjects/MeshObject.h"
+#include "SampleObjects/Sphere.h"
 
 namespace {
 
@@ -51,9 +53,10 @@ struct EdgeCheck {
 
 EdgeCheck checkEdges(const std::vector<CTriangle>& triangles) {
   EdgeCheck check;
+  // Round shapes compute a shared vertex by separate trigonometry, a little apart.
   const auto weld = [&check](const Vector3& p) {
     for (size_t i = 0; i < check.vertices.size(); ++i)
-      if (length(check.vertices[i] - p) < 1e-9) return i;
+      if (length(check.vertices[i] - p) < 1e-7) return i;
     check.vertices.push_back(p);
     return check.vertices.size() - 1;
   };
@@ -147,6 +150,55 @@ TEST(MeshMergeTools, MergedAndCutBoxesAreClosedAndHoldTheAnalyticVolume) {
     }
     EXPECT_EQ(corners, 4) << c.what;
     EXPECT_EQ(sides, 4) << c.what;
+  }
+}
+
+// Round shapes cut their triangles at every slant and through vertices: each tool
+// must still leave a surface closed up to z = 0 and turned as the object was.
+TEST(MeshMergeTools, RoundShapesStayClosedAndTurned) {
+  enum Tool { Merge, Cut, Insert };
+  struct Case {
+    const char* what;
+    Tool tool;
+    double centreZ;
+  };
+  for (const Case& c : {Case{"merged sphere", Merge, -3.0}, Case{"cut sphere", Cut, 3.0},
+                        Case{"inserted sphere", Insert, 1.5}, Case{"inserted cylinder", Insert, 0.0}}) {
+    quivex_sample sample;
+    SampleObject* shape = nullptr;
+    if (std::string(c.what).find("cylinder") != std::string::npos) {
+      auto* cylinder = new Cylindre();
+      cylinder->scale = Vector3(3.0, 3.0, 6.0);
+      shape = cylinder;
+    } else {
+      auto* sphere = new Sphere();
+      sphere->divisionsTheta = 12;
+      sphere->divisionsPhi = 12;
+      shape = sphere;
+    }
+    shape->translation = Vector3(0.3, -0.2, c.centreZ);
+    sample.addObject(shape);
+    std::vector<CTriangle> original;
+    shape->GenerateTriangles(original, nullptr, nullptr);
+    ASSERT_TRUE(checkEdges(original).open.empty()) << c.what << ": the shape itself is not closed";
+    const double volume = insideVolume(original);
+    quivex_error error;
+    if (c.tool == Merge) error = mergeObjectWithSubstrate(sample, shape, 8, 1.0);
+    if (c.tool == Cut) error = cutObjectOutOfSubstrate(sample, shape, 8, 1.0);
+    if (c.tool == Insert) error = insertObjectInSubstrate(sample, shape);
+    ASSERT_EQ(error.code, ErrorNone) << c.what;
+    double parts = 0.0;
+    for (const auto& entry : sample.objects) {
+      const auto& mesh = dynamic_cast<const MeshObject&>(*entry.second);
+      expectClosedUpToTheSurface(mesh.triangles, c.what + (" " + mesh.name));
+      parts += insideVolume(mesh.triangles);
+    }
+    // Insert keeps the whole volume in its two parts.
+    if (c.tool == Insert) {
+      EXPECT_NEAR(parts, volume, 1e-9 * volume) << c.what;
+    } else {
+      EXPECT_GT(c.tool == Cut ? -parts : parts, 0.0) << c.what;
+    }
   }
 }
 
