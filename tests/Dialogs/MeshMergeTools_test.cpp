@@ -387,13 +387,26 @@ TEST(MeshMergeTools, MergeOptionsRefuseUnusableValues) {
   }
 }
 
-TEST(MeshMergeTools, MergedSampleStillBuildsItsRegions) {
+// The substrate's surface, triangulated around the contour, and the merged mesh make
+// one closed, consistently turned surface: open only at the substrate's rim. (A box
+// cut out leaves a dented outline, which the substrate's triangulation of outlines
+// does not follow exactly; that is the substrate's matter, not the tool's.)
+TEST(MeshMergeTools, SubstrateAndMergedMeshCloseEachOther) {
   quivex_sample sample;
   sample.hasSubstrate = 1;
   const int32_t id = addBox(sample, 10.0, -10.0, 10.0);
   ASSERT_EQ(mergeObjectWithSubstrate(sample, sample.getObject(id), 8, 2.0).code, ErrorNone);
-  EXPECT_EQ(sample.generateRegions().code, ErrorNone);
-  EXPECT_GT(sample.tree->triangleCount(), meshNamed(sample, "Block").triangles.size());
+  ASSERT_EQ(sample.generateRegions().code, ErrorNone);
+  std::vector<CTriangle*> stored;
+  sample.tree->getTriangles(stored);
+  std::vector<CTriangle> all;
+  for (const CTriangle* t : stored) all.push_back(*t);
+  ASSERT_GT(all.size(), meshNamed(sample, "Block").triangles.size());
+  const EdgeCheck check = checkEdges(all);
+  EXPECT_EQ(check.overused, 0);
+  EXPECT_EQ(check.open.size(), 4u);
+  const double rim = sample.substrate.scale.x / 2.0;
+  for (const auto& e : check.open) EXPECT_NEAR(std::max(std::fabs(e.first.x), std::fabs(e.first.y)), rim, 1e-9);
 }
 
 }  // namespace
