@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "Sample/TriangleTriangleIntersection.h"
@@ -87,6 +88,19 @@ SubstratePolygon toPolygon(const SubstrateContour& contour) {
   return polygon;
 }
 
+// The name is set after addObject, which would otherwise make it differ from that of
+// the object the mesh replaces.
+void addMesh(quivex_sample& sample, std::vector<CTriangle> triangles, const std::string& name,
+             const std::string& regionName, const Vector3& color) {
+  auto mesh = std::make_unique<MeshObject>();
+  mesh->triangles = std::move(triangles);
+  mesh->color = color;
+  MeshObject& added = *mesh;
+  sample.addObject(mesh.release());
+  added.name = name;
+  added.regionName = regionName;
+}
+
 quivex_error checkToolArguments(const quivex_sample& sample, const SampleObject* object, int32_t& id) {
   id = sample.findObjectId(object);
   if (id < 0) return quivex_error(ErrorIndexOutOfRange, "The object is not part of the sample.");
@@ -117,14 +131,8 @@ quivex_error fuseWithSubstrate(quivex_sample& sample, const SampleObject* object
       t.computeNormal();
     }
 
-  auto* mesh = new MeshObject();
-  mesh->triangles = std::move(kept);
-  appendFillet(contour, mesh->triangles, divisions, s);
-  mesh->color = object->color;
-  const std::string name = object->name;
-  sample.addObject(mesh);
-  mesh->name = name;
-  mesh->regionName = "Substrate";
+  appendFillet(contour, kept, divisions, s);
+  addMesh(sample, std::move(kept), object->name, "Substrate", object->color);
   sample.substrate.polygons.push_back(toPolygon(contour));
   sample.removeObjects({id});
   return quivex_error();
@@ -253,17 +261,9 @@ quivex_error insertObjectInSubstrate(quivex_sample& sample, const SampleObject* 
   splitTrianglesAtHeight(&contour, triangles, top, true, 0.0, sample.substrate.scale.x);
   splitTrianglesAtHeight(nullptr, triangles, bottom, false, 0.0, sample.substrate.scale.x);
 
-  const auto addPart = [&](std::vector<CTriangle>& part, const std::string& name, const std::string& region) {
-    auto* mesh = new MeshObject();
-    mesh->triangles = std::move(part);
-    mesh->color = object->color;
-    sample.addObject(mesh);
-    mesh->name = name;
-    mesh->regionName = region;
-  };
-  addPart(top, object->name + " Top", object->regionName);
+  addMesh(sample, std::move(top), object->name + " Top", object->regionName, object->color);
   sample.substrate.polygons.push_back(toPolygon(contour));
-  addPart(bottom, object->name + " Bottom", object->regionName + "/Substrate");
+  addMesh(sample, std::move(bottom), object->name + " Bottom", object->regionName + "/Substrate", object->color);
   sample.removeObjects({id});
   return quivex_error();
 }
