@@ -61,6 +61,21 @@ struct Row {
   const char* label;
 };
 
+// A sample table: its title, one row per bit of mask that has a row, the closing line.
+template <std::size_t N, class Items, class Describe>
+quivex_error writeTable(std::ostream& out, const char* title, const Row (&rows)[N], uint32_t mask, const Items& items,
+                        Describe describe) {
+  tableTitle(out, title);
+  for (const Row& row : rows) {
+    if (!(mask & row.bit)) continue;
+    const quivex_error result =
+        writeRow(out, items, row.label, [&](const auto& item) { return describe(item, row.bit); });
+    if (result.code != ErrorNone) return result;
+  }
+  tableEnd(out);
+  return quivex_error();
+}
+
 constexpr Row kSampleRows[] = {{0x1, "Name"},
                                {0x2, "Type"},
                                {0x4, "Region Name"},
@@ -76,22 +91,18 @@ constexpr Row kRegionRows[] = {
     {0x800, "Work Function"}, {0x1000, "Checked"},          {0x2000, "Moller init"},
     {0x4000, "Color"},       {0x8000, "Composition"}};
 
-// Element rows take their bit from one word or the other.
-struct ElementRow {
-  bool extra;
-  uint32_t bit;
-  const char* label;
-};
-
-constexpr ElementRow kElementRows[] = {
-    {false, 0x1, "Name"},           {true, 0x20, "Region"},       {true, 0x40, "Region ID"},
-    {false, 0x2, "Z"},              {false, 0x8, "FWt"},          {false, 0x10, "Atomic Fraction"},
-    {false, 0x20, "SigmaTElas"},    {false, 0x40, "Repetition"},  {false, 0x80, "Rho"},
-    {false, 0x100, "Atomic Weight"}, {false, 0x200, "J"},         {false, 0x400, "K_Gauvin"},
-    {false, 0x800, "K_Monsel"},     {false, 0x1000, "ef"},        {false, 0x2000, "kf"},
-    {false, 0x4000, "ep"},          {false, 0x8000, "Secondary Minimum Energy"},
-    {true, 0x1, "Plasmon Energy"},  {true, 0x2, "Work Function"}, {true, 0x4, "NVE"},
-    {true, 0x8, "Int_PRZ"},         {true, 0x10, "Int_PRZ_ABS"}};
+// Element rows take their bit from either word: elementsExtra bits stand here
+// shifted above the 16 bits of elements.
+constexpr uint32_t kExtra = 16;
+constexpr Row kElementRows[] = {
+    {0x1, "Name"},           {0x20 << kExtra, "Region"}, {0x40 << kExtra, "Region ID"},
+    {0x2, "Z"},              {0x8, "FWt"},               {0x10, "Atomic Fraction"},
+    {0x20, "SigmaTElas"},    {0x40, "Repetition"},       {0x80, "Rho"},
+    {0x100, "Atomic Weight"}, {0x200, "J"},              {0x400, "K_Gauvin"},
+    {0x800, "K_Monsel"},     {0x1000, "ef"},             {0x2000, "kf"},
+    {0x4000, "ep"},          {0x8000, "Secondary Minimum Energy"},
+    {0x1 << kExtra, "Plasmon Energy"}, {0x2 << kExtra, "Work Function"}, {0x4 << kExtra, "NVE"},
+    {0x8 << kExtra, "Int_PRZ"}, {0x10 << kExtra, "Int_PRZ_ABS"}};
 
 // Collision columns: the labels' order differs from the values' order (the
 // label-only columns sit among them), as readers of older exports expect.
@@ -153,33 +164,18 @@ void writeScanPointValues(std::ostream& out, scan_point& point, int n, const uin
 }  // namespace
 
 quivex_error writeSampleInfoText(std::ostream& out, const quivex_sample& sample, const TextExportOptions& options) {
-  quivex_error result;
-  if ((options.sampleObjects & 0xFF) == 0) return result;
-  tableTitle(out, "Sample Info : ");
-  for (const Row& row : kSampleRows) {
-    if (!(options.sampleObjects & row.bit)) continue;
-    result = writeRow(out, sample.objects, row.label, [&](const auto& entry) {
-      const std::string detail = entry.second->describeValues(out, row.bit);
-      return detail.empty() ? quivex_error() : quivex_error(ErrorGeneric, detail);
-    });
-    if (result.code != ErrorNone) return result;
-  }
-  tableEnd(out);
-  return result;
+  if ((options.sampleObjects & 0xFF) == 0) return quivex_error();
+  return writeTable(out, "Sample Info : ", kSampleRows, options.sampleObjects, sample.objects,
+                    [&out](const auto& entry, uint32_t bit) {
+                      const std::string detail = entry.second->describeValues(out, bit);
+                      return detail.empty() ? quivex_error() : quivex_error(ErrorGeneric, detail);
+                    });
 }
 
 quivex_error writeRegionsInfoText(std::ostream& out, const quivex_sample& sample, const TextExportOptions& options) {
-  quivex_error result;
-  if ((options.regions & 0xFFFF) == 0) return result;
-  tableTitle(out, "Regions Info : ");
-  for (const Row& row : kRegionRows) {
-    if (!(options.regions & row.bit)) continue;
-    result = writeRow(out, sample.regions, row.label,
-                      [&](const auto& entry) { return entry.second->describe(out, row.bit); });
-    if (result.code != ErrorNone) return result;
-  }
-  tableEnd(out);
-  return result;
+  if ((options.regions & 0xFFFF) == 0) return quivex_error();
+  return writeTable(out, "Regions Info : ", kRegionRows, options.regions, sample.regions,
+                    [&out](const auto& entry, uint32_t bit) { return entry.second->describe(out, bit); });
 }
 
 std::vector<ElementData*> collectSampleElements(quivex_sample& sample) {
@@ -198,20 +194,12 @@ std::vector<ElementData*> collectSampleElements(quivex_sample& sample) {
 }
 
 quivex_error writeElementsInfoText(std::ostream& out, quivex_sample& sample, const TextExportOptions& options) {
-  quivex_error result;
   const std::vector<ElementData*> elements = collectSampleElements(sample);
-  if (!anyElementBits(options)) return result;
-  tableTitle(out, "Element Info : ");
-  for (const ElementRow& row : kElementRows) {
-    const uint32_t elementBit = row.extra ? 0 : row.bit;
-    const uint32_t extraBit = row.extra ? row.bit : 0;
-    if (!(options.elements & elementBit) && !(options.elementsExtra & extraBit)) continue;
-    result = writeRow(out, elements, row.label,
-                      [&](const ElementData* element) { return element->describe(elementBit, out, extraBit); });
-    if (result.code != ErrorNone) return result;
-  }
-  tableEnd(out);
-  return result;
+  if (!anyElementBits(options)) return quivex_error();
+  const uint32_t mask = (options.elements & 0xFFFF) | ((options.elementsExtra & 0xFFFF) << kExtra);
+  return writeTable(out, "Element Info : ", kElementRows, mask, elements, [&out](const ElementData* element, uint32_t bit) {
+    return element->describe(bit & 0xFFFF, out, bit >> kExtra);
+  });
 }
 
 quivex_error writeCollisionLine(std::ostream& out, const TextExportOptions& options,

@@ -39,27 +39,6 @@ const std::string& kProgramDir = programDirWithData();
 using namespace rtexport;
 using Lines = std::vector<std::string>;
 
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> result;
-  std::string cell;
-  std::istringstream in(line);
-  while (std::getline(in, cell, '\t')) result.push_back(cell);
-  if (!line.empty() && line.back() == '\t') result.push_back("");
-  return result;
-}
-
-// Rows of the table titled title; fails when it is missing or not closed.
-Lines tableRows(const Lines& lines, const std::string& title) {
-  const auto start = std::find(lines.begin(), lines.end(), quoted(title));
-  if (start == lines.end() || start + 1 == lines.end() || start[1] != kBareEquals) {
-    ADD_FAILURE() << "no table " << title;
-    return {};
-  }
-  const auto end = std::find(start + 2, lines.end(), kBareEquals);
-  EXPECT_NE(end, lines.end()) << title;
-  return Lines(start + 2, end);
-}
-
 // Each row: its label, an empty cell, then one cell per item, or the label alone.
 void expectColumns(const Lines& rows, std::size_t items, const std::vector<std::string>& labelOnly,
                    const std::string& table) {

@@ -14,6 +14,7 @@
 #include "Displays/ResultsTextExportFixture.h"
 #include "Displays/TextExportOptionsFile.h"
 #include "Simulation/SimulatorTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
@@ -29,12 +30,7 @@ class ExportCommand : public testing::Test {
     scan_point& point = fixture.addPoint(0, 0);
     // Enough collisions that the export is several times larger than the options file.
     electron_trajectory& trajectory = fixture.addTrajectory(point, TrajectoryBackscattered, {});
-    for (int i = 0; i < 200; ++i) {
-      trajectory.collisions.push_back(new trajectory_collision());
-      trajectory.collisions.back()->z = i;
-      trajectory.collisions.back()->type = 0;
-      trajectory.collisions.back()->region = fixture.copper();
-    }
+    for (int i = 0; i < 200; ++i) addCollision(trajectory, {0, 0, double(i), 1, 0}, fixture.copper());
     runtime.keepTrajectoriesMode = KeepAll;
   }
 

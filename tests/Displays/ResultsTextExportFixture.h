@@ -1,11 +1,10 @@
 #pragma once
 // Fixtures of the results text export tests: a small in-memory simulation built by
 // hand (two regions of copper, one object, scan points with chosen trajectories),
-// the export as lines, its separator lines, and a lowered file-size limit that
-// makes writes fail.
+// the export as lines, its separator lines and tables.
 
-#include <sys/resource.h>
-
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <initializer_list>
 #include <memory>
@@ -43,11 +42,44 @@ inline std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-inline TextExportOptions noMasks() {
-  TextExportOptions options;
-  options.collisions = options.trajectories = options.scanPoint = options.elementsExtra = options.elements =
-      options.regions = options.sampleObjects = options.reserved = options.collisionTypes = 0;
-  return options;
+// The nine words in record order: collisions, trajectories, scanPoint,
+// elementsExtra, elements, regions, sampleObjects, reserved, collisionTypes.
+inline TextExportOptions masks(const std::array<uint32_t, 9>& w) {
+  TextExportOptions o;
+  o.collisions = w[0];
+  o.trajectories = w[1];
+  o.scanPoint = w[2];
+  o.elementsExtra = w[3];
+  o.elements = w[4];
+  o.regions = w[5];
+  o.sampleObjects = w[6];
+  o.reserved = w[7];
+  o.collisionTypes = w[8];
+  return o;
+}
+
+inline TextExportOptions noMasks() { return masks({0, 0, 0, 0, 0, 0, 0, 0, 0}); }
+
+// The tab-separated cells of a line; a trailing tab ends in an empty cell.
+inline std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> result;
+  std::string cell;
+  std::istringstream in(line);
+  while (std::getline(in, cell, '\t')) result.push_back(cell);
+  if (!line.empty() && line.back() == '\t') result.push_back("");
+  return result;
+}
+
+// The rows of the sample table titled title, between its bare '=' lines.
+inline std::vector<std::string> tableRows(const std::vector<std::string>& lines, const std::string& title) {
+  const auto start = std::find(lines.begin(), lines.end(), quoted(title));
+  if (start == lines.end() || start + 1 == lines.end() || start[1] != kBareEquals) {
+    ADD_FAILURE() << "no table " << title;
+    return {};
+  }
+  const auto end = std::find(start + 2, lines.end(), kBareEquals);
+  EXPECT_NE(end, lines.end()) << title;
+  return std::vector<std::string>(start + 2, end);
 }
 
 inline ThreadableItemInterfaceCreator& plainCreator() {
@@ -60,6 +92,19 @@ struct Hit {
   double energy;
   int32_t type;
 };
+
+inline trajectory_collision& addCollision(electron_trajectory& trajectory, const Hit& hit,
+                                          const Region_Info* region = nullptr) {
+  auto* collision = new trajectory_collision();
+  collision->x = hit.x;
+  collision->y = hit.y;
+  collision->z = hit.z;
+  collision->energy = hit.energy;
+  collision->type = hit.type;
+  collision->region = region;
+  trajectory.collisions.push_back(collision);
+  return *collision;
+}
 
 // A simulation kept in memory, its in-force sample: regions 1 "Inner" and 2 "Outer",
 // both copper (so one element in two regions), and object "Block" at (1, 2, 3).
@@ -95,16 +140,7 @@ class FixtureSimulation {
   electron_trajectory& addTrajectory(scan_point& point, int32_t flags, std::initializer_list<Hit> hits) {
     auto* trajectory = new electron_trajectory();
     trajectory->flags = flags;
-    for (const Hit& hit : hits) {
-      auto* collision = new trajectory_collision();
-      collision->x = hit.x;
-      collision->y = hit.y;
-      collision->z = hit.z;
-      collision->energy = hit.energy;
-      collision->type = hit.type;
-      collision->region = copper();
-      trajectory->collisions.push_back(collision);
-    }
+    for (const Hit& hit : hits) addCollision(*trajectory, hit, copper());
     point.keptTrajectories.push_back(trajectory);
     return *trajectory;
   }
@@ -128,27 +164,5 @@ inline std::vector<std::string> trajectoryBlock(const std::vector<std::string>& 
     if (lines[i] == kHashes) return std::vector<std::string>(lines.begin() + i, lines.end());
   return {};
 }
-
-// Lowers the process's file-size limit; writes past it fail instead of killing it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 }  // namespace rtexport

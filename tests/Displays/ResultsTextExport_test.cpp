@@ -91,18 +91,7 @@ TEST(ResultsTextExport, ScanPointLinesFollowTheirBits) {
 }
 
 // The masks the export-options dialog gives back for the default selection.
-TextExportOptions dialogDefaults() {
-  TextExportOptions o;
-  o.collisions = 0x1DF;
-  o.trajectories = 0x38;
-  o.scanPoint = 0x0DEF;
-  o.elementsExtra = 0x7F;
-  o.elements = 0xFFFB;
-  o.regions = 0xFFFF;
-  o.sampleObjects = 0x7F;
-  o.collisionTypes = 0x3;
-  return o;
-}
+const TextExportOptions kDialogDefaults = masks({0x1DF, 0x38, 0x0DEF, 0x7F, 0xFFFB, 0xFFFF, 0x7F, 0xFFFF, 0x3});
 
 TEST(ResultsTextExport, TrajectoryBlockWithTheDialogDefaults) {
   FixtureSimulation fixture;
@@ -110,7 +99,7 @@ TEST(ResultsTextExport, TrajectoryBlockWithTheDialogDefaults) {
   fixture.addTrajectory(point, TrajectoryBackscattered | TrajectoryDisplayed,
                         {{0, 0, 0, 20, 0}, {3, 4, 0, 19.5, 1}, {3, 4, 12, 19, 3}});
   fixture.addTrajectory(point, TrajectoryInsideBox, {{0, 0, 0, 20, 0}, {0, 0, 5, 19, 0}});
-  const Lines block = trajectoryBlock(splitLines(fixture.exportText(dialogDefaults())));
+  const Lines block = trajectoryBlock(splitLines(fixture.exportText(kDialogDefaults)));
   const Lines expected = {kHashes,
                           quoted("Scan Point") + "\t0\t" + quoted(" Trajectories : "),
                           kHashes,
@@ -180,12 +169,8 @@ TEST(ResultsTextExport, TrajectoryTypeLines) {
   electron_trajectory trajectory;
   trajectory.flags = TrajectoryBackscattered | TrajectorySecondary | TrajectoryTransmitted | TrajectoryDetected;
   trajectory.order = 3;
-  trajectory.collisions.push_back(new trajectory_collision());
-  trajectory.collisions.back()->type = 0;
-  TextExportOptions options = noMasks();
-  options.collisionTypes = 0x1;
-  options.collisions = 0x1;
-  options.trajectories = 0x3C7;
+  addCollision(trajectory, {0, 0, 0, 1, 0});
+  const TextExportOptions options = masks({0x1, 0x3C7, 0, 0, 0, 0, 0, 0, 0x1});
   std::ostringstream out;
   writeTrajectoryText(out, options, trajectory);
   EXPECT_EQ(splitLines(out.str()),
@@ -196,15 +181,8 @@ TEST(ResultsTextExport, TrajectoryTypeLines) {
 
 TEST(ResultsTextExport, CollisionEnergyKeepsTwelveDigitsAndOnlyIt) {
   electron_trajectory trajectory;
-  for (double x : {1.23456789, 2.5}) {
-    trajectory.collisions.push_back(new trajectory_collision());
-    trajectory.collisions.back()->x = x;
-    trajectory.collisions.back()->energy = 19.98765432109;
-    trajectory.collisions.back()->type = 0;
-  }
-  TextExportOptions options = noMasks();
-  options.collisions = 0x9;
-  options.collisionTypes = 0x1;
+  for (double x : {1.23456789, 2.5}) addCollision(trajectory, {x, 0, 0, 19.98765432109, 0});
+  const TextExportOptions options = masks({0x9, 0, 0, 0, 0, 0, 0, 0, 0x1});
   std::ostringstream out;
   writeCollisionsText(out, options, trajectory);
   EXPECT_EQ(splitLines(out.str()),
@@ -224,20 +202,10 @@ TEST(ResultsTextExport, DirectionsPointToTheNextPointElsewhere) {
       // A point that is not written still turns the direction.
       {{{0, 0, 0, 1, 0}, {0, 0, 2, 1, 2}, {0, 3, 2, 1, 0}}, {"0\t0\t1\t", "0\t1\t0\t"}},
   };
-  TextExportOptions options = noMasks();
-  options.collisions = 0x1C0;
-  options.collisionTypes = 0x1;
+  const TextExportOptions options = masks({0x1C0, 0, 0, 0, 0, 0, 0, 0, 0x1});
   for (const Case& c : cases) {
     electron_trajectory trajectory;
-    for (const Hit& hit : c.hits) {
-      auto* collision = new trajectory_collision();
-      *collision = trajectory_collision();
-      collision->x = hit.x;
-      collision->y = hit.y;
-      collision->z = hit.z;
-      collision->type = hit.type;
-      trajectory.collisions.push_back(collision);
-    }
+    for (const Hit& hit : c.hits) addCollision(trajectory, hit);
     std::ostringstream out;
     writeCollisionsText(out, options, trajectory);
     const Lines lines = splitLines(out.str());
@@ -249,40 +217,17 @@ TEST(ResultsTextExport, DirectionsPointToTheNextPointElsewhere) {
 TEST(ResultsTextExport, LabelOnlyColumnsShiftTheLabelsAgainstTheValues) {
   FixtureSimulation fixture;
   electron_trajectory trajectory;
-  trajectory.collisions.push_back(new trajectory_collision());
-  trajectory.collisions.back()->type = 1;
-  trajectory.collisions.back()->x = 7;
-  trajectory.collisions.back()->region = fixture.copper();
-  TextExportOptions options = noMasks();
-  options.collisions = 0x1 | 0x20 | 0x4000 | 0x200;
-  options.collisionTypes = 0x2;
+  addCollision(trajectory, {7, 0, 0, 1, 1}, fixture.copper());
+  const TextExportOptions options = masks({0x1 | 0x20 | 0x4000 | 0x200, 0, 0, 0, 0, 0, 0, 0, 0x2});
   std::ostringstream out;
   writeCollisionsText(out, options, trajectory);
   EXPECT_EQ(splitLines(out.str()),
             (Lines{quoted("Collisions"), "", "\"X\"\t\"triangle\"\t\"Region_ID\"\t\"mfp_total\"\t", "7\t1\t"}));
 }
 
-// The first cell of every row of the table that starts with the title line.
-Lines tableRows(const Lines& lines, const std::string& title) {
-  Lines rows;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != quoted(title)) continue;
-    EXPECT_EQ(lines.at(i + 1), kBareEquals);
-    for (std::size_t j = i + 2; j < lines.size() && lines[j] != kBareEquals; ++j) rows.push_back(lines[j]);
-    return rows;
-  }
-  ADD_FAILURE() << "no table " << title;
-  return rows;
-}
-
 TEST(ResultsTextExport, SampleTablesHaveOneColumnPerItemInRowOrder) {
   FixtureSimulation fixture;
-  TextExportOptions options = noMasks();
-  options.sampleObjects = 0x7F;
-  options.regions = 0xFFFF;
-  options.elements = 0x8001;
-  options.elementsExtra = 0x67;
-  const Lines lines = splitLines(fixture.exportText(options));
+  const Lines lines = splitLines(fixture.exportText(masks({0, 0, 0, 0x67, 0x8001, 0xFFFF, 0x7F, 0, 0})));
 
   EXPECT_EQ(tableRows(lines, "Sample Info : "),
             (Lines{"\"Name\"\t\tBlock", "\"Type\"\t\t0", "\"Region Name\"\t\tUndefined",
@@ -308,12 +253,8 @@ TEST(ResultsTextExport, SampleTablesHaveOneColumnPerItemInRowOrder) {
 
 TEST(ResultsTextExport, TablesAppearOnlyWithTheirLowBits) {
   FixtureSimulation fixture;
-  TextExportOptions options = noMasks();
-  options.sampleObjects = 0x100;
-  options.regions = 0x10000;
-  options.elements = 0x10000;
-  options.elementsExtra = 0x10000;
-  EXPECT_EQ(splitLines(fixture.exportText(options)), concat({kHeader, energyLines("20")}));
+  const TextExportOptions highBitsOnly = masks({0, 0, 0, 0x10000, 0x10000, 0x10000, 0x100, 0, 0});
+  EXPECT_EQ(splitLines(fixture.exportText(highBitsOnly)), concat({kHeader, energyLines("20")}));
 }
 
 }  // namespace

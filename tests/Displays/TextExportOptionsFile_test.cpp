@@ -9,6 +9,7 @@
 
 #include "Displays/ResultsTextExportFixture.h"
 #include "Displays/TextExportOptionsFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -23,19 +24,7 @@ std::vector<uint32_t> words(const TextExportOptions& o) {
 const std::vector<uint32_t> kDefaults = {479, 120, 28143, 65535, 65535, 65535, 255, 65535, 3};
 
 // A record whose words all differ from the defaults.
-TextExportOptions unusual() {
-  TextExportOptions o;
-  o.collisions = 0xA5A5;
-  o.trajectories = 0x3C3;
-  o.scanPoint = 0x1234;
-  o.elementsExtra = 0x55;
-  o.elements = 0x9ABC;
-  o.regions = 0x4321;
-  o.sampleObjects = 0x2A;
-  o.reserved = 0x77;
-  o.collisionTypes = 0xA;
-  return o;
-}
+const TextExportOptions kUnusual = rtexport::masks({0xA5A5, 0x3C3, 0x1234, 0x55, 0x9ABC, 0x4321, 0x2A, 0x77, 0xA});
 
 TEST(TextExportOptionsFile, DefaultsWriteSevenSectionsOfKeysInFileOrder) {
   TempDir dir;
@@ -69,7 +58,7 @@ TEST(TextExportOptionsFile, DefaultsWriteSevenSectionsOfKeysInFileOrder) {
 TEST(TextExportOptionsFile, RoundTripGivesBackKeyedBitsAndKeepsTheOthers) {
   TempDir dir;
   const std::string path = dir.file("options.ini");
-  for (const TextExportOptions& written : {unusual(), rtexport::noMasks(), TextExportOptions()}) {
+  for (const TextExportOptions& written : {kUnusual, rtexport::noMasks(), TextExportOptions()}) {
     ASSERT_TRUE(writeTextExportOptions(path, written));
     TextExportOptions read;
     readTextExportOptions(path, read);
@@ -84,7 +73,7 @@ TEST(TextExportOptionsFile, RoundTripGivesBackKeyedBitsAndKeepsTheOthers) {
 TEST(TextExportOptionsFile, AFileThatCannotBeOpenedGivesEveryDefault) {
   TempDir dir;
   for (const std::string& path : {dir.file("missing.ini"), dir.path()}) {
-    TextExportOptions options = unusual();
+    TextExportOptions options = kUnusual;
     readTextExportOptions(path, options);
     EXPECT_EQ(words(options), kDefaults) << path;
   }
@@ -145,10 +134,10 @@ TEST(TextExportOptionsFile, ReadingOneBitLooksUpThatKeyAlone) {
 TEST(TextExportOptionsFile, AFailedWriteKeepsTheOldFile) {
   TempDir dir;
   const std::string path = dir.file("options.ini");
-  ASSERT_TRUE(writeTextExportOptions(path, unusual()));
+  ASSERT_TRUE(writeTextExportOptions(path, kUnusual));
   const std::string before = readWholeFile(path);
   {
-    rtexport::FileSizeLimit limit(64);
+    FileSizeLimit limit(64);
     EXPECT_FALSE(writeTextExportOptions(path, TextExportOptions()));
   }
   EXPECT_EQ(readWholeFile(path), before);
