@@ -85,32 +85,55 @@ constexpr Row kSampleRows[] = {{0x1, "Name"},
                                {0x40, "Color (x, y, z)"}};
 
 constexpr Row kRegionRows[] = {
-    {0x1, "Name"},           {0x2, "Region ID"},           {0x8, "Nb Elements"},   {0x10, "substrate"},
-    {0x20, "Rho"},           {0x40, "Energy Intensity"},   {0x80, "Avg Plasmon Energy"},
-    {0x100, "Avg Atomic Nb"}, {0x200, "User Density"},      {0x400, "User Composition"},
-    {0x800, "Work Function"}, {0x1000, "Checked"},          {0x2000, "Moller init"},
-    {0x4000, "Color"},       {0x8000, "Composition"}};
+    {0x1, "Name"},           {0x2, "Region ID"},          {0x8, "Nb Elements"},         {0x10, "substrate"},
+    {0x20, "Rho"},           {0x40, "Energy Intensity"},  {0x80, "Avg Plasmon Energy"}, {0x100, "Avg Atomic Nb"},
+    {0x200, "User Density"}, {0x400, "User Composition"}, {0x800, "Work Function"},     {0x1000, "Checked"},
+    {0x2000, "Moller init"}, {0x4000, "Color"},           {0x8000, "Composition"}};
 
 // Element rows take their bit from either word: elementsExtra bits stand here
 // shifted above the 16 bits of elements.
 constexpr uint32_t kExtra = 16;
-constexpr Row kElementRows[] = {
-    {0x1, "Name"},           {0x20 << kExtra, "Region"}, {0x40 << kExtra, "Region ID"},
-    {0x2, "Z"},              {0x8, "FWt"},               {0x10, "Atomic Fraction"},
-    {0x20, "SigmaTElas"},    {0x40, "Repetition"},       {0x80, "Rho"},
-    {0x100, "Atomic Weight"}, {0x200, "J"},              {0x400, "K_Gauvin"},
-    {0x800, "K_Monsel"},     {0x1000, "ef"},             {0x2000, "kf"},
-    {0x4000, "ep"},          {0x8000, "Secondary Minimum Energy"},
-    {0x1 << kExtra, "Plasmon Energy"}, {0x2 << kExtra, "Work Function"}, {0x4 << kExtra, "NVE"},
-    {0x8 << kExtra, "Int_PRZ"}, {0x10 << kExtra, "Int_PRZ_ABS"}};
+constexpr Row kElementRows[] = {{0x1, "Name"},
+                                {0x20 << kExtra, "Region"},
+                                {0x40 << kExtra, "Region ID"},
+                                {0x2, "Z"},
+                                {0x8, "FWt"},
+                                {0x10, "Atomic Fraction"},
+                                {0x20, "SigmaTElas"},
+                                {0x40, "Repetition"},
+                                {0x80, "Rho"},
+                                {0x100, "Atomic Weight"},
+                                {0x200, "J"},
+                                {0x400, "K_Gauvin"},
+                                {0x800, "K_Monsel"},
+                                {0x1000, "ef"},
+                                {0x2000, "kf"},
+                                {0x4000, "ep"},
+                                {0x8000, "Secondary Minimum Energy"},
+                                {0x1 << kExtra, "Plasmon Energy"},
+                                {0x2 << kExtra, "Work Function"},
+                                {0x4 << kExtra, "NVE"},
+                                {0x8 << kExtra, "Int_PRZ"},
+                                {0x10 << kExtra, "Int_PRZ_ABS"}};
 
-// Collision columns: the labels' order differs from the values' order (the
-// label-only columns sit among them), as readers of older exports expect.
-constexpr Row kCollisionLabels[] = {
-    {0x1, "X"},           {0x2, "Y"},           {0x4, "Z"},          {0x40, "Rx"},
-    {0x80, "Ry"},         {0x100, "Rz"},        {0x2000, "segment_length"}, {0x8, "Energy"},
-    {0x10, "CollisionType"}, {0x4000, "triangle"}, {0x8000, "currentNode"}, {0x20, "Region_ID"},
-    {0x200, "mfp_total"}, {0x400, "mfp_elastic"}, {0x800, "mfp_ionisation"}, {0x1000, "mfp_plasmon"}};
+// Collision column labels. Their order is not the values' order and some have no
+// value at all: the format has always been so and files already written keep it.
+constexpr Row kCollisionLabels[] = {{0x1, "X"},
+                                    {0x2, "Y"},
+                                    {0x4, "Z"},
+                                    {0x40, "Rx"},
+                                    {0x80, "Ry"},
+                                    {0x100, "Rz"},
+                                    {0x2000, "segment_length"},
+                                    {0x8, "Energy"},
+                                    {0x10, "CollisionType"},
+                                    {0x4000, "triangle"},
+                                    {0x8000, "currentNode"},
+                                    {0x20, "Region_ID"},
+                                    {0x200, "mfp_total"},
+                                    {0x400, "mfp_elastic"},
+                                    {0x800, "mfp_ionisation"},
+                                    {0x1000, "mfp_plasmon"}};
 
 constexpr const char* kCollisionTypeTexts[] = {"Atom", "Region", "Node", "Recalc"};
 
@@ -197,9 +220,9 @@ quivex_error writeElementsInfoText(std::ostream& out, quivex_sample& sample, con
   const std::vector<ElementData*> elements = collectSampleElements(sample);
   if (!anyElementBits(options)) return quivex_error();
   const uint32_t mask = (options.elements & 0xFFFF) | ((options.elementsExtra & 0xFFFF) << kExtra);
-  return writeTable(out, "Element Info : ", kElementRows, mask, elements, [&out](const ElementData* element, uint32_t bit) {
-    return element->describe(bit & 0xFFFF, out, bit >> kExtra);
-  });
+  return writeTable(
+      out, "Element Info : ", kElementRows, mask, elements,
+      [&out](const ElementData* element, uint32_t bit) { return element->describe(bit & 0xFFFF, out, bit >> kExtra); });
 }
 
 quivex_error writeCollisionLine(std::ostream& out, const TextExportOptions& options,

@@ -36,5 +36,5 @@ void readTextExportOptions(const std::string& path, TextExportOptions& options);
 // first line equal to "[" + section + "]", then the first later line (past
 // further headers too) beginning with key decides; without an '=' after its first
 // character, or without a '0' or '1', it changes nothing.
-uint32_t readExportOptionBit(const std::string& path, const std::string& section, const std::string& key,
-                             uint32_t bit, uint32_t mask);
+uint32_t readExportOptionBit(const std::string& path, const std::string& section, const std::string& key, uint32_t bit,
+                             uint32_t mask);

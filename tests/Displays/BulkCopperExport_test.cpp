@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // The run reads the physical data beside the program: lend it the build's.
 const std::string& programDirWithData() {
-  static const std::string& folder = [] () -> const std::string& {
+  static const std::string& folder = []() -> const std::string& {
     const std::string& dir = useTestProgramDirectory();
     for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
       const fs::path data = fs::path(QUIVEX_TEST_PROGRAM_DIR) / name;
@@ -121,8 +121,7 @@ TEST_F(BulkCopperExport, EveryBitOnMatchesTheSimulation) {
 
   TextExportOptions every;
   for (uint32_t* word : {&every.collisions, &every.trajectories, &every.scanPoint, &every.elementsExtra,
-                         &every.elements, &every.regions, &every.sampleObjects, &every.reserved,
-                         &every.collisionTypes})
+                         &every.elements, &every.regions, &every.sampleObjects, &every.reserved, &every.collisionTypes})
     *word = 0xFFFFFFFF;
   std::ostringstream out;
   ASSERT_EQ(exportResultsAsText(*simulation, every, out, simulator.runtimeOptions()).code, ErrorNone);
@@ -135,8 +134,8 @@ TEST_F(BulkCopperExport, EveryBitOnMatchesTheSimulation) {
   expectColumns(objects, sample.objects.size(), {}, "sample");
   const Lines regions = tableRows(lines, "Regions Info : ");
   EXPECT_EQ(regions.size(), 15u);
-  expectColumns(regions, sample.regions.size(), {quoted("Nb Elements"), quoted("Energy Intensity"), quoted("Avg Atomic Nb")},
-                "regions");
+  expectColumns(regions, sample.regions.size(),
+                {quoted("Nb Elements"), quoted("Energy Intensity"), quoted("Avg Atomic Nb")}, "regions");
   std::size_t elements = 0;
   for (const auto& entry : sample.regions) elements += entry.second->elements.size();
   ASSERT_GE(elements, 1u);

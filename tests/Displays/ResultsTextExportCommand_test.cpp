@@ -1,6 +1,8 @@
 // "Export Data" of the trajectory display without its windows: the selection file,
 // the dialog's answer, and what is left on disk after OK, Cancel and failures.
 
+#include "Displays/ResultsTextExportCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "Displays/ResultsTextExportCommand.h"
 #include "Displays/ResultsTextExportFixture.h"
 #include "Displays/TextExportOptionsFile.h"
 #include "Simulation/SimulatorTestSupport.h"
@@ -172,8 +173,9 @@ TEST_F(PausedSimulation, ExportReturnsWithoutWaitingForTheWorkers) {
     chosen.trajectories = 0x200;
     const std::string path = folder.file("paused.dat");
     EXPECT_TRUE(simtest::returns([&] {
-      exportResultsTextFile(folder.path(), [&](TextExportOptions& o) { return o = chosen, true; }, *simulation, path,
-                            simulator.runtimeOptions());
+      exportResultsTextFile(
+          folder.path(), [&](TextExportOptions& o) { return o = chosen, true; }, *simulation, path,
+          simulator.runtimeOptions());
     }));
     EXPECT_NE(readWholeFile(path).find(quoted("Scan Point") + "\t1"), std::string::npos);
     simulator.stopSimulation(simulation.get());

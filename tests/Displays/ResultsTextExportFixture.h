@@ -3,17 +3,17 @@
 // hand (two regions of copper, one object, scan points with chosen trajectories),
 // the export as lines, its separator lines and tables.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
+#include <boost/any.hpp>
 #include <csignal>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <boost/any.hpp>
-#include <gtest/gtest.h>
 
 #include "Displays/ResultsTextExport.h"
 #include "Options/OptionsRuntime.h"
@@ -110,8 +110,7 @@ inline trajectory_collision& addCollision(electron_trajectory& trajectory, const
 // both copper (so one element in two regions), and object "Block" at (1, 2, 3).
 class FixtureSimulation {
  public:
-  explicit FixtureSimulation(double beamEnergy = 20.0)
-      : handle_(newSimulationHandle(nullptr, &plainCreator())) {
+  explicit FixtureSimulation(double beamEnergy = 20.0) : handle_(newSimulationHandle(nullptr, &plainCreator())) {
     simulation_data& record = handle_->data();
     record.beamEnergy = beamEnergy;
     quivex_sample& sample = record.inForceSample();

@@ -2,13 +2,14 @@
 // header, the scan-point blocks and the trajectory blocks per mask, the sample
 // tables, number formats and collision directions.
 
+#include "Displays/ResultsTextExport.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Displays/ResultsTextExport.h"
 #include "Displays/ResultsTextExportFixture.h"
 
 namespace {
@@ -24,9 +25,7 @@ Lines concat(std::initializer_list<Lines> parts) {
   return all;
 }
 
-Lines energyLines(const std::string& energy) {
-  return {kEquals, quoted("initial energy") + "\t" + energy, kDashes};
-}
+Lines energyLines(const std::string& energy) { return {kEquals, quoted("initial energy") + "\t" + energy, kDashes}; }
 
 TEST(ResultsTextExport, AllMasksClearWriteTheHeaderAndTheEnergyOnly) {
   FixtureSimulation fixture(20.0);
@@ -64,15 +63,17 @@ TEST(ResultsTextExport, ScanPointLinesFollowTheirBits) {
   const std::vector<ScanPointCase> cases = {
       {0x4, {kDashes}},  // keyed but writes no line of its own
       {0x8000, {}},
-      {0x2B, {quoted("X") + "\t-12.5", quoted("Y") + "\t7", quoted("Initial Energy") + "\t20",
-              quoted("RkoMax") + "\t1234.5", kDashes}},
+      {0x2B,
+       {quoted("X") + "\t-12.5", quoted("Y") + "\t7", quoted("Initial Energy") + "\t20", quoted("RkoMax") + "\t1234.5",
+        kDashes}},
       {0x100, concat({results, {quoted("BackScattering Coefficient") + "\t0.25", kDashes, ""}})},
       // Counts are written as floating-point values; the pair of bits 0x400 and 0x800
       // also gives the transmitted counts after the secondary one.
-      {0x1E00, concat({results,
-                       {quoted("Secondary Electron Coefficient") + "\t0.125", quoted("nb backscattered") + "\t1.23457e+06",
-                        quoted("nb backscattered sensor") + "\t2.5", quoted("nb secondary") + "\t12",
-                        quoted("nb transmitted") + "\t3", quoted("nb transmitted sensor") + "\t2", kDashes, ""}})},
+      {0x1E00,
+       concat({results,
+               {quoted("Secondary Electron Coefficient") + "\t0.125", quoted("nb backscattered") + "\t1.23457e+06",
+                quoted("nb backscattered sensor") + "\t2.5", quoted("nb secondary") + "\t12",
+                quoted("nb transmitted") + "\t3", quoted("nb transmitted sensor") + "\t2", kDashes, ""}})},
   };
   for (const ScanPointCase& c : cases) {
     TextExportOptions options = noMasks();
@@ -131,17 +132,20 @@ struct TrajectoryCase {
 TEST(ResultsTextExport, TrajectoryRules) {
   FixtureSimulation fixture;
   scan_point& point = fixture.addPoint(0, 0);
-  fixture.addTrajectory(point, TrajectoryBackscattered, {{0, 0, 0, 20, 3}});   // only a Recalc point
-  fixture.addTrajectory(point, TrajectoryTransmitted, {{0, 0, 0, 18, 0}});     // written as number 1
-  fixture.addTrajectory(point, TrajectoryInsideBox, {{0, 0, 1, 17, 1}});       // neither exit flag
+  fixture.addTrajectory(point, TrajectoryBackscattered, {{0, 0, 0, 20, 3}});  // only a Recalc point
+  fixture.addTrajectory(point, TrajectoryTransmitted, {{0, 0, 0, 18, 0}});    // written as number 1
+  fixture.addTrajectory(point, TrajectoryInsideBox, {{0, 0, 1, 17, 1}});      // neither exit flag
 
   const Lines title = {kHashes, quoted("Scan Point") + "\t0\t" + quoted(" Trajectories : "), kHashes};
-  auto entry = [](int t, Lines body) { return concat({{kDashes, quoted("Trajectory") + "\t" + std::to_string(t), ""}, body}); };
+  auto entry = [](int t, Lines body) {
+    return concat({{kDashes, quoted("Trajectory") + "\t" + std::to_string(t), ""}, body});
+  };
   const std::vector<TrajectoryCase> cases = {
       {"filtered trajectories keep their numbers", 0, 0x8, 0x1, KeepAll,
        concat({title, entry(1, {quoted("Collisions"), "", "\"Energy\"\t", "18\t"}), {kHashes}})},
       {"'Non specific' writes the inside-box one as Simple", 0x200, 0x8, 0x3, KeepAll,
-       concat({title, entry(1, {quoted("Type : "), "\tTransmitted", "", quoted("Collisions"), "", "\"Energy\"\t", "18\t"}),
+       concat({title,
+               entry(1, {quoted("Type : "), "\tTransmitted", "", quoted("Collisions"), "", "\"Energy\"\t", "18\t"}),
                entry(2, {quoted("Type : "), "\tSimple", "", quoted("Collisions"), "", "\"Energy\"\t", "17\t"}),
                {kHashes}})},
       {"without collision columns 'Non specific' gives bare lines", 0x200, 0, 0x3, KeepAll,
@@ -173,10 +177,9 @@ TEST(ResultsTextExport, TrajectoryTypeLines) {
   const TextExportOptions options = masks({0x1, 0x3C7, 0, 0, 0, 0, 0, 0, 0x1});
   std::ostringstream out;
   writeTrajectoryText(out, options, trajectory);
-  EXPECT_EQ(splitLines(out.str()),
-            (Lines{quoted("Type : "), "\tBackscattered", "\tSecondary Electron", "\tTransmitted", "\tDetected",
-                   "\tBackscattered Secondary Electron", "\tBackscattered", quoted("order") + "\t3", "",
-                   quoted("Collisions"), "", "\"X\"\t", "0\t"}));
+  EXPECT_EQ(splitLines(out.str()), (Lines{quoted("Type : "), "\tBackscattered", "\tSecondary Electron", "\tTransmitted",
+                                          "\tDetected", "\tBackscattered Secondary Electron", "\tBackscattered",
+                                          quoted("order") + "\t3", "", quoted("Collisions"), "", "\"X\"\t", "0\t"}));
 }
 
 TEST(ResultsTextExport, CollisionEnergyKeepsTwelveDigitsAndOnlyIt) {
@@ -185,8 +188,8 @@ TEST(ResultsTextExport, CollisionEnergyKeepsTwelveDigitsAndOnlyIt) {
   const TextExportOptions options = masks({0x9, 0, 0, 0, 0, 0, 0, 0, 0x1});
   std::ostringstream out;
   writeCollisionsText(out, options, trajectory);
-  EXPECT_EQ(splitLines(out.str()),
-            (Lines{quoted("Collisions"), "", "\"X\"\t\"Energy\"\t", "1.23457\t19.9876543211\t", "2.5\t19.9876543211\t"}));
+  EXPECT_EQ(splitLines(out.str()), (Lines{quoted("Collisions"), "", "\"X\"\t\"Energy\"\t", "1.23457\t19.9876543211\t",
+                                          "2.5\t19.9876543211\t"}));
   EXPECT_EQ(out.precision(), 6);
 }
 

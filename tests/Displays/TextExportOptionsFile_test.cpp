@@ -1,6 +1,8 @@
 // "textExportOptions.ini": the file written from a record, reading it back over a
 // record, and what damaged or partial files do.
 
+#include "Displays/TextExportOptionsFile.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "Displays/ResultsTextExportFixture.h"
-#include "Displays/TextExportOptionsFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -17,8 +18,8 @@ namespace {
 using rtexport::splitLines;
 
 std::vector<uint32_t> words(const TextExportOptions& o) {
-  return {o.collisions, o.trajectories, o.scanPoint,     o.elementsExtra, o.elements,
-          o.regions,    o.sampleObjects, o.reserved,     o.collisionTypes};
+  return {o.collisions, o.trajectories,  o.scanPoint, o.elementsExtra, o.elements,
+          o.regions,    o.sampleObjects, o.reserved,  o.collisionTypes};
 }
 
 const std::vector<uint32_t> kDefaults = {479, 120, 28143, 65535, 65535, 65535, 255, 65535, 3};
@@ -34,20 +35,40 @@ TEST(TextExportOptionsFile, DefaultsWriteSevenSectionsOfKeysInFileOrder) {
   EXPECT_EQ(text.find('\r'), std::string::npos);
   const std::vector<std::string> lines = splitLines(text);
   ASSERT_EQ(lines.size(), 95u);
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9),
-            (std::vector<std::string>{"[DefExportOptions : SampleObject]", "Name=1", "Type=1", "Region Name=1",
-                                      "Translation=1", "Rotation=1", "Scale=1", "Color=1",
-                                      "[DefExportOptions : Region]"}));
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin(), lines.begin() + 9),
+      (std::vector<std::string>{"[DefExportOptions : SampleObject]", "Name=1", "Type=1", "Region Name=1",
+                                "Translation=1", "Rotation=1", "Scale=1", "Color=1", "[DefExportOptions : Region]"}));
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 47, lines.begin() + 73),
-            (std::vector<std::string>{
-                "[DefExportOptions : ScanPoint]", "X=1", "Y=1", "Epais Couche=1", "Initial Energy=1", "NuMAT=0",
-                "RkoMax=1", "RkoMaxW=1", "Simulated Trajectories=1", "Backscattering Coefficient=1",
-                "Secondary Electron Coefficient=0", "Tot_Ret=1", "Tot_Ret_En=1", "Se_Tot_Ret=0", "Trajectories=0",
-                "[DefExportOptions : Trajectories]", "FRetro=0", "FSecondary=0", "FTrans=0", "FDetec=0",
-                "Nb Collisions=1", "Z Max=1", "Display=1", "Order=1", "BSE-SE=0", "Non specific=0"}));
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
-            (std::vector<std::string>{"[DefExportOptions : Collision Types]", "Atom=1", "Region=1", "Node=0",
-                                      "Recalc=0"}));
+            (std::vector<std::string>{"[DefExportOptions : ScanPoint]",
+                                      "X=1",
+                                      "Y=1",
+                                      "Epais Couche=1",
+                                      "Initial Energy=1",
+                                      "NuMAT=0",
+                                      "RkoMax=1",
+                                      "RkoMaxW=1",
+                                      "Simulated Trajectories=1",
+                                      "Backscattering Coefficient=1",
+                                      "Secondary Electron Coefficient=0",
+                                      "Tot_Ret=1",
+                                      "Tot_Ret_En=1",
+                                      "Se_Tot_Ret=0",
+                                      "Trajectories=0",
+                                      "[DefExportOptions : Trajectories]",
+                                      "FRetro=0",
+                                      "FSecondary=0",
+                                      "FTrans=0",
+                                      "FDetec=0",
+                                      "Nb Collisions=1",
+                                      "Z Max=1",
+                                      "Display=1",
+                                      "Order=1",
+                                      "BSE-SE=0",
+                                      "Non specific=0"}));
+  EXPECT_EQ(
+      std::vector<std::string>(lines.end() - 5, lines.end()),
+      (std::vector<std::string>{"[DefExportOptions : Collision Types]", "Atom=1", "Region=1", "Node=0", "Recalc=0"}));
   // The elements section holds both element words under one header.
   EXPECT_EQ(lines[24], "[DefExportOptions : Elements]");
   EXPECT_EQ(lines[39], "sec_min_en=1");
@@ -65,8 +86,7 @@ TEST(TextExportOptionsFile, RoundTripGivesBackKeyedBitsAndKeepsTheOthers) {
     // Keyed bits come from the file; unkeyed ones and reserved keep the defaults.
     uint32_t keyed[9] = {0xFFFF, 0x3FF, 0x9FFF, 0x7F, 0xFFFB, 0xFFFB, 0x7F, 0, 0xF};
     const std::vector<uint32_t> w = words(written), r = words(read);
-    for (int i = 0; i < 9; ++i)
-      EXPECT_EQ(r[i], (w[i] & keyed[i]) | (kDefaults[i] & ~keyed[i])) << "word " << i;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(r[i], (w[i] & keyed[i]) | (kDefaults[i] & ~keyed[i])) << "word " << i;
   }
 }
 
