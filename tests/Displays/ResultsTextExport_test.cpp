@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Displays/ResultsTextExportFixture.h"
+#include "Options/simulation_options.h"
 
 namespace {
 
@@ -88,6 +92,42 @@ TEST(ResultsTextExport, ScanPointLinesFollowTheirBits) {
     const std::size_t size0 = perPoints.size() / 2;
     EXPECT_EQ(Lines(perPoints.begin(), perPoints.begin() + 3), title0) << std::hex << c.mask;
     EXPECT_EQ(Lines(perPoints.begin() + size0, perPoints.end()), concat({title1, c.block})) << std::hex << c.mask;
+  }
+}
+
+// The dark-field counts follow the detector window in force, unless the point is
+// busy elsewhere (a paused worker holds it): then they are written as they stand.
+TEST(ResultsTextExport, DetectedCountIsRecountedForTheWindowInForceWhenThePointIsFree) {
+  for (bool busy : {false, true}) {
+    FixtureSimulation fixture;
+    OptionsADFSet& adf = fixture.simulation().data().inForceOptions().adf;
+    adf.enabled = adf.keepAngles = 1;
+    adf.minAngle = 0.1;
+    adf.maxAngle = 0.5;
+    adf.quantumEfficiency = 1.0;
+    scan_point& point = fixture.addPoint(0, 0);
+    point.electronsDone = 10;
+    point.results.adfDetector.keptAngles = {0.05, 0.2, 0.3, 0.6};
+    point.results.adfDetector.transmittedCount = point.results.adfDetector.detectedCount = 4;
+
+    std::promise<void> locked, release;
+    std::thread holder;
+    if (busy) {
+      holder = std::thread([&] {
+        std::lock_guard<std::recursive_mutex> lock(point.mutex);
+        locked.set_value();
+        release.get_future().wait();
+      });
+      locked.get_future().wait();
+    }
+    const Lines lines = splitLines(fixture.exportText(masks({0, 0, 0x800, 0, 0, 0, 0, 0, 0})));
+    if (busy) {
+      release.set_value();
+      holder.join();
+    }
+    const std::string expected = busy ? "4" : "2";
+    EXPECT_EQ(lines.at(lines.size() - 3), quoted("nb transmitted sensor") + "\t" + expected) << "busy " << busy;
+    EXPECT_EQ(point.results.detectedTransmittedCoefficient, busy ? 0.0 : 0.2) << "busy " << busy;
   }
 }
 
