@@ -373,6 +373,9 @@ quivex_error exportResultsAsText(simulation_& simulation, const TextExportOption
     // A paused worker sleeps holding its point's mutex: waiting for it would hang
     // until a resume nobody can click, so a busy point is written as it stands.
     std::unique_lock<std::recursive_mutex> own(point.mutex, std::try_to_lock);
+    // The sleeping worker reads the state under the record's mutex after its last
+    // write to the point; reading it here too makes those writes visible.
+    if (!own.owns_lock()) simulation.getState();
     if (options.scanPoint != 0) writeScanPointValues(out, point, n, options.scanPoint, own.owns_lock());
     if (trajectoryBlocks) {
       quotedLine(out, kLineHashes);
