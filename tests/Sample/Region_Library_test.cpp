@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <sstream>
 
 #include "Sample/Region_Composition.h"
 #include "StreamUtils.h"
 #include "support/CapturedLog.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -175,30 +173,6 @@ TEST(Region_Library, AddingAnExistingNameChangesNothing) {
   EXPECT_EQ(library.replaceEntry(other).code, 0);
   EXPECT_EQ(library.getEntries().size(), 1u);
 }
-
-namespace {
-
-// Lowers the file-size limit of the process; writes past it fail instead of killing it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
-}  // namespace
 
 TEST(Region_Library, FailedSaveIsReportedAndKeepsTheOldFile) {
   TempDir dir;
