@@ -34,4 +34,4 @@ sanitized_suite() {  # build-dir, sanitizer, folders...
 # shellcheck disable=SC2086
 sanitized_suite build-asan address ${QUIVEX_ASAN_FOLDERS:-base Platform Options Sample SampleObjects Models Results Simulation Script Program Application Dialogs Displays}
 # shellcheck disable=SC2086
-sanitized_suite build-tsan thread ${QUIVEX_TSAN_FOLDERS:-Platform Models Sample Simulation Application}
+sanitized_suite build-tsan thread ${QUIVEX_TSAN_FOLDERS:-Platform Models Sample Simulation Application Displays}
