@@ -35,7 +35,7 @@ ValueRange modelCodes(int32_t highest) { return ValueRange::from(0, highest); }
 
 // Every option field a run reads, with the values it can use. Fields whose every
 // value has a meaning (switches, selectors that fall back to a default, display
-// indices) are not listed; nor are the fields only checked against another one.
+// indices) are not listed.
 std::vector<OptionRow> makeOptionRows() {
   using O = const simulation_options&;
   const ValueRange anyLength = ValueRange::finite("nm");
@@ -124,14 +124,17 @@ std::vector<OptionRow> makeOptionRows() {
   for (const Histogram& h : histograms) {
     const auto range = h.range;
     rows.push_back({{h.divisions, divisions}, [range](O o) { return view((o.distributions.*range).divisions); }});
-    rows.push_back({{h.maximum, ValueRange::finite()}, [range](O o) { return view((o.distributions.*range).maximum); }});
-    rows.push_back({{h.minimum, ValueRange::finite()}, [range](O o) { return view((o.distributions.*range).minimum); }});
+    rows.push_back(
+        {{h.maximum, ValueRange::finite()}, [range](O o) { return view((o.distributions.*range).maximum); }});
+    rows.push_back(
+        {{h.minimum, ValueRange::finite()}, [range](O o) { return view((o.distributions.*range).minimum); }});
   }
   static const char* const axes[3][3] = {{"cartesianDivisions[x]", "gridCentre[x]", "cartesianSize[x]"},
                                          {"cartesianDivisions[y]", "gridCentre[y]", "cartesianSize[y]"},
                                          {"cartesianDivisions[z]", "gridCentre[z]", "cartesianSize[z]"}};
   for (int axis = 0; axis < 3; ++axis) {
-    rows.push_back({{axes[axis][0], divisions}, [axis](O o) { return view(o.distributions.cartesianDivisions[axis]); }});
+    rows.push_back(
+        {{axes[axis][0], divisions}, [axis](O o) { return view(o.distributions.cartesianDivisions[axis]); }});
     rows.push_back({{axes[axis][1], anyLength}, [axis](O o) { return view(o.distributions.gridCentre[axis]); }});
     rows.push_back({{axes[axis][2], length}, [axis](O o) { return view(o.distributions.cartesianSize[axis]); }});
   }
@@ -208,7 +211,8 @@ quivex_error checkOptionsUsable(const simulation_options& options) {
   }
   const OptionsAdvBackSet& sensor = options.advBackSet;
   result = checkOrder(options, options.adf.maxAngle, options.adf.minAngle, false);
-  if (result.code == ErrorNone) result = checkOrder(options, sensor.filterMaximumEnergy, sensor.filterMinimumEnergy, false);
+  if (result.code == ErrorNone)
+    result = checkOrder(options, sensor.filterMaximumEnergy, sensor.filterMinimumEnergy, false);
   if (result.code != ErrorNone) return result;
 
   for (double value : sensor.filterValues)

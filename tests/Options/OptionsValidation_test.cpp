@@ -76,8 +76,7 @@ TEST(OptionsValidation, ValuesNoRunCanUseAreRefusedWithTheirRange) {
       {[](O o) { o.adf.maxAngle = 0.1; },  // below the minimum, 0.2
        "Invalid option maxAngle: 0.1 rad (allowed 0.2 to 1.570796327 rad)"},
       {[](O o) { o.adf.quantumEfficiency = 1.5; }, "Invalid option quantumEfficiency: 1.5 (allowed 0 to 1)"},
-      {[](O o) { o.advBackSet.matrixDivisionX = -1; },
-       "Invalid option matrixDivisionX: -1 mm (allowed 0 mm or more)"},
+      {[](O o) { o.advBackSet.matrixDivisionX = -1; }, "Invalid option matrixDivisionX: -1 mm (allowed 0 mm or more)"},
       {[](O o) {
          o.advBackSet.filterMinimumEnergy = 5;
          o.advBackSet.filterMaximumEnergy = 4;

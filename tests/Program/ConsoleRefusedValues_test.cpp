@@ -89,9 +89,7 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
        "Generic failure\nInvalid option beamEnergy: 1e+300 keV (allowed above 0 up to 500 keV)"},
       {[](simulation_& s) { s.data().definedOptions().microscope.electronCount = -5; },
        "Generic failure\nInvalid option electronCount: -5 (allowed 1 to 1000000000)"},
-      {[](simulation_& s) {
-         static_cast<Sphere&>(*s.data().definedSample().getObject(0)).radius = -25;
-       },
+      {[](simulation_& s) { static_cast<Sphere&>(*s.data().definedSample().getObject(0)).radius = -25; },
        "Generic failure\nInvalid radius of the sample object Sphere_0: -25 nm (allowed above 0 nm)"},
   };
   for (const Case& c : cases) {

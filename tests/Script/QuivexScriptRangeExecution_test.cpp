@@ -269,7 +269,8 @@ TEST_F(RangeExecutionTest, AFailedRangeReportsItAndFreesWhatItHeld) {
       {"RANGE_SAMPLE RADIUS Box_0 1 2 1;", "ranged sample object cannot be ranged"},
       {"RANGE_SAMPLE DIVTHETA Sphere_0,Box_0 1 2 1;", "ranged sample object cannot be ranged"},
       // A value no run can use, wherever it lies in the sequence: no copy is made.
-      {"RANGE ENERGY 20 (-20) (-10);", "RANGE ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
+      {"RANGE ENERGY 20 (-20) (-10);",
+       "RANGE ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
       {"RANGE ENERGY 100 1e3 100;",
        "RANGE ENERGY: Invalid option beamEnergy: 600 keV (allowed above 0 up to 500 keV)"},
       {"RANGE ENERGY 10 20 10 && RANGE Trajectories_Number 2 (-2) (-2);",

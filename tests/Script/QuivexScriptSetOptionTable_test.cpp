@@ -120,37 +120,19 @@ TEST(QuivexScriptSetOptionTable, ParsedSetRecordsWriteTheirFieldOnly) {
   }
 }
 
-TEST(QuivexScriptSetOptionTable, AnIntFieldRejectsWhatItCannotHoldAndKeepsItsValue) {
+// A value an int field cannot hold, or one outside the field's own range (one per
+// kind of limit): the field keeps its value and the message names the command,
+// the field, the value and what is allowed.
+TEST(QuivexScriptSetOptionTable, RefusedValuesLeaveTheFieldAndSayWhy) {
   const struct {
     const char* script;
-    const char* error;
+    const char* message;
   } cases[] = {
       {"SET FRan 1e12;", "SET FRan: value out of range for an integer option: 1e+12"},
       {"SET Trajectories_Number 2147483648;",
        "SET Trajectories_Number: value out of range for an integer option: 2.14748e+09"},
       {"SET FPotMoy -inf;", "SET FPotMoy: value out of range for an integer option: -inf"},
       {"SET max_secondary_order nan;", "SET max_secondary_order: value out of range for an integer option: nan"},
-  };
-  const simulation_options original;
-  for (const auto& c : cases) {
-    simulation_options options = original;
-    try {
-      parseAndSet(c.script, options);
-      ADD_FAILURE() << c.script << " was accepted";
-    } catch (const QuivexScriptError& error) {
-      EXPECT_STREQ(error.what(), c.error);
-    }
-    EXPECT_EQ(blockDifference(options, original), "same") << c.script;
-  }
-}
-
-// One value per kind of limit; the field keeps its value and the message names
-// the command, the field, the value and what is allowed.
-TEST(QuivexScriptSetOptionTable, ValuesNoRunCanUseAreRefused) {
-  const struct {
-    const char* script;
-    const char* message;
-  } cases[] = {
       {"SET ENERGY -20;", "SET ENERGY: Invalid option beamEnergy: -20 keV (allowed above 0 up to 500 keV)"},
       {"SET ENERGY 0;", "SET ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
       {"SET ENERGY nan;", "SET ENERGY: Invalid option beamEnergy: not a finite number"},
@@ -172,7 +154,7 @@ TEST(QuivexScriptSetOptionTable, ValuesNoRunCanUseAreRefused) {
       parseAndSet(c.script, options);
       ADD_FAILURE() << c.script << " was accepted";
     } catch (const QuivexScriptError& error) {
-      EXPECT_EQ(std::string(error.what()), c.message);
+      EXPECT_STREQ(error.what(), c.message);
     }
     EXPECT_EQ(blockDifference(options, original), "same") << c.script;
   }
