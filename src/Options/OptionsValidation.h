@@ -1,18 +1,45 @@
 #pragma once
-// Values the engine cannot run with. The groups store whatever a file or a script
-// gave them; a run checks them first, so a bad value is an error message instead
-// of a crash (a missing random number generator, a division by zero) or a run
-// that never starts.
+// The values a run can use. The groups store whatever a file or a script gave
+// them (stored files must keep opening); a run checks them first, so a value no
+// run can use is an error message naming the field, the value and what is
+// allowed, instead of a crash, a run that never ends or a plausible-looking but
+// meaningless result. The script's SET and RANGE check the values they write
+// against the same table.
 
+#include <string>
+
+#include "ValueRange.h"
 #include "quivex_error.h"
 
 class OptionsRuntime;
 class simulation_options;
 
-// Code 7 with a detail naming the first unusable option: a physical-model code
-// outside its enumeration, a NaN or infinite number, or a histogram or grid
-// division count below 1. Code 0 otherwise.
+// The highest beam energy (keV) that the elastic data the program builds covers.
+constexpr double kHighestBeamEnergy = 500.0;
+
+// The range of one option field on its own. Relations between fields (minimum
+// energies below the beam energy, detector angles and filter bounds in order)
+// are checked by checkOptionsUsable only, since a script may set the fields in
+// any order.
+struct OptionLimit {
+  const char* name;  // the field's name in the options group
+  ValueRange range;
+};
+
+// The limit of the field found at `field` inside `options` (the caller names the
+// field through its own accessor on those options); null for a field any value of
+// which a run can use.
+const OptionLimit* findOptionLimit(const simulation_options& options, const void* field);
+
+// "Invalid option beamEnergy: -20 keV (allowed above 0 up to 500 keV)".
+std::string invalidOptionText(const OptionLimit& limit, double value);
+
+// Code 7 with the message of the first value a run cannot use: a field outside
+// its range (a model code outside its enumeration, a count below 1, a negative
+// size, a value that is not a finite number...) or two fields out of order.
+// Code 0 otherwise.
 quivex_error checkOptionsUsable(const simulation_options& options);
 
-// Code 7 when scanPointsPerThread or maxThreads is below 1.
+// The same for the simulator's runtime options (threads, points per thread,
+// displayed trajectories).
 quivex_error checkRuntimeUsable(const OptionsRuntime& runtime);

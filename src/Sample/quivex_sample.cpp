@@ -9,6 +9,7 @@
 #include "Models/ElementEnergyTable.h"
 #include "Models/PhysicsData.h"
 #include "Options/OptionsPhysicModel.h"
+#include "ValueRange.h"
 
 namespace {
 
@@ -278,13 +279,24 @@ void quivex_sample::computeRegionParameters(const OptionsPhysicModel& options) {
 bool quivex_sample::checkObjectValues(std::string& message) const {
   auto check = [&message](const SampleObject& object) {
     const std::string field = object.findUnusableField();
-    if (field.empty()) return true;
-    message = "The sample object " + object.name + " cannot be built: its " + field + " is not usable.";
-    return false;
+    if (!field.empty()) {
+      message = "The sample object " + object.name + " cannot be built: its " + field + " is not usable.";
+      return false;
+    }
+    message = object.findInvalidValue();
+    return message.empty();
   };
   if (hasSubstrate && !check(substrate)) return false;
   for (const auto& entry : objects)
     if (!check(*entry.second)) return false;
+  // A region without elements is vacuum; any other needs matter in it.
+  const ValueRange density = ValueRange::above(0, "g/cm3");
+  for (const auto& entry : regions) {
+    const Region_Info& region = *entry.second;
+    if (region.elements.empty() || density.contains(region.density)) continue;
+    message = invalidValueText("density of the region " + region.name, region.density, density);
+    return false;
+  }
   return true;
 }
 

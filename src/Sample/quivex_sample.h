@@ -70,7 +70,8 @@ class quivex_sample {
   // required before a run.
   void computeRegionParameters(const OptionsPhysicModel& options);
   // False, with the object and field named in the message, when an object holds a
-  // value the geometry cannot use.
+  // value the geometry cannot use or no solid can have, or a region with elements
+  // has no positive density.
   bool checkObjectValues(std::string& message) const;
 
   // Regions, triangles and tree, then the turn by tilt and rotation.

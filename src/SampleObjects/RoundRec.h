@@ -13,6 +13,8 @@ class RoundRec : public SampleObjectSpheric {
   void read(std::istream& in, int32_t objectVersion) override;
   SampleObject* clone() const override { return new RoundRec(*this); }
   std::string findUnusableField() const override;
+  // Corners of radius 0 are sharp: the shape is still a box.
+  ValueRange radiusRange() const override { return ValueRange::atLeast(0, "nm"); }
 
   // Appends the triangles of the corner with signs (a, b, c), local coordinates.
   void buildCorner(std::vector<CTriangle>& own, int a, int b, int c) const;

@@ -67,6 +67,11 @@ class SampleObject {
   // Name of the first field whose value the geometry cannot use (a non-finite
   // number, too few divisions); empty when every field is usable.
   virtual std::string findUnusableField() const;
+  // The message naming the first value that no solid can have (a radius or a
+  // division count of 0 or less), in the options' form "Invalid radius of the
+  // sample object Sphere_0: -5 nm (allowed above 0 nm)"; empty when there is none.
+  // Geometry still takes such a value (it gives no triangles); a run refuses it.
+  virtual std::string findInvalidValue() const { return std::string(); }
 
   int32_t type = SampleObjectTypePlain;
   std::string name = "Empty";

@@ -7,3 +7,28 @@ std::string SampleObjectSpheric::findUnusableField() const {
   if (field.empty() && !std::isfinite(radius)) field = "radius";
   return field;
 }
+
+namespace {
+
+struct SolidLimit {
+  const char* name;
+  const void* field;
+  ValueRange range;
+};
+
+}  // namespace
+
+std::string SampleObjectSpheric::findInvalidValue() const {
+  std::string text = findInvalidValue(&radius, radius);
+  if (text.empty()) text = findInvalidValue(&divisionsTheta, divisionsTheta);
+  return text;
+}
+
+std::string SampleObjectSpheric::findInvalidValue(const void* field, double value) const {
+  const SolidLimit limits[] = {{"radius", &radius, radiusRange()},
+                               {"divisionsTheta", &divisionsTheta, ValueRange::atLeast(1)}};
+  for (const SolidLimit& limit : limits)
+    if (limit.field == field && !limit.range.contains(value))
+      return invalidValueText(std::string(limit.name) + " of the sample object " + name, value, limit.range);
+  return std::string();
+}

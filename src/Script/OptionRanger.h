@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Options/OptionsValidation.h"
 #include "Script/ScriptSimulationAccess.h"
 #include "Script/SimulationRanger.h"
 
@@ -34,6 +35,16 @@ class OptionRanger : public SimulationRanger<typename Getter::value_type> {
 
   void setValue(simulation_* simulation, const double& value) override {
     Assign()(field(*simulation), this->convertValue(value));
+  }
+
+  void checkValues(simulation_* simulation) const override {
+    const simulation_options& options = scriptInForceOptions(*simulation);
+    const OptionLimit* limit = findOptionLimit(options, &Getter()(options));
+    if (!limit) return;
+    this->forEachValue([&](T value) {
+      if (!limit->range.contains(value))
+        throw QuivexScriptError(this->label() + ": " + invalidOptionText(*limit, value));
+    });
   }
 
   std::unique_ptr<SimulationRangerAny> clone() const override {

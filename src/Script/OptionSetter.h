@@ -1,13 +1,16 @@
 #pragma once
 // Stores a script number into one option field, converted to the field's type:
 // a double unchanged, an int truncated toward zero (checked), a float rounded to
-// the nearest. The value itself is not checked against what the engine accepts;
-// validation before a run does that.
+// the nearest. A value outside the field's own range (the limits a run checks) is
+// refused; how it relates to other fields is checked before the run, since the
+// script may set them in any order.
 
 #include <functional>
 #include <utility>
 
+#include "Options/OptionsValidation.h"
 #include "Options/simulation_options.h"
+#include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptValueConversion.h"
 
 template <typename T>
@@ -19,11 +22,15 @@ class OptionSetter {
   explicit OptionSetter(Accessor accessor) : accessor_(std::move(accessor)) {}
 
   // Raises QuivexScriptError, leaving the field unchanged, when an int field
-  // cannot hold the value. Without options there is nothing to write.
+  // cannot hold the value or a run could not use it. Without options there is
+  // nothing to write.
   void operator()(simulation_options* options, double value) const {
     if (!options) return;
     const T converted = convertScriptValue<T>(value);
-    accessor_(*options) = converted;
+    T& field = accessor_(*options);
+    const OptionLimit* limit = findOptionLimit(*options, &field);
+    if (limit && !limit->range.contains(converted)) throw QuivexScriptError(invalidOptionText(*limit, converted));
+    field = converted;
   }
 
  private:

@@ -122,6 +122,12 @@ void QuivexScriptExecuter::loadFile(const std::string& path) {
 // ---------------------------------------------------------------- SIM
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
+  // Every entry's values are checked before the first run: a sweep holding one
+  // value that no run can use runs nothing (the run itself refuses it the same way).
+  for (const SimulationEntry& entry : entries_) {
+    const quivex_error refused = entry.simulation->data().checkValues(&simulator_->runtimeOptions());
+    if (refused.code != ErrorNone) throw quivex_error(ErrorGeneric, refused.detail);
+  }
   for (SimulationEntry& entry : entries_) runAndSave(entry, command);
 }
 

@@ -119,10 +119,15 @@ void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vecto
   entries.clear();
   OldSimulations oldSimulations(simulations, simulations.takeSimulations());
 
-  for (SimulationEntry& oldEntry : oldEntries) {
+  // Every range of every entry is made and its values checked before the first
+  // copy: a sweep holding one value that no run can use runs nothing.
+  std::vector<RangerList> working(oldEntries.size());
+  for (std::size_t i = 0; i < oldEntries.size(); ++i) {
+    SimulationEntry& oldEntry = oldEntries[i];
     if (!oldEntry.simulation) continue;
-    RangerList working;
-    for (const auto& range : command.ranges) working.push_back(createRanger(range, oldEntry).clone());
-    rangeEntry(oldEntry, working, entries, simulations);
+    for (const auto& range : command.ranges) working[i].push_back(createRanger(range, oldEntry).clone());
+    for (const auto& ranger : working[i]) ranger->checkValues(oldEntry.simulation);
   }
+  for (std::size_t i = 0; i < oldEntries.size(); ++i)
+    if (oldEntries[i].simulation) rangeEntry(oldEntries[i], working[i], entries, simulations);
 }

@@ -48,9 +48,11 @@ class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
   Simulator& simulator_;
 };
 
-// Carries out one RANGE command over the entries. On an error (a tag, an
-// unusable range, an object that cannot be ranged, an unknown object name, all
-// raised as QuivexScriptError) the entries and simulations made so far stay
-// listed and everything else the command held is freed before it passes on.
+// Carries out one RANGE command over the entries. Every range is made for every
+// entry, and each of its values checked against the limits a run checks, before
+// the first copy. On an error (a tag, an unusable range, a value no run can use,
+// an object that cannot be ranged, an unknown object name, all raised as
+// QuivexScriptError) the entries and simulations made so far stay listed and
+// everything else the command held is freed before it passes on.
 void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vector<SimulationEntry>& entries,
                         QuivexScriptRangeSimulations& simulations);

@@ -46,6 +46,16 @@ class SampleRangerOf : public SimulationRanger<T> {
     for (unsigned index : this->targets()) Assign()(Field()(*simulation, index), converted);
   }
 
+  // Every target is looked up, once the range has a value, as a write would.
+  void checkValues(simulation_* simulation) const override {
+    this->forEachValue([&](T value) {
+      for (unsigned index : this->targets()) {
+        const std::string invalid = Field().findInvalidValue(*simulation, index, value);
+        if (!invalid.empty()) throw QuivexScriptError(this->label() + ": " + invalid);
+      }
+    });
+  }
+
   std::unique_ptr<SimulationRangerAny> clone() const override {
     auto copy = std::make_unique<SampleRangerOf>(this->label());
     this->copyRangeTo(*copy);
@@ -59,6 +69,11 @@ struct SampleObjectVectorField {
   double& operator()(simulation_& simulation, unsigned index) const {
     return (findRangedObject(simulation, index)->*Member).*Component;
   }
+  // A position or a scale: any finite value, which every range bound already is.
+  std::string findInvalidValue(simulation_& simulation, unsigned index, double) const {
+    findRangedObject(simulation, index);
+    return std::string();
+  }
 };
 
 // A member of an object that has a radius (sphere, cone, cylinder, rounded box).
@@ -66,6 +81,10 @@ template <typename T, T SampleObjectSpheric::*Member>
 struct SampleObjectSphericField {
   T& operator()(simulation_& simulation, unsigned index) const {
     return findRangedSphericObject(simulation, index)->*Member;
+  }
+  std::string findInvalidValue(simulation_& simulation, unsigned index, double value) const {
+    const SampleObjectSpheric* object = findRangedSphericObject(simulation, index);
+    return object->findInvalidValue(&(object->*Member), value);
   }
 };
 

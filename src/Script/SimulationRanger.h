@@ -44,8 +44,7 @@ class SimulationRanger : public SimulationRangerAny {
     begin_ = convertedBegin;
     end_ = convertedEnd;
     step_ = convertedStep;
-    current_ = begin_;
-    exhausted_ = false;
+    cursor_ = Cursor{begin_, false};
   }
 
   const std::string& label() const { return label_; }
@@ -53,36 +52,18 @@ class SimulationRanger : public SimulationRangerAny {
   T begin() const { return begin_; }
   T end() const { return end_; }
   T step() const { return step_; }
-  T current() const { return current_; }
+  T current() const { return cursor_.value; }
 
  protected:
   // Whether the current value still lies in the range.
-  bool currentInRange() const {
-    if (exhausted_) return false;
-    const T v = current_, e = end_, s = step_;
-    if (s == T(0)) return false;
-    if (s > T(0) && v > e) return false;
-    if (s < T(0) && v < e) return false;
-    return true;
-  }
+  bool currentInRange() const { return inRange(cursor_); }
+  void advance() { advance(cursor_); }
 
-  // current += step in T. A sum that would overflow an int, or that no longer
-  // moves (a float at 16777216 plus 1), ends the range instead of repeating or
-  // wrapping forever.
-  void advance() {
-    if (exhausted_ || step_ == T(0)) return;
-    if constexpr (std::is_integral_v<T>) {
-      T next;
-      if (__builtin_add_overflow(current_, step_, &next)) {
-        exhausted_ = true;
-        return;
-      }
-      current_ = next;
-    } else {
-      const T next = static_cast<T>(current_ + step_);
-      if (next == current_) exhausted_ = true;
-      current_ = next;
-    }
+  // Calls f with every value of the sequence from begin, as applyNext would give
+  // them, without moving the current value.
+  template <typename F>
+  void forEachValue(F f) const {
+    for (Cursor cursor{begin_, false}; inRange(cursor); advance(cursor)) f(cursor.value);
   }
 
   // A value converted to T for setValue; conversion errors name the range.
@@ -99,12 +80,44 @@ class SimulationRanger : public SimulationRangerAny {
     other.begin_ = begin_;
     other.end_ = end_;
     other.step_ = step_;
-    other.current_ = begin_;
-    other.exhausted_ = false;
+    other.cursor_ = Cursor{begin_, false};
     other.targets_ = targets_;
   }
 
  private:
+  struct Cursor {
+    T value;
+    bool exhausted;
+  };
+
+  bool inRange(const Cursor& cursor) const {
+    if (cursor.exhausted) return false;
+    const T v = cursor.value, e = end_, s = step_;
+    if (s == T(0)) return false;
+    if (s > T(0) && v > e) return false;
+    if (s < T(0) && v < e) return false;
+    return true;
+  }
+
+  // value += step in T. A sum that would overflow an int, or that no longer
+  // moves (a float at 16777216 plus 1), ends the range instead of repeating or
+  // wrapping forever.
+  void advance(Cursor& cursor) const {
+    if (cursor.exhausted || step_ == T(0)) return;
+    if constexpr (std::is_integral_v<T>) {
+      T next;
+      if (__builtin_add_overflow(cursor.value, step_, &next)) {
+        cursor.exhausted = true;
+        return;
+      }
+      cursor.value = next;
+    } else {
+      const T next = static_cast<T>(cursor.value + step_);
+      if (next == cursor.value) cursor.exhausted = true;
+      cursor.value = next;
+    }
+  }
+
   T convertBound(const char* which, double value) const {
     if (!std::isfinite(value))
       throw QuivexScriptError(label_ + ": the range " + which + " is not a finite number: " +
@@ -120,7 +133,6 @@ class SimulationRanger : public SimulationRangerAny {
   T begin_{};
   T end_{};
   T step_{};
-  T current_{};
+  Cursor cursor_{};
   std::vector<unsigned> targets_;
-  bool exhausted_ = false;
 };

@@ -26,4 +26,8 @@ class SimulationRangerAny {
   virtual void setValue(simulation_* simulation, const double& value) = 0;
   // Same class, range and targets, current value back at the beginning.
   virtual std::unique_ptr<SimulationRangerAny> clone() const = 0;
+  // Raises QuivexScriptError naming the first value of the whole sequence that the
+  // bound field of the given simulation cannot take (the limits a run checks), so
+  // that a range is refused before any copy is made. Writes nothing.
+  virtual void checkValues(simulation_* simulation) const = 0;
 };

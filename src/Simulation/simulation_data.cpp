@@ -116,13 +116,7 @@ quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime
       return quivex_error(ErrorValidityCheckFailed, detail);
     }
 
-    // Values the engine cannot run with would crash or stall it later.
-    quivex_error usable = checkOptionsUsable(options);
-    if (usable.code == ErrorNone && runtime) usable = checkRuntimeUsable(*runtime);
-    if (usable.code == ErrorNone) {
-      std::string message;
-      if (!sample.checkObjectValues(message)) usable = quivex_error(ErrorValidityCheckFailed, message);
-    }
+    const quivex_error usable = checkValues(runtime);
     if (usable.code != ErrorNone) {
       detail = usable.detail;
       return usable;
@@ -163,6 +157,18 @@ quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime
     detail = error.what();
     return quivex_error(ErrorValidityCheckFailed, detail);
   }
+}
+
+quivex_error simulation_data::checkValues(const OptionsRuntime* runtime) const {
+  // Values outside what a run can use would crash or stall it, or give a result
+  // that looks plausible and means nothing.
+  quivex_error usable = checkOptionsUsable(*inForceOptions_);
+  if (usable.code == ErrorNone && runtime) usable = checkRuntimeUsable(*runtime);
+  if (usable.code == ErrorNone) {
+    std::string message;
+    if (!inForceSample_->checkObjectValues(message)) usable = quivex_error(ErrorValidityCheckFailed, message);
+  }
+  return usable;
 }
 
 void simulation_data::createScanPoints() {

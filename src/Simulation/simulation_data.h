@@ -58,6 +58,11 @@ class simulation_data : public ScanPointOwner {
   // code 8 is a concern to tell the user before validating again (see the .cpp for
   // the order). With runtime, its values are checked too.
   quivex_error validate(std::string& detail, const OptionsRuntime* runtime = nullptr);
+  // The part of validate that checks values: code 7 with the message of the first
+  // in-force option (or runtime option, when given) or sample value that no run
+  // can use; code 0 otherwise. Front ends call it to refuse a batch before running
+  // any of it.
+  quivex_error checkValues(const OptionsRuntime* runtime = nullptr) const;
 
   // Prepares a run: generates the in-force sample's regions (throws quivex_error
   // before anything changes when that fails), discards the scan points and counters,

@@ -9,68 +9,169 @@
 #include "Options/OptionsTestSupport.h"
 #include "Options/simulation_options.h"
 
-TEST(OptionsValidation, UnusableOptionsAreNamed) {
+namespace {
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+struct SpoiltOptions {
+  std::function<void(simulation_options&)> spoil;
+  const char* message;  // the whole detail of the refusal
+};
+
+}  // namespace
+
+// One value per field family, each just outside what a run can use; the
+// message names the field, the value and what is allowed.
+TEST(OptionsValidation, ValuesNoRunCanUseAreRefusedWithTheirRange) {
   clearTestSettings();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  const struct {
-    const char* named;
-    std::function<void(simulation_options&)> spoil;
-  } cases[] = {
-      {"randomNumberGenerator", [](simulation_options& o) { o.physicModel.randomNumberGenerator = 7; }},
-      {"randomNumberGenerator", [](simulation_options& o) { o.physicModel.randomNumberGenerator = -2; }},
-      {"energyLossModel", [](simulation_options& o) { o.physicModel.energyLossModel = 4; }},
-      {"totalCrossSectionModel", [](simulation_options& o) { o.physicModel.totalCrossSectionModel = 6; }},
-      {"partialCrossSectionModel", [](simulation_options& o) { o.physicModel.partialCrossSectionModel = -1; }},
-      {"directionCosineModel", [](simulation_options& o) { o.physicModel.directionCosineModel = 3; }},
-      {"ionisationPotentialModel", [](simulation_options& o) { o.physicModel.ionisationPotentialModel = 3; }},
-      {"beamEnergy", [&](simulation_options& o) { o.microscope.beamEnergy = nan; }},
-      {"minimumElectronEnergy", [&](simulation_options& o) { o.physicModel.minimumElectronEnergy = inf; }},
-      {"backscatteredAngle.divisions", [](simulation_options& o) { o.distributions.backscatteredAngle.divisions = 0; }},
-      {"cartesianDivisions[y]", [](simulation_options& o) { o.distributions.cartesianDivisions[1] = -5; }},
-      {"sphericDivisions", [](simulation_options& o) { o.distributions.sphericDivisions = 0; }},
-      {"cylindricDepthDivisions", [](simulation_options& o) { o.distributions.cylindricDepthDivisions = 0; }},
-      {"transmittedEnergy.minimum", [&](simulation_options& o) { o.distributions.transmittedEnergy.minimum = -inf; }},
-      {"sensorMatrix", [&](simulation_options& o) { o.advBackSet.sensorMatrix = Matrix2D(101, 101, nan); }},
-      {"surfaceRecombination", [&](simulation_options& o) { o.energyByPosition.surfaceRecombination = nan; }},
+  using O = simulation_options&;
+  const SpoiltOptions cases[] = {
+      {[](O o) { o.physicModel.randomNumberGenerator = 4; },
+       "Invalid option randomNumberGenerator: 4 (allowed 0 to 3)"},
+      {[](O o) { o.physicModel.energyLossModel = -1; }, "Invalid option energyLossModel: -1 (allowed 0 to 3)"},
+      {[](O o) { o.physicModel.partialCrossSectionModel = 6; },
+       "Invalid option partialCrossSectionModel: 6 (allowed 0 to 5)"},
+      {[](O o) { o.physicModel.directionCosineModel = 3; }, "Invalid option directionCosineModel: 3 (allowed 0 to 2)"},
+      {[](O o) { o.physicModel.ionisationPotentialModel = 3; },
+       "Invalid option ionisationPotentialModel: 3 (allowed 0 to 2)"},
+      {[](O o) { o.microscope.beamEnergy = -20; },
+       "Invalid option beamEnergy: -20 keV (allowed above 0 up to 500 keV)"},
+      {[](O o) { o.microscope.beamEnergy = 0; }, "Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
+      {[](O o) { o.microscope.beamEnergy = 500.5; },
+       "Invalid option beamEnergy: 500.5 keV (allowed above 0 up to 500 keV)"},
+      {[](O o) { o.microscope.beamEnergy = nan; }, "Invalid option beamEnergy: not a finite number"},
+      {[](O o) { o.microscope.electronCount = 0; }, "Invalid option electronCount: 0 (allowed 1 to 1000000000)"},
+      {[](O o) { o.microscope.electronCount = 1000000001; },
+       "Invalid option electronCount: 1000000001 (allowed 1 to 1000000000)"},
+      {[](O o) { o.microscope.noisePercentage = 100.5; },
+       "Invalid option noisePercentage: 100.5 % (allowed 0 to 100 %)"},
+      {[](O o) { o.microscope.beamRadius = -1; }, "Invalid option beamRadius: -1 nm (allowed 0 nm or more)"},
+      {[](O o) { o.microscope.scanPointSpacing = -0.5f; },
+       "Invalid option scanPointSpacing: -0.5 nm (allowed 0 nm or more)"},
+      {[](O o) { o.microscope.beamSemiAngle = 1.6; },
+       "Invalid option beamSemiAngle: 1.6 rad (allowed from 0, below 1.570796327 rad)"},
+      {[](O o) { o.microscope.zPlanePosition = -inf; }, "Invalid option zPlanePosition: not a finite number"},
+      {[](O o) { o.physicModel.residualEnergyLoss = -0.001; },
+       "Invalid option residualEnergyLoss: -0.001 keV (allowed 0 keV or more)"},
+      {[](O o) { o.physicModel.minimumElectronEnergy = 0; },
+       "Invalid option minimumElectronEnergy: 0 keV (allowed above 0 keV)"},
+      {[](O o) { o.physicModel.minimumElectronEnergy = 1; },  // the beam energy is 1 keV
+       "Invalid option minimumElectronEnergy: 1 keV (allowed above 0, below 1 keV)"},
+      {[](O o) { o.physicModel.minimumSecondaryEnergy = 2; },
+       "Invalid option minimumSecondaryEnergy: 2 keV (allowed below 1 keV)"},
+      {[](O o) { o.distributions.backscatteredAngle.divisions = 0; },
+       "Invalid option backscatteredAngle.divisions: 0 (allowed 1 or more)"},
+      {[](O o) { o.distributions.transmittedEnergy.minimum = -inf; },
+       "Invalid option transmittedEnergy.minimum: not a finite number"},
+      {[](O o) { o.distributions.cartesianDivisions[1] = -5; },
+       "Invalid option cartesianDivisions[y]: -5 (allowed 1 or more)"},
+      {[](O o) { o.distributions.cartesianSize[2] = -1; },
+       "Invalid option cartesianSize[z]: -1 nm (allowed 0 nm or more)"},
+      {[](O o) { o.distributions.cylindricDepthDivisions = 0; },
+       "Invalid option cylindricDepthDivisions: 0 (allowed 1 or more)"},
+      {[](O o) { o.distributions.sphericSize = -3; }, "Invalid option sphericSize: -3 nm (allowed 0 nm or more)"},
+      {[](O o) { o.adf.minAngle = -0.1; }, "Invalid option minAngle: -0.1 rad (allowed 0 to 1.570796327 rad)"},
+      {[](O o) { o.adf.maxAngle = 1.6; }, "Invalid option maxAngle: 1.6 rad (allowed 0 to 1.570796327 rad)"},
+      {[](O o) { o.adf.maxAngle = 0.1; },  // below the minimum, 0.2
+       "Invalid option maxAngle: 0.1 rad (allowed 0.2 to 1.570796327 rad)"},
+      {[](O o) { o.adf.quantumEfficiency = 1.5; }, "Invalid option quantumEfficiency: 1.5 (allowed 0 to 1)"},
+      {[](O o) { o.advBackSet.matrixDivisionX = -1; }, "Invalid option matrixDivisionX: -1 mm (allowed 0 mm or more)"},
+      {[](O o) {
+         o.advBackSet.filterMinimumEnergy = 5;
+         o.advBackSet.filterMaximumEnergy = 4;
+       },
+       "Invalid option filterMaximumEnergy: 4 keV (allowed 5 keV or more)"},
+      {[](O o) { o.advBackSet.sensorMatrix = Matrix2D(101, 101, nan); },
+       "Invalid option sensorMatrix: not a finite number"},
+      {[](O o) { o.energyByPosition.surfaceRecombination = nan; },
+       "Invalid option surfaceRecombination: not a finite number"},
   };
-  EXPECT_EQ(checkOptionsUsable(simulation_options()).code, ErrorNone);
+  const simulation_options defaults;
+  ASSERT_EQ(defaults.microscope.beamEnergy, 1.0);
+  EXPECT_EQ(checkOptionsUsable(defaults).code, ErrorNone);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.named);
-    simulation_options o;
+    simulation_options o = defaults;
     c.spoil(o);
     const quivex_error result = checkOptionsUsable(o);
-    EXPECT_EQ(result.code, ErrorValidityCheckFailed);
-    EXPECT_NE(result.detail.find(c.named), std::string::npos) << result.detail;
+    EXPECT_EQ(result.code, ErrorValidityCheckFailed) << c.message;
+    EXPECT_EQ(result.detail, c.message);
   }
 }
 
-TEST(OptionsValidation, ValuesWithAMeaningForAnyNumberPass) {
+// The bounds themselves, and every value of fields whose values all mean something.
+TEST(OptionsValidation, BoundsAndValuesWithAMeaningForAnyNumberPass) {
+  using O = simulation_options&;
+  const std::function<void(O)> usable[] = {
+      [](O o) { o.microscope.beamEnergy = 500; },
+      [](O o) {
+        o.microscope.beamEnergy = 30;
+        o.physicModel.minimumElectronEnergy = 29.9;
+      },
+      [](O o) { o.microscope.electronCount = 1000000000; },
+      [](O o) { o.microscope.beamRadius = 0; },
+      [](O o) { o.microscope.noisePercentage = 100; },
+      [](O o) { o.physicModel.minimumElectronEnergyMonsel = -1; },  // the region's work function
+      [](O o) {
+        o.adf.minAngle = 0.5;
+        o.adf.maxAngle = 0.5;
+      },
+      [](O o) { o.adf.maxAngle = 1.5707963267948966; },
+      [](O o) { o.distributions.cartesianSize[0] = 0; },
+      [](O o) {
+        o.physicModel.xrayIonisationModel = 42;
+        o.physicModel.maxSecondaryOrder = -1;
+        o.microscope.beamDistribution = 9;
+        o.microscope.scanningMode = -1;
+        o.microscope.noiseKind = 7;
+        o.distributions.energyGridLayout = 7;
+        o.distributions.maximumRangeMode = 12;
+      },
+  };
+  for (std::size_t i = 0; i < std::size(usable); ++i) {
+    simulation_options o;
+    usable[i](o);
+    EXPECT_EQ(checkOptionsUsable(o).detail, "") << i;
+  }
+}
+
+// SET and RANGE find the limit of the field they write by its address.
+TEST(OptionsValidation, TheLimitOfAFieldIsFoundByItsAddress) {
   simulation_options o;
-  o.physicModel.xrayIonisationModel = 42;
-  o.microscope.beamDistribution = 9;
-  o.microscope.scanningMode = -1;
-  o.distributions.energyGridLayout = 7;
-  o.distributions.maximumRangeMode = 12;
-  EXPECT_EQ(checkOptionsUsable(o).code, ErrorNone);
+  const OptionLimit* energy = findOptionLimit(o, &o.microscope.beamEnergy);
+  ASSERT_NE(energy, nullptr);
+  EXPECT_STREQ(energy->name, "beamEnergy");
+  EXPECT_TRUE(energy->range.contains(kHighestBeamEnergy));
+  EXPECT_EQ(invalidOptionText(*energy, -20), "Invalid option beamEnergy: -20 keV (allowed above 0 up to 500 keV)");
+  const OptionLimit* divisions = findOptionLimit(o, &o.distributions.maximumDepth.divisions);
+  ASSERT_NE(divisions, nullptr);
+  EXPECT_STREQ(divisions->name, "maximumDepth.divisions");
+  EXPECT_EQ(findOptionLimit(o, &o.microscope.generateSecondaryElectrons), nullptr);
+  // Another options object holds other addresses.
+  const simulation_options other;
+  EXPECT_EQ(findOptionLimit(other, &o.microscope.beamEnergy), nullptr);
 }
 
 TEST(OptionsValidation, RuntimeCounts) {
   const struct {
-    int32_t pointsPerThread, threads;
-    const char* named;  // empty: usable
-  } cases[] = {{5, 1, ""}, {1, 32, ""}, {0, 1, "scanPointsPerThread"}, {5, 0, "maxThreads"}, {5, -2, "maxThreads"}};
+    int32_t displayed, pointsPerThread, threads;
+    const char* message;  // empty: usable
+  } cases[] = {
+      {200, 5, 1, ""},
+      {2, 1, 32, ""},
+      {10000000, 10000000, 1, ""},
+      {1, 5, 1, "Invalid option displayedTrajectories: 1 (allowed 2 to 10000000)"},
+      {200, 0, 1, "Invalid option scanPointsPerThread: 0 (allowed 1 to 10000000)"},
+      {200, 5, 0, "Invalid option maxThreads: 0 (allowed 1 to 32)"},
+      {200, 5, 33, "Invalid option maxThreads: 33 (allowed 1 to 32)"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.pointsPerThread << "/" << c.threads);
     OptionsRuntime runtime;
+    runtime.displayedTrajectories = c.displayed;
     runtime.scanPointsPerThread = c.pointsPerThread;
     runtime.maxThreads = c.threads;
     const quivex_error result = checkRuntimeUsable(runtime);
-    if (*c.named) {
-      EXPECT_EQ(result.code, ErrorValidityCheckFailed);
-      EXPECT_NE(result.detail.find(c.named), std::string::npos);
-    } else {
-      EXPECT_EQ(result.code, ErrorNone);
-    }
+    EXPECT_EQ(result.detail, c.message);
+    EXPECT_EQ(result.code, *c.message ? ErrorValidityCheckFailed : ErrorNone) << c.message;
   }
 }

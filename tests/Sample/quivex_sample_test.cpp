@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "Models/ElementEnergyTable.h"
 #include "Models/PhysicsData.h"
 #include "Options/OptionsPhysicModel.h"
 #include "SampleObjects/Box.h"
+#include "SampleObjects/Cone.h"
+#include "SampleObjects/Cylindre.h"
+#include "SampleObjects/RoundRec.h"
 #include "SampleObjects/Sphere.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
@@ -298,6 +302,66 @@ TEST(quivex_sample, ObjectValueCheckNamesTheObjectAndField) {
   sample.hasSubstrate = 1;
   EXPECT_FALSE(sample.checkObjectValues(message));
   EXPECT_NE(message.find("Substrate"), std::string::npos);
+}
+
+// Values the geometry could take but no solid can have: the run is refused with
+// the object or region, the field, the value and what is allowed.
+TEST(quivex_sample, ValuesNoSolidCanHaveAreRefusedWithTheirRange) {
+  const struct {
+    std::function<SampleObject*()> make;
+    const char* message;  // empty: a solid can have it
+  } cases[] = {
+      {[] {
+         auto* s = new Sphere();
+         s->radius = 0;
+         return s;
+       },
+       "Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 nm)"},
+      {[] {
+         auto* c = new Cylindre();
+         c->radius = -2.5;
+         return c;
+       },
+       "Invalid radius of the sample object Cylindre_0: -2.5 nm (allowed above 0 nm)"},
+      {[] {
+         auto* c = new Cone();
+         c->divisionsTheta = 0;
+         return c;
+       },
+       "Invalid divisionsTheta of the sample object Cone_0: 0 (allowed 1 or more)"},
+      {[] {
+         auto* r = new RoundRec();
+         r->radius = -1;
+         return r;
+       },
+       "Invalid radius of the sample object RoundRectangle_0: -1 nm (allowed 0 nm or more)"},
+      {[] {
+         auto* r = new RoundRec();  // sharp corners: still a box
+         r->radius = 0;
+         return r;
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    quivex_sample sample;
+    sample.addObject(c.make());
+    std::string message;
+    EXPECT_EQ(sample.checkObjectValues(message), !*c.message) << c.message;
+    EXPECT_EQ(message, c.message);
+  }
+
+  // A region with elements needs a density; vacuum (no element) does not.
+  quivex_sample sample;
+  buildSubstrateAndBox(sample);
+  Region_Info& box = *sample.findRegion(3);
+  box.setComposition("Cu");
+  std::string message;
+  EXPECT_TRUE(sample.checkObjectValues(message)) << message;
+  box.density = 0;
+  EXPECT_FALSE(sample.checkObjectValues(message));
+  EXPECT_EQ(message, "Invalid density of the region " + box.name + ": 0 g/cm3 (allowed above 0 g/cm3)");
+  box.elements.clear();
+  EXPECT_TRUE(sample.checkObjectValues(message)) << message;
 }
 
 TEST(quivex_sample, AppendUniqueKeepsOrderAndSkipsHeldValues) {

@@ -58,17 +58,20 @@ TEST_F(ExecuterTest, SetChangesTheInForceOptionsOfEveryEntryOnly) {
   run("SET ENERGY 5;");  // no entry: nothing to do
   addEntries(2);
   const double definedEnergy = data(0).definedOptions().microscope.beamEnergy;
-  run("SET ENERGY 20; SET Trajectories_Number -2.9; SET scanPtDist 0.1;");
+  run("SET ENERGY 20; SET Trajectories_Number 2.9; SET scanPtDist 0.1;");
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(data(i).inForceOptions().microscope.beamEnergy, 20.0);
-    EXPECT_EQ(data(i).inForceOptions().microscope.electronCount, -2);
+    EXPECT_EQ(data(i).inForceOptions().microscope.electronCount, 2);
     EXPECT_EQ(data(i).inForceOptions().microscope.scanPointSpacing, 0.1f);
     EXPECT_EQ(data(i).definedOptions().microscope.beamEnergy, definedEnergy);
   }
-  // A value an int field cannot hold stops at the first entry and changes nothing.
-  EXPECT_THROW(run("SET FRan 1e12;"), QuivexScriptError);
-  EXPECT_EQ(data(0).inForceOptions().physicModel.randomNumberGenerator,
-            data(0).definedOptions().physicModel.randomNumberGenerator);
+  // A value an int field cannot hold, or one no run can use, stops at the first
+  // entry and changes nothing.
+  for (const char* refused : {"SET FRan 1e12;", "SET FRan 4;"}) {
+    EXPECT_THROW(run(refused), QuivexScriptError) << refused;
+    EXPECT_EQ(data(0).inForceOptions().physicModel.randomNumberGenerator,
+              data(0).definedOptions().physicModel.randomNumberGenerator);
+  }
 }
 
 TEST_F(ExecuterTest, ScanPointCommandsAppendAndEraseInForcePositions) {

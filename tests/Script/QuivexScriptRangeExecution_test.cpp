@@ -268,27 +268,43 @@ TEST_F(RangeExecutionTest, AFailedRangeReportsItAndFreesWhatItHeld) {
       {"RANGE_SAMPLE RADIUS Nothing_0 1 2 1;", "in quivex_sample::convertNameToId"},
       {"RANGE_SAMPLE RADIUS Box_0 1 2 1;", "ranged sample object cannot be ranged"},
       {"RANGE_SAMPLE DIVTHETA Sphere_0,Box_0 1 2 1;", "ranged sample object cannot be ranged"},
+      // A value no run can use, wherever it lies in the sequence: no copy is made.
+      {"RANGE ENERGY 20 (-20) (-10);",
+       "RANGE ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
+      {"RANGE ENERGY 100 1e3 100;",
+       "RANGE ENERGY: Invalid option beamEnergy: 600 keV (allowed above 0 up to 500 keV)"},
+      {"RANGE ENERGY 10 20 10 && RANGE Trajectories_Number 2 (-2) (-2);",
+       "RANGE Trajectories_Number: Invalid option electronCount: 0 (allowed 1 to 1000000000)"},
+      {"RANGE TRANSMITTED_ANGLE_MAX 1 2 0.5;",
+       "RANGE TRANSMITTED_ANGLE_MAX: Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
+      {"RANGE_SAMPLE RADIUS Sphere_0 10 (-10) (-10);",
+       "RANGE_SAMPLE RADIUS: Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 nm)"},
+      {"RANGE_SAMPLE DIVTHETA Sphere_0 1 (-1) (-1);",
+       "RANGE_SAMPLE DIVTHETA: Invalid divisionsTheta of the sample object Sphere_0: 0 (allowed 1 or more)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     entries_.clear();
     out_.str("");
     load("base.sim");
+    const int copiesBefore = simulations_.copies;
     EXPECT_FALSE(run(std::string(c.script) + " RANGE ENERGY 1 1 1;"));
     EXPECT_EQ(out_.str(), c.message);
+    EXPECT_EQ(simulations_.copies, copiesBefore);
     EXPECT_TRUE(entries_.empty());
     expectConsistent();
   }
 }
 
-TEST_F(RangeExecutionTest, AnErrorAtALaterEntryKeepsTheCopiesMadeBeforeIt) {
+// Every entry's ranges are made and checked before the first copy of any entry.
+TEST_F(RangeExecutionTest, AnErrorAtALaterEntryStopsTheCommandBeforeAnyCopy) {
   load("base.sim");
   load("nosphere.sim", false);
   EXPECT_FALSE(run("RANGE_SAMPLE RADIUS Sphere_0 20 30 10;"));
   EXPECT_EQ(out_.str(), "in quivex_sample::convertNameToId");
-  ASSERT_EQ(entries_.size(), 2u);
+  EXPECT_EQ(simulations_.copies, 0);
+  EXPECT_TRUE(entries_.empty());
   expectConsistent();
-  for (const auto& entry : entries_) EXPECT_EQ(entry.path, "base.sim");
 }
 
 TEST_F(RangeExecutionTest, StepZeroOnAnObjectWithoutRadiusWritesNothingAndRaisesNothing) {

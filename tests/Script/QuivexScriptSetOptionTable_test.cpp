@@ -88,8 +88,8 @@ TEST(QuivexScriptSetOptionTable, ParsedSetRecordsWriteTheirFieldOnly) {
       {"SET Trajectories_Number 2.9;", [](simulation_options& o) { o.microscope.electronCount = 2; }},
       {"SET scanPtDist 0.1;", [](simulation_options& o) { o.microscope.scanPointSpacing = 0.1f; }},
       {"SET scanning_mode 2;", [](simulation_options& o) { o.microscope.scanningMode = 2; }},
-      // OptionsADFSet: no check against the other bound or pi/2
-      {"SET TRANSMITTED_ANGLE_MAX 2;", [](simulation_options& o) { o.adf.maxAngle = 2.0; }},
+      // OptionsADFSet: no check against the other bound, which the script may set later
+      {"SET TRANSMITTED_ANGLE_MAX 1.25;", [](simulation_options& o) { o.adf.maxAngle = 1.25; }},
       {"SET TRANSMITTED_ANGLE_MIN 0.75;", [](simulation_options& o) { o.adf.minAngle = 0.75; }},
       // OptionsPhysicModel
       {"SET Residual_Energy_Loss 0.125;", [](simulation_options& o) { o.physicModel.residualEnergyLoss = 0.125; }},
@@ -100,14 +100,13 @@ TEST(QuivexScriptSetOptionTable, ParsedSetRecordsWriteTheirFieldOnly) {
       {"SET Min_Gen_Secondary_Energy 0.003;",
        [](simulation_options& o) { o.physicModel.minimumSecondaryEnergy = 0.003; }},
       {"SET FRan 2.9;", [](simulation_options& o) { o.physicModel.randomNumberGenerator = 2; }},
-      {"SET FRan -2.9;", [](simulation_options& o) { o.physicModel.randomNumberGenerator = -2; }},
       {"SET FDeds 3;", [](simulation_options& o) { o.physicModel.energyLossModel = 3; }},
       {"SET FTotalCross 4;", [](simulation_options& o) { o.physicModel.totalCrossSectionModel = 4; }},
       {"SET FPartialCross 5;", [](simulation_options& o) { o.physicModel.partialCrossSectionModel = 5; }},
       {"SET FSecIon 4;", [](simulation_options& o) { o.physicModel.xrayIonisationModel = 4; }},
       {"SET FPotMoy 2;", [](simulation_options& o) { o.physicModel.ionisationPotentialModel = 2; }},
       // No boundary after a name or keyword; the longest name wins.
-      {"SETENERGY-5;", [](simulation_options& o) { o.microscope.beamEnergy = -5.0; }},
+      {"SETENERGY5;", [](simulation_options& o) { o.microscope.beamEnergy = 5.0; }},
       {"SET Min_Energy_With_Sec\n.5;", [](simulation_options& o) { o.physicModel.minimumElectronEnergyMonsel = 0.5; }},
   };
   const simulation_options original;
@@ -121,16 +120,32 @@ TEST(QuivexScriptSetOptionTable, ParsedSetRecordsWriteTheirFieldOnly) {
   }
 }
 
-TEST(QuivexScriptSetOptionTable, AnIntFieldRejectsWhatItCannotHoldAndKeepsItsValue) {
+// A value an int field cannot hold, or one outside the field's own range (one per
+// kind of limit): the field keeps its value and the message names the command,
+// the field, the value and what is allowed.
+TEST(QuivexScriptSetOptionTable, RefusedValuesLeaveTheFieldAndSayWhy) {
   const struct {
     const char* script;
-    const char* error;
+    const char* message;
   } cases[] = {
       {"SET FRan 1e12;", "SET FRan: value out of range for an integer option: 1e+12"},
       {"SET Trajectories_Number 2147483648;",
        "SET Trajectories_Number: value out of range for an integer option: 2.14748e+09"},
       {"SET FPotMoy -inf;", "SET FPotMoy: value out of range for an integer option: -inf"},
       {"SET max_secondary_order nan;", "SET max_secondary_order: value out of range for an integer option: nan"},
+      {"SET ENERGY -20;", "SET ENERGY: Invalid option beamEnergy: -20 keV (allowed above 0 up to 500 keV)"},
+      {"SET ENERGY 0;", "SET ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
+      {"SET ENERGY nan;", "SET ENERGY: Invalid option beamEnergy: not a finite number"},
+      {"SET scanPtDist 1e300;", "SET scanPtDist: Invalid option scanPointSpacing: not a finite number"},
+      {"SET scanPtDist -1;", "SET scanPtDist: Invalid option scanPointSpacing: -1 nm (allowed 0 nm or more)"},
+      {"SET Beam_Radius -Infinity;", "SET Beam_Radius: Invalid option beamRadius: not a finite number"},
+      {"SET Trajectories_Number 0;",
+       "SET Trajectories_Number: Invalid option electronCount: 0 (allowed 1 to 1000000000)"},
+      {"SET FRan -2.9;", "SET FRan: Invalid option randomNumberGenerator: -2 (allowed 0 to 3)"},
+      {"SET TRANSMITTED_ANGLE_MIN -0.1;",
+       "SET TRANSMITTED_ANGLE_MIN: Invalid option minAngle: -0.1 rad (allowed 0 to 1.570796327 rad)"},
+      {"SET Min_Energy_Nosec 0;",
+       "SET Min_Energy_Nosec: Invalid option minimumElectronEnergy: 0 keV (allowed above 0 keV)"},
   };
   const simulation_options original;
   for (const auto& c : cases) {
@@ -139,20 +154,10 @@ TEST(QuivexScriptSetOptionTable, AnIntFieldRejectsWhatItCannotHoldAndKeepsItsVal
       parseAndSet(c.script, options);
       ADD_FAILURE() << c.script << " was accepted";
     } catch (const QuivexScriptError& error) {
-      EXPECT_STREQ(error.what(), c.error);
+      EXPECT_STREQ(error.what(), c.message);
     }
     EXPECT_EQ(blockDifference(options, original), "same") << c.script;
   }
-}
-
-TEST(QuivexScriptSetOptionTable, NonFiniteValuesOfRealFieldsAreStoredAsGiven) {
-  simulation_options options;
-  parseAndSet("SET ENERGY nan;", options);
-  EXPECT_TRUE(std::isnan(options.microscope.beamEnergy));
-  parseAndSet("SET scanPtDist 1e300;", options);
-  EXPECT_EQ(options.microscope.scanPointSpacing, std::numeric_limits<float>::infinity());
-  parseAndSet("SET Beam_Radius -Infinity;", options);
-  EXPECT_EQ(options.microscope.beamRadius, -std::numeric_limits<double>::infinity());
 }
 
 TEST(QuivexScriptValueConversion, IntTruncatesTowardZeroWithinTheIntRange) {

@@ -27,6 +27,7 @@ class FixedRanger : public SimulationRangerAny {
   std::unique_ptr<SimulationRangerAny> clone() const override {
     return std::make_unique<FixedRanger>(value_, liveCount_);
   }
+  void checkValues(simulation_*) const override {}
   double value() const { return value_; }
 
  private:

@@ -128,7 +128,7 @@ TEST(SimulationRangerTest, EachNameWritesItsInForceFieldAndSetSharesIt) {
     auto ranger = entry.second->newRanger();
     const double before = fieldValue(*ranger, *simulation);
     // Values the field does not hold yet, so a write that misses shows.
-    const double ranged = std::floor(before) + 2, set = std::floor(before) + 3;
+    const double ranged = std::floor(before) + 2, set = std::floor(before) + 1;
     ranger->setRange(ranged, ranged, 1);
     EXPECT_TRUE(ranger->applyNext(simulation.get()));
     EXPECT_EQ(fieldValue(*ranger, *simulation), ranged);

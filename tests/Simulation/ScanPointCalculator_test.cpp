@@ -75,11 +75,15 @@ class CalculatorRun : public ::testing::Test {
   }
 
   // Applies the defined settings, validates and creates the points; state running.
-  void launch() {
+  // The calculator's own guards are reached only without validation, which
+  // refuses the values they guard against (no electron, one displayed trajectory).
+  void launch(bool validated = true) {
     simulation_data& record = sim_->data();
     sim_->applyDefinedSettings();
     std::string detail;
-    ASSERT_EQ(record.validate(detail, &runtime_).code, ErrorNone) << detail;
+    if (validated) {
+      ASSERT_EQ(record.validate(detail, &runtime_).code, ErrorNone) << detail;
+    }
     sim_->createScanPoints();
     sim_->setState(SimulationRunning);
   }
@@ -182,7 +186,7 @@ TEST_F(CalculatorRun, ConservedPointDataIsNormalised) {
 
 TEST_F(CalculatorRun, NoElectronsStillFinishesThePoint) {
   options().microscope.electronCount = 0;
-  launch();
+  launch(false);
   scan_point& point = *points().front();
   EXPECT_EQ(calculate(point), 2);
   EXPECT_EQ(point.state.load(), ScanPointDone);
@@ -198,7 +202,7 @@ TEST_F(CalculatorRun, ExtentsComeFromThePreRunOrTheComputedRange) {
   options().microscope.electronCount = 0;
   for (int mode : {RangeSimulated, RangeKanayaOkayama, RangeHovington, RangeFixed}) {
     options().distributions.maximumRangeMode = mode;
-    launch();
+    launch(false);
     scan_point& point = *points().front();
     ASSERT_EQ(calculate(point), 2);
     const double range = sim_->data().maximumElectronRange;
@@ -231,7 +235,7 @@ TEST_F(CalculatorRun, KeepRulesCountPrimariesAsTheyAreDecided) {
   options().microscope.keepPointDistributions = 0;
   options().microscope.electronCount = 10;
   runtime_.displayedTrajectories = 1;
-  launch();
+  launch(false);
   std::vector<size_t> kept;
   for (scan_point* point : points()) {
     ASSERT_EQ(calculate(*point), 2);
@@ -241,7 +245,7 @@ TEST_F(CalculatorRun, KeepRulesCountPrimariesAsTheyAreDecided) {
   EXPECT_EQ(sim_->data().getNbTrajectoriesKept(), 1);
 
   runtime_.keepTrajectoriesMode = KeepAll;
-  launch();
+  launch(false);
   scan_point& point = *points().front();
   ASSERT_EQ(calculate(point), 2);
   EXPECT_EQ(point.keptTrajectories.size(), 10u);

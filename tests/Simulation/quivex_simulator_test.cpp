@@ -321,7 +321,7 @@ TEST_F(Simulator, ProgressCountsThePointsOfEveryLaunchedSimulationTogether) {
 TEST_F(Simulator, AFinishedSimulationLeavesWithOneLastStatusAndMessage) {
   quivex_simulator simulator(&ui, false);
   SimulationPtr simulation = newSimulation(simulator);
-  prepareRun(*simulation, line(1), 0);  // no electron: the point is done at once
+  prepareRun(*simulation, line(1), 1);  // one electron: the point is done at once
   ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
   ASSERT_TRUE(leavesTheLauncher(simulator));
   EXPECT_EQ(simulation->getState(), SimulationFinished);

@@ -1,0 +1,45 @@
+#pragma once
+// The values a setting may take, and the message that names a value outside them.
+// Shared by the options and the sample checks, so that every refusal reads alike:
+// "Invalid option beamEnergy: -20 keV (allowed above 0 up to 500 keV)".
+
+#include <limits>
+#include <string>
+
+struct ValueRange {
+  double lowest = -std::numeric_limits<double>::infinity();
+  bool lowestIncluded = true;
+  double highest = std::numeric_limits<double>::infinity();
+  bool highestIncluded = true;
+  const char* unit = "";  // empty: a count or a code
+
+  // Finite values within the bounds; NaN and infinities never.
+  bool contains(double value) const;
+  // What the message shows after "allowed": "1 to 32", "above 0 up to 500 keV",
+  // "0 nm or more".
+  std::string describe() const;
+
+  static ValueRange from(double lowest, double highest, const char* unit = "") {
+    return {lowest, true, highest, true, unit};
+  }
+  static ValueRange atLeast(double lowest, const char* unit = "") {
+    return {lowest, true, std::numeric_limits<double>::infinity(), true, unit};
+  }
+  static ValueRange above(double lowest, const char* unit = "") {
+    return {lowest, false, std::numeric_limits<double>::infinity(), true, unit};
+  }
+  static ValueRange aboveUpTo(double lowest, double highest, const char* unit = "") {
+    return {lowest, false, highest, true, unit};
+  }
+  static ValueRange finite(const char* unit = "") {
+    return {-std::numeric_limits<double>::infinity(), true, std::numeric_limits<double>::infinity(), true, unit};
+  }
+};
+
+// A number as the messages show it: as short as it reads back ("-20", "0.05",
+// "1000000000"), "nan" and "inf" as such.
+std::string formatValue(double value);
+
+// "Invalid <subject>: <value> <unit> (allowed <range>)"; a value that is not a
+// finite number is said to be so, whatever the range.
+std::string invalidValueText(const std::string& subject, double value, const ValueRange& range);

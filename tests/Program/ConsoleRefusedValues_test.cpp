@@ -1,0 +1,120 @@
+// Values no run can use, in the console program: the script ends with exit status
+// 1 and a message naming the field, the value and what is allowed; nothing is
+// written for the refused run, results saved earlier in the script stay, and a
+// file holding such values still loads but does not run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ConsoleRun.h"
+#include "Options/OptionsRuntime.h"
+#include "SampleObjects/Sphere.h"
+#include "SimulationFiles.h"
+#include "support/TestProgramDir.h"
+
+static const std::string& kProgramDir = useTestProgramDirectory();
+
+using namespace console_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The names in the work folder, sorted.
+std::string folderNames(const ConsoleRun& console) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(console.work().path())) names.insert(entry.path().filename());
+  std::string text;
+  for (const std::string& name : names) text += name + " ";
+  return text;
+}
+
+}  // namespace
+
+// One bad value per field family, refused by SET, by RANGE before its first copy,
+// or by the run when only the order of two fields is wrong (the base beam is 5 keV).
+TEST(ConsoleRefusedValues, ABadValueEndsTheScriptAfterTheResultsBeforeIt) {
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"SET Trajectories_Number -5;",
+       "SET Trajectories_Number: Invalid option electronCount: -5 (allowed 1 to 1000000000)"},
+      {"SET ENERGY -20;", "SET ENERGY: Invalid option beamEnergy: -20 keV (allowed above 0 up to 500 keV)"},
+      {"SET ENERGY 0;", "SET ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
+      {"SET ENERGY 1e300;", "SET ENERGY: Invalid option beamEnergy: 1e+300 keV (allowed above 0 up to 500 keV)"},
+      {"SET Beam_Radius nan;", "SET Beam_Radius: Invalid option beamRadius: not a finite number"},
+      {"SET scanPtDist -1;", "SET scanPtDist: Invalid option scanPointSpacing: -1 nm (allowed 0 nm or more)"},
+      {"SET FPartialCross 6;", "SET FPartialCross: Invalid option partialCrossSectionModel: 6 (allowed 0 to 5)"},
+      {"SET TRANSMITTED_ANGLE_MAX 2;",
+       "SET TRANSMITTED_ANGLE_MAX: Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
+      {"SET Min_Energy_Nosec 10;",
+       "Generic failure\nInvalid option minimumElectronEnergy: 10 keV (allowed above 0, below 5 keV)"},
+      {"SET TRANSMITTED_ANGLE_MIN 0.6;",
+       "Generic failure\nInvalid option maxAngle: 0.5 rad (allowed 0.6 to 1.570796327 rad)"},
+      // The first value runs nothing: every value is checked before the first copy.
+      {"RANGE ENERGY 10 (-10) (-10);",
+       "RANGE ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
+      {"RANGE_SAMPLE RADIUS Sphere_0 25 (-25) (-25);",
+       "RANGE_SAMPLE RADIUS: Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 nm)"},
+      // Lockstep copies that only the run sees out of order: none of them runs.
+      {"RANGE Min_Energy_Nosec 1 10 9;",
+       "Generic failure\nInvalid option minimumElectronEnergy: 10 keV (allowed above 0, below 5 keV)"},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM first.qvx; " +
+                                                   c.command + " SIM out_$(current_value1).qvx; SIM out.qvx;");
+    EXPECT_EQ(result.status, 1) << c.command;
+    EXPECT_TRUE(contains(result.out, c.message)) << c.command << "\n" << result.out;
+    EXPECT_EQ(folderNames(console), "base.sim first.qvx script.txt ") << c.command;
+  }
+}
+
+// Stored files keep opening whatever they hold; the run says why it is refused,
+// and the file is left as it was.
+TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
+  struct Case {
+    std::function<void(simulation_&)> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](simulation_& s) { s.data().definedOptions().microscope.beamEnergy = 1e300; },
+       "Generic failure\nInvalid option beamEnergy: 1e+300 keV (allowed above 0 up to 500 keV)"},
+      {[](simulation_& s) { s.data().definedOptions().microscope.electronCount = -5; },
+       "Generic failure\nInvalid option electronCount: -5 (allowed 1 to 1000000000)"},
+      {[](simulation_& s) { static_cast<Sphere&>(*s.data().definedSample().getObject(0)).radius = -25; },
+       "Generic failure\nInvalid radius of the sample object Sphere_0: -25 nm (allowed above 0 nm)"},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun console;
+    {
+      Simulations simulations;
+      c.spoil(simulations.add());
+      simulations.save(console.file("bad.sim"));
+    }
+    const std::string stored = readWholeFile(console.file("bad.sim"));
+    const ConsoleResult result = console.runScript("LOAD ./bad.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_TRUE(contains(result.out, c.message)) << result.out;
+    EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+    EXPECT_EQ(readWholeFile(console.file("bad.sim")), stored);
+  }
+
+  // The simulator's runtime settings are checked the same way.
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  OptionsRuntime runtime;
+  runtime.displayedTrajectories = 1;
+  ASSERT_EQ(runtime.writeFile(console.programFolder().file("Settings/Runtime_Settings_Defaults.dat")).code, 0);
+  const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(contains(result.out, "Invalid option displayedTrajectories: 1 (allowed 2 to 10000000)")) << result.out;
+  EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+}
