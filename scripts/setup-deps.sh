@@ -7,6 +7,7 @@ packages=(
   libboost1.74-dev libboost-math1.74-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
+  libtiff-dev
   python3-numpy python3-matplotlib
 )
 
