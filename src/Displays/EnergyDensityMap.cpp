@@ -75,9 +75,6 @@ void sideProjection(const EnergyMatrix& m, const OptionsEnergyByPosition& o, Mat
         map.values[0][k] = value;
       }
       break;
-    case GridSpheric:
-      shellProfile(m, normalise, map);
-      break;
     default:
       break;
   }
@@ -101,9 +98,6 @@ void topProjection(const EnergyMatrix& m, const OptionsEnergyByPosition& o, Matr
     case GridCylindric:
       map = Matrix2D(1, m.ny, 0.0);
       for (int j = 0; j < m.ny; ++j) map.values[0][j] = depthSum(0, j) * (normalise ? ringScale(m, j) : 1.0);
-      break;
-    case GridSpheric:
-      shellProfile(m, normalise, map);
       break;
     default:
       break;
@@ -133,7 +127,11 @@ void ringMesh(const std::vector<double>& heights, TriangleList& triangles) {
 double projectEnergyMatrix(const EnergyMatrix& matrix, const OptionsEnergyByPosition& options, Matrix2D& map) {
   map.clear();
   if (!holdsCells(matrix)) return 0.0;
-  if (options.projection == ProjectionFlatXZ)
+  // A ball's profile is the same seen from the side or from the top.
+  if (matrix.layout == GridSpheric &&
+      (options.projection == ProjectionFlatXZ || options.projection == ProjectionFlatXY))
+    shellProfile(matrix, options.normalizeByVolume != 0, map);
+  else if (options.projection == ProjectionFlatXZ)
     sideProjection(matrix, options, map);
   else if (options.projection == ProjectionFlatXY)
     topProjection(matrix, options, map);

@@ -186,13 +186,16 @@ void IntensityImage::writeText(std::string& text) const {
 }
 
 void IntensityImage::writeTiff(const std::string& path, const IntensityImageRecord& record) {
+  // An image without pixels (a scan without points) is no TIFF at all.
+  if (record.nx <= 0 || record.ny <= 0 || !record.values.hasShape(record.nx, record.ny))
+    throw quivex_error(ErrorFileOpen, path);
   // The image is encoded in memory, then saved like every other file: a failure never
   // leaves a half-written image in place of the old one.
   std::ostringstream encoded;
   TIFF* tif = TIFFStreamOpen("intensity", static_cast<std::ostream*>(&encoded));
   if (!tif) throw quivex_error(ErrorFileOpen, path);
-  const uint32_t width = static_cast<uint32_t>(std::max(record.nx, 0));
-  const uint32_t length = static_cast<uint32_t>(std::max(record.ny, 0));
+  const uint32_t width = static_cast<uint32_t>(record.nx);
+  const uint32_t length = static_cast<uint32_t>(record.ny);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);

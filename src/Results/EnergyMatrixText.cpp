@@ -37,31 +37,26 @@ void writeCartesian(std::ostream& out, const EnergyMatrix& m, const CellReader& 
   for (int a = 0; a < 3; ++a)
     out << axis[a] << " Range From:" << low[a] << " To: " << m.centre[a] + m.size[a] / 2 << "\n";
   auto position = [&](int a, int index) { return low[a] + index * step[a]; };
-  auto xHeadings = [&] {
-    for (int l = 0; l < m.nx; ++l) out << "\t" << position(0, l) << "nm";
-    out << "\n";
+  // Planes across axis p, a row per cell along axis r, a column per x cell.
+  auto writePlanes = [&](int p, int r) {
+    for (int i = 0; i < count[p]; ++i) {
+      out << (p == 1 ? "XZ" : "XY") << " plane " << i << "\t" << axis[p] << " Position: " << position(p, i) << "nm\n";
+      for (int l = 0; l < m.nx; ++l) out << "\t" << position(0, l) << "nm";
+      out << "\n";
+      for (int k = 0; k < count[r]; ++k) {
+        out << position(r, k) << "nm";
+        int index[3] = {0, 0, 0};
+        index[p] = i;
+        index[r] = k;
+        for (index[0] = 0; index[0] < m.nx; ++index[0]) out << "\t" << cell(index[0], index[1], index[2]);
+        out << "\n";
+      }
+    }
   };
-
   out << "XZ planes\n";
-  for (int i = 0; i < m.ny; ++i) {
-    out << "XZ plane " << i << "\tY Position: " << position(1, i) << "nm\n";
-    xHeadings();
-    for (int k = 0; k < m.nz; ++k) {
-      out << position(2, k) << "nm";
-      for (int l = 0; l < m.nx; ++l) out << "\t" << cell(l, i, k);
-      out << "\n";
-    }
-  }
+  writePlanes(1, 2);
   out << "\nXY planes\n";
-  for (int i = 0; i < m.nz; ++i) {
-    out << "XY plane " << i << "\tZ Position: " << position(2, i) << "nm\n";
-    xHeadings();
-    for (int k = 0; k < m.ny; ++k) {
-      out << position(1, k) << "nm";
-      for (int l = 0; l < m.nx; ++l) out << "\t" << cell(l, k, i);
-      out << "\n";
-    }
-  }
+  writePlanes(2, 1);
 }
 
 void writeCylindric(std::ostream& out, const EnergyMatrix& m, const CellReader& cell) {

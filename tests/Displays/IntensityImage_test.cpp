@@ -165,6 +165,18 @@ TEST_F(IntensityRaster, ExportToAMissingFolderThrowsFileOpenWithThePath) {
   }
 }
 
+TEST_F(IntensityRaster, EmptyScanHasNoImageToWrite) {
+  scan.points.clear();
+  const auto map = image();
+  EXPECT_EQ(map->image().nx, 0);
+  const std::string path = dir.file("empty.tiff");
+  EXPECT_EQ(errorCode([&] { map->exportTo(path, '*'); }), ErrorFileOpen);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  TriangleList triangles;
+  map->buildSurfaceMesh(triangles);
+  EXPECT_TRUE(triangles.empty());
+}
+
 TEST_F(IntensityRaster, TextTableAndItsExport) {
   const std::string expected =
       "BE Coefficient\n\nPos Z : 0 nm\n\nPos X\\Pos Y\t0\t10\t20\t\n0\t0\t10\t20\t\n10\t1\t11\t21\t\n";
