@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "Displays/PointGridMesher.h"
 #include "Options/Matrix2D.h"
