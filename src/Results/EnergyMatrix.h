@@ -41,6 +41,10 @@ class EnergyMatrix {
 
   int64_t cellCount() const { return static_cast<int64_t>(nx) * ny * nz; }
 
+  // The readable table of the cells, by layout: Cartesian planes XZ then XY, a
+  // cylinder's depths by rings, a ball's shells. Positions are the cells' lower edges.
+  void writeText(std::ostream& out) const;
+
   double radius = 0.0;
   double centre[3] = {0.0, 0.0, 0.0};
   double size[3] = {0.0, 0.0, 0.0};

@@ -1,0 +1,42 @@
+#pragma once
+// What the energy-density display shows of an energy matrix: a flat map (side view,
+// x against depth, or top view, x against y; summed over the hidden axis or cut at one
+// plane) with its coloured mesh, or the surface of equal energy in 3-D. Cylindric and
+// spheric matrices give profiles drawn as a band or as rings.
+
+#include <string>
+
+#include "Displays/PointGridMesher.h"
+#include "Options/Matrix2D.h"
+
+class EnergyMatrix;
+class OptionsEnergyByPosition;
+
+class EnergyDensityMap {
+ public:
+  // Rebuilds everything from scratch for the options' mode; no matrix leaves it empty.
+  // A flat map that is all zero gets the maximum 1e-8, so every height is 0. For the
+  // whole scan's matrix the caller holds the simulation's mutex: workers add to it.
+  void update(const EnergyMatrix* matrix, const OptionsEnergyByPosition& options);
+  void clear();
+  // "Energy Distribution", then one line per map column holding every row's value.
+  std::string clipboardText() const;
+
+  Matrix2D map;
+  // Of the map in the flat modes, of the matrix in 3-D.
+  double maximum = 0.0;
+  TriangleList flatTriangles;
+  TriangleList isoSurface;
+};
+
+// Fills the map with the side ("Flat XZ") or top ("Flat XY") projection and returns its
+// largest value. Plane indices beyond the matrix take its last plane.
+double projectEnergyMatrix(const EnergyMatrix& matrix, const OptionsEnergyByPosition& options, Matrix2D& map);
+// The map as a surface in the unit square, heights map / maximum: a grid for Cartesian
+// matrices, a vertical band for a cylinder's depth profile, rings around the centre for
+// a radial profile.
+void buildFlatEnergyMesh(const EnergyMatrix& matrix, const OptionsEnergyByPosition& options, const Matrix2D& map,
+                         double maximum, TriangleList& triangles);
+// The matrix's text table (an empty file without a matrix). Throws {3, path} when the
+// file cannot be written; the old file is then kept.
+void exportEnergyMatrixText(const std::string& path, const EnergyMatrix* matrix);

@@ -1,0 +1,238 @@
+#include "Displays/EnergyDensityMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Options/OptionsDistributions.h"
+#include "Options/OptionsEnergyByPosition.h"
+#include "Results/EnergyMatrix.h"
+#include "support/TempDir.h"
+
+namespace {
+
+EnergyMatrix matrix(int layout, int nx, int ny, int nz, const std::function<double(int, int, int)>& value) {
+  EnergyMatrix m;
+  m.layout = layout;
+  m.nx = nx;
+  m.ny = ny;
+  m.nz = nz;
+  m.size[0] = m.size[1] = m.size[2] = 100;
+  m.radius = 50;
+  m.zero();
+  for (int i = 0; i < nx; ++i)
+    for (int j = 0; j < ny; ++j)
+      for (int k = 0; k < nz; ++k) m.voxels.at(i, j, k) = value(i, j, k);
+  return m;
+}
+
+OptionsEnergyByPosition options(int32_t projection, bool sum, bool normalise = false) {
+  OptionsEnergyByPosition o;
+  o.projection = projection;
+  o.sumOverProjectedAxes = sum;
+  o.normalizeByVolume = normalise;
+  o.visibleEnergyFraction = 0.5;
+  return o;
+}
+
+// Cell (x, y, z) holds 100 x + 10 y + z.
+double digits(int x, int y, int z) { return 100 * x + 10 * y + z; }
+
+TEST(EnergyProjection, CartesianSideAndTopViews) {
+  const EnergyMatrix m = matrix(GridCartesian, 10, 10, 10, digits);
+  Matrix2D map;
+  // Side view summed over y: ten cells, y = 0 ... 9.
+  EXPECT_DOUBLE_EQ(projectEnergyMatrix(m, options(ProjectionFlatXZ, true), map), 10 * 909 + 450);
+  ASSERT_TRUE(map.hasShape(10, 10));
+  for (int x = 0; x < 10; ++x)
+    for (int z = 0; z < 10; ++z) EXPECT_DOUBLE_EQ(map.values[x][z], 10 * (100 * x + z) + 450) << x << "," << z;
+
+  OptionsEnergyByPosition cut = options(ProjectionFlatXZ, false);
+  cut.yPlaneIndex = 3;
+  projectEnergyMatrix(m, cut, map);
+  EXPECT_DOUBLE_EQ(map.values[2][7], 237);
+  cut.yPlaneIndex = 99;  // beyond the matrix: its last plane
+  projectEnergyMatrix(m, cut, map);
+  EXPECT_DOUBLE_EQ(map.values[2][7], 297);
+
+  OptionsEnergyByPosition top = options(ProjectionFlatXY, false);
+  top.zPlaneIndex = 4;
+  projectEnergyMatrix(m, top, map);
+  ASSERT_TRUE(map.hasShape(10, 10));
+  EXPECT_DOUBLE_EQ(map.values[5][6], 564);
+  EXPECT_DOUBLE_EQ(projectEnergyMatrix(m, options(ProjectionFlatXY, true), map), 10 * 990 + 45);
+  EXPECT_DOUBLE_EQ(map.values[5][6], 10 * 560 + 45);
+}
+
+TEST(EnergyProjection, CylinderProfilesScaleRingsToTheCentralDisc) {
+  const EnergyMatrix rings = matrix(GridCylindric, 1, 4, 1, [](int, int, int) { return 1.0; });
+  Matrix2D map;
+  EXPECT_NEAR(projectEnergyMatrix(rings, options(ProjectionFlatXY, true, true), map), 1.0, 1e-12);
+  ASSERT_TRUE(map.hasShape(1, 4));
+  for (int j = 0; j < 4; ++j) EXPECT_NEAR(map.values[0][j], 1.0 / (2 * j + 1), 1e-12) << j;
+  projectEnergyMatrix(rings, options(ProjectionFlatXY, true, false), map);
+  EXPECT_EQ(map.values[0], (std::vector<double>{1, 1, 1, 1}));
+
+  // Depth profile: 3 depths; the sum over rings, or one ring alone.
+  const EnergyMatrix depths = matrix(GridCylindric, 1, 4, 3, [](int, int j, int k) { return 1.0 + j + 10 * k; });
+  projectEnergyMatrix(depths, options(ProjectionFlatXZ, true), map);
+  ASSERT_TRUE(map.hasShape(1, 3));
+  EXPECT_EQ(map.values[0], (std::vector<double>{10, 50, 90}));
+  OptionsEnergyByPosition ring = options(ProjectionFlatXZ, false, true);
+  ring.yPlaneIndex = 2;
+  projectEnergyMatrix(depths, ring, map);
+  EXPECT_NEAR(map.values[0][1], 13.0 / 5, 1e-12);
+}
+
+TEST(EnergyProjection, BallProfileScalesShellsToTheCentralBall) {
+  const EnergyMatrix ball = matrix(GridSpheric, 1, 1, 3, [](int, int, int) { return 1.0; });
+  for (int32_t view : {ProjectionFlatXZ, ProjectionFlatXY}) {
+    Matrix2D map;
+    projectEnergyMatrix(ball, options(view, false, true), map);
+    ASSERT_TRUE(map.hasShape(1, 3));
+    EXPECT_NEAR(map.values[0][0], 1.0, 1e-12);
+    EXPECT_NEAR(map.values[0][1], 1.0 / 7, 1e-12);
+    EXPECT_NEAR(map.values[0][2], 1.0 / 19, 1e-12);
+  }
+}
+
+TEST(EnergyDensityMap, FlatMeshShapes) {
+  struct Case {
+    std::string name;
+    EnergyMatrix m;
+    OptionsEnergyByPosition o;
+    size_t triangles;
+  };
+  const auto one = [](int, int, int) { return 1.0; };
+  const std::vector<Case> cases = {
+      {"Cartesian 3 x 3 map", matrix(GridCartesian, 3, 2, 3, one), options(ProjectionFlatXZ, true), 32},
+      {"cylinder depth band: 2 x 5 points", matrix(GridCylindric, 1, 4, 5, one), options(ProjectionFlatXZ, true),
+       2 * 2 + 3 * 4 + 2 * 2 + 3 * 4},
+      {"cylinder rings: 3 annuli of 48 sectors", matrix(GridCylindric, 1, 4, 2, one), options(ProjectionFlatXY, true),
+       288},
+      {"ball rings", matrix(GridSpheric, 1, 1, 4, one), options(ProjectionFlatXZ, false), 288},
+  };
+  for (const Case& c : cases) {
+    EnergyDensityMap view;
+    view.update(&c.m, c.o);
+    EXPECT_EQ(view.flatTriangles.size(), c.triangles) << c.name;
+    EXPECT_TRUE(view.isoSurface.empty()) << c.name;
+    for (const auto& t : view.flatTriangles)
+      for (const Vector3& p : {t->p0, t->p1, t->p2}) {
+        EXPECT_GE(p.x, 0.0) << c.name;
+        EXPECT_LE(p.x, 1.0) << c.name;
+        EXPECT_GE(p.y, 0.0) << c.name;
+        EXPECT_LE(p.y, 1.0) << c.name;
+      }
+  }
+}
+
+TEST(EnergyDensityMap, CartesianMeshSpansRowsOverColumnsWithYUp) {
+  const EnergyMatrix m = matrix(GridCartesian, 2, 1, 4, [](int x, int, int z) { return x == 1 && z == 0 ? 4.0 : 1.0; });
+  EnergyDensityMap view;
+  view.update(&m, options(ProjectionFlatXZ, true));
+  EXPECT_EQ(view.maximum, 4.0);
+  double xMax = 0, yMin = 1;
+  bool peak = false;
+  for (const auto& t : view.flatTriangles)
+    for (const Vector3& p : {t->p0, t->p1, t->p2}) {
+      xMax = std::max(xMax, p.x);
+      yMin = std::min(yMin, p.y);
+      peak = peak || (p == Vector3(0.5, 1.0, 1.0));  // x = 1 of 2 rows, z = 0 at the top
+    }
+  EXPECT_EQ(xMax, 0.5);   // (rows - 1) / rows
+  EXPECT_EQ(yMin, 0.25);  // 1 - 3 / 4
+  EXPECT_TRUE(peak);
+}
+
+TEST(EnergyDensityMap, BandWidthFollowsTheRingsShown) {
+  const EnergyMatrix m = matrix(GridCylindric, 1, 4, 2, [](int, int, int) { return 1.0; });
+  struct Case {
+    bool sum;
+    int plane;
+    double halfWidth;
+  };
+  for (const Case c : {Case{true, 0, 0.5}, Case{false, 0, 0.125}, Case{false, 1, 0.25}, Case{false, 99, 0.5}}) {
+    OptionsEnergyByPosition o = options(ProjectionFlatXZ, c.sum);
+    o.yPlaneIndex = c.plane;
+    EnergyDensityMap view;
+    view.update(&m, o);
+    double xMin = 1;
+    for (const auto& t : view.flatTriangles) xMin = std::min({xMin, t->p0.x, t->p1.x, t->p2.x});
+    EXPECT_DOUBLE_EQ(xMin, 0.5 - c.halfWidth) << c.sum << " " << c.plane;
+  }
+}
+
+TEST(EnergyDensityMap, AllZeroMapHasATinyMaximumAndFlatHeights) {
+  const EnergyMatrix m = matrix(GridCartesian, 10, 10, 10, [](int, int, int) { return 0.0; });
+  EnergyDensityMap view;
+  view.update(&m, options(ProjectionFlatXZ, true));
+  EXPECT_EQ(view.maximum, 1e-8);
+  ASSERT_FALSE(view.flatTriangles.empty());
+  for (const auto& t : view.flatTriangles) EXPECT_EQ(t->p0.z, 0.0);
+}
+
+TEST(EnergyDensityMap, ThreeDModeRebuildsOneSurface) {
+  const EnergyMatrix ball = matrix(GridCartesian, 8, 8, 8, [](int i, int j, int k) {
+    return 10.0 - std::sqrt((i - 3.5) * (i - 3.5) + (j - 3.5) * (j - 3.5) + (k - 3.5) * (k - 3.5));
+  });
+  EnergyDensityMap view;
+  view.update(&ball, options(ProjectionSum, true));
+  const size_t once = view.isoSurface.size();
+  ASSERT_GT(once, 0u);
+  EXPECT_DOUBLE_EQ(view.maximum, 10.0 - std::sqrt(3 * 0.25));
+  view.update(&ball, options(ProjectionSum, true));
+  EXPECT_EQ(view.isoSurface.size(), once);
+  EXPECT_TRUE(view.flatTriangles.empty());
+  EXPECT_EQ(view.map.rows, 0);
+
+  // A cylinder has no surface in 3-D; no matrix empties everything.
+  const EnergyMatrix rings = matrix(GridCylindric, 1, 4, 4, [](int, int, int) { return 1.0; });
+  view.update(&rings, options(ProjectionSum, true));
+  EXPECT_TRUE(view.isoSurface.empty());
+  view.update(&ball, options(ProjectionFlatXY, true));
+  view.update(nullptr, options(ProjectionFlatXY, true));
+  EXPECT_TRUE(view.flatTriangles.empty());
+  EXPECT_EQ(view.maximum, 0.0);
+}
+
+TEST(EnergyDensityMap, ClipboardTextListsTheMapTransposed) {
+  EnergyDensityMap view;
+  EXPECT_EQ(view.clipboardText(), "Energy Distribution\n");
+  const EnergyMatrix m = matrix(GridCartesian, 2, 1, 3, digits);
+  view.update(&m, options(ProjectionFlatXZ, true));
+  ASSERT_TRUE(view.map.hasShape(2, 3));
+  EXPECT_EQ(view.clipboardText(), "Energy Distribution\n0\t100\t\n1\t101\t\n2\t102\t\n");
+}
+
+TEST(EnergyDensityMap, ExportWritesTheMatrixTextOrAnEmptyFile) {
+  TempDir dir;
+  const EnergyMatrix m = matrix(GridSpheric, 1, 1, 2, [](int, int, int) { return 3.0; });
+  std::ostringstream expected;
+  m.writeText(expected);
+  const std::string path = dir.file("energy.dat");
+  exportEnergyMatrixText(path, &m);
+  std::ifstream in(path);
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), expected.str());
+
+  exportEnergyMatrixText(path, nullptr);
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+
+  const std::string missing = dir.file("no/energy.dat");
+  try {
+    exportEnergyMatrixText(missing, &m);
+    ADD_FAILURE() << "no error";
+  } catch (const quivex_error& e) {
+    EXPECT_EQ(e.code, ErrorFileOpen);
+    EXPECT_EQ(e.detail, missing);
+  }
+}
+
+}  // namespace
