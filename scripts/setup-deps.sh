@@ -7,7 +7,6 @@ packages=(
   libboost1.74-dev libboost-math1.74-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
-  libtiff-dev
   python3-numpy python3-matplotlib
   # The GUI: wxWidgets (GTK 3) with its OpenGL canvas, GL/GLU, outline fonts, off-screen
   # Mesa for display tests, Xvfb for the program's own tests, libtiff for images.
