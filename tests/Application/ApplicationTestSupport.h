@@ -1,0 +1,76 @@
+#pragma once
+// The program folder of the application tests (a "Settings" of their own, "temp" for
+// the swap files, the physical data linked from the build's program folder) and a
+// fixture holding a started application.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "ApplicationFakes.h"
+#include "support/TestProgramDir.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline const std::string& programDir() {
+  static const std::string& folder = [] () -> const std::string& {
+    const std::string& path = useTestProgramDirectory();
+    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+      const fs::path data = fs::path(QUIVEX_TEST_PROGRAM_DIR) / name;
+      std::error_code ignored;
+      if (fs::exists(data)) fs::create_symlink(data, fs::path(path) / name, ignored);
+    }
+    return path;
+  }();
+  return folder;
+}
+
+// Polls the condition, draining the frame's queue as the idle handler would, until
+// it holds or a generous guard runs out.
+inline bool drainUntil(QuivexMainFrame& frame, const std::function<bool()>& condition,
+                       std::chrono::seconds guard = std::chrono::seconds(120)) {
+  const auto end = std::chrono::steady_clock::now() + guard;
+  while (std::chrono::steady_clock::now() < end) {
+    frame.runQueuedCommands();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A started application (frame object, then simulator) on the test's thread, with an
+// empty "Settings" and no "temp" before and after.
+class Application : public testing::Test {
+ protected:
+  void SetUp() override {
+    programDir();
+    clearTestSettings();
+    fs::remove_all(programDir() + "/temp");
+  }
+  void TearDown() override {
+    app.reset();
+    clearTestSettings();
+    fs::remove_all(programDir() + "/temp");
+  }
+
+  FakeApp& start(std::function<void(FakeOpener&)> prepare = nullptr) {
+    app = std::make_unique<FakeApp>();
+    app->prepareOpener = std::move(prepare);
+    EXPECT_TRUE(app->createFrameAndSimulator());
+    return *app;
+  }
+
+  QuivexMainFrame& frame() { return app->frame(); }
+  FakeOpener& opener() { return *app->opener; }
+  quivex_simulator& simulator() { return *app->simulator(); }
+
+  std::unique_ptr<FakeApp> app;
+};
+
+}  // namespace apptest
