@@ -36,10 +36,14 @@ class FakeMainView : public QuivexView {
   void saveDisplayAsBitmap() override { calls.push_back("saveDisplayAsBitmap"); }
   void exportDisplayData() override { calls.push_back("exportDisplayData"); }
   void editDisplayOptions() override { calls.push_back("editDisplayOptions"); }
-  void resetDisplay() override { calls.push_back("resetDisplay"); }
+  void resetDisplay() override {
+    calls.push_back("resetDisplay");
+    if (resetHook) resetHook();
+  }
   void editDisplaySettings() override { calls.push_back("editDisplaySettings"); }
   void toggleToolbox() override { calls.push_back("toggleToolbox"); }
 
+  std::function<void()> resetHook;  // lets a test make a command fail
   int clears = 0, updates = 0, draws = 0;
   std::vector<std::string> calls;
   DisplaySettings settings;
@@ -108,6 +112,9 @@ class FakeOpener : public OpenDialogAction {
   std::vector<std::string> initialNames;
   std::array<std::string, 6> panes;
   int energyDialogsOpen = 0;
+  quivex_sample* layersSample = nullptr;  // what the last layer dialog edited
+  simulation_options* layersOptions = nullptr;
+  simulation_* microscopeSimulation = nullptr;
   int waitCursorDepth = 0, waitCursors = 0;
   FakeMainView* view = nullptr;
   FakeSectionView* section = nullptr;
@@ -131,15 +138,18 @@ class FakeOpener : public OpenDialogAction {
   int showBackscatteredSensorSettings(int* mode, OptionsAdvBackSet&) override {
     return page("showBackscatteredSensorSettings", nullptr, mode);
   }
-  int showMicroscopeSettings(simulation_*, ViewTransform&, int* mode) override {
+  int showMicroscopeSettings(simulation_* simulation, ViewTransform&, int* mode) override {
+    microscopeSimulation = simulation;
     return page("showMicroscopeSettings", microscopePage, mode);
   }
   int showRuntimeOptions(int* mode, OptionsRuntime&) override { return page("showRuntimeOptions", runtimePage, mode); }
   int showDistributions(quivex_sample&, OptionsDistributions&, ViewTransform&, int* mode) override {
     return page("showDistributions", distributionsPage, mode);
   }
-  int showLayers(int* mode, quivex_simulator*, quivex_sample&, simulation_options&, ViewTransform&,
+  int showLayers(int* mode, quivex_simulator*, quivex_sample& sample, simulation_options& options, ViewTransform&,
                  Region_Library&) override {
+    layersSample = &sample;
+    layersOptions = &options;
     return page("showLayers", layersPage, mode);
   }
   int showPhysicModels(int* mode, OptionsPhysicModel&) override { return page("showPhysicModels", nullptr, mode); }
