@@ -143,6 +143,12 @@ int QuivexMainFrame::askTemporaryDirectoryQuestion() {
   return opener_->askYesNo(text, "Temporary directory aldready exist") ? 32 : 33;
 }
 
+void QuivexMainFrame::setSelectedItem(SectionItem* item) {
+  const simulation_* before = selectedItem_ ? selectedItem_->simulation : nullptr;
+  selectedItem_ = item;
+  if (opener_ && (item ? item->simulation : nullptr) != before) opener_->closeEnergyByPositionOptions();
+}
+
 std::vector<simulation_*> QuivexMainFrame::getDisplayedSimulations() const {
   if (!selectedItem_ || !selectedItem_->simulation) return {};
   return {selectedItem_->simulation};
@@ -211,7 +217,7 @@ void QuivexMainFrame::startSimulation() {
   setFileNameTitle();
   mainView_->clearDisplay();
   sectionView_->clearTree();
-  selectedItem_ = nullptr;
+  setSelectedItem(nullptr);
   opener_->closeEnergyByPositionOptions();
 
   quivex_simulator* engine = simulator();

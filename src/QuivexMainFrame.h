@@ -94,9 +94,10 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   QuivexView* mainView() { return mainView_; }
   QuivexSectionView* sectionView() { return sectionView_; }
 
-  // Set by the section view only.
+  // Set by the section view only. When the displayed simulation changes, the modeless
+  // energy-by-position dialog, which edits the one displayed before, is closed.
   SectionItem* selectedItem() const { return selectedItem_; }
-  void setSelectedItem(SectionItem* item) { selectedItem_ = item; }
+  void setSelectedItem(SectionItem* item);
 
   int& wizardMode() { return wizardMode_; }
   boost::signals2::signal<void(int)>& viewRefreshSignal() { return viewRefresh_; }

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "ApplicationTestSupport.h"
+#include "QuivexCommands.h"
 #include "Simulation/SimulationLauncherThread.h"
 #include "support/TempDir.h"
 
@@ -28,12 +29,14 @@ TEST_F(Application, RunNamesAnUnnamedSimulationAndRunsItToTheEnd) {
   simulation_* simulation = addDisplayedSimulation(*app, "");
   defineQuickRun(simulation->data(), 20);
   const int clears = app->tree().clears;
+  executeCommand(frame(), CommandId::EnergyDistributionDisplayOptions);
+  ASSERT_EQ(opener().energyDialogsOpen, 1);
   frame().startSimulation();
   EXPECT_EQ(simulation->getFileName(), "Untitled.qvx");
   EXPECT_EQ(app->title(), "Untitled.qvx");
   EXPECT_EQ(app->tree().clears, clears + 1);
   EXPECT_EQ(frame().selectedItem(), nullptr);  // nothing is selected after a run
-  EXPECT_EQ(opener().count("closeEnergyByPositionOptions"), 1);
+  EXPECT_EQ(opener().energyDialogsOpen, 0);
   EXPECT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
   EXPECT_TRUE(opener().messages.empty());
 }
@@ -85,13 +88,14 @@ TEST_F(Application, RunWhileRunningResetsNothingButRebuildsTheTree) {
   ASSERT_EQ(simulation->getState(), SimulationRunning);
   const size_t points = simulation->scanPointCount();
   const int clears = app->tree().clears, builds = app->tree().builds;
-  const int closes = opener().count("closeEnergyByPositionOptions");
+  executeCommand(frame(), CommandId::EnergyDistributionDisplayOptions);
+  ASSERT_EQ(opener().energyDialogsOpen, 1);
   frame().startSimulation();
   EXPECT_EQ(simulation->getState(), SimulationRunning);
   EXPECT_EQ(simulation->scanPointCount(), points);
   EXPECT_EQ(app->tree().clears, clears + 1);
   EXPECT_EQ(app->tree().builds, builds + 1);
-  EXPECT_EQ(opener().count("closeEnergyByPositionOptions"), closes + 1);
+  EXPECT_EQ(opener().energyDialogsOpen, 0);
   app->tree().selectSimulationItem(simulation);
   frame().stopSimulations();
 }
@@ -161,4 +165,15 @@ TEST_F(Application, ShortOrCancelledDoNotAskChangesNothing) {
   frame().onOptionsChanged();
   EXPECT_EQ(opener().count("showChangesNotice"), 2);
   EXPECT_EQ(fileBytes(testSettingsDirectory() + "/DoNotAsk.ini"), std::string("\x01\x00", 2));
+}
+
+TEST_F(Application, ChangingTheDisplayedSimulationClosesTheEnergyDialog) {
+  start();
+  simulation_* first = addDisplayedSimulation(*app, "1.sim");
+  simulation_* second = addDisplayedSimulation(*app, "2.sim");
+  executeCommand(frame(), CommandId::EnergyDistributionDisplayOptions);
+  app->tree().selectSimulationItem(second);  // the same simulation: stays open
+  EXPECT_EQ(opener().energyDialogsOpen, 1);
+  app->tree().selectSimulationItem(first);
+  EXPECT_EQ(opener().energyDialogsOpen, 0);
 }
