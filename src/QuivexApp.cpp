@@ -1,5 +1,6 @@
 #include "QuivexApp.h"
 
+#include "Displays/QuivexSectionView.h"
 #include "Displays/QuivexView.h"
 #include "QuivexMainFrame.h"
 #include "Simulation/quivex_simulator.h"
@@ -26,6 +27,10 @@ void QuivexApp::shutdown() {
   if (QuivexView* view = mainFrame_->mainView()) view->clearDisplay();
   if (simulator_) {
     mainFrame_->resumeSimulations();
+    // Tree items may keep scan points in memory through the simulator's swap manager:
+    // they go first, and nothing stays selected on a simulation about to be deleted.
+    if (QuivexSectionView* tree = mainFrame_->sectionView()) tree->clearTree();
+    mainFrame_->setSelectedItem(nullptr);
     quivex_simulator* simulator = simulator_;
     simulator_ = nullptr;
     delete simulator;

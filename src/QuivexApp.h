@@ -12,14 +12,17 @@ class quivex_simulator;
 class QuivexApp {
  public:
   QuivexApp() = default;
-  // Deletes the simulator (if shutdown did not), then the frame object.
+  // Deletes the simulator (if shutdown did not), then the frame object. Engine threads
+  // call wakeUIThread until the simulator is gone, so a derived application runs
+  // shutdown before its own part is destroyed (at the latest in its destructor).
   virtual ~QuivexApp();
   QuivexApp(const QuivexApp&) = delete;
   QuivexApp& operator=(const QuivexApp&) = delete;
 
   virtual QuivexMainFrame* createMainFrame() = 0;
   // Carries out every queued command, clears the main view's display, resumes a paused
-  // displayed simulation and deletes the simulator. A second call finds nothing to do.
+  // displayed simulation, clears the tree and deletes the simulator. A second call
+  // finds nothing to do.
   virtual void shutdown();
   // Callable from any thread: makes the GUI thread run its idle processing.
   virtual void wakeUIThread() {}

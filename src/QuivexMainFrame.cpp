@@ -181,25 +181,6 @@ quivex_simulator* QuivexMainFrame::simulator() const { return application_ ? app
 
 // ---------------------------------------------------------------- simulation control
 
-namespace {
-
-// Back to a simulation that never ran, as a new run needs it: no scan points (the swap
-// manager drops them one by one), empty energy matrices, zero counters, no in-force
-// positions.
-void resetForRun(simulation_& simulation) {
-  simulation.removeAllScanPoints();
-  simulation_data& data = simulation.data();
-  std::lock_guard<std::recursive_mutex> lock(data.recordMutex());
-  data.results().resetEnergyMatrices();
-  data.setState(SimulationNotStarted);
-  data.setScanPointCount(0);
-  data.setScanPointsDone(0);
-  data.setNbTrajectoriesKept(0);
-  data.inForcePositions.clear();
-}
-
-}  // namespace
-
 void QuivexMainFrame::startSimulation() {
   // Taken now: clearing the tree below forgets the selection.
   const std::vector<simulation_*> simulations = getDisplayedSimulations();
@@ -226,7 +207,7 @@ void QuivexMainFrame::startSimulation() {
     // A finished run may still sit in the launcher for a cycle; its work handles must
     // go before the scan points they point at.
     if (engine->launcher().isLaunched(simulation)) engine->stopSimulation(simulation);
-    resetForRun(*simulation);
+    resetForNewRun(*simulation);
     simulation->applyDefinedSettings();
     const quivex_error result = engine->runSimulation(simulation);
     if (result.code != ErrorNone) {

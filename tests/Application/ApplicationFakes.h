@@ -214,6 +214,9 @@ class FakeOpener : public OpenDialogAction {
 // thread, which is then the GUI thread.
 class FakeApp : public QuivexApp {
  public:
+  // Engine threads call wakeUIThread until the simulator is gone.
+  ~FakeApp() override { shutdown(); }
+
   QuivexMainFrame* createMainFrame() override {
     opener = new FakeOpener;
     if (prepareOpener) prepareOpener(*opener);

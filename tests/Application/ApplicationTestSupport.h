@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ApplicationFakes.h"
+#include "Simulation/SimulatorTestSupport.h"
 #include "Options/OptionsPhysicModel.h"
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
@@ -81,23 +82,10 @@ class Application : public testing::Test {
 
 namespace apptest {
 
-// A carbon substrate under vacuum, analytic cross sections, no secondaries, one scan
-// point per position: what the wizard's pages would set for a quick run.
-inline void defineQuickRun(simulation_data& record, int electrons, int points = 2) {
-  quivex_sample& sample = record.definedSample();
-  sample.hasSubstrate = 1;
-  ASSERT_EQ(sample.generateRegions().code, ErrorNone);
-  ASSERT_NE(sample.findRegion(1), nullptr);
-  sample.findRegion(1)->setComposition("C");
-  simulation_options& options = record.definedOptions();
-  options.physicModel.totalCrossSectionModel = CrossSectionRutherford;
-  options.physicModel.partialCrossSectionModel = CrossSectionRutherford;
-  options.physicModel.randomNumberGenerator = RandomBoostMt19937;
-  options.microscope.generateSecondaryElectrons = 0;
-  options.microscope.beamEnergy = 2.0;
-  options.microscope.electronCount = electrons;
-  record.definedPositions.clear();
-  for (int i = 0; i < points; ++i) record.definedPositions.push_back({10.0 * i, 0.0, 0.0});
+// What the wizard's pages would set for a quick run: a carbon substrate, analytic
+// cross sections, no secondaries, points 10 nm apart.
+inline void defineQuickRun(simulation_& simulation, int electrons, int points = 2) {
+  simtest::prepareRun(simulation, simtest::line(points), electrons);
 }
 
 // A new simulation in the simulator's list, shown in the tree and selected.
@@ -111,6 +99,6 @@ inline simulation_* addDisplayedSimulation(FakeApp& app, const std::string& file
   return simulation;
 }
 
-constexpr int kEndless = 100000000;  // electrons per point: runs until stopped
+using simtest::kEndless;
 
 }  // namespace apptest

@@ -113,7 +113,7 @@ TEST_F(Application, DispatcherRunsRowsAndSwallowsFailures) {
 TEST_F(Application, DataCommandsRefuseWhileRunning) {
   start();
   simulation_* simulation = addDisplayedSimulation(*app, "d.qvx");
-  defineQuickRun(simulation->data(), kEndless, 1);
+  defineQuickRun(*simulation, kEndless, 1);
   frame().startSimulation();
   app->tree().selectSimulationItem(simulation);
   executeCommand(frame(), CommandId::CopyData);

@@ -67,7 +67,7 @@ TEST_F(Application, SampleAndOptionsFilesGoToTheDefinedCopyByExactExtension) {
   start();
   TempDir folder;
   simulation_* simulation = addDisplayedSimulation(*app, "x.sim");
-  defineQuickRun(simulation->data(), 77);
+  defineQuickRun(*simulation, 77);
   const size_t regions = simulation->data().definedSample().getRegionCount();
   SimulatorFactory<quivex_simulator> factory(simulator());
   quivex_simulator_rw writer(factory);
@@ -112,7 +112,7 @@ TEST_F(Application, SaveSampleOrOptionsNeedsExactlyOneDisplayedSimulation) {
 
   TempDir folder;
   simulation_* simulation = addDisplayedSimulation(*app, "one.sim");
-  defineQuickRun(simulation->data(), 10);
+  defineQuickRun(*simulation, 10);
   opener().fileAnswers = {FileDialogResult(folder.file("mine.sam"), false)};
   frame().fileMenuAction().OnSaveSample();
   EXPECT_EQ(opener().fileDialogKinds, std::vector<int>{3});
@@ -140,7 +140,7 @@ TEST_F(Application, SaveAsOffersResultsOnlyOnceFinished) {
   start();
   TempDir folder;
   simulation_* simulation = addDisplayedSimulation(*app, folder.file("run.sim"));
-  defineQuickRun(simulation->data(), 10, 1);
+  defineQuickRun(*simulation, 10, 1);
   opener().fileAnswers = {FileDialogResult(folder.file("first.sim"), false)};
   frame().fileMenuAction().OnFileSaveAs();
   EXPECT_EQ(opener().fileDialogKinds.back(), 1);
@@ -162,7 +162,7 @@ TEST_F(Application, ClosingAPausedSimulationWithItsEnergyDialogOpen) {
   start();
   simulation_* kept = addDisplayedSimulation(*app, "kept.sim");
   simulation_* simulation = addDisplayedSimulation(*app, "paused.qvx");
-  defineQuickRun(simulation->data(), kEndless, 2);
+  defineQuickRun(*simulation, kEndless, 2);
   frame().startSimulation();
   app->tree().selectSimulationItem(simulation);
   frame().pauseSimulations();

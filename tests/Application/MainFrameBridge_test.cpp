@@ -149,11 +149,13 @@ TEST_F(Application, ShutdownRunsQueuedMessagesFirstAndTwiceIsHarmless) {
 TEST_F(Application, ShutdownLetsAPausedSimulationGo) {
   start();
   simulation_* simulation = addDisplayedSimulation(*app, "p.qvx");
-  defineQuickRun(simulation->data(), kEndless, 1);
+  defineQuickRun(*simulation, kEndless, 1);
   frame().startSimulation();
   app->tree().selectSimulationItem(simulation);
   frame().pauseSimulations();
   EXPECT_EQ(simulation->getState(), SimulationPaused);
   EXPECT_TRUE(returnsWithoutTheGuiThread([&] { app->shutdown(); }));
   EXPECT_EQ(app->simulator(), nullptr);
+  EXPECT_EQ(frame().selectedItem(), nullptr);  // nothing left on a deleted simulation
+  EXPECT_TRUE(app->tree().tree().empty());
 }

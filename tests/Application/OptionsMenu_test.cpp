@@ -80,7 +80,7 @@ TEST_F(Application, IntensityFlagsGoBackToTheDefinedRegionsThatExist) {
   start();
   simulation_* simulation = addDisplayedSimulation(*app, "i.sim");
   simulation_data& data = simulation->data();
-  defineQuickRun(data, 10);
+  defineQuickRun(*simulation, 10);
   data.applyDefinedSettings();
   ASSERT_GE(data.inForceSample().getRegionCount(), 2u);
   for (size_t i = 0; i < data.inForceSample().getRegionCount(); ++i) data.inForceSample().getRegion(i).checkedFlag = 5;
@@ -136,7 +136,7 @@ TEST_F(Application, SelectedScanPointIsKeptInMemory) {
   EXPECT_TRUE(frame().lockSelectedScanPoint().empty());
   simulation_* simulation = addDisplayedSimulation(*app, "l.qvx");
   EXPECT_TRUE(frame().lockSelectedScanPoint().empty());  // no scan points yet
-  defineQuickRun(simulation->data(), 10, 2);
+  defineQuickRun(*simulation, 10, 2);
   frame().startSimulation();
   ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
   app->tree().selectSimulationItem(simulation);

@@ -27,7 +27,7 @@ std::string fileBytes(const std::string& path) { return readWholeFile(path); }
 TEST_F(Application, RunNamesAnUnnamedSimulationAndRunsItToTheEnd) {
   start();
   simulation_* simulation = addDisplayedSimulation(*app, "");
-  defineQuickRun(simulation->data(), 20);
+  defineQuickRun(*simulation, 20);
   const int clears = app->tree().clears;
   executeCommand(frame(), CommandId::EnergyDistributionDisplayOptions);
   ASSERT_EQ(opener().energyDialogsOpen, 1);
@@ -53,7 +53,7 @@ TEST_F(Application, RunReportsAValidationFailure) {
 TEST_F(Application, PauseResumeAndTheResumeQuestion) {
   start([](FakeOpener& o) { o.yesNoAnswers = {false, true}; });
   simulation_* simulation = addDisplayedSimulation(*app, "p.qvx");
-  defineQuickRun(simulation->data(), kEndless, 1);
+  defineQuickRun(*simulation, kEndless, 1);
   frame().startSimulation();
   app->tree().selectSimulationItem(simulation);
   ASSERT_EQ(simulation->getState(), SimulationRunning);
@@ -82,7 +82,7 @@ TEST_F(Application, PauseResumeAndTheResumeQuestion) {
 TEST_F(Application, RunWhileRunningResetsNothingButRebuildsTheTree) {
   start();
   simulation_* simulation = addDisplayedSimulation(*app, "r.qvx");
-  defineQuickRun(simulation->data(), kEndless, 3);
+  defineQuickRun(*simulation, kEndless, 3);
   frame().startSimulation();
   app->tree().selectSimulationItem(simulation);
   ASSERT_EQ(simulation->getState(), SimulationRunning);
@@ -103,7 +103,7 @@ TEST_F(Application, RunWhileRunningResetsNothingButRebuildsTheTree) {
 TEST_F(Application, StopRequestsTheStopWhateverTheState) {
   start();
   simulation_* simulation = addDisplayedSimulation(*app, "s.qvx");
-  defineQuickRun(simulation->data(), 10, 1);
+  defineQuickRun(*simulation, 10, 1);
   frame().startSimulation();
   ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
   app->tree().selectSimulationItem(simulation);
@@ -124,7 +124,7 @@ TEST_F(Application, StopRequestsTheStopWhateverTheState) {
 TEST_F(Application, ChangesNoticeAndDoNotAsk) {
   start([](FakeOpener& o) { o.noticeAnswer = {ChangesNoticeResult::RestartNow, true}; });
   simulation_* simulation = addDisplayedSimulation(*app, "n.qvx");
-  defineQuickRun(simulation->data(), 10, 1);
+  defineQuickRun(*simulation, 10, 1);
   const std::string path = testSettingsDirectory() + "/DoNotAsk.ini";
   EXPECT_EQ(frame().doNotAskPath(), path);
   ASSERT_FALSE(fs::exists(path));

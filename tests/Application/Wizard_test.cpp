@@ -83,7 +83,7 @@ TEST_F(Application, NewSimulationFromTheWizardRunsSavesClosesAndReopens) {
   start([](FakeOpener& o) {
     o.layersPage = script({1});
     o.microscopePage = [&o](int* mode) {
-      [&] { defineQuickRun(o.microscopeSimulation->data(), 40, 2); }();
+      [&] { defineQuickRun(*o.microscopeSimulation, 40, 2); }();
       *mode = 1;
       return 0;
     };
