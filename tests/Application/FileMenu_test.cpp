@@ -99,6 +99,29 @@ TEST_F(Application, SampleAndOptionsFilesGoToTheDefinedCopyByExactExtension) {
   EXPECT_EQ(app->recent.front(), folder.file("s.SAM"));
 }
 
+TEST_F(Application, OpenDialogsByKindAndWhatTheirFilesAreReadAs) {
+  start();
+  TempDir folder;
+  simulation_* simulation = addDisplayedSimulation(*app, "x.sim");
+  defineQuickRun(*simulation, 10);
+  SimulatorFactory<quivex_simulator> factory(simulator());
+  quivex_simulator_rw(factory).saveSampleFile(folder.file("s.sam"), simulation->data().definedSample());
+  const size_t regions = simulation->data().definedSample().getRegionCount();
+  simulation->data().definedSample() = quivex_sample();
+
+  // "Open Sample and Options" reads simulations: a sample file chosen there is refused.
+  opener().fileAnswers = {FileDialogResult(folder.file("s.sam"), false), FileDialogResult(folder.file("s.sam"), false)};
+  frame().fileMenuAction().OnOpenSampleAndOptions();
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].text.rfind("Impossible to open the requested file.\n", 0), 0u);
+  EXPECT_EQ(simulation->data().definedSample().getRegionCount(), 0u);
+  frame().fileMenuAction().OnOpenSample();
+  EXPECT_EQ(simulation->data().definedSample().getRegionCount(), regions);
+  frame().fileMenuAction().OnOpenOptions();  // cancelled
+  EXPECT_EQ(opener().fileDialogKinds, (std::vector<int>{1, 3, 2}));
+  EXPECT_EQ(opener().messages.size(), 1u);
+}
+
 TEST_F(Application, SaveSampleOrOptionsNeedsExactlyOneDisplayedSimulation) {
   start();
   frame().fileMenuAction().OnSaveSample();
