@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ApplicationTestSupport.h"
+#include "support/CapturedLog.h"
 
 using namespace apptest;
 
@@ -121,6 +122,13 @@ TEST_F(Application, DataCommandsRefuseWhileRunning) {
   executeCommand(frame(), CommandId::CopyDisplay);
   EXPECT_EQ(app->view().calls, std::vector<std::string>{"copyDisplayToClipboard"});
   EXPECT_EQ(opener().messages.size(), 2u);
+  {
+    CapturedLog log;
+    executeCommand(frame(), CommandId::FileOpen);
+    EXPECT_EQ(log.find(1, "Main frame not available.").size(), 1u);
+    EXPECT_TRUE(log.holds("FileMenuAction::OnMultipleFilesOpen"));
+  }
+  EXPECT_EQ(opener().count("showOpenMultipleFilesDialog"), 0);
   executeCommand(frame(), CommandId::Stop);
   EXPECT_EQ(simulation->getState(), SimulationStopRequested);
 }
