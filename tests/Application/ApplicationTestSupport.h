@@ -101,4 +101,14 @@ inline simulation_* addDisplayedSimulation(FakeApp& app, const std::string& file
 
 using simtest::kEndless;
 
+// A displayed simulation started with Run and selected again (a run leaves nothing
+// selected), as the user would to watch it.
+inline simulation_* startDisplayedRun(FakeApp& app, const std::string& fileName, int electrons, int points) {
+  simulation_* simulation = addDisplayedSimulation(app, fileName);
+  defineQuickRun(*simulation, electrons, points);
+  app.frame().startSimulation();
+  app.tree().selectSimulationItem(simulation);
+  return simulation;
+}
+
 }  // namespace apptest

@@ -113,10 +113,7 @@ TEST_F(Application, DispatcherRunsRowsAndSwallowsFailures) {
 
 TEST_F(Application, DataCommandsRefuseWhileRunning) {
   start();
-  simulation_* simulation = addDisplayedSimulation(*app, "d.qvx");
-  defineQuickRun(*simulation, kEndless, 1);
-  frame().startSimulation();
-  app->tree().selectSimulationItem(simulation);
+  simulation_* simulation = startDisplayedRun(*app, "d.qvx", kEndless, 1);
   executeCommand(frame(), CommandId::CopyData);
   executeCommand(frame(), CommandId::ExportData);
   executeCommand(frame(), CommandId::CopyDisplay);

@@ -184,10 +184,7 @@ TEST_F(Application, SaveAsOffersResultsOnlyOnceFinished) {
 TEST_F(Application, ClosingAPausedSimulationWithItsEnergyDialogOpen) {
   start();
   simulation_* kept = addDisplayedSimulation(*app, "kept.sim");
-  simulation_* simulation = addDisplayedSimulation(*app, "paused.qvx");
-  defineQuickRun(*simulation, kEndless, 2);
-  frame().startSimulation();
-  app->tree().selectSimulationItem(simulation);
+  simulation_* simulation = startDisplayedRun(*app, "paused.qvx", kEndless, 2);
   frame().pauseSimulations();
   frame().dialogOpener().showEnergyByPositionOptions(&frame().wizardMode(), simulation, &frame().optionsMenuAction());
   ASSERT_EQ(opener().energyDialogsOpen, 1);

@@ -148,10 +148,7 @@ TEST_F(Application, ShutdownRunsQueuedMessagesFirstAndTwiceIsHarmless) {
 
 TEST_F(Application, ShutdownLetsAPausedSimulationGo) {
   start();
-  simulation_* simulation = addDisplayedSimulation(*app, "p.qvx");
-  defineQuickRun(*simulation, kEndless, 1);
-  frame().startSimulation();
-  app->tree().selectSimulationItem(simulation);
+  simulation_* simulation = startDisplayedRun(*app, "p.qvx", kEndless, 1);
   frame().pauseSimulations();
   EXPECT_EQ(simulation->getState(), SimulationPaused);
   EXPECT_TRUE(returnsWithoutTheGuiThread([&] { app->shutdown(); }));

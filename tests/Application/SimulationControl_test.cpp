@@ -52,10 +52,7 @@ TEST_F(Application, RunReportsAValidationFailure) {
 
 TEST_F(Application, PauseResumeAndTheResumeQuestion) {
   start([](FakeOpener& o) { o.yesNoAnswers = {false, true}; });
-  simulation_* simulation = addDisplayedSimulation(*app, "p.qvx");
-  defineQuickRun(*simulation, kEndless, 1);
-  frame().startSimulation();
-  app->tree().selectSimulationItem(simulation);
+  simulation_* simulation = startDisplayedRun(*app, "p.qvx", kEndless, 1);
   ASSERT_EQ(simulation->getState(), SimulationRunning);
   EXPECT_TRUE(frame().isSimulationRunning());
   ASSERT_EQ(opener().messages.size(), 1u);
@@ -81,10 +78,7 @@ TEST_F(Application, PauseResumeAndTheResumeQuestion) {
 
 TEST_F(Application, RunWhileRunningResetsNothingButRebuildsTheTree) {
   start();
-  simulation_* simulation = addDisplayedSimulation(*app, "r.qvx");
-  defineQuickRun(*simulation, kEndless, 3);
-  frame().startSimulation();
-  app->tree().selectSimulationItem(simulation);
+  simulation_* simulation = startDisplayedRun(*app, "r.qvx", kEndless, 3);
   ASSERT_EQ(simulation->getState(), SimulationRunning);
   const size_t points = simulation->scanPointCount();
   const int clears = app->tree().clears, builds = app->tree().builds;
