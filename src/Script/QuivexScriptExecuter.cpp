@@ -56,19 +56,6 @@ void waitUntilNoSimulationRuns(quivex_simulator& simulator) {
   while (launchedCount(simulator) != 0) Platform::sleepMilliseconds(kSimulationPollMs);
 }
 
-// Back to a simulation that never ran: no scan points, empty matrices, zero
-// counters, no in-force positions. What was saved is not touched.
-void clearResults(simulation_& simulation) {
-  simulation.removeAllScanPoints();
-  simulation_data& data = simulation.data();
-  data.results().resetEnergyMatrices();
-  data.setState(SimulationNotStarted);
-  data.setScanPointCount(0);
-  data.setScanPointsDone(0);
-  data.setNbTrajectoriesKept(0);
-  data.inForcePositions.clear();
-}
-
 }  // namespace
 
 QuivexScriptExecuter::QuivexScriptExecuter(quivex_simulator* simulator) : simulator_(simulator) {}
@@ -154,7 +141,7 @@ void QuivexScriptExecuter::runAndSave(const SimulationEntry& entry, const Quivex
   QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3,
                 "Simulation running time " + name + ": " + secondsText(Platform::monotonicMilliseconds() - start) +
                     " s");
-  if (command.deleteResults) clearResults(simulation);
+  if (command.deleteResults) resetForNewRun(simulation);
 }
 
 // ---------------------------------------------------------------- options and positions

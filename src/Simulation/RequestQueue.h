@@ -4,6 +4,7 @@
 // share its wake-up flag and one mutex, so the consumer can hold several of them still.
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "Simulation/EventFlag.h"
@@ -17,8 +18,10 @@ class RequestQueue {
   RequestQueue& operator=(const RequestQueue&) = delete;
 
   // With wait, blocks until the consumer sets the waiter it pops with the item. A queue
-  // that is closed takes nothing and does not block.
-  void push(T* item, bool wait) {
+  // that is closed takes nothing and does not block. afterAppend, when given, runs once
+  // the item is queued and before the producer blocks, outside the mutex: a consumer
+  // that sleeps in an event loop of its own is woken there.
+  void push(T* item, bool wait, const std::function<void()>& afterAppend = nullptr) {
     if (wait) {
       EventFlag served;
       {
@@ -29,13 +32,17 @@ class RequestQueue {
       }
       // The mutex is released before blocking, so the consumer can always pop.
       consumerFlag_->set();
+      if (afterAppend) afterAppend();
       served.wait();
     } else {
-      std::lock_guard<std::recursive_mutex> lock(*mutex_);
-      if (closed_) return;
-      items_.push_back(item);
-      waiters_.push_back(nullptr);
-      consumerFlag_->set();
+      {
+        std::lock_guard<std::recursive_mutex> lock(*mutex_);
+        if (closed_) return;
+        items_.push_back(item);
+        waiters_.push_back(nullptr);
+        consumerFlag_->set();
+      }
+      if (afterAppend) afterAppend();
     }
   }
 

@@ -12,3 +12,15 @@ std::vector<scan_point*> simulation_::scanPoints() {
   forEachScanPointUnlocked([&points](scan_point& point) { points.push_back(&point); });
   return points;
 }
+
+void resetForNewRun(simulation_& simulation) {
+  simulation.removeAllScanPoints();
+  simulation_data& data = simulation.data();
+  std::lock_guard<std::recursive_mutex> lock(data.recordMutex());
+  data.results().resetEnergyMatrices();
+  data.setState(SimulationNotStarted);
+  data.setScanPointCount(0);
+  data.setScanPointsDone(0);
+  data.setNbTrajectoriesKept(0);
+  data.inForcePositions.clear();
+}

@@ -98,3 +98,27 @@ TEST(RequestQueue, ClosingLetsWaitersGoAndRefusesLaterRequests) {
   f.queue.push(&request, false);
   EXPECT_TRUE(f.queue.empty());
 }
+
+TEST(RequestQueue, AfterAppendHookRunsBetweenTheAppendAndTheWait) {
+  Fixture f;
+  int a = 1, b = 2;
+  int hooks = 0;
+  // A non-waiting push: the item is queued when the hook runs.
+  f.queue.push(&a, false, [&] {
+    ++hooks;
+    EXPECT_FALSE(f.queue.empty());
+  });
+  // A waiting push whose hook serves it: push returns, so the hook ran before the wait.
+  f.queue.push(&b, true, [&] {
+    ++hooks;
+    int* item = nullptr;
+    EventFlag* waiter = nullptr;
+    while (f.queue.pop(item, waiter) && !waiter) {
+    }
+    ASSERT_NE(waiter, nullptr);
+    EXPECT_EQ(item, &b);
+    waiter->set();
+  });
+  EXPECT_EQ(hooks, 2);
+  EXPECT_TRUE(f.queue.empty());
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The File menu: the new-simulation wizard, opening simulation, sample and options
+// files, closing and saving the displayed simulation. Every command but opening a
+// given file first refuses while the displayed simulation runs. Failures are shown
+// to the user here; nothing is returned.
+
+#include <string>
+#include <vector>
+
+class OpenDialogAction;
+class QuivexMainFrame;
+class simulation_;
+
+class FileMenuAction {
+ public:
+  FileMenuAction(QuivexMainFrame* frame, OpenDialogAction* opener) : frame_(frame), opener_(opener) {}
+
+  // A new simulation "Untitled", displayed, then the wizard's pages: sample, microscope,
+  // distributions.
+  void OnFileNew();
+  void OnMultipleFilesOpen();
+  void OnOpenSample();
+  void OnOpenOptions();
+  void OnOpenSampleAndOptions();
+  void OnOpenRecentFile(const std::string& path);
+  // extension "sam"/".sam" reads a sample, "cop"/".cop" options (exact case), both
+  // into the displayed simulation's defined copy; anything else reads the file's
+  // simulations. Refreshes the frame and enters the recent list also after a failure.
+  void openFileByExtension(const std::string& extension, const std::string& path);
+  void OnCloseSimulation();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void saveSimulationsAs(const std::vector<simulation_*>& simulations);
+  void OnSaveSample();
+  void OnSaveOptions();
+  void OnSaveSampleAndOptions();
+
+ private:
+  // Runs the wizard's pages on simulation; true when it ended on "Finish".
+  bool runWizardPages();
+  void saveSampleOrOptions(bool sample);
+  void save(const std::vector<simulation_*>& simulations, const std::string& path);
+
+  QuivexMainFrame* frame_;
+  OpenDialogAction* opener_;
+};

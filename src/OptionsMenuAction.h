@@ -1,0 +1,31 @@
+#pragma once
+// The settings commands: each opens its dialog on the displayed simulation's defined
+// options or sample and, when accepted, applies what must take effect at once and
+// announces the change (the frame's changes notice). Without a displayed simulation
+// they do nothing, except the runtime options, which belong to the simulator.
+
+class OpenDialogAction;
+class QuivexMainFrame;
+class simulation_;
+
+class OptionsMenuAction {
+ public:
+  OptionsMenuAction(QuivexMainFrame* frame, OpenDialogAction* opener) : frame_(frame), opener_(opener) {}
+
+  void OnModifySample();
+  void OnChangePhysicalModels();
+  void OnSetUpMicroscope();
+  void OnRuntimeOptions();
+  void OnBackscatteredSensorSettings();
+  void OnADFSensorSettings();
+  void OnSelectDistributions();
+  void OnIntensityDisplayOptions();
+  // From the energy-by-position dialog: the defined group becomes the in-force one.
+  void applyEnergyByPositionOptions();
+
+ private:
+  simulation_* displayedSimulation() const;
+
+  QuivexMainFrame* frame_;
+  OpenDialogAction* opener_;
+};

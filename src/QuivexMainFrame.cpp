@@ -1,0 +1,269 @@
+#include "QuivexMainFrame.h"
+
+#include "Constants.h"
+#include "DoNotAskFile.h"
+#include "Displays/QuivexSectionView.h"
+#include "Displays/QuivexView.h"
+#include "MainFrameAction.h"
+#include "OpenDialogAction.h"
+#include "Platform/Log.h"
+#include "QuivexApp.h"
+#include "QuivexAppCommand.h"
+#include "QuivexUIMessageInternalAccessor.h"
+#include "Simulation/SimulationLauncherThread.h"
+#include "Simulation/quivex_simulator.h"
+#include "Simulation/simulation_.h"
+#include "Simulation/simulation_impl.h"
+#include "StatusBarTexts.h"
+#include "Utilities.h"
+
+QuivexMainFrame::QuivexMainFrame(OpenDialogAction* opener, QuivexApp* application, MainFrameAction* frameAction)
+    : requests_(&wake_, &queueMutex_),
+      guiThread_(std::this_thread::get_id()),
+      application_(application),
+      accessor_(std::make_unique<QuivexUIMessageInternalAccessor>(this)),
+      opener_(opener),
+      frameAction_(frameAction),
+      fileMenu_(this, opener),
+      optionsMenu_(this, opener) {
+  mainView_ = opener_->createMainView(this);
+  sectionView_ = opener_->createSectionView(this);
+  settingsDirectory_ = getSettingsDirectory();
+  doNotAskPath_ = settingsDirectory_ + "/DoNotAsk.ini";
+  doNotAskFlags_ = readDoNotAskFlags(doNotAskPath_, 0);
+  viewRefresh_.connect([this](int flags) { onViewMessage(flags); });
+}
+
+QuivexMainFrame::~QuivexMainFrame() {
+  // Whatever is still queued is dropped: a waiting caller owns its command and is let
+  // go, the others are freed. Later messages are refused.
+  QuivexAppCommand* command = nullptr;
+  EventFlag* waiter = nullptr;
+  while (requests_.pop(command, waiter)) {
+    if (waiter)
+      waiter->set();
+    else
+      delete command;
+  }
+  requests_.close();
+  opener_.reset();
+  frameAction_.reset();
+  accessor_.reset();
+  delete sectionView_;
+  delete mainView_;
+}
+
+// ---------------------------------------------------------------- the bridge
+
+void QuivexMainFrame::push(QuivexAppCommand* command, bool wait) {
+  requests_.push(command, wait, [this] {
+    if (application_) application_->wakeUIThread();
+  });
+}
+
+void QuivexMainFrame::updateStatusBar(const SimulationStatus& status) {
+  if (onGuiThread())
+    accessor_->updateStatusBar(status);
+  else
+    push(new QuivexAppCommandUpdateStatusBar(status), false);
+}
+
+bool QuivexMainFrame::askUserYesNo(const std::string& text, const std::string& caption) {
+  if (onGuiThread()) return accessor_->askUserYesNo(text, caption);
+  auto* command = new QuivexAppCommandAskUserYesNo(text, caption);
+  push(command, true);
+  const bool answer = command->answer();
+  delete command;
+  return answer;
+}
+
+int QuivexMainFrame::report_error(const quivex_error& error) {
+  if (onGuiThread()) return accessor_->report_error(error);
+  auto* command = new QuivexAppCommandReportError(error);
+  push(command, true);
+  const int answer = command->answer();
+  delete command;
+  return answer;
+}
+
+void QuivexMainFrame::tellUser(const std::string& text, const std::string& caption) {
+  if (onGuiThread())
+    accessor_->tellUser(text, caption);
+  else
+    push(new QuivexAppCommandTellUser(text, caption), false);
+}
+
+void QuivexMainFrame::passMsg(int flags) {
+  if (onGuiThread())
+    accessor_->passMsg(flags);
+  else
+    push(new QuivexAppCommandPassMsg(flags), false);
+}
+
+bool QuivexMainFrame::runOneQueuedCommand() {
+  QuivexAppCommand* command = nullptr;
+  EventFlag* waiter = nullptr;
+  if (!requests_.pop(command, waiter)) return false;
+  try {
+    command->execute(accessor_.get());
+  } catch (const std::exception& error) {
+    // The idle handler is no place to end the program; the waiting caller gets the
+    // command's unset answer.
+    QUIVEX_LOG(1, std::string("A queued message failed: ") + error.what());
+  } catch (...) {
+    QUIVEX_LOG(1, "A queued message failed");
+  }
+  if (waiter) waiter->set();
+  return true;
+}
+
+void QuivexMainFrame::runQueuedCommands() {
+  while (runOneQueuedCommand()) {
+  }
+}
+
+// ---------------------------------------------------------------- views and titles
+
+void QuivexMainFrame::onViewMessage(int flags) {
+  if (flags & PassMsgStateChanged) {
+    if (quivex_simulator* engine = simulator()) {
+      sectionView_->buildTree(engine);
+      mainView_->updateDisplay();
+    }
+  }
+  if (flags & PassMsgRedraw) mainView_->updateDisplay();
+}
+
+int QuivexMainFrame::askTemporaryDirectoryQuestion() {
+  const std::string text =
+      "Temporary directory aldready exist, this could be because of another instance of quivex using it. If you "
+      "are using another instance of quivex, choose Yes and another directory will be used. Else the temporary "
+      "directory is probably there because of a crash so the data are unusable, so choose No and data will be "
+      "deleted\n\nDo you want use another temporary directory?";
+  return opener_->askYesNo(text, "Temporary directory aldready exist") ? 32 : 33;
+}
+
+void QuivexMainFrame::setSelectedItem(SectionItem* item) {
+  const simulation_* before = selectedItem_ ? selectedItem_->simulation : nullptr;
+  selectedItem_ = item;
+  if (opener_ && (item ? item->simulation : nullptr) != before) opener_->closeEnergyByPositionOptions();
+}
+
+std::vector<simulation_*> QuivexMainFrame::getDisplayedSimulations() const {
+  if (!selectedItem_ || !selectedItem_->simulation) return {};
+  return {selectedItem_->simulation};
+}
+
+void QuivexMainFrame::setWindowTitle(const std::string& text) {
+  const std::vector<simulation_*> displayed = getDisplayedSimulations();
+  if (displayed.empty()) return;
+  application_->setTitle(progressTitle(displayed.front()->getFileName(), text));
+}
+
+void QuivexMainFrame::setFileNameTitle() {
+  const std::vector<simulation_*> displayed = getDisplayedSimulations();
+  if (displayed.empty()) return;
+  application_->setTitle(displayed.front()->getFileName());
+}
+
+ScanPointLock QuivexMainFrame::lockSelectedScanPoint() {
+  if (!selectedItem_ || !selectedItem_->simulation) return ScanPointLock();
+  if (!selectedItem_->scanPoint.empty()) return selectedItem_->scanPoint;
+  // Scan points are swappable in the GUI; a simulation keeping them in memory needs
+  // no lock.
+  auto* simulation = dynamic_cast<SwappingSimulation*>(selectedItem_->simulation);
+  if (!simulation || simulation->container().empty()) return ScanPointLock();
+  auto& points = simulation->container();
+  return points.lock(points.begin().item());
+}
+
+quivex_simulator* QuivexMainFrame::simulator() const { return application_ ? application_->simulator() : nullptr; }
+
+// ---------------------------------------------------------------- simulation control
+
+void QuivexMainFrame::startSimulation() {
+  // Taken now: clearing the tree below forgets the selection.
+  const std::vector<simulation_*> simulations = getDisplayedSimulations();
+  bool anyPaused = false;
+  for (simulation_* simulation : simulations) {
+    if (simulation->getState() == SimulationPaused) anyPaused = true;
+    if (simulation->getFileName().empty())
+      simulation->setFileName(std::string(FileTypeConstants::kUntitled) + FileTypeConstants::kQvxExtension);
+  }
+  if (anyPaused) {
+    if (opener_->askYesNo("Do you wish to resume this simulation?", "Resume Option")) resumeSimulations();
+    return;
+  }
+
+  setFileNameTitle();
+  mainView_->clearDisplay();
+  sectionView_->clearTree();
+  setSelectedItem(nullptr);
+  opener_->closeEnergyByPositionOptions();
+
+  quivex_simulator* engine = simulator();
+  for (simulation_* simulation : simulations) {
+    if (!engine || simulation->getState() == SimulationRunning) continue;
+    // A finished run may still sit in the launcher for a cycle; its work handles must
+    // go before the scan points they point at.
+    if (engine->launcher().isLaunched(simulation)) engine->stopSimulation(simulation);
+    resetForNewRun(*simulation);
+    simulation->applyDefinedSettings();
+    const quivex_error result = engine->runSimulation(simulation);
+    if (result.code != ErrorNone) {
+      opener_->showMessage(getErrorMessage(result), "Error running simulation!");
+      break;
+    }
+  }
+  if (engine) sectionView_->buildTree(engine);
+}
+
+void QuivexMainFrame::resumeSimulations() {
+  for (simulation_* simulation : getDisplayedSimulations()) {
+    std::lock_guard<std::recursive_mutex> lock(simulation->data().recordMutex());
+    if (simulation->getState() == SimulationPaused) simulation->setState(SimulationRunning);
+  }
+}
+
+void QuivexMainFrame::pauseSimulations() {
+  for (simulation_* simulation : getDisplayedSimulations()) {
+    std::lock_guard<std::recursive_mutex> lock(simulation->data().recordMutex());
+    if (simulation->getState() == SimulationRunning) simulation->setState(SimulationPaused);
+  }
+}
+
+void QuivexMainFrame::stopSimulation(simulation_* simulation) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(simulation->data().recordMutex());
+    simulation->setState(SimulationStopRequested);
+  }
+  if (quivex_simulator* engine = simulator()) engine->stopSimulation(simulation);
+}
+
+void QuivexMainFrame::stopSimulations() {
+  for (simulation_* simulation : getDisplayedSimulations()) stopSimulation(simulation);
+}
+
+bool QuivexMainFrame::isSimulationRunning() {
+  for (simulation_* simulation : getDisplayedSimulations()) {
+    if (simulation->getState() == SimulationRunning) {
+      opener_->showMessage("Option not available while simulation is running!", "Simulation Notice!");
+      return true;
+    }
+  }
+  return false;
+}
+
+void QuivexMainFrame::onOptionsChanged() {
+  if (doNotAskFlags_ & kDoNotAskChangesNotice) return;
+  if (wizardMode_ != 0 && wizardMode_ != 3) return;
+  const ChangesNoticeResult notice = opener_->showChangesNotice();
+  if (notice.doNotTellAgain) {
+    doNotAskFlags_ |= kDoNotAskChangesNotice;
+    writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_);  // a failure only means the notice comes back
+  }
+  if (notice.answer == ChangesNoticeResult::RestartNow) {
+    stopSimulations();
+    startSimulation();
+  }
+}

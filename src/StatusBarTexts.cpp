@@ -1,0 +1,59 @@
+#include "StatusBarTexts.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "Constants.h"
+#include "Simulation/SimulationState.h"
+
+namespace {
+
+std::string stateText(int32_t state) {
+  switch (state) {
+    case SimulationPaused:
+      return "Paused";
+    case SimulationRunning:
+      return "Running";
+    case SimulationFinished:
+      return "Finished";
+    default:
+      return "Undefined state";
+  }
+}
+
+// General format, 6 significant digits: 0 prints "0".
+std::string generalText(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+}  // namespace
+
+std::string timeSpanText(int64_t seconds) {
+  // Negative spans never come from the engine; they read as 0.
+  const int64_t s = seconds < 0 ? 0 : seconds;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>((s / 3600) % 24),
+                static_cast<int>((s / 60) % 60), static_cast<int>(s % 60));
+  return text;
+}
+
+std::string progressText(double percent) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Progress: %.1f%%", percent);
+  return text;
+}
+
+std::array<std::string, 6> statusBarPaneTexts(const SimulationStatus& status) {
+  return {stateText(status.state),
+          "Backscattering Coefficient: " + generalText(status.backscatteringCoefficient),
+          "Secondary Yield: " + generalText(status.secondaryElectronYield),
+          "Elapsed Time: " + timeSpanText(status.elapsedSeconds),
+          "Time Remaining: " + timeSpanText(status.remainingSeconds),
+          progressText(status.progress)};
+}
+
+std::string progressTitle(const std::string& fileName, const std::string& progress) {
+  return fileName + " " + progress + " - " + FileTypeConstants::kApplicationTitle;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The texts the frame shows of a simulation's progress: the six written panes of the
+// status bar and the title.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "Simulation/SimulationStatus.h"
+
+// Panes 0..5: state, backscattering coefficient, secondary yield, elapsed time,
+// remaining time, progress. The last pane of the bar is never written.
+std::array<std::string, 6> statusBarPaneTexts(const SimulationStatus& status);
+
+// "Progress: 12.3%"
+std::string progressText(double percent);
+
+// HH:MM:SS of a time span in hours of the day (the days are dropped).
+std::string timeSpanText(int64_t seconds);
+
+// "<file name> <progress text> - Quivex v3.3"
+std::string progressTitle(const std::string& fileName, const std::string& progress);

@@ -1,0 +1,158 @@
+// The UI message bridge: messages from engine threads are queued and carried out on
+// the GUI thread one per drain call; on the GUI thread they are carried out at once.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "ApplicationTestSupport.h"
+#include "QuivexAppCommand.h"
+
+using namespace apptest;
+
+namespace {
+
+const char kTemporaryQuestion[] =
+    "Temporary directory aldready exist, this could be because of another instance of quivex using it. If you are "
+    "using another instance of quivex, choose Yes and another directory will be used. Else the temporary directory "
+    "is probably there because of a crash so the data are unusable, so choose No and data will be deleted\n\n"
+    "Do you want use another temporary directory?";
+
+// Runs f on a new thread; false when it did not return within a few seconds.
+template <class F>
+bool returnsWithoutTheGuiThread(F f) {
+  auto done = std::async(std::launch::async, f);
+  return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+
+}  // namespace
+
+TEST_F(Application, WorkerQuestionIsAnsweredByOneDrain) {
+  start([](FakeOpener& o) { o.yesNoAnswers = {true}; });
+  std::atomic<int> answer{-1};
+  std::thread worker([&] { answer = frame().askUserYesNo("Go on?", "Question") ? 1 : 0; });
+  // The worker waits; one drain call that finds its command answers it.
+  while (!frame().runOneQueuedCommand()) std::this_thread::yield();
+  worker.join();
+  EXPECT_EQ(answer, 1);
+  ASSERT_EQ(opener().questions.size(), 1u);
+  EXPECT_EQ(opener().questions[0].text, "Go on?");
+  EXPECT_EQ(opener().questions[0].caption, "Question");
+  EXPECT_GE(app->wakes.load(), 1);
+  EXPECT_FALSE(frame().runOneQueuedCommand());
+}
+
+TEST_F(Application, WorkerErrorReportsAreShownAndAnswered) {
+  start();
+  std::atomic<int> answer{-1};
+  std::thread worker([&] { answer = frame().report_error(quivex_error(ErrorFileVersion)); });
+  while (!frame().runOneQueuedCommand()) std::this_thread::yield();
+  worker.join();
+  EXPECT_EQ(answer, 0);
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].text, getErrorMessage(quivex_error(ErrorFileVersion)));
+  EXPECT_EQ(opener().messages[0].caption, "Error");
+}
+
+TEST_F(Application, StatusUpdatesAreAppliedInOrder) {
+  start();
+  simulation_* simulation = addDisplayedSimulation(*app, "a.qvx");
+  ASSERT_NE(simulation, nullptr);
+  std::thread worker([&] {
+    for (int i = 1; i <= 5; ++i) frame().updateStatusBar(SimulationStatus{0, 0.1 * i, 0, i, 0, 10.0 * i});
+  });
+  worker.join();
+  EXPECT_EQ(app->titles.size(), 0u);  // nothing before the GUI thread drains
+  frame().runQueuedCommands();
+  ASSERT_EQ(app->titles.size(), 5u);
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(app->titles[i - 1], "a.qvx Progress: " + std::to_string(10 * i) + ".0% - Quivex v3.3");
+  EXPECT_EQ(opener().panes[1], "Backscattering Coefficient: 0.5");
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 00:00:05");
+  EXPECT_EQ(opener().panes[5], "Progress: 50.0%");
+}
+
+TEST_F(Application, StatusWithoutDisplayedSimulationChangesPanesNotTitle) {
+  start();
+  frame().updateStatusBar(SimulationStatus{3, 0, 0, 0, 0, 12.34});  // on the GUI thread: at once
+  EXPECT_EQ(opener().panes[0], "Finished");
+  EXPECT_EQ(opener().panes[5], "Progress: 12.3%");
+  EXPECT_TRUE(app->titles.empty());
+}
+
+TEST_F(Application, MessagesNobodyWaitsForNeverBlockTheWorker) {
+  start();
+  // The GUI thread never drains here; the frame frees what is left when it goes.
+  EXPECT_TRUE(returnsWithoutTheGuiThread([&] {
+    for (int i = 0; i < 3; ++i) {
+      frame().updateStatusBar(SimulationStatus{});
+      frame().passMsg(PassMsgRedraw);
+      frame().tellUser("text", "caption");
+    }
+  }));
+  EXPECT_GE(app->wakes.load(), 9);
+  EXPECT_TRUE(opener().messages.empty());
+}
+
+TEST_F(Application, ViewMessagesRebuildTheTreeAndRedraw) {
+  start();
+  const struct {
+    int flags;
+    int builds;
+    int updates;
+  } cases[] = {{PassMsgStateChanged, 1, 1}, {PassMsgRedraw, 0, 1}, {PassMsgStateChanged | PassMsgRedraw, 1, 2}};
+  for (const auto& c : cases) {
+    const int builds = app->tree().builds, updates = app->view().updates;
+    std::thread([&] { frame().passMsg(c.flags); }).join();
+    frame().runQueuedCommands();
+    EXPECT_EQ(app->tree().builds - builds, c.builds) << c.flags;
+    EXPECT_EQ(app->view().updates - updates, c.updates) << c.flags;
+  }
+}
+
+TEST_F(Application, TemporaryFolderQuestionOnTheGuiThread) {
+  start([](FakeOpener& o) { o.yesNoAnswers = {true, false}; });
+  EXPECT_EQ(frame().report_error(quivex_error(ErrorTemporaryDirectoryInUse)), 32);
+  EXPECT_EQ(frame().report_error(quivex_error(ErrorTemporaryDirectoryInUse)), 33);
+  ASSERT_EQ(opener().questions.size(), 2u);
+  EXPECT_EQ(opener().questions[0].text, kTemporaryQuestion);
+  EXPECT_EQ(opener().questions[0].caption, "Temporary directory aldready exist");
+  EXPECT_EQ(frame().report_error(quivex_error(ErrorFileVersion, "x")), 0);
+  EXPECT_EQ(opener().questions.size(), 2u);
+  EXPECT_EQ(opener().messages.size(), 1u);
+}
+
+TEST_F(Application, StartAsksAboutALeftOverTemporaryFolderBeforeAnyWindow) {
+  fs::create_directories(programDir() + "/temp");
+  std::ofstream(programDir() + "/temp/left-over") << "x";
+  start([](FakeOpener& o) { o.yesNoAnswers = {false}; });  // No: empty it
+  ASSERT_EQ(opener().questions.size(), 1u);
+  EXPECT_EQ(opener().questions[0].caption, "Temporary directory aldready exist");
+  EXPECT_FALSE(fs::exists(programDir() + "/temp/left-over"));
+}
+
+TEST_F(Application, ShutdownRunsQueuedMessagesFirstAndTwiceIsHarmless) {
+  start();
+  std::thread([&] { frame().tellUser("last words", "Note"); }).join();
+  app->shutdown();
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].text, "last words");
+  EXPECT_EQ(app->simulator(), nullptr);
+  EXPECT_EQ(app->view().clears, 1);
+  app->shutdown();
+  EXPECT_EQ(app->simulator(), nullptr);
+  EXPECT_EQ(opener().messages.size(), 1u);
+}
+
+TEST_F(Application, ShutdownLetsAPausedSimulationGo) {
+  start();
+  simulation_* simulation = startDisplayedRun(*app, "p.qvx", kEndless, 1);
+  frame().pauseSimulations();
+  EXPECT_EQ(simulation->getState(), SimulationPaused);
+  EXPECT_TRUE(returnsWithoutTheGuiThread([&] { app->shutdown(); }));
+  EXPECT_EQ(app->simulator(), nullptr);
+  EXPECT_EQ(frame().selectedItem(), nullptr);  // nothing left on a deleted simulation
+  EXPECT_TRUE(app->tree().tree().empty());
+}

@@ -1,0 +1,173 @@
+// Run, pause, resume and stop of the displayed simulation against the real engine,
+// and the changes notice with its "DoNotAsk.ini".
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+
+#include "ApplicationTestSupport.h"
+#include "QuivexCommands.h"
+#include "Simulation/SimulationLauncherThread.h"
+#include "support/TempDir.h"
+
+using namespace apptest;
+
+namespace {
+
+bool runsOrFinishes(simulation_* simulation) {
+  const SimulationState state = simulation->getState();
+  return state == SimulationRunning || state == SimulationFinished;
+}
+
+std::string fileBytes(const std::string& path) { return readWholeFile(path); }
+
+}  // namespace
+
+TEST_F(Application, RunNamesAnUnnamedSimulationAndRunsItToTheEnd) {
+  start();
+  simulation_* simulation = addDisplayedSimulation(*app, "");
+  defineQuickRun(*simulation, 20);
+  const int clears = app->tree().clears;
+  executeCommand(frame(), CommandId::EnergyDistributionDisplayOptions);
+  ASSERT_EQ(opener().energyDialogsOpen, 1);
+  frame().startSimulation();
+  EXPECT_EQ(simulation->getFileName(), "Untitled.qvx");
+  EXPECT_EQ(app->title(), "Untitled.qvx");
+  EXPECT_EQ(app->tree().clears, clears + 1);
+  EXPECT_EQ(frame().selectedItem(), nullptr);  // nothing is selected after a run
+  EXPECT_EQ(opener().energyDialogsOpen, 0);
+  EXPECT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
+  EXPECT_TRUE(opener().messages.empty());
+}
+
+TEST_F(Application, RunReportsAValidationFailure) {
+  start();
+  addDisplayedSimulation(*app, "empty.qvx");  // no sample at all
+  frame().startSimulation();
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].caption, "Error running simulation!");
+  EXPECT_EQ(opener().messages[0].text, "Generic failure\nPlease create a sample.");
+}
+
+TEST_F(Application, PauseResumeAndTheResumeQuestion) {
+  start([](FakeOpener& o) { o.yesNoAnswers = {false, true}; });
+  simulation_* simulation = startDisplayedRun(*app, "p.qvx", kEndless, 1);
+  ASSERT_EQ(simulation->getState(), SimulationRunning);
+  EXPECT_TRUE(frame().isSimulationRunning());
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].text, "Option not available while simulation is running!");
+  EXPECT_EQ(opener().messages[0].caption, "Simulation Notice!");
+
+  frame().pauseSimulations();
+  EXPECT_EQ(simulation->getState(), SimulationPaused);
+  EXPECT_FALSE(frame().isSimulationRunning());  // paused does not count
+
+  // Run on a paused simulation only asks; No leaves it paused and starts nothing.
+  const int clears = app->tree().clears;
+  frame().startSimulation();
+  ASSERT_EQ(opener().questions.size(), 1u);
+  EXPECT_EQ(opener().questions[0].text, "Do you wish to resume this simulation?");
+  EXPECT_EQ(opener().questions[0].caption, "Resume Option");
+  EXPECT_EQ(simulation->getState(), SimulationPaused);
+  EXPECT_EQ(app->tree().clears, clears);
+  frame().startSimulation();  // Yes
+  EXPECT_EQ(simulation->getState(), SimulationRunning);
+  frame().stopSimulations();
+}
+
+TEST_F(Application, RunWhileRunningResetsNothingButRebuildsTheTree) {
+  start();
+  simulation_* simulation = startDisplayedRun(*app, "r.qvx", kEndless, 3);
+  ASSERT_EQ(simulation->getState(), SimulationRunning);
+  const size_t points = simulation->scanPointCount();
+  const int clears = app->tree().clears, builds = app->tree().builds;
+  executeCommand(frame(), CommandId::EnergyDistributionDisplayOptions);
+  ASSERT_EQ(opener().energyDialogsOpen, 1);
+  frame().startSimulation();
+  EXPECT_EQ(simulation->getState(), SimulationRunning);
+  EXPECT_EQ(simulation->scanPointCount(), points);
+  EXPECT_EQ(app->tree().clears, clears + 1);
+  EXPECT_EQ(app->tree().builds, builds + 1);
+  EXPECT_EQ(opener().energyDialogsOpen, 0);
+  app->tree().selectSimulationItem(simulation);
+  frame().stopSimulations();
+}
+
+TEST_F(Application, StopRequestsTheStopWhateverTheState) {
+  start();
+  simulation_* simulation = addDisplayedSimulation(*app, "s.qvx");
+  defineQuickRun(*simulation, 10, 1);
+  frame().startSimulation();
+  ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
+  app->tree().selectSimulationItem(simulation);
+  frame().stopSimulations();
+  EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+
+  // A paused simulation stops at once and leaves the launcher.
+  simulation->data().definedOptions().microscope.electronCount = kEndless;
+  frame().startSimulation();
+  app->tree().selectSimulationItem(simulation);
+  frame().pauseSimulations();
+  auto stopped = std::async(std::launch::async, [&] { frame().stopSimulations(); });
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+  EXPECT_EQ(simulator().getLaunchedSimulationCount(), 0);
+}
+
+TEST_F(Application, ChangesNoticeAndDoNotAsk) {
+  start([](FakeOpener& o) { o.noticeAnswer = {ChangesNoticeResult::RestartNow, true}; });
+  simulation_* simulation = addDisplayedSimulation(*app, "n.qvx");
+  defineQuickRun(*simulation, 10, 1);
+  const std::string path = testSettingsDirectory() + "/DoNotAsk.ini";
+  EXPECT_EQ(frame().doNotAskPath(), path);
+  ASSERT_FALSE(fs::exists(path));
+
+  frame().onOptionsChanged();  // no file: shown; ticked and "Restart Now"
+  EXPECT_EQ(opener().count("showChangesNotice"), 1);
+  EXPECT_EQ(fileBytes(path), std::string("\x01\x00\x00\x00", 4));
+  EXPECT_TRUE(runsOrFinishes(simulation));  // restarted
+  EXPECT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
+
+  frame().onOptionsChanged();
+  EXPECT_EQ(opener().count("showChangesNotice"), 1);  // never again
+}
+
+TEST_F(Application, DoNotAskKeepsTheOtherBitsAndTheWizardPagesStayQuiet) {
+  { std::ofstream(testSettingsDirectory() + "/DoNotAsk.ini", std::ios::binary).write("\x06\x00\x00\x00", 4); }
+  start([](FakeOpener& o) { o.noticeAnswer = {ChangesNoticeResult::Ok, true}; });
+  EXPECT_EQ(frame().doNotAskFlags(), 6);
+  const struct {
+    int mode;
+    bool shown;
+  } cases[] = {{1, false}, {2, false}, {4, false}, {3, true}};
+  for (const auto& c : cases) {
+    const int before = opener().count("showChangesNotice");
+    frame().wizardMode() = c.mode;
+    frame().onOptionsChanged();
+    EXPECT_EQ(opener().count("showChangesNotice") - before, c.shown ? 1 : 0) << c.mode;
+  }
+  frame().wizardMode() = 0;
+  EXPECT_EQ(fileBytes(testSettingsDirectory() + "/DoNotAsk.ini"), std::string("\x07\x00\x00\x00", 4));
+}
+
+TEST_F(Application, ShortOrCancelledDoNotAskChangesNothing) {
+  { std::ofstream(testSettingsDirectory() + "/DoNotAsk.ini", std::ios::binary).write("\x01\x00", 2); }
+  start([](FakeOpener& o) { o.noticeAnswer = {ChangesNoticeResult::Cancelled, false}; });
+  EXPECT_EQ(frame().doNotAskFlags(), 0);  // a short file is not read
+  frame().onOptionsChanged();
+  frame().onOptionsChanged();
+  EXPECT_EQ(opener().count("showChangesNotice"), 2);
+  EXPECT_EQ(fileBytes(testSettingsDirectory() + "/DoNotAsk.ini"), std::string("\x01\x00", 2));
+}
+
+TEST_F(Application, ChangingTheDisplayedSimulationClosesTheEnergyDialog) {
+  start();
+  simulation_* first = addDisplayedSimulation(*app, "1.sim");
+  simulation_* second = addDisplayedSimulation(*app, "2.sim");
+  executeCommand(frame(), CommandId::EnergyDistributionDisplayOptions);
+  app->tree().selectSimulationItem(second);  // the same simulation: stays open
+  EXPECT_EQ(opener().energyDialogsOpen, 1);
+  app->tree().selectSimulationItem(first);
+  EXPECT_EQ(opener().energyDialogsOpen, 0);
+}
