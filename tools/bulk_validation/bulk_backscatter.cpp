@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BulkTarget.h"
 #include "Models/ElementData.h"
 #include "Models/MaximumElectronRange.h"
 #include "Models/PhysicsData.h"
@@ -35,10 +36,6 @@
 
 namespace {
 
-// Half width of the flat surface, nm: far beyond any electron range met here, so
-// every electron leaves through the top or stays in the target.
-constexpr double kHalfWidth = 1e6;
-
 struct Arguments {
   std::string data;
   int electrons = 10000;
@@ -47,15 +44,6 @@ struct Arguments {
   std::vector<std::string> targets;
   std::vector<double> energies;
 };
-
-std::vector<std::string> splitList(const std::string& text) {
-  std::vector<std::string> items;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ','))
-    if (!item.empty()) items.push_back(item);
-  return items;
-}
 
 [[noreturn]] void usage(const char* message) {
   std::fprintf(stderr,
@@ -80,9 +68,9 @@ Arguments parse(int argc, char** argv) {
     else if (key == "--cross-section")
       a.crossSection = std::atoi(value.c_str());
     else if (key == "--targets")
-      a.targets = splitList(value);
+      a.targets = bulk::splitList(value);
     else if (key == "--energies")
-      for (const std::string& e : splitList(value)) a.energies.push_back(std::atof(e.c_str()));
+      for (const std::string& e : bulk::splitList(value)) a.energies.push_back(std::atof(e.c_str()));
     else
       usage(("unknown option " + key).c_str());
   }
@@ -99,36 +87,6 @@ struct Result {
   double deepest = 0.0;  // nm
 };
 
-// A flat surface z = 0 over the whole root cube: region 1 (the material) below,
-// region 2 (vacuum) above.
-void buildBulk(quivex_sample& sample, const std::string& formula, const OptionsPhysicModel& physics,
-               PhysicsData& data) {
-  auto* material = new Region_Info();
-  material->regionId = 1;
-  material->name = formula;
-  material->setComposition(formula);
-  sample.regions[1].reset(material);
-  auto* vacuum = new Region_Info();
-  vacuum->regionId = 2;
-  vacuum->name = "Vacuum";
-  sample.regions[2].reset(vacuum);
-
-  std::vector<CTriangle> surface;
-  const Vector3 a(-kHalfWidth, -kHalfWidth, 0.0), b(kHalfWidth, -kHalfWidth, 0.0), c(kHalfWidth, kHalfWidth, 0.0),
-      d(-kHalfWidth, kHalfWidth, 0.0);
-  // Normals +z, into the material: side A is region 1.
-  for (CTriangle t : {CTriangle(a, b, c), CTriangle(a, c, d)}) {
-    t.regionIdA = 1;
-    t.regionIdB = 2;
-    surface.push_back(t);
-  }
-  sample.tree->build(21.0 * kHalfWidth, surface);
-  sample.computeRegionParameters(physics);
-  if (material->workFunction > 0.0) material->computeMollerInit(data.getElementEnergyTable());
-  for (const ElementPtr& e : material->elements)
-    if (!data.loadElement(*e)) throw quivex_error(ErrorCrossSectionFileMissing, "no cross-section data for " + formula);
-}
-
 Result runTarget(const Arguments& args, const std::string& formula, double energy, PhysicsData& data,
                  double& range) {
   simulation_options options;
@@ -138,7 +96,7 @@ Result runTarget(const Arguments& args, const std::string& formula, double energ
     options.physicModel.partialCrossSectionModel = args.crossSection;
   }
   quivex_sample sample;
-  buildBulk(sample, formula, options.physicModel, data);
+  bulk::buildBulk(sample, formula, options.physicModel, data);
   range = regionMaximumElectronRange(RangeKanayaOkayama, energy, *sample.findRegion(1));
 
   // The process-wide Press table restarts from the seed for every target, so each
