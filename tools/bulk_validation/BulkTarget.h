@@ -2,6 +2,7 @@
 // What the bulk-target tools share: their comma-separated list arguments and a flat,
 // semi-infinite sample of one material below z = 0.
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Sample/OctTree.h"
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
+#include "Utilities.h"
 #include "quivex_error.h"
 
 namespace bulk {
@@ -28,6 +30,48 @@ inline std::vector<std::string> splitList(const std::string& text) {
   while (std::getline(in, item, ','))
     if (!item.empty()) items.push_back(item);
   return items;
+}
+
+// The options every bulk tool takes.
+struct CommonArguments {
+  std::string data;
+  int electrons = 0;
+  int seed = 1;
+  std::vector<std::string> targets;
+  std::vector<double> energies;
+};
+
+// Takes key and its value when they are one of the shared options; false otherwise.
+inline bool takeCommonOption(const std::string& key, const std::string& value, CommonArguments& a) {
+  if (key == "--data")
+    a.data = value;
+  else if (key == "--electrons")
+    a.electrons = std::atoi(value.c_str());
+  else if (key == "--seed")
+    a.seed = std::atoi(value.c_str());
+  else if (key == "--targets")
+    a.targets = splitList(value);
+  else if (key == "--energies")
+    for (const std::string& e : splitList(value)) a.energies.push_back(std::atof(e.c_str()));
+  else
+    return false;
+  return true;
+}
+
+// What is wrong with the shared options, or null when nothing is.
+inline const char* checkCommonArguments(const CommonArguments& a) {
+  if (a.data.empty()) return "--data is required";
+  if (a.targets.empty() || a.energies.empty()) return "--targets and --energies are required";
+  if (a.electrons <= 0) return "--electrons must be positive";
+  for (double e : a.energies)
+    if (!(e > 0.0)) return "energies must be positive";
+  return nullptr;
+}
+
+// The physical data of the program folder: element tables and cross sections.
+inline void useProgramFolder(const std::string& folder) {
+  ElementData::setMottPath(joinPath(folder, "Tabulated/MottCzyzewski90"));
+  ElementData::setElsepaPath(joinPath(folder, "Tabulated/Elsepa"));
 }
 
 // A flat surface z = 0 over the whole root cube: region 1 (the material) below,

@@ -36,13 +36,9 @@
 
 namespace {
 
-struct Arguments {
-  std::string data;
-  int electrons = 10000;
-  int seed = 1;
+struct Arguments : bulk::CommonArguments {
+  Arguments() { electrons = 10000; }
   int crossSection = -1;  // -1: the default model
-  std::vector<std::string> targets;
-  std::vector<double> energies;
 };
 
 [[noreturn]] void usage(const char* message) {
@@ -59,26 +55,12 @@ Arguments parse(int argc, char** argv) {
     const std::string key = argv[i];
     if (i + 1 >= argc) usage(("missing value after " + key).c_str());
     const std::string value = argv[++i];
-    if (key == "--data")
-      a.data = value;
-    else if (key == "--electrons")
-      a.electrons = std::atoi(value.c_str());
-    else if (key == "--seed")
-      a.seed = std::atoi(value.c_str());
-    else if (key == "--cross-section")
+    if (key == "--cross-section")
       a.crossSection = std::atoi(value.c_str());
-    else if (key == "--targets")
-      a.targets = bulk::splitList(value);
-    else if (key == "--energies")
-      for (const std::string& e : bulk::splitList(value)) a.energies.push_back(std::atof(e.c_str()));
-    else
+    else if (!bulk::takeCommonOption(key, value, a))
       usage(("unknown option " + key).c_str());
   }
-  if (a.data.empty()) usage("--data is required");
-  if (a.targets.empty() || a.energies.empty()) usage("--targets and --energies are required");
-  if (a.electrons <= 0) usage("--electrons must be positive");
-  for (double e : a.energies)
-    if (!(e > 0.0)) usage("energies must be positive");
+  if (const char* problem = bulk::checkCommonArguments(a)) usage(problem);
   return a;
 }
 
@@ -137,8 +119,7 @@ int main(int argc, char** argv) {
   const Arguments args = parse(argc, argv);
   try {
     PhysicsData data(args.data);
-    ElementData::setMottPath(joinPath(args.data, "Tabulated/MottCzyzewski90"));
-    ElementData::setElsepaPath(joinPath(args.data, "Tabulated/Elsepa"));
+    bulk::useProgramFolder(args.data);
     std::printf("formula\tZ\tA\tdensity\tenergy_keV\telectrons\teta\teta_error\tmax_depth_nm\tko_range_nm\n");
     for (const std::string& formula : args.targets) {
       for (double energy : args.energies) {

@@ -39,16 +39,12 @@
 
 namespace {
 
-struct Arguments {
-  std::string data;
-  int electrons = 300;
-  int seed = 1;
+struct Arguments : bulk::CommonArguments {
+  Arguments() { electrons = 300; }
   int loss = -1;  // -1: the set's own
   int order = 10;
   bool trace = false;
   std::vector<std::string> models{"monsel"};
-  std::vector<std::string> targets;
-  std::vector<double> energies;
 };
 
 [[noreturn]] void usage(const char* message) {
@@ -69,32 +65,18 @@ Arguments parse(int argc, char** argv) {
     }
     if (i + 1 >= argc) usage(("missing value after " + key).c_str());
     const std::string value = argv[++i];
-    if (key == "--data")
-      a.data = value;
-    else if (key == "--electrons")
-      a.electrons = std::atoi(value.c_str());
-    else if (key == "--seed")
-      a.seed = std::atoi(value.c_str());
-    else if (key == "--loss")
+    if (key == "--loss")
       a.loss = std::atoi(value.c_str());
     else if (key == "--order")
       a.order = std::atoi(value.c_str());
     else if (key == "--models")
       a.models = bulk::splitList(value);
-    else if (key == "--targets")
-      a.targets = bulk::splitList(value);
-    else if (key == "--energies")
-      for (const std::string& e : bulk::splitList(value)) a.energies.push_back(std::atof(e.c_str()));
-    else
+    else if (!bulk::takeCommonOption(key, value, a))
       usage(("unknown option " + key).c_str());
   }
-  if (a.data.empty()) usage("--data is required");
-  if (a.targets.empty() || a.energies.empty()) usage("--targets and --energies are required");
-  if (a.electrons <= 0) usage("--electrons must be positive");
+  if (const char* problem = bulk::checkCommonArguments(a)) usage(problem);
   for (const std::string& m : a.models)
     if (m != "monsel" && m != "default") usage("--models takes monsel and default");
-  for (double e : a.energies)
-    if (!(e > 0.0)) usage("energies must be positive");
   return a;
 }
 
@@ -219,8 +201,7 @@ int main(int argc, char** argv) {
   const Arguments args = parse(argc, argv);
   try {
     PhysicsData data(args.data);
-    ElementData::setMottPath(joinPath(args.data, "Tabulated/MottCzyzewski90"));
-    ElementData::setElsepaPath(joinPath(args.data, "Tabulated/Elsepa"));
+    bulk::useProgramFolder(args.data);
     SecondaryElectronsDatabaseRegion table;
     table.readData(joinPath(args.data, "SecondaryElectronDataRegion.csv"));
     std::printf("formula\tmodels\tloss\tenergy_keV\telectrons\tdelta\tdelta_error\teta\tfollowed_per_e\tpoints_per_e\t"
