@@ -19,8 +19,8 @@ namespace benchscene {
 // What a run books besides the trajectory itself.
 enum Extras : int { ExtrasNone = 0, ExtrasSecondaries = 1, ExtrasEnergyMatrix = 2 };
 
-// Generations of secondaries followed. The default ten let one 5 keV primary in
-// copper start some 10^5 secondaries, which measures the cascade, not the engine.
+// Generations of secondaries followed by BM_Bulk, kept at two so its rows compare with
+// earlier figures; BM_BulkSecondaries follows the default ten.
 constexpr int32_t kSecondaryOrder = 2;
 
 // The default physical models of a new simulation (cross sections, loss model,
@@ -29,6 +29,19 @@ inline void useDefaultModels(trajtest::Scene& scene, bool secondaries) {
   scene.options.physicModel.reset();
   scene.options.physicModel.maxSecondaryOrder = kSecondaryOrder;
   scene.options.microscope.generateSecondaryElectrons = secondaries ? 1 : 0;
+}
+
+// The set of models the program proposes with secondary electrons: Joy-Luo loss
+// with Lowney's correction, Browning cross sections, Lowney direction cosines and
+// the default ionisation potential; the default ten generations of secondaries.
+inline void useMonselModels(trajtest::Scene& scene) {
+  scene.options.physicModel.reset();
+  scene.options.physicModel.energyLossModel = EnergyLossJoyLuoLowney;
+  scene.options.physicModel.totalCrossSectionModel = CrossSectionMottBrowning;
+  scene.options.physicModel.partialCrossSectionModel = CrossSectionMottBrowning;
+  scene.options.physicModel.directionCosineModel = DirectionCosineLowney;
+  scene.options.physicModel.ionisationPotentialModel = IonisationPotentialJoyLuo;
+  scene.options.microscope.generateSecondaryElectrons = 1;
 }
 
 // Plasmon energy and work function (keV) of the materials the benchmarks use, as
@@ -40,6 +53,10 @@ inline void setSecondaryData(Region_Info& region, double plasmon, double work) {
   region.computeMollerInit(trajtest::physicsData().getElementEnergyTable());
 }
 
+// Below this energy (keV) an electron leaving through the top counts as a secondary
+// electron: the default minimum energy without secondaries.
+constexpr double kSecondaryExitEnergy = 0.05;
+
 // Per-run tallies turned into the reported counters.
 struct Tally {
   int64_t primaries = 0;
@@ -47,9 +64,12 @@ struct Tally {
   int64_t elasticEvents = 0;
   int64_t points = 0;
   int64_t backscattered = 0;
+  int64_t secondaryYield = 0;  // left through the top below 50 eV, as a scan point counts them
 
   void count(const electron_trajectory& electron) {
     ++electrons;
+    if ((electron.flags & TrajectoryBackscattered) && electron.collisions.back()->energy < kSecondaryExitEnergy)
+      ++secondaryYield;
     points += static_cast<int64_t>(electron.collisions.size());
     // A full flight drawn as elastic ends at a point of type 0.
     for (const trajectory_collision* c : electron.collisions)
@@ -66,6 +86,7 @@ struct Tally {
     state.counters["points/e"] = static_cast<double>(points) / n;
     state.counters["followed/e"] = static_cast<double>(electrons) / n;
     state.counters["eta"] = static_cast<double>(backscattered) / n;
+    if (secondaryYield > 0) state.counters["delta"] = static_cast<double>(secondaryYield) / n;
   }
 };
 

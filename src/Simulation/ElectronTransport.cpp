@@ -81,10 +81,14 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       s = point->segmentLength;  // the rest of the flight cut at a cell face
     }
     const double dEdS = state.energyLossRate;
-    // An electron born below the limit (a secondary given less than Esec) would get
-    // a negative length, fly backwards and gain energy: it stays where it is.
-    if (state.minimumEnergy > point->energy + dEdS * s && dEdS != 0.0 && s != 0.0)
-      s = std::fmax(0.0, (state.minimumEnergy - point->energy) / dEdS);
+    // An electron at or below its limit stays where it is: a secondary given less
+    // than Esec would otherwise get a negative length and fly backwards, and one born
+    // below the energy floor, where the loss model turns into a gain, would fly on
+    // gaining energy, ionise and feed a cascade without end.
+    if (material && point->energy <= state.minimumEnergy)
+      s = 0.0;
+    else if (state.minimumEnergy > point->energy + dEdS * s && dEdS != 0.0 && s != 0.0)
+      s = (state.minimumEnergy - point->energy) / dEdS;
     point->segmentLength = s;
 
     if (!firstStep && (point->type == 0 || point->type == 3) && material) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -126,6 +127,88 @@ TEST(EnergyFloor, ElectronsBelowWhichTheLossStopsEndAtTheFloorWellUnderTheCap) {
       capped = electron->collisions.size() == 10000u;
     }
     EXPECT_TRUE(capped) << target.formula;
+  }
+}
+
+// A secondary electron just born at depth in region 1, as the scattering events make
+// one: one point of type 0 and no flight yet.
+std::unique_ptr<electron_trajectory> secondaryAt(Scene& scene, double depth, const Vector3& direction, double energy) {
+  auto electron = std::make_unique<electron_trajectory>();
+  electron->flags = TrajectorySecondary;
+  electron->order = 2;
+  electron->u = direction.x;
+  electron->v = direction.y;
+  electron->w = direction.z;
+  auto* point = new trajectory_collision();
+  point->z = depth;
+  point->energy = energy;
+  point->region = scene.sample.findRegion(1);
+  point->type = 0;
+  electron->collisions.push_back(point);
+  return electron;
+}
+
+TEST(EnergyFloor, ElectronsBornWhereTheLossTurnsIntoAGainStayWhereTheyAre) {
+  // Copper under Joy and Luo gains energy below about 8 eV, above its work function:
+  // a secondary born there must neither fly on, gaining energy, nor ionise.
+  Scene scene;
+  scene.options.microscope.generateSecondaryElectrons = 1;
+  scene.options.physicModel.energyLossModel = EnergyLossJoyLuo;
+  scene.options.physicModel.maxSecondaryOrder = 10;
+  buildTarget(scene, {"Cu", 0.0193, 0.0045});
+  TrajectoryContext& context = scene.configure(4242);
+  const Region_Info& copper = *scene.sample.findRegion(1);
+  const double floor = context.energyFloor(copper);
+  ASSERT_GT(floor, 0.0075);
+  ASSERT_GT(energyLoss(EnergyLossJoyLuo, copper, 0.006, 0.0), 0.0);  // a gain indeed
+  PendingSecondaries pending;
+  for (const double energy : {0.0046, 0.006, 0.0075, floor}) {
+    for (int n = 0; n < 50; ++n) {
+      const double angle = 0.1 * n;
+      auto electron = secondaryAt(scene, 100.0, Vector3(std::sin(angle), 0.0, std::cos(angle)), energy);
+      runTrajectory(context, nullptr, *electron, &pending);
+      ASSERT_EQ(electron->collisions.size(), 2u) << energy;
+      const trajectory_collision& last = *electron->collisions.back();
+      EXPECT_EQ(last.energy, energy);
+      EXPECT_EQ(last.z, 100.0);
+      EXPECT_EQ(electron->flags, TrajectorySecondary);
+    }
+  }
+  EXPECT_TRUE(pending.empty());
+}
+
+TEST(EnergyFloor, EveryLossModelEndsTheCascadeOfTenGenerations) {
+  // One primary and every electron it leads to, up to the default ten generations.
+  for (const int model : {EnergyLossJoyLuo, EnergyLossJoyLuoLowney, EnergyLossInterpolation, EnergyLossBethe}) {
+    Scene scene;
+    scene.options.microscope.generateSecondaryElectrons = 1;
+    scene.options.physicModel.energyLossModel = model;
+    scene.options.physicModel.maxSecondaryOrder = 10;
+    buildTarget(scene, {"Cu", 0.0359, 0.00465});
+    CapturedLog log(1);
+    TrajectoryContext& context = scene.configure(99);
+    long followed = 0;
+    long gained = 0;  // electrons that ended with more than they were born with
+    int deepestOrder = 0;
+    for (int n = 0; n < 5; ++n) {
+      PendingSecondaries pending;
+      auto primary = Scene::electronAt(Vector3(0, 0, -1), Vector3(0, 0, 1), 1.0);
+      runTrajectory(context, nullptr, *primary, &pending);
+      while (!pending.empty() && followed < 100000) {
+        std::unique_ptr<electron_trajectory> next = std::move(pending.back());
+        pending.pop_back();
+        runTrajectory(context, nullptr, *next, &pending);
+        deepestOrder = std::max(deepestOrder, next->order);
+        if (next->collisions.back()->energy > next->collisions.front()->energy) ++gained;
+        ++followed;
+      }
+    }
+    // Before electrons could gain energy, copper under Joy and Luo fed some 10^4
+    // electrons per 1 keV primary, every one of the ten generations larger.
+    EXPECT_LT(followed, 2500) << "loss model " << model;
+    EXPECT_EQ(gained, 0) << "loss model " << model;
+    EXPECT_LT(deepestOrder, 8) << "loss model " << model;
+    EXPECT_TRUE(log.find(1, "Electron stopped after").empty()) << model;
   }
 }
 

@@ -136,9 +136,14 @@ class Scene {
   std::unique_ptr<TrajectoryContext> context;
 };
 
-// Bulk material under the plane z = 0 (regions 1 inside, 2 vacuum outside).
-inline void buildBulk(Scene& scene, const std::string& formula, double half = 20000.0, int divisions = 1) {
-  scene.region(1, formula);
+// Bulk material under the plane z = 0 (regions 1 inside, 2 vacuum outside). A
+// plasmon energy and work function (keV) above 0 are set before the region's
+// parameters are prepared, as the work function enters them.
+inline void buildBulk(Scene& scene, const std::string& formula, double half = 20000.0, int divisions = 1,
+                      double plasmonEnergy = 0.0, double workFunction = 0.0) {
+  Region_Info& material = scene.region(1, formula);
+  material.plasmonEnergy = plasmonEnergy;
+  material.workFunction = workFunction;
   scene.region(2, "");
   std::vector<CTriangle> list;
   scenes::addSubstrate(list, half, divisions);

@@ -1,7 +1,9 @@
 // Seeded bulk runs whose outcomes are pinned bit for bit: the transport loop, the
 // models and the oct-tree may be reworked for speed, but the same seed must still
 // give the same draws in the same order and the same numbers. A change here means
-// the physics of a run changed, not only its speed.
+// the physics of a run changed, not only its speed. (The Cu case with secondaries
+// changed once on purpose: secondaries born below copper's energy floor used to fly
+// on gaining energy; they now stay where they are born.)
 
 #include <gtest/gtest.h>
 
@@ -121,7 +123,7 @@ TEST(TransportChecksum, SeededBulkRunsKeepTheirExactOutcomes) {
   const Case cases[] = {
       {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x9082c002b4ddc104ull},
       {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0x3d2b025ec79e1c53ull},
-      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x0e6620fc7da5eb30ull},
+      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x97a3222879866c53ull},
       {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0x8c918e41f27745faull},
   };
   for (const Case& c : cases) {

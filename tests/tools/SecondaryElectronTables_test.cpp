@@ -68,6 +68,23 @@ TEST(SecondaryElectronTables, PlasmonEnergiesAndWorkFunctions) {
   silica.bandGap = -1.0;
   EXPECT_EQ(compoundWorkFunction(silica), 0.0);
 
+  // Cu, Ag and Au: one conduction electron for the ionisation, the filled d shell
+  // counted with it in the plasmon (Cu 35.9 eV), also inside a compound.
+  for (const int z : {29, 47, 79}) {
+    const ElementRow& e = elements[z - 1];
+    EXPECT_EQ(e.valenceElectrons, 1) << e.symbol;
+    EXPECT_EQ(plasmonElectronCount(e), 11) << e.symbol;
+    EXPECT_NEAR(elementPlasmonEnergy(e), freeElectronPlasmonEnergy(11, e.density, e.atomicWeight), 1e-12);
+  }
+  EXPECT_NEAR(elementPlasmonEnergy(elements[28]), 35.9, 0.05);
+  EXPECT_EQ(plasmonElectronCount(elements[29]), 2);  // Zn: the d shell lies deep, as the column is empty
+  const CompoundRow cuprite{"Cu2O", 6.0, -1.0, -1.0, -1.0, ""};
+  EXPECT_NEAR(compoundPlasmonEnergy(cuprite, elements), 28.816 * std::sqrt(28 * 6.0 / (2 * 63.546 + 15.9994)),
+              1e-3);
+  // The plasmon column may be left out altogether.
+  std::istringstream shortRow("Z,symbol,a,rho,nv,ep,wf\n29,Cu,63.546,8.96,1,,4.65\n");
+  EXPECT_EQ(plasmonElectronCount(readElementRows(shortRow).at(0)), 1);
+
   std::istringstream bad("Z,symbol,a,rho,nv,ep,wf\n14,Si,28.0855,2.33,four,16.7,4.85\n");
   EXPECT_THROW(readElementRows(bad), std::runtime_error);
 }
@@ -89,6 +106,8 @@ TEST(SecondaryElectronFiles, BuiltBesideTheProgram) {
   EXPECT_EQ(rows[14].valence, 4);
   EXPECT_EQ(rows[14].plasmon, 16.7);
   EXPECT_EQ(rows[14].workFunction, 4.85);
+  EXPECT_EQ(rows[29].valence, 1);
+  EXPECT_EQ(rows[29].plasmon, 35.9);
   for (int k = 1; k <= 94; ++k) EXPECT_GE(rows[k].valence, 1) << k;
   for (int k = 95; k <= 129; ++k) {
     EXPECT_EQ(rows[k].valence, -1) << k;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BulkTarget.h"
 #include "Models/ElementData.h"
 #include "Models/MaximumElectronRange.h"
 #include "Models/PhysicsData.h"
@@ -35,27 +36,10 @@
 
 namespace {
 
-// Half width of the flat surface, nm: far beyond any electron range met here, so
-// every electron leaves through the top or stays in the target.
-constexpr double kHalfWidth = 1e6;
-
-struct Arguments {
-  std::string data;
-  int electrons = 10000;
-  int seed = 1;
+struct Arguments : bulk::CommonArguments {
+  Arguments() { electrons = 10000; }
   int crossSection = -1;  // -1: the default model
-  std::vector<std::string> targets;
-  std::vector<double> energies;
 };
-
-std::vector<std::string> splitList(const std::string& text) {
-  std::vector<std::string> items;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ','))
-    if (!item.empty()) items.push_back(item);
-  return items;
-}
 
 [[noreturn]] void usage(const char* message) {
   std::fprintf(stderr,
@@ -71,26 +55,12 @@ Arguments parse(int argc, char** argv) {
     const std::string key = argv[i];
     if (i + 1 >= argc) usage(("missing value after " + key).c_str());
     const std::string value = argv[++i];
-    if (key == "--data")
-      a.data = value;
-    else if (key == "--electrons")
-      a.electrons = std::atoi(value.c_str());
-    else if (key == "--seed")
-      a.seed = std::atoi(value.c_str());
-    else if (key == "--cross-section")
+    if (key == "--cross-section")
       a.crossSection = std::atoi(value.c_str());
-    else if (key == "--targets")
-      a.targets = splitList(value);
-    else if (key == "--energies")
-      for (const std::string& e : splitList(value)) a.energies.push_back(std::atof(e.c_str()));
-    else
+    else if (!bulk::takeCommonOption(key, value, a))
       usage(("unknown option " + key).c_str());
   }
-  if (a.data.empty()) usage("--data is required");
-  if (a.targets.empty() || a.energies.empty()) usage("--targets and --energies are required");
-  if (a.electrons <= 0) usage("--electrons must be positive");
-  for (double e : a.energies)
-    if (!(e > 0.0)) usage("energies must be positive");
+  if (const char* problem = bulk::checkCommonArguments(a)) usage(problem);
   return a;
 }
 
@@ -98,36 +68,6 @@ struct Result {
   double backscatter = 0.0;
   double deepest = 0.0;  // nm
 };
-
-// A flat surface z = 0 over the whole root cube: region 1 (the material) below,
-// region 2 (vacuum) above.
-void buildBulk(quivex_sample& sample, const std::string& formula, const OptionsPhysicModel& physics,
-               PhysicsData& data) {
-  auto* material = new Region_Info();
-  material->regionId = 1;
-  material->name = formula;
-  material->setComposition(formula);
-  sample.regions[1].reset(material);
-  auto* vacuum = new Region_Info();
-  vacuum->regionId = 2;
-  vacuum->name = "Vacuum";
-  sample.regions[2].reset(vacuum);
-
-  std::vector<CTriangle> surface;
-  const Vector3 a(-kHalfWidth, -kHalfWidth, 0.0), b(kHalfWidth, -kHalfWidth, 0.0), c(kHalfWidth, kHalfWidth, 0.0),
-      d(-kHalfWidth, kHalfWidth, 0.0);
-  // Normals +z, into the material: side A is region 1.
-  for (CTriangle t : {CTriangle(a, b, c), CTriangle(a, c, d)}) {
-    t.regionIdA = 1;
-    t.regionIdB = 2;
-    surface.push_back(t);
-  }
-  sample.tree->build(21.0 * kHalfWidth, surface);
-  sample.computeRegionParameters(physics);
-  if (material->workFunction > 0.0) material->computeMollerInit(data.getElementEnergyTable());
-  for (const ElementPtr& e : material->elements)
-    if (!data.loadElement(*e)) throw quivex_error(ErrorCrossSectionFileMissing, "no cross-section data for " + formula);
-}
 
 Result runTarget(const Arguments& args, const std::string& formula, double energy, PhysicsData& data,
                  double& range) {
@@ -138,7 +78,7 @@ Result runTarget(const Arguments& args, const std::string& formula, double energ
     options.physicModel.partialCrossSectionModel = args.crossSection;
   }
   quivex_sample sample;
-  buildBulk(sample, formula, options.physicModel, data);
+  bulk::buildBulk(sample, formula, options.physicModel, data);
   range = regionMaximumElectronRange(RangeKanayaOkayama, energy, *sample.findRegion(1));
 
   // The process-wide Press table restarts from the seed for every target, so each
@@ -179,8 +119,7 @@ int main(int argc, char** argv) {
   const Arguments args = parse(argc, argv);
   try {
     PhysicsData data(args.data);
-    ElementData::setMottPath(joinPath(args.data, "Tabulated/MottCzyzewski90"));
-    ElementData::setElsepaPath(joinPath(args.data, "Tabulated/Elsepa"));
+    bulk::useProgramFolder(args.data);
     std::printf("formula\tZ\tA\tdensity\tenergy_keV\telectrons\teta\teta_error\tmax_depth_nm\tko_range_nm\n");
     for (const std::string& formula : args.targets) {
       for (double energy : args.energies) {

@@ -71,6 +71,7 @@ std::vector<ElementRow> readElementRows(std::istream& in) {
     e.valenceElectrons = static_cast<int>(number(f[4], line));
     e.measuredPlasmon = number(f[5], line);
     e.workFunction = number(f[6], line);
+    if (f.size() > 7) e.plasmonElectrons = static_cast<int>(number(f[7], line));
     return e;
   });
 }
@@ -113,10 +114,14 @@ double freeElectronPlasmonEnergy(double valenceElectrons, double density, double
   return 28.816 * std::sqrt(valenceElectrons * density / molarMass);
 }
 
+int plasmonElectronCount(const ElementRow& e) {
+  return e.plasmonElectrons > 0 ? e.plasmonElectrons : e.valenceElectrons;
+}
+
 double elementPlasmonEnergy(const ElementRow& e) {
   if (e.measuredPlasmon > 0.0) return e.measuredPlasmon;
-  if (e.density <= 0.0 || e.valenceElectrons <= 0) return -1.0;
-  return freeElectronPlasmonEnergy(e.valenceElectrons, e.density, e.atomicWeight);
+  if (e.density <= 0.0 || plasmonElectronCount(e) <= 0) return -1.0;
+  return freeElectronPlasmonEnergy(plasmonElectronCount(e), e.density, e.atomicWeight);
 }
 
 double compoundPlasmonEnergy(const CompoundRow& c, const std::vector<ElementRow>& elements) {
@@ -124,7 +129,7 @@ double compoundPlasmonEnergy(const CompoundRow& c, const std::vector<ElementRow>
   double electrons = 0.0, mass = 0.0;
   for (const auto& [z, count] : parseFormula(c.name, elements)) {
     const ElementRow& e = elements.at(static_cast<size_t>(z - 1));
-    electrons += count * e.valenceElectrons;
+    electrons += count * plasmonElectronCount(e);
     mass += count * e.atomicWeight;
   }
   return freeElectronPlasmonEnergy(electrons, c.density, mass);

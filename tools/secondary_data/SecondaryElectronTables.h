@@ -12,7 +12,8 @@ struct ElementRow {
   std::string symbol;
   double atomicWeight = 0.0;     // g/mol
   double density = -1.0;         // g/cm^3, -1 when unknown
-  int valenceElectrons = -1;
+  int valenceElectrons = -1;     // conduction electrons, the Moller ionisation's targets
+  int plasmonElectrons = -1;      // electrons of the free-electron plasmon; -1: valenceElectrons
   double measuredPlasmon = -1.0;  // eV, -1 when not measured
   double workFunction = -1.0;     // eV, -1 when not known
 };
@@ -39,11 +40,13 @@ std::map<int, int> parseFormula(const std::string& formula, const std::vector<El
 // electrons and A the mass of one formula unit, rho in g/cm^3.
 double freeElectronPlasmonEnergy(double valenceElectrons, double density, double molarMass);
 
+// Electrons per atom that the free-electron plasmon estimate counts.
+int plasmonElectronCount(const ElementRow& e);
 // Plasmon energy of an element: measured when published, otherwise the free-electron
-// estimate, -1 when the density is unknown.
+// estimate with its plasmon electrons, -1 when the density is unknown.
 double elementPlasmonEnergy(const ElementRow& e);
 // Of a compound: measured when published, otherwise the free-electron estimate with the
-// elements' valence electrons.
+// elements' plasmon electrons.
 double compoundPlasmonEnergy(const CompoundRow& c, const std::vector<ElementRow>& elements);
 // Work function of a compound: electron affinity plus half the band gap (the vacuum
 // level seen from the intrinsic Fermi level); 0, meaning none, when either is unknown.
