@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "Displays/DisplayKind.h"
@@ -36,17 +35,10 @@ EnergyMatrix* cube(double base) {
   return m;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::string matrixText(const EnergyMatrix* matrix) {
   TempDir dir;
   exportEnergyMatrixText(dir.file("m.txt"), matrix);
-  return readFile(dir.file("m.txt"));
+  return readWholeFile(dir.file("m.txt"));
 }
 
 // One scan point with its own matrix, in a simulation whose whole-scan matrix differs.
@@ -99,7 +91,7 @@ TEST_F(EnergyDisplayTest, ShowsThePointsOwnMatrixOrTheWholeScans) {
 
     TempDir dir;
     shown->exportData(dir.file("energy.txt"), '\n');
-    EXPECT_EQ(readFile(dir.file("energy.txt")), matrixText(expected));
+    EXPECT_EQ(readWholeFile(dir.file("energy.txt")), matrixText(expected));
     shown->exportData(dir.file("other.txt"), '*');
     EXPECT_FALSE(std::ifstream(dir.file("other.txt")).good());
   }
@@ -127,7 +119,7 @@ TEST_F(EnergyDisplayTest, NothingToShowWithoutASimulation) {
   EXPECT_EQ(clipboard, "Energy Distribution\n");
   TempDir dir;
   shown.exportData(dir.file("energy.txt"), '\n');
-  EXPECT_EQ(readFile(dir.file("energy.txt")), "");
+  EXPECT_EQ(readWholeFile(dir.file("energy.txt")), "");
 }
 
 TEST_F(EnergyDisplayTest, CameraStandsOffByTheSampleSize) {

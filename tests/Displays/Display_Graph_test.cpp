@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,13 +37,6 @@ class ScalesOpener : public FakeOpener {
     return answer;
   }
 };
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 
@@ -99,7 +90,7 @@ TEST(Display_Graph, DataOperationsGoToTheCurve) {
 
   TempDir dir;
   graph.exportData(dir.file("curve.txt"), '\n');
-  EXPECT_EQ(readFile(dir.file("curve.txt")), expected);
+  EXPECT_EQ(readWholeFile(dir.file("curve.txt")), expected);
   EXPECT_EQ(errorCode([&] { graph.exportData(dir.file("missing/curve.txt"), '\n'); }), 3);
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Displays/DisplayKind.h"
@@ -43,13 +41,6 @@ class IntensityDisplayTest : public ::testing::Test {
   std::unique_ptr<IntensityImage> image;
 };
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 }  // namespace
 
 TEST_F(IntensityDisplayTest, CameraLooksAtTheScanAndTheSurfaceIsBuilt) {
@@ -80,9 +71,9 @@ TEST_F(IntensityDisplayTest, ExportsAndClipboardGiveTheImageTable) {
 
   TempDir dir;
   display.exportData(dir.file("map.txt"), '\n');
-  EXPECT_EQ(readFile(dir.file("map.txt")), table);
+  EXPECT_EQ(readWholeFile(dir.file("map.txt")), table);
   display.exportData(dir.file("map.tif"), '*');
-  const std::string byteOrder = readFile(dir.file("map.tif")).substr(0, 2);
+  const std::string byteOrder = readWholeFile(dir.file("map.tif")).substr(0, 2);
   EXPECT_TRUE(byteOrder == "II" || byteOrder == "MM") << byteOrder;
 }
 
