@@ -19,6 +19,8 @@ GraphData* distributionOfKind(scan_point_results& results, int kind) {
       return results.surfaceRadius.get();
     case DisplayKind::EnergySurfaceRadiusBE:
       return results.surfaceRadiusEnergy.get();
+    // No node shows the untitled kind; it names the distribution after kind 15's.
+    case DisplayKind::UntitledDistribution:
     case DisplayKind::BackscatteredAngle:
       return results.backscatteredAngle.get();
     case DisplayKind::DetectedBackscatteredAngle:

@@ -11,8 +11,8 @@ class simulation_options;
 class scan_point_results;
 class GraphData;
 
-// The distribution a graph kind shows, or null (also for kinds that are not
-// distributions).
+// The distribution a graph kind (10 to 16, 21, 22) shows, or null (also for kinds
+// that are not distributions).
 GraphData* distributionOfKind(scan_point_results& results, int kind);
 
 // The graph kinds of the enabled distributions, in the order they fill the cells.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Displays/DisplayKind.h"
@@ -58,6 +59,33 @@ TEST(Display_GraphAll, EnabledDistributionsInCellOrder) {
       {distributionsEnabled(false, false, false, false, false, true), {}},
   };
   for (const Case& c : cases) EXPECT_EQ(enabledDistributionKinds(c.options), c.kinds);
+}
+
+TEST(Display_GraphAll, DistributionOfEachGraphKind) {
+  using namespace DisplayKind;
+  scan_point_results r;
+  r.zMax = curve("ZMax", 1);
+  r.zMaxBackscattered = curve("ZMax Backscattered", 1);
+  r.backscatteredEnergy = curve("Backscattered Energy", 1);
+  r.transmittedEnergy = curve("Transmitted Energy", 1);
+  r.surfaceRadius = curve("Surface Radius", 1);
+  r.surfaceRadiusEnergy = curve("Energy of Surface Radius", 1);
+  r.backscatteredAngle = curve("Backscattered Angle", 1);
+  r.detectedBackscatteredAngle = curve("Detected Backscattered Angle", 1);
+  const std::pair<int, GraphData*> cases[] = {
+      {ZMax, r.zMax.get()},
+      {ZMaxBackscattered, r.zMaxBackscattered.get()},
+      {BackscatteredEnergy, r.backscatteredEnergy.get()},
+      {TransmittedEnergy, r.transmittedEnergy.get()},
+      {SurfaceRadiusBE, r.surfaceRadius.get()},
+      {EnergySurfaceRadiusBE, r.surfaceRadiusEnergy.get()},
+      {UntitledDistribution, r.backscatteredAngle.get()},
+      {BackscatteredAngle, r.backscatteredAngle.get()},
+      {DetectedBackscatteredAngle, r.detectedBackscatteredAngle.get()},
+      {AllDistributions, nullptr},
+      {IntensityScans, nullptr},
+  };
+  for (const auto& [kind, data] : cases) EXPECT_EQ(distributionOfKind(r, kind), data) << kind;
 }
 
 TEST(Display_GraphAll, GridByCellCount) {
