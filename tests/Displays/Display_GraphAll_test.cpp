@@ -34,6 +34,18 @@ ClonePtr<GraphData> curve(const std::string& title, double top) {
   return ClonePtr<GraphData>(graph);
 }
 
+// Every distribution, titled "A" to "H" in the order of their kinds.
+void fillAllDistributions(scan_point_results& r) {
+  r.zMax = curve("A", 1);
+  r.zMaxBackscattered = curve("B", 1);
+  r.backscatteredEnergy = curve("C", 1);
+  r.transmittedEnergy = curve("D", 1);
+  r.surfaceRadius = curve("E", 1);
+  r.surfaceRadiusEnergy = curve("F", 1);
+  r.backscatteredAngle = curve("G", 1);
+  r.detectedBackscatteredAngle = curve("H", 1);
+}
+
 std::vector<std::string> textsAt(const RecordingCanvas& canvas, const std::vector<std::string>& wanted) {
   std::vector<std::string> out;
   for (const CanvasCall& call : canvas.calls)
@@ -64,14 +76,7 @@ TEST(Display_GraphAll, EnabledDistributionsInCellOrder) {
 TEST(Display_GraphAll, DistributionOfEachGraphKind) {
   using namespace DisplayKind;
   scan_point_results r;
-  r.zMax = curve("ZMax", 1);
-  r.zMaxBackscattered = curve("ZMax Backscattered", 1);
-  r.backscatteredEnergy = curve("Backscattered Energy", 1);
-  r.transmittedEnergy = curve("Transmitted Energy", 1);
-  r.surfaceRadius = curve("Surface Radius", 1);
-  r.surfaceRadiusEnergy = curve("Energy of Surface Radius", 1);
-  r.backscatteredAngle = curve("Backscattered Angle", 1);
-  r.detectedBackscatteredAngle = curve("Detected Backscattered Angle", 1);
+  fillAllDistributions(r);
   const std::pair<int, GraphData*> cases[] = {
       {ZMax, r.zMax.get()},
       {ZMaxBackscattered, r.zMaxBackscattered.get()},
@@ -131,15 +136,7 @@ TEST_F(GraphAllDrawing, CellsFillRowByRow) {
 }
 
 TEST_F(GraphAllDrawing, AllEightFillAThreeByThreeGrid) {
-  scan_point_results& r = results();
-  r.zMax = curve("A", 1);
-  r.zMaxBackscattered = curve("B", 1);
-  r.backscatteredEnergy = curve("C", 1);
-  r.transmittedEnergy = curve("D", 1);
-  r.surfaceRadius = curve("E", 1);
-  r.surfaceRadiusEnergy = curve("F", 1);
-  r.backscatteredAngle = curve("G", 1);
-  r.detectedBackscatteredAngle = curve("H", 1);
+  fillAllDistributions(results());
   const RecordingCanvas canvas = draw(distributionsEnabled(true, true, true, true, true, true), 900, 600);
   // Cells 300 x 200: titles at x + 137, rows at 0, 200 and 400.
   EXPECT_EQ(textsAt(canvas, {"A", "B", "C", "D", "E", "F", "G", "H"}),
