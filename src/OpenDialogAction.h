@@ -16,6 +16,7 @@
 
 class DisplaySettings;
 class DisplayTool_dlg;
+class GraphData;
 class OptionsADFSet;
 class OptionsAdvBackSet;
 class OptionsDistributions;
@@ -65,6 +66,9 @@ class OpenDialogAction {
   // sample is the displayed simulation's in-force sample, or null.
   virtual int showIntensityOptions(quivex_sample* sample, OptionsIntensity& intensity) = 0;
   virtual int showGraphOptions(OptionsGraph& graph) = 0;
+  // "User Defined Scales": the ranges of graph for the shown data. Cancelled where
+  // the windowing layer offers no such dialog.
+  virtual int showUserDefinedScales(OptionsGraph& /*graph*/, GraphData& /*data*/) { return 1; }
   virtual int showDisplayOptions(DisplaySettings& settings) = 0;
   virtual void showAbout() = 0;
   // Modeless: a second call shows the open dialog again instead of opening another.

@@ -1,0 +1,62 @@
+#pragma once
+// Deposited energy of one scan point ("Energy by Position") or of the whole scan
+// ("Energy Scan"): a flat map, a profile, or the surface of equal energy. This class
+// chooses the matrix and builds what is shown, copies and exports it; the OpenGL
+// library's subclass draws it.
+
+#include "Displays/Display.h"
+#include "Displays/EnergyDensityMap.h"
+#include "Displays/SectionItem.h"
+
+class EnergyMatrix;
+class OptionsDistributions;
+class OptionsEnergyByPosition;
+class QuivexUIMessageInterface;
+class quivex_sample;
+class simulation_;
+class simulation_options;
+
+class Display_Energy_Density : public Display {
+ public:
+  // Copies the lock (the scan point, or for the whole scan its first point). options
+  // and sample are the simulation's in-force ones; all must outlive the display.
+  // Builds the shown data at once.
+  Display_Energy_Density(simulation_* simulation, const ScanPointLock& lock, simulation_options* options,
+                         quivex_sample* sample, QuivexUIMessageInterface* ui, DisplaySettings* settings, int width,
+                         int height, bool wholeScan);
+
+  // Chooses the matrix by the options (waiting for a diffused calculation when
+  // "Diffuse" is set) and rebuilds the map or the surface.
+  void update() override;
+  // '\n': the shown matrix as a text table (an empty file without one).
+  void exportData(const std::string& path, char code) override;
+  void copyDataToClipboard(std::string& clipboardText) override;
+  void OnLButtonDown(unsigned flags, int x, int y) override;
+  void OnRButtonDown(unsigned flags, int x, int y) override;
+
+  const EnergyMatrix* matrix() const { return matrix_; }
+  const EnergyDensityMap& shown() const { return shown_; }
+  bool wholeScan() const { return wholeScan_; }
+  bool drawsAxes() const { return axes_ != 0; }
+  const quivex_sample* sample() const { return sample_; }
+  const OptionsEnergyByPosition& energyOptions() const;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  PixelPoint lastMouse() const { return lastMouse_; }
+
+ private:
+  EnergyMatrix* chooseMatrix();
+
+  int width_;
+  int height_;
+  EnergyDensityMap shown_;
+  int axes_ = 0;
+  PixelPoint lastMouse_;
+  bool wholeScan_;
+  EnergyMatrix* matrix_ = nullptr;
+  simulation_* simulationShown_;
+  ScanPointLock scanPoint_;
+  quivex_sample* sample_;
+  simulation_options* options_;
+  QuivexUIMessageInterface* ui_;
+};

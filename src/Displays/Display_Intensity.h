@@ -1,0 +1,46 @@
+#pragma once
+// The intensity map of a scan whose points do not lie on one line, shown as a
+// coloured surface. This class holds the surface, the camera set-up, the exports
+// and the wheel; the OpenGL library's subclass draws it.
+
+#include "Displays/Display.h"
+#include "Displays/PointGridMesher.h"
+
+class IntensityImage;
+class OptionsIntensity;
+
+class Display_Intensity : public Display {
+ public:
+  // image is the view's and must outlive the display; settings must not be null.
+  // The camera looks at the far corner of the scan from 12 times its larger extent.
+  Display_Intensity(DisplaySettings* settings, IntensityImage* image, int width, int height);
+
+  void update() override;
+  // '*' a TIFF of a fresh grid, '\n' the text table.
+  void exportData(const std::string& path, char code) override;
+  void copyDataToClipboard(std::string& clipboardText) override;
+  void OnLButtonDown(unsigned flags, int x, int y) override;
+  void OnRButtonDown(unsigned flags, int x, int y) override;
+  // Always zooms, wherever the pointer is.
+  void OnMouseWheel(unsigned flags, int delta, PixelPoint point, const PixelRect& viewRect) override;
+
+  const TriangleList& surface() const { return surface_; }
+  IntensityImage* image() const { return image_; }
+  OptionsIntensity* intensityOptions() const { return intensity_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  PixelPoint lastMouse() const { return lastMouse_; }
+
+ private:
+  int width_;
+  int height_;
+  PixelPoint lastMouse_;
+  OptionsIntensity* intensity_;
+  IntensityImage* image_;
+  TriangleList surface_;
+};
+
+// The wheel's zoom: whole notches of 120 only (a partial one does nothing), each
+// moving the eye by step / 200 of its distance, away from the surface when turned
+// towards the user.
+double intensityWheelDistance(double distance, int delta, double wheelStep);
