@@ -139,7 +139,10 @@ TEST_F(RunOptionsDialogs, PhysicsHiddenChoicesAndUntouchedFieldsComeBackExactly)
   EXPECT_EQ(dialog.controls().text(Physic_Model_Select_Dlg::IdMinimumElectronEnergy), "0.3");
   for (const auto& group : Physic_Model_Select_Dlg::radioGroups()) {
     for (const auto& choice : group.choices) {
-      if (group.hidden || choice.hidden) EXPECT_FALSE(dialog.controls().isVisible(choice.id)) << choice.label;
+      const bool advancedOnly = choice.id == Physic_Model_Select_Dlg::IdRandomPress ||
+                                choice.id == Physic_Model_Select_Dlg::IdRandomMersenne;
+      EXPECT_EQ(dialog.controls().isVisible(choice.id), !group.hidden && !choice.hidden && !advancedOnly)
+          << choice.label;
     }
   }
   ASSERT_EQ(dialog.onOk(), SettingsDialog::End::Accepted);
