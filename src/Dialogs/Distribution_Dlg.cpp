@@ -221,8 +221,9 @@ SettingsDialog::End Distribution_Dlg::onOk() {
 }
 
 void Distribution_Dlg::onLoadDefaults() {
-  if (!loadDefaultsInto(working_, kDefaultsFile)) return;
+  const bool loaded = loadDefaultsInto(working_, kDefaultsFile);
   exchange(false);
+  if (!loaded) return;
   // The bounds and the enable states follow the loaded values too.
   showBounds();
   applyRangeModeRules();
