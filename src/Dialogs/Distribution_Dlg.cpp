@@ -39,7 +39,7 @@ const std::vector<const char*> Distribution_Dlg::kGridLayouts{"Cartesian", "Cyli
 
 Distribution_Dlg::Distribution_Dlg(const quivex_sample& sample, OptionsDistributions& distributions,
                                    ViewTransform& camera, int* wizardMode)
-    : SettingsDialog(wizardMode, "Distributions"),
+    : SettingsDialog(wizardMode, kCaption),
       sample_(sample),
       target_(distributions),
       working_(distributions),

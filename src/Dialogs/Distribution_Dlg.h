@@ -72,6 +72,7 @@ class Distribution_Dlg : public SettingsDialog {
   static const std::vector<int> kCartesianControls, kSphericControls, kCylindricControls;
   static const std::vector<const char*> kGridLayouts;
   static constexpr const char* kAutoText = "auto";
+  static constexpr const char* kCaption = "Distributions";
   static constexpr const char* kDefaultsFile = "Distribution_Settings_Defaults.dat";
 
   Distribution_Dlg(const quivex_sample& sample, OptionsDistributions& distributions, ViewTransform& camera,

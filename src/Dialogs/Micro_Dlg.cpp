@@ -27,7 +27,7 @@ double roundDownToHundredths(double value) { return std::floor(value * 100.0) / 
 const std::vector<int> Micro_Dlg::kScanPlaneGroup{IdScanXY, IdScanXZ, IdScanYZ};
 
 Micro_Dlg::Micro_Dlg(simulation_* simulation, ViewTransform& camera, int* wizardMode)
-    : SettingsDialog(wizardMode, "Microscope and Simulation Properties"),
+    : SettingsDialog(wizardMode, kCaption),
       owner_(simulation),
       camera_(camera),
       working_(simulation->data().definedOptions().microscope),
@@ -185,12 +185,16 @@ void Micro_Dlg::onPercentageNoise() {
   working_.noiseKind = NoisePercentage;
 }
 
+// Change notifications come at each keystroke: a half-typed number is no reason for a
+// message.
 void Micro_Dlg::onBeamDiameterChanged() {
-  exchange(true);
+  quietly([this] { exchange(true); });
   preview_->redraw();
 }
 
-void Micro_Dlg::onSpacingChanged() { exchange(true); }
+void Micro_Dlg::onSpacingChanged() {
+  quietly([this] { exchange(true); });
+}
 
 void Micro_Dlg::setCursorPosition(double x, double y, double z) {
   exchange(true);

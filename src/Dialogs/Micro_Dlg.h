@@ -55,6 +55,7 @@ class Micro_Dlg : public SettingsDialog {
     IdAdvancedLabel = 1476,  // 1476 to 1485: the advanced-beam labels
   };
   static const std::vector<int> kScanPlaneGroup;
+  static constexpr const char* kCaption = "Microscope and Simulation Properties";
   static constexpr const char* kDefaultsFile = "Microscope_Settings_Defaults.dat";
   static constexpr const char* kImportDefaultExtension = "*.txt";
   static constexpr const char* kImportFilter = "Microscope Dialog Settings (*.txt)|*.txt||";

@@ -7,7 +7,7 @@ const std::vector<int> Options_Dlg::kPriorityGroup{IdPriorityAboveNormal, IdPrio
                                                    IdPriorityIdle};
 
 Options_Dlg::Options_Dlg(int* wizardMode, OptionsRuntime& runtime)
-    : SettingsDialog(wizardMode, "Options"), target_(runtime), working_(runtime) {}
+    : SettingsDialog(wizardMode, kCaption), target_(runtime), working_(runtime) {}
 
 bool Options_Dlg::exchange(bool taking) {
   DataExchange dx(controls_, taking, sink(), caption());

@@ -28,6 +28,7 @@ class Options_Dlg : public SettingsDialog {
   };
   static const std::vector<int> kKeepGroup;
   static const std::vector<int> kPriorityGroup;
+  static constexpr const char* kCaption = "Options";
   static constexpr const char* kDefaultsFile = "Runtime_Settings_Defaults.dat";
 
   Options_Dlg(int* wizardMode, OptionsRuntime& runtime);

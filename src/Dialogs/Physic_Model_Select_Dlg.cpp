@@ -62,7 +62,7 @@ const std::vector<Physic_Model_Select_Dlg::RadioGroup>& Physic_Model_Select_Dlg:
 }
 
 Physic_Model_Select_Dlg::Physic_Model_Select_Dlg(int* wizardMode, OptionsPhysicModel& models)
-    : SettingsDialog(wizardMode, "Select Physics Model"), target_(models), working_(models) {}
+    : SettingsDialog(wizardMode, kCaption), target_(models), working_(models) {}
 
 bool Physic_Model_Select_Dlg::exchange(bool taking) {
   DataExchange dx(controls_, taking, sink(), caption());

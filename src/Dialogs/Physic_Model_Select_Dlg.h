@@ -45,6 +45,7 @@ class Physic_Model_Select_Dlg : public SettingsDialog {
   // first id × 10 + position after it, except "Mersenne - Twister" (1019).
   static const std::vector<RadioGroup>& radioGroups();
 
+  static constexpr const char* kCaption = "Select Physics Model";
   static constexpr const char* kDefaultsFile = "PhysicModel_Settings_Defaults.dat";
 
   Physic_Model_Select_Dlg(int* wizardMode, OptionsPhysicModel& models);

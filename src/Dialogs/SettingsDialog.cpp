@@ -228,5 +228,5 @@ void SettingsDialog::applyWizardButtons(bool withNext) {
 }
 
 void SettingsDialog::message(const std::string& text, const std::string& caption, MessageIcon icon) const {
-  if (sink_) sink_({text, caption, icon});
+  if (sink()) sink()({text, caption, icon});
 }

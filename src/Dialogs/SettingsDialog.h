@@ -142,7 +142,17 @@ class SettingsDialog {
   // Cancel in wizard mode; outside it the wizard buttons stay hidden.
   void applyWizardButtons(bool withNext);
   void message(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::None) const;
-  const MessageSink& sink() const { return sink_; }
+  const MessageSink& sink() const { return quiet_ ? noSink_ : sink_; }
+  // Runs what while refusals stay silent and keep the focus where it is: for data
+  // taken at each keystroke.
+  template <class What>
+  void quietly(What what) {
+    const int focus = controls_.focus;
+    quiet_ = true;
+    what();
+    quiet_ = false;
+    controls_.focus = focus;
+  }
 
   DialogControls controls_;
   int* wizardMode_;
@@ -150,6 +160,8 @@ class SettingsDialog {
  private:
   std::string caption_;
   MessageSink sink_;
+  MessageSink noSink_;
+  bool quiet_ = false;
 };
 
 // Reads the group's defaults file into a copy of working and assigns it only when the

@@ -181,6 +181,20 @@ TEST_F(MicroscopeDialog, ShownUnitsAndOkClearsWhatIsSwitchedOff) {
   EXPECT_EQ(simulation->data().definedPositions, (ScanPositions{{1, 2, 0}}));
   auto again = open();
   EXPECT_EQ(again->controls().text(Micro_Dlg::IdBeamDiameter), "10");
+
+  // Keystrokes in the diameter take the data without a message for half a number.
+  messages.shown.clear();
+  type(*again, Micro_Dlg::IdBeamDiameter, "1e");
+  again->onBeamDiameterChanged();
+  EXPECT_EQ(again->working().beamRadius, 5.0);
+  type(*again, Micro_Dlg::IdBeamDiameter, "1e1");
+  again->onBeamDiameterChanged();
+  EXPECT_EQ(again->working().beamRadius, 5.0);
+  type(*again, Micro_Dlg::IdBeamDiameter, "8");
+  again->onBeamDiameterChanged();
+  EXPECT_EQ(again->working().beamRadius, 4.0);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(again->controls().focus, 0);
 }
 
 TEST_F(MicroscopeDialog, ScanPlaneRadios) {
