@@ -4,6 +4,9 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/tglbtn.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -38,6 +41,18 @@ inline void postClick(WxSettingsDialog& dialog, int id) {
   wxCommandEvent click(wxEVT_BUTTON, target->GetId());
   click.SetEventObject(target);
   target->GetEventHandler()->QueueEvent(click.Clone());
+}
+
+// A click on a check box, radio button or toggle: the widget changes, then its event
+// is queued.
+template <class Widget>
+void postToggle(WxSettingsDialog& dialog, int id, wxEventType type, bool value) {
+  auto* widget = static_cast<Widget*>(dialog.control(id));
+  widget->SetValue(value);
+  wxCommandEvent click(type, widget->GetId());
+  click.SetEventObject(widget);
+  click.SetInt(value);
+  widget->GetEventHandler()->QueueEvent(click.Clone());
 }
 
 }  // namespace guitest

@@ -39,6 +39,19 @@ wxWindow* WxSettingsDialog::control(int id) const {
 
 void WxSettingsDialog::add(int id, wxWindow* window) { windows_[id] = window; }
 
+void WxSettingsDialog::notifyOnChange(int id) {
+  control(id)->Bind(wxEVT_TEXT, [this, id](wxCommandEvent&) {
+    if (!syncing_) handle(id);
+  });
+}
+
+void WxSettingsDialog::notifyOnFocusLost(int id) {
+  control(id)->Bind(wxEVT_KILL_FOCUS, [this, id](wxFocusEvent& event) {
+    event.Skip();
+    CallAfter([this, id] { handle(id); });
+  });
+}
+
 void WxSettingsDialog::onEvent(wxCommandEvent& event) {
   if (syncing_) return;
   for (const auto& [id, window] : windows_) {

@@ -51,6 +51,10 @@ class WxSettingsDialog : public wxDialog {
   // OK, Cancel and the four wizard buttons, in one row.
   wxSizer* dialogButtons(wxWindow* parent, const std::vector<std::pair<int, std::string>>& extra);
   void add(int id, wxWindow* window);
+  // The control's handler also runs at each change of its text, or (later, from the
+  // event loop) when it loses the focus.
+  void notifyOnChange(int id);
+  void notifyOnFocusLost(int id);
 
   // Widgets to the neutral controls and back.
   void toModel();
