@@ -121,3 +121,33 @@ TEST_F(Application, WizardPagesThroughTheSettingsDialogsRunAndSave) {
   EXPECT_EQ(saved.distributions.energyByPositionEnabled, 0);
   EXPECT_EQ(displayed.front()->data().definedPositions, (ScanPositions{{0, 0, 0}, {10, 0, 0}}));
 }
+
+// What the dialogs let through and no run can use is refused by the run, by name.
+TEST_F(Application, ZeroDivisionsFromTheDistributionsPageStopTheRunWithAMessage) {
+  start([](FakeOpener& o) {
+    o.microscopePage = [&o](int* mode) {
+      defineQuickRun(*o.microscopeSimulation, 10, 1);
+      *mode = 1;
+      return 0;
+    };
+    o.distributionsPage = [&o](int* mode) {
+      simulation_data& data = o.microscopeSimulation->data();
+      Distribution_Dlg dialog(data.definedSample(), data.definedOptions().distributions,
+                              o.view->settings.viewTransform, mode);
+      dialog.initDialog();
+      type(dialog, Distribution_Dlg::rows()[0].divisions, "0");
+      return SettingsDialog::openerResult(dialog.onWizardButton(IdWizardFinish));
+    };
+    o.layersPage = [&o](int* mode) {
+      o.layersSample->hasSubstrate = 1;
+      o.layersSample->generateRegions();
+      *mode = 1;
+      return 0;
+    };
+    o.yesNoAnswers = {true};
+  });
+  frame().fileMenuAction().OnFileNew();
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].caption, "Error running simulation!");
+  EXPECT_NE(opener().messages[0].text.find("maximumDepth.divisions"), std::string::npos) << opener().messages[0].text;
+}

@@ -1,5 +1,6 @@
 #include "Dialogs/wx/WxRunOptionsDialogs.h"
 
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 namespace {
@@ -48,11 +49,13 @@ WxPhysicModelDialog::WxPhysicModelDialog(wxWindow* parent, int* wizardMode, Opti
   attach(dialog_);
   using D = Physic_Model_Select_Dlg;
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* groups = new wxGridSizer(2, kBorder, kBorder);
+  auto* groups = new wxFlexGridSizer(2, kBorder, kBorder);
   for (const D::RadioGroup& group : D::radioGroups()) {
     std::vector<std::string> labels;
     for (const D::Choice& choice : group.choices) labels.push_back(choice.label);
-    groups->Add(radioBox(this, group.title, group.ids(), labels), 0, wxEXPAND);
+    wxStaticBoxSizer* box = radioBox(this, group.title, group.ids(), labels);
+    box->GetStaticBox()->Show(!group.hidden);  // its buttons keep the stored choice
+    groups->Add(box, 0, wxEXPAND);
   }
   top->Add(groups, 0, wxEXPAND | wxALL, kBorder);
   top->Add(check(this, D::IdHideIncompatible, "Hide models incompatibles with secondary electrons generation"), 0,

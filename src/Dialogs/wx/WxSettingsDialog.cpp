@@ -10,6 +10,13 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
+namespace {
+
+// Labels are shown as written: "&" is a character, not a mnemonic.
+wxString labelText(const std::string& text) { return wxControl::EscapeMnemonics(wxString::FromUTF8(text)); }
+
+}  // namespace
+
 void showDialogMessage(wxWindow* parent, const DialogMessage& message) {
   const long icon = message.icon == MessageIcon::Error ? wxICON_ERROR : 0;
   wxMessageBox(wxString::FromUTF8(message.text), wxString::FromUTF8(message.caption), wxOK | icon, parent);
@@ -148,30 +155,30 @@ wxSizer* WxSettingsDialog::editRow(wxWindow* parent, int id, const std::string& 
 }
 
 wxWindow* WxSettingsDialog::check(wxWindow* parent, int id, const std::string& text) {
-  auto* box = new wxCheckBox(parent, id, wxString::FromUTF8(text));
+  auto* box = new wxCheckBox(parent, id, labelText(text));
   add(id, box);
   return box;
 }
 
 wxWindow* WxSettingsDialog::button(wxWindow* parent, int id, const std::string& text) {
   const int windowId = id == IdOk ? wxID_OK : id == IdCancel ? wxID_CANCEL : id;
-  auto* made = new wxButton(parent, windowId, wxString::FromUTF8(text));
+  auto* made = new wxButton(parent, windowId, labelText(text));
   add(id, made);
   return made;
 }
 
 wxWindow* WxSettingsDialog::label(wxWindow* parent, int id, const std::string& text) {
-  auto* made = new wxStaticText(parent, id, wxString::FromUTF8(text));
+  auto* made = new wxStaticText(parent, id, labelText(text));
   if (id != wxID_ANY) add(id, made);
   return made;
 }
 
 wxStaticBoxSizer* WxSettingsDialog::radioBox(wxWindow* parent, const std::string& title, const std::vector<int>& ids,
                                              const std::vector<std::string>& labels, int boxId) {
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, wxString::FromUTF8(title));
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, labelText(title));
   if (boxId != wxID_ANY) add(boxId, box->GetStaticBox());
   for (size_t i = 0; i < ids.size(); ++i) {
-    auto* radio = new wxRadioButton(box->GetStaticBox(), ids[i], wxString::FromUTF8(labels[i]), wxDefaultPosition,
+    auto* radio = new wxRadioButton(box->GetStaticBox(), ids[i], labelText(labels[i]), wxDefaultPosition,
                                     wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
     add(ids[i], radio);
     box->Add(radio, 0, wxALL, 2);
