@@ -71,23 +71,24 @@ bool Distribution_Dlg::exchange(bool taking) {
   dx.number(IdCentreY, working_.gridCentre[1]);
   dx.number(IdCentreZ, working_.gridCentre[2]);
   dx.radio(kPositionGroup, working_.gridRelativeToScanPoint);
-  const int sizes[3] = {IdCartesianSizeX, IdCartesianSizeY, IdCartesianSizeZ};
-  const int divisions[3] = {IdCartesianDivisionsX, IdCartesianDivisionsY, IdCartesianDivisionsZ};
-  const int logs[3] = {IdCartesianLogX, IdCartesianLogY, IdCartesianLogZ};
-  for (int axis = 0; axis < 3; ++axis) {
-    dx.number(sizes[axis], working_.cartesianSize[axis]);
-    dx.unsignedInteger(divisions[axis], working_.cartesianDivisions[axis]);
-    dx.check(logs[axis], working_.cartesianLogarithmic[axis]);
-  }
-  dx.number(IdSphereSize, working_.sphericSize);
-  dx.unsignedInteger(IdSphereDivisions, working_.sphericDivisions);
-  dx.check(IdSphereLog, working_.sphericLogarithmic);
-  dx.number(IdCylinderRadiusSize, working_.cylindricRadiusSize);
-  dx.unsignedInteger(IdCylinderRadiusDivisions, working_.cylindricRadiusDivisions);
-  dx.check(IdCylinderRadiusLog, working_.cylindricRadiusLogarithmic);
-  dx.number(IdCylinderHeightSize, working_.cylindricDepthSize);
-  dx.unsignedInteger(IdCylinderHeightDivisions, working_.cylindricDepthDivisions);
-  dx.check(IdCylinderHeightLog, working_.cylindricDepthLogarithmic);
+  // One axis of the grid: its size, divisions and scale.
+  auto axis = [&dx](int sizeId, double& size, int divisionsId, int32_t& divisions, int logId, int32_t& log) {
+    dx.number(sizeId, size);
+    dx.unsignedInteger(divisionsId, divisions);
+    dx.check(logId, log);
+  };
+  OptionsDistributions& w = working_;
+  axis(IdCartesianSizeX, w.cartesianSize[0], IdCartesianDivisionsX, w.cartesianDivisions[0], IdCartesianLogX,
+       w.cartesianLogarithmic[0]);
+  axis(IdCartesianSizeY, w.cartesianSize[1], IdCartesianDivisionsY, w.cartesianDivisions[1], IdCartesianLogY,
+       w.cartesianLogarithmic[1]);
+  axis(IdCartesianSizeZ, w.cartesianSize[2], IdCartesianDivisionsZ, w.cartesianDivisions[2], IdCartesianLogZ,
+       w.cartesianLogarithmic[2]);
+  axis(IdSphereSize, w.sphericSize, IdSphereDivisions, w.sphericDivisions, IdSphereLog, w.sphericLogarithmic);
+  axis(IdCylinderRadiusSize, w.cylindricRadiusSize, IdCylinderRadiusDivisions, w.cylindricRadiusDivisions,
+       IdCylinderRadiusLog, w.cylindricRadiusLogarithmic);
+  axis(IdCylinderHeightSize, w.cylindricDepthSize, IdCylinderHeightDivisions, w.cylindricDepthDivisions,
+       IdCylinderHeightLog, w.cylindricDepthLogarithmic);
   return !dx.failed();
 }
 
@@ -212,9 +213,8 @@ void Distribution_Dlg::onGridEditFocusLost() {
 }
 
 SettingsDialog::End Distribution_Dlg::onOk() {
-  controls_.focus = 0;
   readEditedBounds();
-  if (!exchange(true)) return End::Open;
+  if (!takeData()) return End::Open;
   applyLogRules();
   target_ = working_;
   return End::Accepted;
@@ -231,7 +231,6 @@ void Distribution_Dlg::onLoadDefaults() {
 }
 
 void Distribution_Dlg::onSaveDefaults() {
-  controls_.focus = 0;
   readEditedBounds();
-  if (exchange(true)) saveDefaultsFile(working_, kDefaultsFile);
+  saveDefaultsIfTaken(working_, kDefaultsFile);
 }

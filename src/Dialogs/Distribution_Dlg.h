@@ -101,7 +101,7 @@ class Distribution_Dlg : public SettingsDialog {
   static std::string boundText(double value);
 
  private:
-  bool exchange(bool taking);
+  bool exchange(bool taking) override;
   void showBounds();
   void readBound(int id);
   // Reads the edits typed in since they were shown.

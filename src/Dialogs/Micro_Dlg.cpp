@@ -83,14 +83,10 @@ void Micro_Dlg::initDialog() {
 }
 
 void Micro_Dlg::refreshStates() {
-  controls_.setChecked(IdGaussian, working_.beamDistribution == BeamGaussian);
-  controls_.setChecked(IdUniform, working_.beamDistribution == BeamUniform);
-  controls_.enable(IdVariance, working_.beamDistribution == BeamGaussian);
+  showBeamDistribution();
   controls_.checkPosition(kScanPlaneGroup, working_.scanningMode);
   applyAdvanced(working_.advancedBeamSettings != 0);
-  controls_.setChecked(IdShotNoise, working_.noiseKind == NoiseShot);
-  controls_.setChecked(IdPercentageNoise, working_.noiseKind == NoisePercentage);
-  controls_.enable(IdNoisePercentage, working_.noiseKind == NoisePercentage);
+  showNoiseKind();
   applyNoise(working_.simulateNoise != 0);
 }
 
@@ -157,32 +153,37 @@ void Micro_Dlg::onScanPlane() {
   preview_->redraw();
 }
 
+// The radio pairs and the edit each enables follow the stored value.
+void Micro_Dlg::showBeamDistribution() {
+  controls_.setChecked(IdGaussian, working_.beamDistribution == BeamGaussian);
+  controls_.setChecked(IdUniform, working_.beamDistribution == BeamUniform);
+  controls_.enable(IdVariance, working_.beamDistribution == BeamGaussian);
+}
+
+void Micro_Dlg::showNoiseKind() {
+  controls_.setChecked(IdShotNoise, working_.noiseKind == NoiseShot);
+  controls_.setChecked(IdPercentageNoise, working_.noiseKind == NoisePercentage);
+  controls_.enable(IdNoisePercentage, working_.noiseKind == NoisePercentage);
+}
+
 void Micro_Dlg::onGaussian() {
-  controls_.setChecked(IdGaussian, true);
-  controls_.setChecked(IdUniform, false);
-  controls_.enable(IdVariance, true);
   working_.beamDistribution = BeamGaussian;
+  showBeamDistribution();
 }
 
 void Micro_Dlg::onUniform() {
-  controls_.setChecked(IdUniform, true);
-  controls_.setChecked(IdGaussian, false);
-  controls_.enable(IdVariance, false);
   working_.beamDistribution = BeamUniform;
+  showBeamDistribution();
 }
 
 void Micro_Dlg::onShotNoise() {
-  controls_.setChecked(IdShotNoise, true);
-  controls_.setChecked(IdPercentageNoise, false);
-  controls_.enable(IdNoisePercentage, false);
   working_.noiseKind = NoiseShot;
+  showNoiseKind();
 }
 
 void Micro_Dlg::onPercentageNoise() {
-  controls_.setChecked(IdPercentageNoise, true);
-  controls_.setChecked(IdShotNoise, false);
-  controls_.enable(IdNoisePercentage, true);
   working_.noiseKind = NoisePercentage;
+  showNoiseKind();
 }
 
 // Change notifications come at each keystroke: a half-typed number is no reason for a
@@ -269,8 +270,7 @@ void Micro_Dlg::importScanPoints(const std::string& path) {
 }
 
 SettingsDialog::End Micro_Dlg::onOk() {
-  controls_.focus = 0;
-  if (!exchange(true)) return End::Open;
+  if (!takeData()) return End::Open;
   simulation_data& data = owner_->data();
   OptionsMicroscope& target = data.definedOptions().microscope;
   target = working_;
@@ -305,12 +305,8 @@ SettingsDialog::End Micro_Dlg::onOk() {
 }
 
 void Micro_Dlg::onLoadDefaults() {
-  loadDefaultsInto(working_, kDefaultsFile);
-  exchange(false);
+  loadDefaultsAndShow(working_, kDefaultsFile);
   refreshStates();
 }
 
-void Micro_Dlg::onSaveDefaults() {
-  controls_.focus = 0;
-  if (exchange(true)) saveDefaultsFile(working_, kDefaultsFile);
-}
+void Micro_Dlg::onSaveDefaults() { saveDefaultsIfTaken(working_, kDefaultsFile); }

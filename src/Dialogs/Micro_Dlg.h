@@ -102,8 +102,10 @@ class Micro_Dlg : public SettingsDialog {
   const ScanPosition& cursor() const { return cursor_; }
 
  private:
-  bool exchange(bool taking);
+  bool exchange(bool taking) override;
   void refreshStates();
+  void showBeamDistribution();
+  void showNoiseKind();
   void applyAdvanced(bool on);
   void applyNoise(bool on);
   void showCursor();

@@ -31,18 +31,11 @@ void Options_Dlg::initDialog() {
 }
 
 SettingsDialog::End Options_Dlg::onOk() {
-  controls_.focus = 0;
-  if (!exchange(true)) return End::Open;
+  if (!takeData()) return End::Open;
   target_ = working_;
   return End::Accepted;
 }
 
-void Options_Dlg::onLoadDefaults() {
-  loadDefaultsInto(working_, kDefaultsFile);
-  exchange(false);
-}
+void Options_Dlg::onLoadDefaults() { loadDefaultsAndShow(working_, kDefaultsFile); }
 
-void Options_Dlg::onSaveDefaults() {
-  controls_.focus = 0;
-  if (exchange(true)) saveDefaultsFile(working_, kDefaultsFile);
-}
+void Options_Dlg::onSaveDefaults() { saveDefaultsIfTaken(working_, kDefaultsFile); }

@@ -41,7 +41,7 @@ class Options_Dlg : public SettingsDialog {
   const OptionsRuntime& working() const { return working_; }
 
  private:
-  bool exchange(bool taking);
+  bool exchange(bool taking) override;
   OptionsRuntime& target_;
   OptionsRuntime working_;
 };

@@ -107,18 +107,11 @@ void Physic_Model_Select_Dlg::onMonselDefaults() {
 }
 
 SettingsDialog::End Physic_Model_Select_Dlg::onOk() {
-  controls_.focus = 0;
-  if (!exchange(true)) return End::Open;
+  if (!takeData()) return End::Open;
   target_ = working_;
   return End::Accepted;
 }
 
-void Physic_Model_Select_Dlg::onLoadDefaults() {
-  loadDefaultsInto(working_, kDefaultsFile);
-  exchange(false);
-}
+void Physic_Model_Select_Dlg::onLoadDefaults() { loadDefaultsAndShow(working_, kDefaultsFile); }
 
-void Physic_Model_Select_Dlg::onSaveDefaults() {
-  controls_.focus = 0;
-  if (exchange(true)) saveDefaultsFile(working_, kDefaultsFile);
-}
+void Physic_Model_Select_Dlg::onSaveDefaults() { saveDefaultsIfTaken(working_, kDefaultsFile); }

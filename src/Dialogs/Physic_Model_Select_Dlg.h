@@ -61,7 +61,7 @@ class Physic_Model_Select_Dlg : public SettingsDialog {
   const OptionsPhysicModel& working() const { return working_; }
 
  private:
-  bool exchange(bool taking);
+  bool exchange(bool taking) override;
   OptionsPhysicModel& target_;
   OptionsPhysicModel working_;
   int32_t hideIncompatible_ = 0;  // never stored

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Options/DefaultsFile.h"
+#include "Options/OptionsGroup.h"
 
 // Control ids every settings dialog uses.
 enum SettingsDialogControl : int {
@@ -142,6 +143,18 @@ class SettingsDialog {
   // Cancel in wizard mode; outside it the wizard buttons stay hidden.
   void applyWizardButtons(bool withNext);
   void message(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::None) const;
+  // Shows the working values (taking false) or takes and checks the entries.
+  virtual bool exchange(bool taking) = 0;
+  // OK's and Save's first step: the focus leaves the edits, then the data is taken.
+  bool takeData() {
+    controls_.focus = 0;
+    return exchange(true);
+  }
+  void saveDefaultsIfTaken(const OptionsGroup& working, const char* fileName) {
+    if (takeData()) saveDefaultsFile(working, fileName);
+  }
+  template <class Group>
+  void loadDefaultsAndShow(Group& working, const char* fileName);
   const MessageSink& sink() const { return quiet_ ? noSink_ : sink_; }
   // Runs what while refusals stay silent and keep the focus where it is: for data
   // taken at each keystroke.
@@ -172,4 +185,10 @@ bool loadDefaultsInto(Group& working, const std::string& fileName) {
   if (fresh.readFile(defaultsFilePath(fileName)).code != ErrorNone) return false;
   working = fresh;
   return true;
+}
+
+template <class Group>
+void SettingsDialog::loadDefaultsAndShow(Group& working, const char* fileName) {
+  loadDefaultsInto(working, fileName);
+  exchange(false);
 }

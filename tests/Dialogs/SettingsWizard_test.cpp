@@ -7,7 +7,7 @@
 #include "Dialogs/Distribution_Dlg.h"
 #include "Dialogs/Micro_Dlg.h"
 #include "Dialogs/Physic_Model_Select_Dlg.h"
-#include "QuivexCommands.h"
+#include "SavedSimulation.h"
 #include "SettingsDialogTestSupport.h"
 #include "support/TempDir.h"
 
@@ -90,21 +90,9 @@ TEST_F(Application, WizardPagesThroughTheSettingsDialogsRunAndSave) {
   frame().fileMenuAction().OnFileNew();
   EXPECT_EQ(pages, (std::vector<int>{1, 2}));
   EXPECT_TRUE(messages.shown.empty());
-  ASSERT_EQ(simulator().simulations.size(), 1u);
-  simulation_* simulation = simulator().simulations.front();
-  ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
-  EXPECT_TRUE(opener().messages.empty());
-
-  opener().fileAnswers = {FileDialogResult(folder.file("setup.sim"), false)};
-  frame().fileMenuAction().OnFileSaveAs();
-  ASSERT_TRUE(opener().messages.empty());
-  frame().fileMenuAction().OnCloseSimulation();
-  ASSERT_TRUE(executeCommand(frame(), CommandId::RecentFileFirst));
-  ASSERT_TRUE(opener().messages.empty());
-  const std::vector<simulation_*> displayed = frame().getDisplayedSimulations();
-  ASSERT_EQ(displayed.size(), 1u);
-
-  const simulation_options& saved = displayed.front()->data().definedOptions();
+  simulation_* reopened = runSaveAndReopen(*app, folder.file("setup.sim"));
+  ASSERT_NE(reopened, nullptr);
+  const simulation_options& saved = reopened->data().definedOptions();
   EXPECT_EQ(saved.physicModel.totalCrossSectionModel, CrossSectionRutherford);
   EXPECT_EQ(saved.physicModel.partialCrossSectionModel, CrossSectionRutherford);
   EXPECT_EQ(saved.physicModel.randomNumberGenerator, RandomBoostMt19937);
@@ -119,7 +107,7 @@ TEST_F(Application, WizardPagesThroughTheSettingsDialogsRunAndSave) {
   EXPECT_EQ(saved.distributions.maximumDepth.minimum, kAutoRangeLimit);
   EXPECT_EQ(saved.distributions.maximumRangeMode, RangeFixed);
   EXPECT_EQ(saved.distributions.energyByPositionEnabled, 0);
-  EXPECT_EQ(displayed.front()->data().definedPositions, (ScanPositions{{0, 0, 0}, {10, 0, 0}}));
+  EXPECT_EQ(reopened->data().definedPositions, (ScanPositions{{0, 0, 0}, {10, 0, 0}}));
 }
 
 // What the dialogs let through and no run can use is refused by the run, by name.

@@ -9,7 +9,7 @@
 #include "Application/ApplicationTestSupport.h"
 #include "Dialogs/wx/WxDistributionsDialog.h"
 #include "Dialogs/wx/WxMicroscopeDialog.h"
-#include "QuivexCommands.h"
+#include "Dialogs/SavedSimulation.h"
 #include "SettingsDialogsDriver.h"
 #include "support/TempDir.h"
 
@@ -130,22 +130,14 @@ TEST_F(SettingsWindows, WizardThroughTheWindowsRunsAndSavesTheEnteredValues) {
   o.yesNoAnswers = {true};
 
   frame().fileMenuAction().OnFileNew();
-  ASSERT_EQ(simulator().simulations.size(), 1u);
-  simulation_* simulation = simulator().simulations.front();
-  ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
-  opener().fileAnswers = {FileDialogResult(folder.file("windows.sim"), false)};
-  frame().fileMenuAction().OnFileSaveAs();
-  frame().fileMenuAction().OnCloseSimulation();
-  ASSERT_TRUE(executeCommand(frame(), CommandId::RecentFileFirst));
-  ASSERT_TRUE(opener().messages.empty());
-  const std::vector<simulation_*> displayed = frame().getDisplayedSimulations();
-  ASSERT_EQ(displayed.size(), 1u);
-  const simulation_options& saved = displayed.front()->data().definedOptions();
+  simulation_* reopened = dlgtest::runSaveAndReopen(*app, folder.file("windows.sim"));
+  ASSERT_NE(reopened, nullptr);
+  const simulation_options& saved = reopened->data().definedOptions();
   EXPECT_EQ(saved.microscope.electronCount, 25);
   EXPECT_EQ(saved.microscope.beamEnergy, 3.0);
   EXPECT_EQ(saved.microscope.generateSecondaryElectrons, 0);
   EXPECT_EQ(saved.distributions.backscatteredAngle.divisions, 45);
   EXPECT_EQ(saved.distributions.maximumRangeMode, RangeFixed);
   EXPECT_EQ(saved.distributions.energyByPositionEnabled, 0);
-  EXPECT_EQ(displayed.front()->data().definedPositions, (ScanPositions{{5, 0, 0}}));
+  EXPECT_EQ(reopened->data().definedPositions, (ScanPositions{{5, 0, 0}}));
 }
