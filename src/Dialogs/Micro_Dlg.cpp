@@ -209,14 +209,15 @@ bool Micro_Dlg::addScanPointIfInside(const ScanPosition& point) {
   const Vector3& high = sample_->tree->extentMax();
   const bool inside = point[0] > low.x && point[0] < high.x && point[1] > low.y && point[1] < high.y &&
                       point[2] > low.z && point[2] < high.z;
-  if (inside) points_.push_back(point);
-  return inside;
+  if (!inside) return false;
+  points_.push_back(point);
+  showPointCount();
+  return true;
 }
 
 void Micro_Dlg::onAddPoint() {
   if (!exchange(true)) return;
   addScanPointIfInside(cursor_);
-  showPointCount();
   preview_->redraw();
 }
 
@@ -261,7 +262,6 @@ void Micro_Dlg::importScanPoints(const std::string& path) {
     return;
   }
   for (const std::string& number : read.numbers) newNumber(number);
-  showPointCount();
   preview_->redraw();
   if (pending_) {
     pending_.reset();

@@ -93,6 +93,8 @@ class Micro_Dlg : public SettingsDialog {
   void setCursorPosition(double x, double y, double z);
   // Added only strictly inside the working sample's tree on all three axes.
   bool addScanPointIfInside(const ScanPosition& point);
+  // "Number of Points:" after the working list changed elsewhere (the preview's tools).
+  void showPointCount();
 
   OptionsMicroscope& working() { return working_; }
   quivex_sample& workingSample() { return *sample_; }
@@ -109,7 +111,6 @@ class Micro_Dlg : public SettingsDialog {
   void applyAdvanced(bool on);
   void applyNoise(bool on);
   void showCursor();
-  void showPointCount();
 
   simulation_* owner_;
   ViewTransform& camera_;

@@ -119,6 +119,7 @@ void DataExchange::unsignedInteger(int id, int32_t& value) {
     controls_.showText(id, std::to_string(static_cast<uint32_t>(value)));
     return;
   }
+  if (controls_.isShownText(id)) return;  // a stored value beyond 2^31 shows wrapped: keep it as it is
   long long entered = 0;
   const std::string body = trimmed(controls_.text(id));
   if (body.find('-') != std::string::npos || !parseFieldInteger(body, entered) || entered < 0 ||

@@ -188,7 +188,12 @@ TEST_F(DistributionsDialog, OkReadsOnlyTheEditBeingTypedIn) {
   EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);  // divisions are unsigned
   EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please enter a positive integer."});
   type(*dialog, row(3).divisions, "0");  // the run's validation is the one to refuse 0
+  dialog->working().sphericDivisions = -2;  // as a damaged file may hold: shown wrapped, kept untouched
+  dialog->initDialog();
+  type(*dialog, row(3).maximum, "42");
+  type(*dialog, row(3).divisions, "0");
   ASSERT_EQ(dialog->onOk(), SettingsDialog::End::Accepted);
+  EXPECT_EQ(distributions.sphericDivisions, -2);
   EXPECT_EQ(distributions.maximumDepth.minimum, 0.123456789);
   EXPECT_EQ(distributions.backscatteredRadius.maximum, 42.0);
   EXPECT_EQ(distributions.backscatteredRadius.divisions, 0);

@@ -18,6 +18,15 @@ class WxMicroscopeDialog : public WxSettingsDialog {
   Micro_Dlg& model() { return dialog_; }
   MicroTools_dlg& tools() { return *tools_; }
   wxWindow* previewWindow() const { return previewWindow_; }
+  // For the preview's mouse: the pointer's position shown, or a point added.
+  void setCursorPosition(double x, double y, double z) {
+    update([&] { dialog_.setCursorPosition(x, y, z); });
+  }
+  bool addScanPoint(const ScanPosition& point) {
+    bool added = false;
+    update([&] { added = dialog_.addScanPointIfInside(point); });
+    return added;
+  }
 
  protected:
   void onControl(int id) override;

@@ -84,6 +84,12 @@ void WxSettingsDialog::handle(int id) {
   fromModel();
 }
 
+void WxSettingsDialog::update(const std::function<void()>& change) {
+  toModel();
+  change();
+  fromModel();
+}
+
 void WxSettingsDialog::finish(SettingsDialog::End end) {
   if (end == SettingsDialog::End::Open || !IsModal()) return;
   EndModal(end == SettingsDialog::End::Accepted ? wxID_OK : wxID_CANCEL);

@@ -28,6 +28,9 @@ class WxSettingsDialog : public wxDialog {
   // Runs a control's handler as a click or a typed text would: widgets to the
   // controls, the handler, the controls back to the widgets.
   void handle(int id);
+  // The same around any change of the neutral dialog made from outside its controls
+  // (the preview's mouse, for one).
+  void update(const std::function<void()>& change);
 
  protected:
   // The neutral dialog behind the window, a member of the derived class.
