@@ -1,5 +1,5 @@
-// The microscope and distributions windows: their toolbox strip and controls react
-// while they run modal, and a new simulation set up through the wizard's pages with
+// The settings windows opened from their menu commands, the microscope's toolbox
+// strip reacting while the dialog runs modal, and a new simulation set up through the wizard's pages with
 // posted events runs and saves what was entered.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "Application/ApplicationTestSupport.h"
 #include "Dialogs/wx/WxDistributionsDialog.h"
 #include "Dialogs/wx/WxMicroscopeDialog.h"
+#include "Dialogs/wx/WxRunOptionsDialogs.h"
 #include "Dialogs/SavedSimulation.h"
 #include "SettingsDialogsDriver.h"
 #include "support/TempDir.h"
@@ -25,7 +26,18 @@ const std::string& kProgramDir = programDir();
 // just before its dialog is shown.
 class WindowOpener : public FakeOpener {
  public:
-  std::function<void(WxSettingsDialog&)> microscopeSteps, distributionsSteps;
+  std::function<void(WxSettingsDialog&)> microscopeSteps, distributionsSteps, runtimeSteps, physicsSteps;
+
+  int showRuntimeOptions(int* mode, OptionsRuntime& runtime) override {
+    calls.push_back("showRuntimeOptions");
+    whenShown(runtimeSteps);
+    return showWxRuntimeOptions(nullptr, mode, runtime);
+  }
+  int showPhysicModels(int* mode, OptionsPhysicModel& models) override {
+    calls.push_back("showPhysicModels");
+    whenShown(physicsSteps);
+    return showWxPhysicModels(nullptr, mode, models);
+  }
 
   int showMicroscopeSettings(simulation_* simulation, ViewTransform& camera, int* mode) override {
     calls.push_back("showMicroscopeSettings");
@@ -98,11 +110,48 @@ TEST_F(SettingsWindows, MicroscopeToolboxReactsWhileTheDialogRuns) {
   EXPECT_EQ(simulation->data().definedOptions().microscope.electronCount, 77);
 }
 
+TEST_F(SettingsWindows, MenuCommandsOpenTheWindows) {
+  WindowOpener& o = *startWindows().windows;
+  simulation_* simulation = addDisplayedSimulation(*app, "a");
+  simulation->data().definedSample().hasSubstrate = 1;
+  simulation->data().definedSample().generateRegions();
+  const OptionsPhysicModel modelsBefore = simulation->data().definedOptions().physicModel;
+
+  o.runtimeSteps = [](WxSettingsDialog& dialog) {
+    typeInto(dialog, Options_Dlg::IdMaxThreads, "3");
+    postClick(dialog, IdOk);
+  };
+  o.physicsSteps = [](WxSettingsDialog& dialog) {
+    postClick(dialog, Physic_Model_Select_Dlg::IdMonselDefaults);
+    postClick(dialog, IdCancel);
+  };
+  o.microscopeSteps = [](WxSettingsDialog& dialog) {
+    postToggle<wxCheckBox>(dialog, Micro_Dlg::IdSecondaryElectrons, wxEVT_CHECKBOX, true);
+    postClick(dialog, IdOk);
+  };
+  o.distributionsSteps = [](WxSettingsDialog& dialog) { postClick(dialog, IdOk); };
+  o.yesNoAnswers = {true};  // the Monsel question
+
+  ASSERT_TRUE(executeCommand(frame(), CommandId::RuntimeOption));
+  EXPECT_EQ(simulator().runtimeOptions().maxThreads, 3);
+  ASSERT_TRUE(executeCommand(frame(), CommandId::ChangePhysicalModels));
+  EXPECT_EQ(simulation->data().definedOptions().physicModel.totalCrossSectionModel,
+            modelsBefore.totalCrossSectionModel);  // Monsel Defaults, then Cancel
+  ASSERT_TRUE(executeCommand(frame(), CommandId::SetUpMicroscope));
+  ASSERT_FALSE(o.questions.empty());
+  EXPECT_EQ(o.questions.back().text, "Do you want to set physic models settings to Monsel settings ?");
+  EXPECT_EQ(simulation->data().definedOptions().physicModel.totalCrossSectionModel, CrossSectionMottBrowning);
+  const int notices = o.count("showChangesNotice");
+  ASSERT_TRUE(executeCommand(frame(), CommandId::SelectDistributions));
+  EXPECT_EQ(o.count("showChangesNotice"), notices + 1);
+  EXPECT_EQ(o.count("showRuntimeOptions") + o.count("showPhysicModels") + o.count("showMicroscopeSettings") +
+                o.count("showDistributions"),
+            4);
+}
+
 TEST_F(SettingsWindows, WizardThroughTheWindowsRunsAndSavesTheEnteredValues) {
   TempDir folder;
-  WindowApp& windows = startWindows();
-  (void)windows;
-  WindowOpener& o = *windows.windows;
+  WindowOpener& o = *startWindows().windows;
   o.layersPage = [&o](int* mode) {
     o.layersSample->hasSubstrate = 1;
     o.layersSample->generateRegions();
