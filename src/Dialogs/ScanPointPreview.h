@@ -1,0 +1,12 @@
+#pragma once
+// What the microscope dialog and its toolbox ask of the scan-point preview drawn
+// beside them. The windowing layer gives the real canvas; without one, nothing is
+// drawn.
+
+class ScanPointPreview {
+ public:
+  virtual ~ScanPointPreview() = default;
+  virtual void redraw() {}
+  // Highlights the next region of the sample.
+  virtual void showNextRegion() {}
+};

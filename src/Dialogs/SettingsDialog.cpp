@@ -1,0 +1,233 @@
+#include "Dialogs/SettingsDialog.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string rangeText(const char* kind, double lowest, double highest) {
+  return std::string("Please enter ") + kind + " between " + formatFieldNumber(lowest) + " and " +
+         formatFieldNumber(highest) + ".";
+}
+
+}  // namespace
+
+std::string formatFieldNumber(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+bool parseFieldNumber(const std::string& text, double& value) {
+  const std::string body = trimmed(text);
+  if (body.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double parsed = std::strtod(body.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+bool parseFieldInteger(const std::string& text, long long& value) {
+  const std::string body = trimmed(text);
+  if (body.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long parsed = std::strtoll(body.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE) return false;
+  value = parsed;
+  return true;
+}
+
+// ---------------------------------------------------------------- controls
+
+const DialogControl& DialogControls::find(int id) const {
+  static const DialogControl absent;
+  auto found = controls_.find(id);
+  return found == controls_.end() ? absent : found->second;
+}
+
+void DialogControls::showText(int id, const std::string& text) {
+  controls_[id].text = text;
+  shown_[id] = text;
+}
+
+bool DialogControls::isShownText(int id) const {
+  auto found = shown_.find(id);
+  return found != shown_.end() && found->second == text(id);
+}
+
+void DialogControls::enable(const std::vector<int>& ids, bool enabled) {
+  for (int id : ids) enable(id, enabled);
+}
+
+void DialogControls::show(const std::vector<int>& ids, bool visible) {
+  for (int id : ids) show(id, visible);
+}
+
+int DialogControls::checkedPosition(const std::vector<int>& group) const {
+  for (size_t i = 0; i < group.size(); ++i)
+    if (isChecked(group[i])) return static_cast<int>(i);
+  return -1;
+}
+
+void DialogControls::checkPosition(const std::vector<int>& group, int position) {
+  for (size_t i = 0; i < group.size(); ++i) setChecked(group[i], static_cast<int>(i) == position);
+}
+
+// ---------------------------------------------------------------- exchange
+
+bool DataExchange::refuse(int id, const std::string& text) {
+  failed_ = true;
+  controls_.focus = id;
+  if (sink_) sink_({text, caption_, MessageIcon::None});
+  return false;
+}
+
+void DataExchange::integer(int id, int32_t& value) {
+  integer(id, value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+void DataExchange::integer(int id, int32_t& value, int32_t lowest, int32_t highest) {
+  if (failed_) return;
+  if (!taking_) {
+    controls_.showText(id, std::to_string(value));
+    return;
+  }
+  const bool ranged = lowest != std::numeric_limits<int32_t>::min() || highest != std::numeric_limits<int32_t>::max();
+  long long entered = 0;
+  if (!parseFieldInteger(controls_.text(id), entered) || entered < lowest || entered > highest) {
+    refuse(id, ranged ? rangeText("an integer", lowest, highest) : "Please enter an integer.");
+    return;
+  }
+  value = static_cast<int32_t>(entered);
+}
+
+void DataExchange::unsignedInteger(int id, int32_t& value) {
+  if (failed_) return;
+  if (!taking_) {
+    controls_.showText(id, std::to_string(static_cast<uint32_t>(value)));
+    return;
+  }
+  if (controls_.isShownText(id)) return;  // a stored value beyond 2^31 shows wrapped: keep it as it is
+  long long entered = 0;
+  const std::string body = trimmed(controls_.text(id));
+  if (body.find('-') != std::string::npos || !parseFieldInteger(body, entered) || entered < 0 ||
+      entered > std::numeric_limits<int32_t>::max()) {
+    refuse(id, "Please enter a positive integer.");
+    return;
+  }
+  value = static_cast<int32_t>(entered);
+}
+
+void DataExchange::scaledNumber(int id, double& value, double scale, double lowest, double highest) {
+  if (failed_) return;
+  if (!taking_) {
+    controls_.showText(id, formatFieldNumber(value * scale));
+    return;
+  }
+  double entered = 0.0;
+  if (controls_.isShownText(id)) {
+    entered = value;  // untouched: exactly what was stored
+  } else if (parseFieldNumber(controls_.text(id), entered)) {
+    entered /= scale;
+  } else {
+    refuse(id, std::isinf(highest) ? "Please enter a number." : rangeText("a number", lowest, highest));
+    return;
+  }
+  if (entered < lowest || entered > highest) {
+    refuse(id, rangeText("a number", lowest, highest));
+    return;
+  }
+  value = entered;
+}
+
+void DataExchange::scaledNumber(int id, double& value, double scale) {
+  const double inf = std::numeric_limits<double>::infinity();
+  scaledNumber(id, value, scale, -inf, inf);
+}
+
+void DataExchange::number(int id, double& value, double lowest, double highest) {
+  scaledNumber(id, value, 1.0, lowest, highest);
+}
+
+void DataExchange::number(int id, double& value) { scaledNumber(id, value, 1.0); }
+
+void DataExchange::number(int id, float& value) {
+  if (failed_) return;
+  if (!taking_) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));  // a float's own precision
+    controls_.showText(id, text);
+    return;
+  }
+  if (controls_.isShownText(id)) return;
+  double entered = 0.0;
+  if (!parseFieldNumber(controls_.text(id), entered) || std::fabs(entered) > std::numeric_limits<float>::max()) {
+    refuse(id, "Please enter a number.");
+    return;
+  }
+  value = static_cast<float>(entered);
+}
+
+void DataExchange::check(int id, int32_t& value) {
+  if (failed_) return;
+  if (taking_)
+    value = controls_.isChecked(id) ? 1 : 0;
+  else
+    controls_.setChecked(id, value != 0);
+}
+
+void DataExchange::choice(int id, int32_t& value) {
+  if (failed_) return;
+  if (!taking_)
+    controls_.at(id).selection = value;
+  else if (controls_.at(id).selection >= 0)
+    value = controls_.at(id).selection;
+}
+
+void DataExchange::radio(const std::vector<int>& group, int32_t& value) {
+  if (failed_) return;
+  if (!taking_) {
+    controls_.checkPosition(group, value);
+    return;
+  }
+  const int position = controls_.checkedPosition(group);
+  if (position >= 0) value = position;
+}
+
+// ---------------------------------------------------------------- dialog base
+
+SettingsDialog::End SettingsDialog::onWizardButton(int id) {
+  if (wizardMode_) {
+    switch (id) {
+      case IdWizardNext: *wizardMode_ = 1; break;
+      case IdWizardPrevious: *wizardMode_ = 2; break;
+      case IdWizardFinish: *wizardMode_ = 3; break;
+      case IdWizardCancel: *wizardMode_ = 4; break;
+      default: break;
+    }
+  }
+  return onOk();
+}
+
+void SettingsDialog::applyWizardButtons(bool withNext) {
+  const bool wizard = inWizard();
+  controls_.show(IdWizardNext, wizard && withNext);
+  controls_.show({IdWizardFinish, IdWizardCancel, IdWizardPrevious}, wizard);
+  controls_.show({IdOk, IdCancel}, !wizard);
+}
+
+void SettingsDialog::message(const std::string& text, const std::string& caption, MessageIcon icon) const {
+  if (sink()) sink()({text, caption, icon});
+}

@@ -1,0 +1,194 @@
+#pragma once
+// What the settings dialogs share, without a window: the state of their controls
+// (text, check, enabled, shown) keyed by control id, the exchange of that state with
+// an options group, the wizard buttons, messages and the defaults files. The windowing
+// layer copies its widgets into the controls before a handler runs and back after it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Options/DefaultsFile.h"
+#include "Options/OptionsGroup.h"
+
+// Control ids every settings dialog uses.
+enum SettingsDialogControl : int {
+  IdOk = 1,
+  IdCancel = 2,
+  IdWizardNext = 1143,
+  IdWizardFinish = 1144,
+  IdWizardCancel = 1145,
+  IdWizardPrevious = 1147,
+  IdLoadDefaults = 1230,
+};
+
+struct DialogControl {
+  std::string text;
+  bool checked = false;
+  bool enabled = true;
+  bool visible = true;
+  int selection = -1;  // a choice list's selected item
+};
+
+class DialogControls {
+ public:
+  DialogControl& at(int id) { return controls_[id]; }
+  const std::string& text(int id) const { return find(id).text; }
+  // Shows a value; the text is remembered so that an untouched field reads back the
+  // stored value exactly rather than its rounded display.
+  void showText(int id, const std::string& text);
+  bool isShownText(int id) const;
+  bool isChecked(int id) const { return find(id).checked; }
+  void setChecked(int id, bool checked) { controls_[id].checked = checked; }
+  bool isEnabled(int id) const { return find(id).enabled; }
+  void enable(int id, bool enabled) { controls_[id].enabled = enabled; }
+  void enable(const std::vector<int>& ids, bool enabled);
+  bool isVisible(int id) const { return find(id).visible; }
+  void show(int id, bool visible) { controls_[id].visible = visible; }
+  void show(const std::vector<int>& ids, bool visible);
+
+  // Position of the checked button of a radio group, or -1 when none is.
+  int checkedPosition(const std::vector<int>& group) const;
+  // Checks the button at position and unchecks the others; a position outside the
+  // group leaves none checked.
+  void checkPosition(const std::vector<int>& group, int position);
+
+  int focus = 0;  // the control given the focus last (0: the dialog)
+
+ private:
+  const DialogControl& find(int id) const;
+  std::map<int, DialogControl> controls_;
+  std::map<int, std::string> shown_;
+};
+
+enum class MessageIcon { None, Error };
+
+struct DialogMessage {
+  std::string text;
+  std::string caption;
+  MessageIcon icon = MessageIcon::None;
+};
+
+using MessageSink = std::function<void(const DialogMessage&)>;
+
+// One pass of data exchange between the controls and a group: showing writes the
+// values into the controls; taking reads and checks them, and stops at the first
+// refusal with a message naming what is allowed and the focus on that control.
+class DataExchange {
+ public:
+  DataExchange(DialogControls& controls, bool taking, const MessageSink& sink, std::string caption)
+      : controls_(controls), taking_(taking), sink_(sink), caption_(std::move(caption)) {}
+
+  bool taking() const { return taking_; }
+  bool failed() const { return failed_; }
+
+  void integer(int id, int32_t& value);
+  void integer(int id, int32_t& value, int32_t lowest, int32_t highest);
+  // Refuses a minus sign instead of wrapping it.
+  void unsignedInteger(int id, int32_t& value);
+  void number(int id, double& value);
+  void number(int id, double& value, double lowest, double highest);
+  void number(int id, float& value);
+  // Shown as value × scale; the entry divided by scale is stored and checked.
+  void scaledNumber(int id, double& value, double scale, double lowest, double highest);
+  void scaledNumber(int id, double& value, double scale);
+  void check(int id, int32_t& value);
+  // The selected item of a choice list; with none selected the value stays.
+  void choice(int id, int32_t& value);
+  // The position of the checked button; with none checked the value stays.
+  void radio(const std::vector<int>& group, int32_t& value);
+
+ private:
+  bool refuse(int id, const std::string& text);
+  DialogControls& controls_;
+  bool taking_;
+  bool failed_ = false;
+  const MessageSink& sink_;
+  std::string caption_;
+};
+
+// "%.15g": what a double field shows.
+std::string formatFieldNumber(double value);
+// The whole text as one finite number (blanks around it allowed).
+bool parseFieldNumber(const std::string& text, double& value);
+bool parseFieldInteger(const std::string& text, long long& value);
+
+// Base of the settings dialogs: the controls, the wizard mode and the message sink.
+class SettingsDialog {
+ public:
+  // Closed: OK (or a wizard button, which takes the data) gives Accepted.
+  enum class End { Open, Accepted, Cancelled };
+
+  SettingsDialog(int* wizardMode, std::string caption) : wizardMode_(wizardMode), caption_(std::move(caption)) {}
+  virtual ~SettingsDialog() = default;
+
+  DialogControls& controls() { return controls_; }
+  const std::string& caption() const { return caption_; }
+  void setMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+  bool inWizard() const { return wizardMode_ && *wizardMode_ != 0; }
+
+  virtual void initDialog() = 0;
+  virtual End onOk() = 0;
+  End onCancel() { return End::Cancelled; }
+  // "Next -->" 1, "<-- Previous" 2, "Finish" 3, the wizard's "Cancel" 4, then OK;
+  // a refused OK leaves the dialog open with the mode already set.
+  End onWizardButton(int id);
+  // The opener's answer: 0 when the dialog was accepted, 1 otherwise.
+  static int openerResult(End end) { return end == End::Accepted ? 0 : 1; }
+
+ protected:
+  // Shows the four wizard buttons ("Next -->" only when withNext) and hides OK and
+  // Cancel in wizard mode; outside it the wizard buttons stay hidden.
+  void applyWizardButtons(bool withNext);
+  void message(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::None) const;
+  // Shows the working values (taking false) or takes and checks the entries.
+  virtual bool exchange(bool taking) = 0;
+  // OK's and Save's first step: the focus leaves the edits, then the data is taken.
+  bool takeData() {
+    controls_.focus = 0;
+    return exchange(true);
+  }
+  void saveDefaultsIfTaken(const OptionsGroup& working, const char* fileName) {
+    if (takeData()) saveDefaultsFile(working, fileName);
+  }
+  template <class Group>
+  void loadDefaultsAndShow(Group& working, const char* fileName);
+  const MessageSink& sink() const { return quiet_ ? noSink_ : sink_; }
+  // Runs what while refusals stay silent and keep the focus where it is: for data
+  // taken at each keystroke.
+  template <class What>
+  void quietly(What what) {
+    const int focus = controls_.focus;
+    quiet_ = true;
+    what();
+    quiet_ = false;
+    controls_.focus = focus;
+  }
+
+  DialogControls controls_;
+  int* wizardMode_;
+
+ private:
+  std::string caption_;
+  MessageSink sink_;
+  MessageSink noSink_;
+  bool quiet_ = false;
+};
+
+// Reads the group's defaults file into a copy of working and assigns it only when the
+// whole file was read; silent either way. True when assigned.
+template <class Group>
+bool loadDefaultsInto(Group& working, const std::string& fileName) {
+  Group fresh(working);
+  if (fresh.readFile(defaultsFilePath(fileName)).code != ErrorNone) return false;
+  working = fresh;
+  return true;
+}
+
+template <class Group>
+void SettingsDialog::loadDefaultsAndShow(Group& working, const char* fileName) {
+  loadDefaultsInto(working, fileName);
+  exchange(false);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The wx side of a neutral settings dialog: widgets made with sizers and registered
+// under the neutral control ids, copied into the neutral controls before a handler
+// runs and back after it; the wizard buttons, OK and Cancel end the modal loop as
+// the neutral dialog says.
+
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Dialogs/SettingsDialog.h"
+
+class wxWindow;
+
+class WxSettingsDialog : public wxDialog {
+ public:
+  WxSettingsDialog(wxWindow* parent, const std::string& caption, long style = wxDEFAULT_DIALOG_STYLE);
+
+  // The opener's answer after ShowModal: 0 when accepted, 1 otherwise.
+  int runModal();
+
+  // The widget registered under a neutral id, or null.
+  wxWindow* control(int id) const;
+  // Runs a control's handler as a click or a typed text would: widgets to the
+  // controls, the handler, the controls back to the widgets.
+  void handle(int id);
+  // The same around any change of the neutral dialog made from outside its controls
+  // (the preview's mouse, for one).
+  void update(const std::function<void()>& change);
+
+ protected:
+  // The neutral dialog behind the window, a member of the derived class.
+  void attach(SettingsDialog& model);
+  // Called from handle for ids the base does not know (OK, Cancel and the wizard
+  // buttons are handled here).
+  virtual void onControl(int id) = 0;
+  // Ends the modal loop when the neutral dialog closed.
+  void finish(SettingsDialog::End end);
+
+  // Layout helpers; each registers its widget under id.
+  wxSizer* editRow(wxWindow* parent, int id, const std::string& label, const std::string& unit = "",
+                   int labelId = wxID_ANY, int unitId = wxID_ANY);
+  wxWindow* edit(wxWindow* parent, int id, long style = 0);
+  wxWindow* check(wxWindow* parent, int id, const std::string& label);
+  wxWindow* button(wxWindow* parent, int id, const std::string& label);
+  wxWindow* label(wxWindow* parent, int id, const std::string& text);
+  // A titled box of radio buttons; the first starts a group.
+  wxStaticBoxSizer* radioBox(wxWindow* parent, const std::string& title, const std::vector<int>& ids,
+                             const std::vector<std::string>& labels, int boxId = wxID_ANY);
+  // OK, Cancel and the four wizard buttons, in one row.
+  wxSizer* dialogButtons(wxWindow* parent, const std::vector<std::pair<int, std::string>>& extra);
+  void add(int id, wxWindow* window);
+  // The control's handler also runs at each change of its text, or (later, from the
+  // event loop) when it loses the focus.
+  void notifyOnChange(int id);
+  void notifyOnFocusLost(int id);
+
+  // Widgets to the neutral controls and back.
+  void toModel();
+  void fromModel();
+
+  SettingsDialog* model_ = nullptr;
+
+ private:
+  void onEvent(wxCommandEvent& event);
+  std::map<int, wxWindow*> windows_;
+  bool syncing_ = false;
+};
+
+// Shows a neutral dialog's message as a modal box over parent.
+void showDialogMessage(wxWindow* parent, const DialogMessage& message);

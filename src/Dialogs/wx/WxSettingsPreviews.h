@@ -1,0 +1,27 @@
+#pragma once
+// The previews beside the microscope and distributions dialogs. Until the OpenGL
+// preview canvases take their place, a framed panel with the preview's id and name
+// stands where they go; only these two functions change when they do.
+
+#include <memory>
+
+#include "Dialogs/Distribution_Dlg.h"
+#include "Dialogs/Micro_Dlg.h"
+
+class wxWindow;
+
+struct ScanPointPreviewWindow {
+  wxWindow* window = nullptr;                 // a child of the parent given
+  std::unique_ptr<ScanPointPreview> preview;  // what the dialog calls; dies before the dialog's copies
+};
+
+struct DistributionPreviewWindow {
+  wxWindow* window = nullptr;
+  std::unique_ptr<DistributionPreview> preview;
+};
+
+constexpr int kScanPointPreviewId = 12686;
+constexpr int kDistributionPreviewId = 12687;
+
+ScanPointPreviewWindow createScanPointPreviewWindow(wxWindow* parent, Micro_Dlg& dialog);
+DistributionPreviewWindow createDistributionPreviewWindow(wxWindow* parent, Distribution_Dlg& dialog);

@@ -1,0 +1,265 @@
+// The run-options and physics-model dialogs: ranges and messages of their fields,
+// the configured switches, the physics buttons, the wizard buttons and the defaults
+// files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Dialogs/Options_Dlg.h"
+#include "Dialogs/Physic_Model_Select_Dlg.h"
+#include "SettingsDialogTestSupport.h"
+#include "support/TestProgramDir.h"
+
+using namespace dlgtest;
+
+namespace {
+
+const std::string& kProgramDir = useTestProgramDirectory();
+
+bool sameRuntime(const OptionsRuntime& a, const OptionsRuntime& b) {
+  return a.displayedTrajectories == b.displayedTrajectories && a.scanPointsPerThread == b.scanPointsPerThread &&
+         a.keepTrajectoriesMode == b.keepTrajectoriesMode && a.maxThreads == b.maxThreads &&
+         a.threadPriority == b.threadPriority;
+}
+
+std::vector<int> visibleChecked(SettingsDialog& dialog, const std::vector<int>& group) {
+  std::vector<int> ids;
+  for (int id : group)
+    if (dialog.controls().isVisible(id) && dialog.controls().isChecked(id)) ids.push_back(id);
+  return ids;
+}
+
+class RunOptionsDialogs : public testing::Test {
+ protected:
+  void SetUp() override { clearTestSettings(); }
+  void TearDown() override { clearTestSettings(); }
+  Messages messages;
+};
+
+}  // namespace
+
+TEST_F(RunOptionsDialogs, RuntimeFieldsTakeOnlyTheirRange) {
+  const struct {
+    int id;
+    const char* text;
+    bool taken;
+    const char* message;
+  } cases[] = {
+      {Options_Dlg::IdPointsPerThread, "0", false, "Please enter an integer between 1 and 10000000."},
+      {Options_Dlg::IdPointsPerThread, "10000000", true, ""},
+      {Options_Dlg::IdMaxThreads, "33", false, "Please enter an integer between 1 and 32."},
+      {Options_Dlg::IdMaxThreads, "32", true, ""},
+      {Options_Dlg::IdDisplayedTrajectories, "1", false, "Please enter an integer between 2 and 10000000."},
+      {Options_Dlg::IdDisplayedTrajectories, " 2 ", true, ""},
+      {Options_Dlg::IdMaxThreads, "4x", false, "Please enter an integer between 1 and 32."},
+      {Options_Dlg::IdMaxThreads, "", false, "Please enter an integer between 1 and 32."},
+      {Options_Dlg::IdPointsPerThread, "99999999999999999999", false,
+       "Please enter an integer between 1 and 10000000."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
+    OptionsRuntime runtime;
+    const OptionsRuntime before = runtime;
+    Options_Dlg dialog(nullptr, runtime);
+    messages.shown.clear();
+    dialog.setMessageSink(messages.sink());
+    dialog.initDialog();
+    type(dialog, c.id, c.text);
+    const SettingsDialog::End end = dialog.onOk();
+    if (c.taken) {
+      EXPECT_EQ(end, SettingsDialog::End::Accepted);
+      EXPECT_TRUE(messages.shown.empty());
+      const int32_t stored = c.id == Options_Dlg::IdMaxThreads          ? runtime.maxThreads
+                             : c.id == Options_Dlg::IdPointsPerThread ? runtime.scanPointsPerThread
+                                                                      : runtime.displayedTrajectories;
+      EXPECT_EQ(stored, std::stoi(c.text));
+    } else {
+      EXPECT_EQ(end, SettingsDialog::End::Open);
+      ASSERT_EQ(messages.texts(), std::vector<std::string>{c.message});
+      EXPECT_EQ(messages.shown[0].caption, "Options");
+      EXPECT_EQ(dialog.controls().focus, c.id);
+      EXPECT_TRUE(sameRuntime(runtime, before));
+    }
+  }
+}
+
+TEST_F(RunOptionsDialogs, RuntimeOkCopiesEveryFieldAndIgnoresTheRefreshField) {
+  OptionsRuntime runtime;
+  Options_Dlg dialog(nullptr, runtime);
+  dialog.initDialog();
+  EXPECT_EQ(dialog.controls().text(Options_Dlg::IdRefreshTime), "0");
+  type(dialog, Options_Dlg::IdDisplayedTrajectories, "300");
+  type(dialog, Options_Dlg::IdPointsPerThread, "7");
+  type(dialog, Options_Dlg::IdMaxThreads, "4");
+  type(dialog, Options_Dlg::IdRefreshTime, "12");
+  click(dialog, Options_Dlg::kKeepGroup, Options_Dlg::IdKeepAll);
+  ASSERT_EQ(dialog.onOk(), SettingsDialog::End::Accepted);
+  EXPECT_EQ(runtime.displayedTrajectories, 300);
+  EXPECT_EQ(runtime.scanPointsPerThread, 7);
+  EXPECT_EQ(runtime.maxThreads, 4);
+  EXPECT_EQ(runtime.keepTrajectoriesMode, KeepAll);
+  EXPECT_EQ(runtime.threadPriority, PriorityBelowNormal);  // hidden group, kept by position
+}
+
+TEST_F(RunOptionsDialogs, ConfiguredSwitchesHideAdvancedControls) {
+  OptionsRuntime runtime;
+  Options_Dlg options(nullptr, runtime);
+  options.initDialog();
+  for (int id : {1326, 1347, 1349, 1350, 1351, 1504, 1492, 1503}) EXPECT_FALSE(options.controls().isVisible(id)) << id;
+  EXPECT_TRUE(options.controls().isVisible(Options_Dlg::IdMaxThreads));
+
+  for (int stored : {0, 1, 3}) {
+    SCOPED_TRACE(stored);
+    OptionsPhysicModel models;
+    models.randomNumberGenerator = stored;
+    Physic_Model_Select_Dlg dialog(nullptr, models);
+    dialog.initDialog();
+    const auto& generators = Physic_Model_Select_Dlg::radioGroups()[2];
+    std::vector<std::string> shown;
+    for (const auto& choice : generators.choices)
+      if (dialog.controls().isVisible(choice.id)) shown.push_back(choice.label);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Mersenne - Twister (Boost mt19937)", "Lagged Fibonacci (Boost lf607)"}));
+    EXPECT_EQ(visibleChecked(dialog, generators.ids()).size(), stored >= 2 ? 1u : 0u);
+    ASSERT_EQ(dialog.onOk(), SettingsDialog::End::Accepted);
+    EXPECT_EQ(models.randomNumberGenerator, stored);
+  }
+}
+
+TEST_F(RunOptionsDialogs, PhysicsHiddenChoicesAndUntouchedFieldsComeBackExactly) {
+  OptionsPhysicModel models;
+  models.directionCosineModel = DirectionCosineVarlet;  // a hidden button
+  models.energyLossModel = EnergyLossBethe;             // another
+  models.xrayIonisationModel = XRayIonisationJakoby;    // the hidden group
+  models.minimumElectronEnergy = 0.1 + 0.2;             // 0.30000000000000004, shown with 15 digits
+  models.residualEnergyLoss = -1.0 / 3.0;
+  const OptionsPhysicModel before = models;
+  Physic_Model_Select_Dlg dialog(nullptr, models);
+  dialog.initDialog();
+  EXPECT_EQ(dialog.controls().text(Physic_Model_Select_Dlg::IdMinimumElectronEnergy), "0.3");
+  for (const auto& group : Physic_Model_Select_Dlg::radioGroups()) {
+    for (const auto& choice : group.choices) {
+      const bool advancedOnly = choice.id == Physic_Model_Select_Dlg::IdRandomPress ||
+                                choice.id == Physic_Model_Select_Dlg::IdRandomMersenne;
+      EXPECT_EQ(dialog.controls().isVisible(choice.id), !group.hidden && !choice.hidden && !advancedOnly)
+          << choice.label;
+    }
+  }
+  ASSERT_EQ(dialog.onOk(), SettingsDialog::End::Accepted);
+  EXPECT_EQ(models.minimumElectronEnergy, before.minimumElectronEnergy);
+  EXPECT_EQ(models.residualEnergyLoss, before.residualEnergyLoss);
+  EXPECT_EQ(models.directionCosineModel, DirectionCosineVarlet);
+  EXPECT_EQ(models.energyLossModel, EnergyLossBethe);
+  EXPECT_EQ(models.xrayIonisationModel, XRayIonisationJakoby);
+
+  type(dialog, Physic_Model_Select_Dlg::IdMinimumSecondaryEnergy, "2.5");
+  type(dialog, Physic_Model_Select_Dlg::IdMaxSecondaryOrder, "-3");  // no range on the fine tuning
+  ASSERT_EQ(dialog.onOk(), SettingsDialog::End::Accepted);
+  EXPECT_EQ(models.minimumSecondaryEnergy, 2.5);
+  EXPECT_EQ(models.maxSecondaryOrder, -3);
+}
+
+TEST_F(RunOptionsDialogs, HideIncompatibleModelsAndMonselDefaults) {
+  OptionsPhysicModel models;
+  const OptionsPhysicModel before = models;
+  Physic_Model_Select_Dlg dialog(nullptr, models);
+  dialog.initDialog();
+  const auto& energyLoss = Physic_Model_Select_Dlg::radioGroups()[5];
+  ASSERT_EQ(energyLoss.title, std::string("dE/dS Calculation"));
+
+  dialog.controls().setChecked(Physic_Model_Select_Dlg::IdHideIncompatible, true);
+  dialog.onHideIncompatible();
+  EXPECT_EQ(dialog.controls().checkedPosition(energyLoss.ids()), EnergyLossJoyLuoLowney);
+  EXPECT_FALSE(dialog.controls().isEnabled(Physic_Model_Select_Dlg::IdEnergyLoss));
+  dialog.controls().setChecked(Physic_Model_Select_Dlg::IdHideIncompatible, false);
+  dialog.onHideIncompatible();
+  EXPECT_TRUE(dialog.controls().isEnabled(Physic_Model_Select_Dlg::IdEnergyLoss));
+  EXPECT_EQ(dialog.controls().checkedPosition(energyLoss.ids()), EnergyLossJoyLuoLowney);  // only re-enabled
+
+  dialog.onMonselDefaults();
+  const OptionsPhysicModel& w = dialog.working();
+  EXPECT_EQ(w.energyLossModel, 1);
+  EXPECT_EQ(w.ionisationPotentialModel, 0);
+  EXPECT_EQ(w.partialCrossSectionModel, 2);
+  EXPECT_EQ(w.totalCrossSectionModel, 2);
+  EXPECT_EQ(w.directionCosineModel, 1);
+  EXPECT_EQ(dialog.onCancel(), SettingsDialog::End::Cancelled);
+  EXPECT_EQ(models.energyLossModel, before.energyLossModel);
+  EXPECT_EQ(models.totalCrossSectionModel, before.totalCrossSectionModel);
+  EXPECT_EQ(models.directionCosineModel, before.directionCosineModel);
+}
+
+TEST_F(RunOptionsDialogs, WizardButtons) {
+  int mode = 1;
+  OptionsPhysicModel models;
+  Physic_Model_Select_Dlg physics(&mode, models);
+  physics.initDialog();
+  EXPECT_FALSE(physics.controls().isVisible(IdWizardNext));
+  for (int id : {IdWizardFinish, IdWizardCancel, IdWizardPrevious}) EXPECT_TRUE(physics.controls().isVisible(id));
+  for (int id : {IdOk, IdCancel}) EXPECT_FALSE(physics.controls().isVisible(id));
+
+  OptionsRuntime runtime;
+  Options_Dlg options(&mode, runtime);
+  options.initDialog();
+  for (int id : {IdWizardNext, IdWizardFinish, IdWizardCancel, IdWizardPrevious})
+    EXPECT_TRUE(options.controls().isVisible(id));
+  // A refused OK keeps the dialog open with the mode already changed.
+  type(options, Options_Dlg::IdMaxThreads, "0");
+  EXPECT_EQ(options.onWizardButton(IdWizardPrevious), SettingsDialog::End::Open);
+  EXPECT_EQ(mode, 2);
+  type(options, Options_Dlg::IdMaxThreads, "2");
+  EXPECT_EQ(options.onWizardButton(IdWizardCancel), SettingsDialog::End::Accepted);  // takes the data
+  EXPECT_EQ(mode, 4);
+  EXPECT_EQ(runtime.maxThreads, 2);
+
+  int none = 0;
+  Options_Dlg outside(&none, runtime);
+  outside.initDialog();
+  for (int id : {IdWizardNext, IdWizardFinish, IdWizardCancel, IdWizardPrevious})
+    EXPECT_FALSE(outside.controls().isVisible(id));
+  EXPECT_TRUE(outside.controls().isVisible(IdOk));
+}
+
+TEST_F(RunOptionsDialogs, DefaultsRoundTripAndDamagedFiles) {
+  OptionsRuntime runtime;
+  Options_Dlg saver(nullptr, runtime);
+  saver.setMessageSink(messages.sink());
+  saver.initDialog();
+  type(saver, Options_Dlg::IdMaxThreads, "6");
+  type(saver, Options_Dlg::IdPointsPerThread, "9");
+  saver.onSaveDefaults();
+  const std::string path = testSettingsDirectory() + "/" + Options_Dlg::kDefaultsFile;
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(runtime.maxThreads, OptionsRuntime().maxThreads);  // Save is not OK
+
+  OptionsRuntime other;
+  Options_Dlg loader(nullptr, other);
+  loader.initDialog();
+  loader.onLoadDefaults();
+  EXPECT_EQ(loader.controls().text(Options_Dlg::IdMaxThreads), "6");
+  EXPECT_EQ(loader.working().scanPointsPerThread, 9);
+
+  // A refused field saves nothing.
+  type(saver, Options_Dlg::IdMaxThreads, "99");
+  saver.onSaveDefaults();
+  loader.onLoadDefaults();
+  EXPECT_EQ(loader.working().maxThreads, 6);
+
+  // Half a file and no file leave the working copy as it was, silently.
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+  OptionsPhysicModel models;
+  models.maxSecondaryOrder = 5;
+  Physic_Model_Select_Dlg physics(nullptr, models);
+  physics.setMessageSink(messages.sink());
+  physics.initDialog();
+  physics.onLoadDefaults();  // no physics file at all
+  EXPECT_EQ(physics.working().maxSecondaryOrder, 5);
+  Options_Dlg damaged(nullptr, other);
+  damaged.setMessageSink(messages.sink());
+  damaged.initDialog();
+  type(damaged, Options_Dlg::IdMaxThreads, "3");
+  damaged.onLoadDefaults();
+  EXPECT_EQ(damaged.working().maxThreads, other.maxThreads);
+  EXPECT_EQ(damaged.working().scanPointsPerThread, other.scanPointsPerThread);
+  EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please enter an integer between 1 and 32."});
+}
