@@ -1,0 +1,52 @@
+#pragma once
+// "ADF Sensor Settings": the annular dark-field detector. Efficiency shown in
+// percent, semi-angles in mrad; OK keeps 0 <= min and min <= max <= pi/2 and then
+// assigns the six fields to the caller's group.
+
+#include <memory>
+#include <string>
+
+#include "Dialogs/SettingsFieldExchange.h"
+#include "Options/OptionsADFSet.h"
+
+class simulation_;
+
+inline constexpr char kADFDefaultsFileName[] = "ADF_Settings_Defaults.dat";
+
+class ADFSetDlg {
+ public:
+  static constexpr int kKeepAnglesId = 1417;
+  static constexpr int kEnabledId = 1418;
+  static constexpr int kMaxKeptAnglesId = 1435;
+  static constexpr int kEfficiencyId = 1128;
+  static constexpr int kMinAngleId = 1326;
+  static constexpr int kMaxAngleId = 1327;
+  static constexpr int kLoadDefaultsId = 1230;
+  static constexpr int kSaveDefaultsId = 1231;
+  // The largest semi-angle kept, in radians.
+  static constexpr double kMaximumSemiAngle = 1.57079632695;
+
+  ADFSetDlg(OptionsADFSet& caller, simulation_* simulation);
+
+  struct Controls {
+    bool enabled = false;
+    bool keepAngles = false;
+    std::string maxKeptAngles;
+    std::string efficiencyPercent;
+    std::string minAngleMrad;
+    std::string maxAngleMrad;
+  };
+  Controls controls;
+
+  const OptionsADFSet& workingCopy() const { return *working_; }
+  void loadControls();
+  FieldError takeControls();
+  DialogOutcome ok();
+  FieldError saveDefaults();
+  void loadDefaults();
+
+ private:
+  OptionsADFSet& caller_;
+  simulation_* owner_;  // kept for the caller; the dialog does not use it
+  std::unique_ptr<OptionsADFSet> working_;
+};
