@@ -1,0 +1,43 @@
+// "ADF Sensor Settings" (246).
+#include <wx/sizer.h>
+
+#include "Dialogs/ADFSetDlg.h"
+#include "Dialogs/wx/WxSettingsDialog.h"
+#include "Dialogs/wx/WxSettingsDialogs.h"
+
+namespace {
+
+class WxADFSetDlg : public WxSettingsDialog {
+ public:
+  WxADFSetDlg(wxWindow* parent, OptionsADFSet& adf, simulation_* simulation)
+      : WxSettingsDialog(parent, "ADF Sensor Settings"), dlg_(adf, simulation) {
+    using D = ADFSetDlg;
+    auto& c = dlg_.controls;
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    addCheck(this, top, D::kEnabledId, "Enable ADF Sensor", &c.enabled);
+    addCheck(this, top, D::kKeepAnglesId, "Keep trajectories angle to allow post-simulation recalculation",
+             &c.keepAngles);
+    addEdit(this, top, D::kMaxKeptAnglesId, "Maximum number of points used when keeping angles (0 = infinite)",
+            &c.maxKeptAngles);
+    addEdit(this, top, D::kEfficiencyId, "Detector Quantum Efficiency (%)", &c.efficiencyPercent);
+    addEdit(this, top, D::kMinAngleId, "Min Angle (mrad)", &c.minAngleMrad);
+    addEdit(this, top, D::kMaxAngleId, "Max Angle (mrad)", &c.maxAngleMrad);
+    top->Add(defaultsRow(D::kSaveDefaultsId, D::kLoadDefaultsId, [this] { return dlg_.saveDefaults(); },
+                         [this] { dlg_.loadDefaults(); }),
+             0, wxALL, 3);
+    top->Add(okCancelRow(), 0, wxEXPAND | wxALL, 5);
+    SetSizerAndFit(top);
+    pushControls();
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finishWith([this] { return dlg_.ok(); }); }, wxID_OK);
+  }
+
+ private:
+  ADFSetDlg dlg_;
+};
+
+}  // namespace
+
+int runADFSettingsDialog(wxWindow* parent, OptionsADFSet& adf, simulation_* simulation) {
+  WxADFSetDlg dialog(parent, adf, simulation);
+  return runSettingsDialog(dialog);
+}
