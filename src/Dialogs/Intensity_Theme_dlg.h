@@ -43,6 +43,8 @@ class Intensity_Theme_dlg {
   const OptionsIntensityTheme& workingCopy() const { return *working_; }
   // The strip draws this map.
   const std::map<int32_t, OptionsIntensityTheme::Colour>& stops() const { return working_->colourStops; }
+  // The strip's own binding: it may add the end stops itself when it paints.
+  std::map<int32_t, OptionsIntensityTheme::Colour>& stripStops() { return working_->colourStops; }
   void loadControls();
   void takeControls();
 

@@ -41,6 +41,8 @@ class WxSettingsDialog : public wxDialog {
                                   int orientation = wxVERTICAL);
   wxButton* addButton(wxWindow* parent, wxSizer* sizer, int id, const std::string& label,
                       std::function<void()> onClick);
+  // A control of its own kind, bound by hand.
+  void bind(std::function<void()> push, std::function<void()> pull) { bindings_.push_back({push, pull}); }
   // "Save Defaults" and "Load Defaults": save takes the controls first, load
   // shows what it read.
   wxSizer* defaultsRow(int saveId, int loadId, std::function<FieldError()> save, std::function<void()> load);
