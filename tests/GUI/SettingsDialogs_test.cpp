@@ -9,36 +9,13 @@
 #include <functional>
 
 #include "Dialogs/wx/WxSettingsDialogs.h"
+#include "SettingsDialogDriver.h"
 #include "Options/OptionsADFSet.h"
 #include "Options/OptionsDisplay.h"
 #include "Options/OptionsGraph.h"
 #include "Options/TextExportOptions.h"
 
 namespace {
-
-std::function<void(wxWindow*)> drive;
-
-void driveHook(wxWindow* dialog) {
-  dialog->CallAfter([dialog] { drive(dialog); });
-}
-
-// Runs the dialog with script run inside its modal loop.
-template <typename Run>
-int runDriven(std::function<void(wxWindow*)> script, Run run) {
-  drive = std::move(script);
-  settingsDialogOpenedHook = driveHook;
-  const int result = run();
-  settingsDialogOpenedHook = nullptr;
-  return result;
-}
-
-void click(wxWindow* dialog, int id) {
-  wxWindow* button = dialog->FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(button);
-  button->ProcessWindowEvent(event);
-}
 
 void toggle(wxWindow* dialog, int id, bool checked) {
   auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
@@ -54,11 +31,6 @@ void type(wxWindow* dialog, int id, const char* text) {
   auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
   ASSERT_NE(edit, nullptr) << id;
   edit->ChangeValue(text);
-}
-
-bool shown(wxWindow* dialog, int id) {
-  wxWindow* w = dialog->FindWindow(id);
-  return w && w->IsShown();
 }
 
 TEST(SettingsDialogs, ExportOptionsCheckThenOkRebuildsTheMasks) {
