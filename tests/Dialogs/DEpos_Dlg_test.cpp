@@ -2,20 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Options/OptionsDistributions.h"
-#include "Sample/Region_Info.h"
-#include "Sample/quivex_sample.h"
+#include "support/FakeEnergyByPositionTarget.h"
 
 namespace {
 
-// One simulation's groups and samples.
-struct FakeSimulation {
-  OptionsEnergyByPosition defined;
-  OptionsEnergyByPosition inForce;
-  OptionsDistributions distributions;
-  quivex_sample definedSample;
-  quivex_sample inForceSample;
-  std::recursive_mutex mutex;
+struct FakeSimulation : FakeEnergyByPositionSimulation {
   int applied = 0;
 
   FakeSimulation() {
@@ -24,26 +15,9 @@ struct FakeSimulation {
     for (int id : {3, 1, 8}) addRegion(definedSample, id);
     for (int id : {1, 3}) addRegion(inForceSample, id);  // 8 exists only in the defined sample
   }
-  static void addRegion(quivex_sample& sample, int id) {
-    auto* region = new Region_Info();
-    region->regionId = id;
-    region->name = "R" + std::to_string(id);
-    sample.regions[id].reset(region);
-  }
-
-  struct Target : EnergyByPositionTarget {
-    explicit Target(FakeSimulation& s) : s(s) {}
-    OptionsEnergyByPosition& definedGroup() override { return s.defined; }
-    OptionsEnergyByPosition& inForceGroup() override { return s.inForce; }
-    const OptionsDistributions& definedDistributions() override { return s.distributions; }
-    quivex_sample& definedSample() override { return s.definedSample; }
-    quivex_sample& inForceSample() override { return s.inForceSample; }
-    std::recursive_mutex& lock() override { return s.mutex; }
-    FakeSimulation& s;
-  };
 
   std::unique_ptr<DEpos_Dlg> openDialog() {
-    return std::make_unique<DEpos_Dlg>(std::make_unique<Target>(*this), [this] {
+    return std::make_unique<DEpos_Dlg>(target(), [this] {
       ++applied;
       inForce = defined;  // what the view's apply does
     });

@@ -15,21 +15,13 @@
 #include "SettingsDialogDriver.h"
 #include "Options/OptionsAdvBackSet.h"
 #include "Options/OptionsDisplay.h"
-#include "Options/OptionsDistributions.h"
 #include "Options/OptionsIntensity.h"
 #include "Options/ViewTransform.h"
-#include "Sample/Region_Info.h"
-#include "Sample/quivex_sample.h"
+#include "support/FakeEnergyByPositionTarget.h"
 
 namespace {
 
-void addRegion(quivex_sample& sample, int id, bool checked) {
-  auto* region = new Region_Info();
-  region->regionId = id;
-  region->name = "R" + std::to_string(id);
-  region->checkedFlag = checked;
-  sample.regions[id].reset(region);
-}
+constexpr auto addRegion = FakeEnergyByPositionSimulation::addRegion;
 
 TEST(SettingsDialogs2, IntensityHidesAdvancedRadiosAndWritesRegionFlags) {
   quivex_sample sample;
@@ -97,28 +89,11 @@ TEST(SettingsDialogs2, SensorDialogShowsWizardButtonsOnlyAsAWizardPage) {
   EXPECT_EQ(wizardMode, 3);
 }
 
-struct Simulation {
-  OptionsEnergyByPosition defined, inForce;
-  OptionsDistributions distributions;
-  quivex_sample definedSample, inForceSample;
-  std::recursive_mutex mutex;
-  struct Target : EnergyByPositionTarget {
-    explicit Target(Simulation& s) : s(s) {}
-    OptionsEnergyByPosition& definedGroup() override { return s.defined; }
-    OptionsEnergyByPosition& inForceGroup() override { return s.inForce; }
-    const OptionsDistributions& definedDistributions() override { return s.distributions; }
-    quivex_sample& definedSample() override { return s.definedSample; }
-    quivex_sample& inForceSample() override { return s.inForceSample; }
-    std::recursive_mutex& lock() override { return s.mutex; }
-    Simulation& s;
-  };
-};
-
 TEST(SettingsDialogs2, EnergyByPositionApplyStaysOpenAndCloseGoesThroughTheOpener) {
-  Simulation sim;
-  addRegion(sim.definedSample, 1, true);
+  FakeEnergyByPositionSimulation sim;
+  FakeEnergyByPositionSimulation::addRegion(sim.definedSample, 1, true);
   int applied = 0, closeRequests = 0;
-  auto* dialog = new WxEnergyByPositionDlg(nullptr, std::make_unique<Simulation::Target>(sim), [&] { ++applied; },
+  auto* dialog = new WxEnergyByPositionDlg(nullptr, sim.target(), [&] { ++applied; },
                                            [&] { ++closeRequests; });
   dialog->Show();
   for (int id : {1199, 1417, 1206, 1212, 1208, 1209}) EXPECT_TRUE(shown(dialog, id)) << id;

@@ -22,13 +22,8 @@ class WxADFSetDlg : public WxSettingsDialog {
     addEdit(this, top, D::kEfficiencyId, "Detector Quantum Efficiency (%)", &c.efficiencyPercent);
     addEdit(this, top, D::kMinAngleId, "Min Angle (mrad)", &c.minAngleMrad);
     addEdit(this, top, D::kMaxAngleId, "Max Angle (mrad)", &c.maxAngleMrad);
-    top->Add(defaultsRow(D::kSaveDefaultsId, D::kLoadDefaultsId, [this] { return dlg_.saveDefaults(); },
-                         [this] { dlg_.loadDefaults(); }),
-             0, wxALL, 3);
-    top->Add(okCancelRow(), 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
-    pushControls();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finishWith([this] { return dlg_.ok(); }); }, wxID_OK);
+    addDefaultsRow(top, dlg_);
+    finishLayout(top, [this] { return dlg_.ok(); });
   }
 
  private:

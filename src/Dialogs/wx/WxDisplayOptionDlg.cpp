@@ -42,13 +42,8 @@ class WxDisplayOptionDlg : public WxSettingsDialog {
     right->Add(wheel, 0, wxEXPAND | wxALL, 3);
     columns->Add(right, 0, wxALL, 3);
     top->Add(columns);
-    top->Add(defaultsRow(D::kSaveDefaultsId, D::kLoadDefaultsId, [this] { return dlg_.saveDefaults(); },
-                         [this] { dlg_.loadDefaults(); }),
-             0, wxALL, 3);
-    top->Add(okCancelRow(), 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
-    pushControls();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finishWith([this] { return dlg_.ok(); }); }, wxID_OK);
+    addDefaultsRow(top, dlg_);
+    finishLayout(top, [this] { return dlg_.ok(); });
   }
 
  private:

@@ -26,13 +26,8 @@ class WxGraphOptionsDlg : public WxSettingsDialog {
     addEdit(tabs->GetStaticBox(), tabs, D::kTabsYId, "Y", &c.tabsY);
     top->Add(tabs, 0, wxEXPAND | wxALL, 3);
     addCheck(this, top, D::kNormalizeId, "Normalize data", &c.normalize);
-    top->Add(defaultsRow(D::kSaveDefaultsId, D::kLoadDefaultsId, [this] { return dlg_.saveDefaults(); },
-                         [this] { dlg_.loadDefaults(); }),
-             0, wxALL, 3);
-    top->Add(okCancelRow(), 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
-    pushControls();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finishWith([this] { return dlg_.ok(); }); }, wxID_OK);
+    addDefaultsRow(top, dlg_);
+    finishLayout(top, [this] { return dlg_.ok(); });
   }
 
  private:
@@ -55,19 +50,12 @@ class WxSetScalDlg : public WxSettingsDialog {
     edit(vertical, D::kVerticalMinId, "Min", &dlg_.verticalMin);
     edit(vertical, D::kVerticalMaxId, "Max", &dlg_.verticalMax);
     top->Add(vertical, 0, wxEXPAND | wxALL, 3);
-    top->Add(okCancelRow(), 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
-    pushControls();
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&) {
-          // The edit with the focus acts before OK reads the working copy.
-          if (auto* focused = dynamic_cast<wxTextCtrl*>(FindFocus())) {
-            dlg_.editDone(focused->GetId(), focused->GetValue().utf8_string());
-          }
-          finishWith([this] { return dlg_.ok(); });
-        },
-        wxID_OK);
+    finishLayout(top, [this] {
+      // The edit with the focus acts before OK reads the working copy.
+      if (auto* focused = dynamic_cast<wxTextCtrl*>(FindFocus()))
+        dlg_.editDone(focused->GetId(), focused->GetValue().utf8_string());
+      return dlg_.ok();
+    });
   }
 
  private:

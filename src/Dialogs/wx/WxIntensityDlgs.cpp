@@ -62,10 +62,7 @@ class WxIntensityThemeDlg : public WxSettingsDialog {
     scale->Add(new wxStaticText(this, wxID_ANY, "0 %"));
     main->Add(scale, 0, wxALL, 5);
     top->Add(main);
-    top->Add(okCancelRow(), 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
-    pushControls();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finishWith([this] { return dlg_.ok(); }); }, wxID_OK);
+    finishLayout(top, [this] { return dlg_.ok(); });
   }
 
  private:
@@ -149,8 +146,7 @@ class WxIntensityOptionDlg : public WxSettingsDialog {
     bottom->Add(range, 0, wxALL, 3);
     top->Add(bottom, 0, wxEXPAND);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(defaultsRow(D::kSaveDefaultsId, D::kLoadDefaultsId, [this] { return dlg_.saveDefaults(); },
-                             [this] { dlg_.loadDefaults(); }));
+    addDefaultsRow(buttons, dlg_);
     buttons->Add(okCancelRow(), 1, wxEXPAND);
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizerAndFit(top);

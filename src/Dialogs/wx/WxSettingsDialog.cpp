@@ -111,6 +111,13 @@ wxSizer* WxSettingsDialog::okCancelRow(const std::string& okLabel, const std::st
   return row;
 }
 
+void WxSettingsDialog::finishLayout(wxSizer* top, std::function<DialogOutcome()> ok) {
+  top->Add(okCancelRow(), 0, wxEXPAND | wxALL, 5);
+  SetSizerAndFit(top);
+  pushControls();
+  Bind(wxEVT_BUTTON, [this, ok](wxCommandEvent&) { finishWith(ok); }, wxID_OK);
+}
+
 void WxSettingsDialog::finishWith(const std::function<DialogOutcome()>& step) {
   pullControls();
   const DialogOutcome outcome = step();

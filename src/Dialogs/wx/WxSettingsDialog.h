@@ -5,6 +5,7 @@
 // dialog's own numbers (OK and Cancel are wxID_OK and wxID_CANCEL).
 
 #include <wx/dialog.h>
+#include <wx/sizer.h>
 
 #include <functional>
 #include <string>
@@ -14,8 +15,6 @@
 
 class wxCheckBox;
 class wxRadioButton;
-class wxSizer;
-class wxStaticBoxSizer;
 class wxTextCtrl;
 
 // Shows a dialog's message: error or information icon, focus on the named control.
@@ -46,6 +45,15 @@ class WxSettingsDialog : public wxDialog {
   // "Save Defaults" and "Load Defaults": save takes the controls first, load
   // shows what it read.
   wxSizer* defaultsRow(int saveId, int loadId, std::function<FieldError()> save, std::function<void()> load);
+  template <class Presenter>
+  void addDefaultsRow(wxSizer* sizer, Presenter& presenter) {
+    sizer->Add(defaultsRow(Presenter::kSaveDefaultsId, Presenter::kLoadDefaultsId,
+                           [&presenter] { return presenter.saveDefaults(); }, [&presenter] { presenter.loadDefaults(); }),
+               0, wxALL, 3);
+  }
+  // Ends the layout of a modal dialog: OK and Cancel below top, the controls
+  // shown, OK running ok.
+  void finishLayout(wxSizer* top, std::function<DialogOutcome()> ok);
   // OK and Cancel (or custom labels) on a right-aligned row.
   wxSizer* okCancelRow(const std::string& okLabel = "OK", const std::string& cancelLabel = "Cancel");
   // Runs an OK-like step: pulls the controls, ends with wxID_OK when accepted,
