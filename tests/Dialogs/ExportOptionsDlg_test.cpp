@@ -4,6 +4,9 @@
 
 #include <set>
 
+#include "Displays/TextExportOptionsFile.h"
+#include "support/TempDir.h"
+
 namespace {
 
 TEST(ExportOptionsDlg, TableHasEveryBoxOnceAndOnlyBitsOfItsMask) {
@@ -93,6 +96,27 @@ TEST(ExportOptionsDlg, RecordChangesOnlyOnOk) {
   EXPECT_EQ(options.trajectories, before.trajectories);
   EXPECT_EQ(options.collisions, before.collisions);
   EXPECT_EQ(options.regions, before.regions);
+}
+
+// The export's editor: the record read from the options file, edited, written
+// back and read again.
+TEST(ExportOptionsDlg, EditedSelectionSurvivesTheOptionsFile) {
+  TempDir settings;
+  const std::string path = settings.file(kTextExportOptionsFileName);
+  TextExportOptions options;
+  readTextExportOptions(path, options);
+  ExportOptionsDlg dlg(options);
+  dlg.click(1354, false);
+  dlg.ok();
+  ASSERT_TRUE(writeTextExportOptions(path, options));
+
+  TextExportOptions reread;
+  readTextExportOptions(path, reread);
+  // 0x2000 and 0x4000 have neither a box nor a key: the reader gives them their defaults again.
+  EXPECT_EQ(reread.scanPoint, 0x6DEEu);
+  EXPECT_EQ(reread.trajectories, 0x38u);  // "Order" is keyed: it stays off
+  EXPECT_EQ(reread.collisions, options.collisions);
+  EXPECT_EQ(reread.regions, options.regions);
 }
 
 }  // namespace
