@@ -1,6 +1,6 @@
 #include "Dialogs/ADFSetDlg.h"
 
-#include "Options/DefaultsFile.h"
+#include "Dialogs/DialogDefaults.h"
 
 ADFSetDlg::ADFSetDlg(OptionsADFSet& caller, simulation_* simulation)
     : caller_(caller), owner_(simulation), working_(std::make_unique<OptionsADFSet>(caller)) {
@@ -51,11 +51,11 @@ DialogOutcome ADFSetDlg::ok() {
 
 FieldError ADFSetDlg::saveDefaults() {
   if (auto e = takeControls()) return e;
-  saveDefaultsFile(*working_, kADFDefaultsFileName);
+  saveDialogDefaults(*working_, defaultsFolder, kADFDefaultsFileName);
   return std::nullopt;
 }
 
 void ADFSetDlg::loadDefaults() {
-  working_->readFile(defaultsFilePath(kADFDefaultsFileName));
+  loadDialogDefaults(*working_, defaultsFolder, kADFDefaultsFileName);
   loadControls();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Dialogs/DialogDefaults.h"
 #include "Dialogs/SettingsFieldExchange.h"
 #include "Options/OptionsADFSet.h"
 
@@ -42,6 +43,8 @@ class ADFSetDlg {
   void loadControls();
   FieldError takeControls();
   DialogOutcome ok();
+  // Where "Save Defaults" and "Load Defaults" find the file.
+  std::string defaultsFolder = dialogDefaultsFolder();
   FieldError saveDefaults();
   void loadDefaults();
 

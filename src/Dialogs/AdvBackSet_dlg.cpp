@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Displays/Canvas2D.h"
-#include "Options/DefaultsFile.h"
+#include "Dialogs/DialogDefaults.h"
 
 const char kFilterFileNotice[] =
     "The energy filter file is a text file holding, separated by blanks or line breaks: the number of points n, "
@@ -212,12 +212,12 @@ FieldError AdvBackSet_dlg::updateView() {
 
 FieldError AdvBackSet_dlg::saveDefaults() {
   if (auto e = takeControls()) return e;
-  saveDefaultsFile(*working_, kAdvBackSetDefaultsFileName);
+  saveDialogDefaults(*working_, defaultsFolder, kAdvBackSetDefaultsFileName);
   return std::nullopt;
 }
 
 void AdvBackSet_dlg::loadDefaults() {
-  working_->readFile(defaultsFilePath(kAdvBackSetDefaultsFileName));
+  loadDialogDefaults(*working_, defaultsFolder, kAdvBackSetDefaultsFileName);
   controls.pathText = working_->matrixFileName;
   loadControls();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Dialogs/DialogDefaults.h"
 #include "Dialogs/SettingsFieldExchange.h"
 #include "Options/OptionsAdvBackSet.h"
 
@@ -81,6 +82,8 @@ class AdvBackSet_dlg {
 
   // "Update View": with a valid matrix, takes the controls; the window repaints.
   FieldError updateView();
+  // Where "Save Defaults" and "Load Defaults" find the file.
+  std::string defaultsFolder = dialogDefaultsFolder();
   FieldError saveDefaults();
   void loadDefaults();
 

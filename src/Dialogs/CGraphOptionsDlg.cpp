@@ -1,6 +1,6 @@
 #include "Dialogs/CGraphOptionsDlg.h"
 
-#include "Options/DefaultsFile.h"
+#include "Dialogs/DialogDefaults.h"
 #include "Results/GraphData.h"
 
 CGraphOptionsDlg::CGraphOptionsDlg(OptionsGraph& caller)
@@ -42,13 +42,13 @@ DialogOutcome CGraphOptionsDlg::ok() {
 
 FieldError CGraphOptionsDlg::saveDefaults() {
   if (auto e = takeControls()) return e;
-  saveDefaultsFile(*working_, kGraphDefaultsFileName);
+  saveDialogDefaults(*working_, defaultsFolder, kGraphDefaultsFileName);
   return std::nullopt;
 }
 
 void CGraphOptionsDlg::loadDefaults() {
   // readFile keeps the group as it was when the file is missing or damaged.
-  working_->readFile(defaultsFilePath(kGraphDefaultsFileName));
+  loadDialogDefaults(*working_, defaultsFolder, kGraphDefaultsFileName);
   loadControls();
 }
 

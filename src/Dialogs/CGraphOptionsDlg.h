@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Dialogs/DialogDefaults.h"
 #include "Dialogs/SettingsFieldExchange.h"
 #include "Options/OptionsGraph.h"
 
@@ -49,6 +50,8 @@ class CGraphOptionsDlg {
 
   DialogOutcome ok();
   // "Save Defaults" / "Load Defaults"; file problems are ignored.
+  // Where "Save Defaults" and "Load Defaults" find the file.
+  std::string defaultsFolder = dialogDefaultsFolder();
   FieldError saveDefaults();
   void loadDefaults();
 

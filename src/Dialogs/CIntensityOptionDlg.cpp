@@ -1,6 +1,6 @@
 #include "Dialogs/CIntensityOptionDlg.h"
 
-#include "Options/DefaultsFile.h"
+#include "Dialogs/DialogDefaults.h"
 #include "QuivexCommands.h"
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
@@ -78,11 +78,11 @@ DialogOutcome CIntensityOptionDlg::ok() {
 
 FieldError CIntensityOptionDlg::saveDefaults() {
   if (auto e = takeControls()) return e;
-  saveDefaultsFile(*working_, kIntensityDefaultsFileName);
+  saveDialogDefaults(*working_, defaultsFolder, kIntensityDefaultsFileName);
   return std::nullopt;
 }
 
 void CIntensityOptionDlg::loadDefaults() {
-  working_->readFile(defaultsFilePath(kIntensityDefaultsFileName));
+  loadDialogDefaults(*working_, defaultsFolder, kIntensityDefaultsFileName);
   loadControls();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Dialogs/DialogDefaults.h"
 #include "Dialogs/SettingsFieldExchange.h"
 #include "Options/OptionsIntensity.h"
 
@@ -65,6 +66,8 @@ class CIntensityOptionDlg {
   void loadControls();
   FieldError takeControls();
   DialogOutcome ok();
+  // Where "Save Defaults" and "Load Defaults" find the file.
+  std::string defaultsFolder = dialogDefaultsFolder();
   FieldError saveDefaults();
   void loadDefaults();
 

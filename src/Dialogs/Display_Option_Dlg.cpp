@@ -1,6 +1,6 @@
 #include "Dialogs/Display_Option_Dlg.h"
 
-#include "Options/DefaultsFile.h"
+#include "Dialogs/DialogDefaults.h"
 
 Display_Option_Dlg::Display_Option_Dlg(OptionsDisplay& caller)
     : caller_(caller), working_(std::make_unique<OptionsDisplay>(caller)) {
@@ -52,11 +52,11 @@ DialogOutcome Display_Option_Dlg::ok() {
 
 FieldError Display_Option_Dlg::saveDefaults() {
   if (auto e = takeControls()) return e;
-  saveDefaultsFile(*working_, kDisplayDefaultsFileName);
+  saveDialogDefaults(*working_, defaultsFolder, kDisplayDefaultsFileName);
   return std::nullopt;
 }
 
 void Display_Option_Dlg::loadDefaults() {
-  working_->readFile(defaultsFilePath(kDisplayDefaultsFileName));
+  loadDialogDefaults(*working_, defaultsFolder, kDisplayDefaultsFileName);
   loadControls();
 }

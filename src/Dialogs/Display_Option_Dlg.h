@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Dialogs/DialogDefaults.h"
 #include "Dialogs/SettingsFieldExchange.h"
 #include "Options/OptionsDisplay.h"
 
@@ -45,6 +46,8 @@ class Display_Option_Dlg {
   void loadControls();
   FieldError takeControls();
   DialogOutcome ok();
+  // Where "Save Defaults" and "Load Defaults" find the file.
+  std::string defaultsFolder = dialogDefaultsFolder();
   FieldError saveDefaults();
   void loadDefaults();
 

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "Displays/Canvas2D.h"
-#include "Options/DefaultsFile.h"
+#include "Dialogs/DialogDefaults.h"
+#include "Utilities.h"
 
 void completeThemeEndStops(std::map<int32_t, OptionsIntensityTheme::Colour>& stops) {
   if (stops.empty()) return;
@@ -68,10 +69,10 @@ std::optional<DialogMessage> Intensity_Theme_dlg::saveTheme(const std::string& p
 
 void Intensity_Theme_dlg::saveDefaults() {
   takeControls();
-  saveDefaultsFile(*working_, kThemeDefaultsFileName);
+  saveDialogDefaults(*working_, defaultsFolder, kThemeDefaultsFileName);
 }
 
-void Intensity_Theme_dlg::loadDefaults() { loadTheme(defaultsFilePath(kThemeDefaultsFileName)); }
+void Intensity_Theme_dlg::loadDefaults() { loadTheme(joinPath(defaultsFolder, kThemeDefaultsFileName)); }
 
 DialogOutcome Intensity_Theme_dlg::ok() {
   if (working_->colourStops.empty())

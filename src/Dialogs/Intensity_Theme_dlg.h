@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Dialogs/DialogDefaults.h"
 #include "Dialogs/SettingsFieldExchange.h"
 #include "Displays/Canvas2D.h"
 #include "Options/OptionsIntensityTheme.h"
@@ -63,6 +64,8 @@ class Intensity_Theme_dlg {
   void loadTheme(const std::string& path);
   // "Save...": a message when the file could not be written.
   std::optional<DialogMessage> saveTheme(const std::string& path);
+  // Where "Save Defaults" and "Load Defaults" find the file.
+  std::string defaultsFolder = dialogDefaultsFolder();
   void saveDefaults();
   void loadDefaults();
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "Options/DefaultsFile.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -72,17 +70,18 @@ TEST(ADFSetDlg, OkAssignsTheSixFieldsOrRefusesAndKeepsThem) {
 }
 
 TEST(ADFSetDlg, DefaultsFileRoundTrip) {
-  std::filesystem::remove(defaultsFilePath(kADFDefaultsFileName));
+  TempDir settings;
   OptionsADFSet adf;
   ADFSetDlg dlg(adf, nullptr);
+  dlg.defaultsFolder = settings.path();
   dlg.controls.maxAngleMrad = "750";
   ASSERT_FALSE(dlg.saveDefaults());
   OptionsADFSet other;
   ADFSetDlg second(other, nullptr);
+  second.defaultsFolder = settings.path();
   second.loadDefaults();
   EXPECT_EQ(second.controls.maxAngleMrad, "750");
   EXPECT_EQ(other.maxAngle, 0.5);
-  std::filesystem::remove(defaultsFilePath(kADFDefaultsFileName));
 }
 
 }  // namespace

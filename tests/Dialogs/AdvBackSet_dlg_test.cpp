@@ -181,4 +181,26 @@ TEST(AdvBackSet_dlg, BadFilterFilesChangeNothing) {
   EXPECT_FALSE(dlg.loadFilterFile(dir.file("missing.dat")));  // silent
 }
 
+TEST(AdvBackSet_dlg, DefaultsKeepTheMatrixAndItsPath) {
+  TempDir dir;
+  OptionsAdvBackSet sensor;
+  AdvBackSet_dlg dlg(nullptr, sensor);
+  dlg.defaultsFolder = dir.path();
+  const std::string matrix = dir.write("m.txt", matrixText(10201));
+  ASSERT_FALSE(dlg.loadMatrixFile(matrix));
+  dlg.controls.workingDistance = "12";
+  ASSERT_FALSE(dlg.saveDefaults());
+
+  OptionsAdvBackSet other;
+  AdvBackSet_dlg second(nullptr, other);
+  second.defaultsFolder = dir.path();
+  second.loadDefaults();
+  EXPECT_EQ(second.controls.workingDistance, "12");
+  EXPECT_TRUE(second.controls.useSensor);
+  EXPECT_TRUE(second.workingCopy().hasFullSensorMatrix());
+  EXPECT_EQ(second.controls.pathText, second.workingCopy().matrixFileName);
+  EXPECT_TRUE(second.ok().accepted);
+  EXPECT_EQ(other.useSensor, 1);
+}
+
 }  // namespace

@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
-#include "Options/DefaultsFile.h"
 #include "Results/GraphData.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class GraphDefaultsFile : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::remove(defaultsFilePath(kGraphDefaultsFileName)); }
-  void TearDown() override { std::filesystem::remove(defaultsFilePath(kGraphDefaultsFileName)); }
+  TempDir settings;
 };
 
 TEST(CGraphOptionsDlg, OkTakesEveryControlCancelKeepsTheGroup) {
@@ -70,6 +68,7 @@ TEST(CGraphOptionsDlg, TickCountsRefuseSignsAndJunk) {
 TEST_F(GraphDefaultsFile, SaveThenLoadRoundTripsTheControls) {
   OptionsGraph graph;
   CGraphOptionsDlg dlg(graph);
+  dlg.defaultsFolder = settings.path() + "/Settings";  // made on save
   dlg.controls.tabsX = "12";
   dlg.controls.graphType = GraphContinuousLine;
   ASSERT_FALSE(dlg.saveDefaults());
@@ -77,6 +76,7 @@ TEST_F(GraphDefaultsFile, SaveThenLoadRoundTripsTheControls) {
 
   OptionsGraph other;
   CGraphOptionsDlg second(other);
+  second.defaultsFolder = dlg.defaultsFolder;
   second.loadDefaults();
   EXPECT_EQ(second.controls.tabsX, "12");
   EXPECT_EQ(second.controls.graphType, GraphContinuousLine);
@@ -86,6 +86,7 @@ TEST_F(GraphDefaultsFile, SaveThenLoadRoundTripsTheControls) {
 TEST_F(GraphDefaultsFile, LoadWithoutAFileKeepsTheControls) {
   OptionsGraph graph;
   CGraphOptionsDlg dlg(graph);
+  dlg.defaultsFolder = settings.path();
   dlg.controls.tabsX = "3";
   ASSERT_FALSE(dlg.takeControls());
   dlg.loadDefaults();

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "Options/DefaultsFile.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -80,16 +78,18 @@ TEST(Display_Option_Dlg, OkAssignsTheDialogFieldsCancelKeepsThem) {
 }
 
 TEST(Display_Option_Dlg, DefaultsFileRoundTrip) {
-  const std::string path = defaultsFilePath(kDisplayDefaultsFileName);
-  std::filesystem::remove(path);
+  TempDir settings;
+  const std::string path = settings.file(kDisplayDefaultsFileName);
   OptionsDisplay display;
   Display_Option_Dlg dlg(display);
+  dlg.defaultsFolder = settings.path();
   dlg.controls.wheel = "7";
   dlg.controls.sampleColouring = SampleInvisible;
   ASSERT_FALSE(dlg.saveDefaults());
 
   OptionsDisplay other;
   Display_Option_Dlg second(other);
+  second.defaultsFolder = settings.path();
   second.loadDefaults();
   EXPECT_EQ(second.controls.wheel, "7");
   EXPECT_EQ(second.controls.sampleColouring, SampleInvisible);
@@ -101,7 +101,6 @@ TEST(Display_Option_Dlg, DefaultsFileRoundTrip) {
   OptionsDisplay reread;
   ASSERT_EQ(reread.readFile(path).code, 0);
   EXPECT_EQ(reread.wheelSensitivity, 14.0);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -81,8 +81,16 @@ TEST(Intensity_Theme_dlg, ThemeFilesRoundTripAndEmptyThemesAreRefused) {
   ASSERT_TRUE(failed);
   EXPECT_TRUE(failed->stopIcon);
 
+  dlg.defaultsFolder = dir.path();
+  dlg.saveDefaults();
+
   OptionsIntensityTheme other;
   Intensity_Theme_dlg second(other);
+  second.defaultsFolder = dir.path();
+  second.loadDefaults();
+  EXPECT_EQ(second.controls.name, "Saved");
+  EXPECT_EQ(second.stops(), dlg.stops());
+  second.controls.name = "";
   second.loadTheme(dir.file("a.itheme"));
   EXPECT_EQ(second.controls.name, "Saved");
   EXPECT_EQ(second.stops(), dlg.stops());
