@@ -8,12 +8,14 @@
 
 #include <functional>
 
+#include "Dialogs/SettingsFieldExchange.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 #include "SettingsDialogDriver.h"
 #include "Options/OptionsADFSet.h"
 #include "Options/OptionsDisplay.h"
 #include "Options/OptionsGraph.h"
 #include "Options/TextExportOptions.h"
+#include "Results/GraphData.h"
 
 namespace {
 
@@ -99,6 +101,26 @@ TEST(SettingsDialogs, DisplayAndGraphOkChangeTheirGroups) {
             0);
   EXPECT_EQ(graph.tabsY, 8);
   EXPECT_EQ(graph.normalize, 1);
+}
+
+TEST(SettingsDialogs, UserScalesFollowEachEditOnFocusLoss) {
+  const GraphData data(10, 0, 0, "t", "x", "y", 0.0, 100.0);
+  OptionsGraph graph;
+  EXPECT_EQ(runDriven(
+                [&](wxWindow* d) {
+                  type(d, 1174, "-3.7");
+                  wxFocusEvent lost(wxEVT_KILL_FOCUS, 1174);
+                  lost.SetEventObject(d->FindWindow(1174));
+                  d->FindWindow(1174)->ProcessWindowEvent(lost);
+                  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(1174))->GetValue(), "-4");
+                  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(1172))->GetValue().ToStdString(),
+                            formatDoubleField(data.getBinPosition(-4)));
+                  click(d, wxID_OK);
+                },
+                [&] { return runUserScalesDialog(nullptr, graph, data); }),
+            0);
+  EXPECT_EQ(graph.userFirstBin, -4);
+  EXPECT_EQ(graph.userMinimumX, data.getBinPosition(-4));
 }
 
 TEST(SettingsDialogs, ADFOkClampsAndAssigns) {
