@@ -1,9 +1,8 @@
 #include "Dialogs/ADFSetDlg.h"
 
-#include "Dialogs/DialogDefaults.h"
 
 ADFSetDlg::ADFSetDlg(OptionsADFSet& caller, simulation_* simulation)
-    : caller_(caller), owner_(simulation), working_(std::make_unique<OptionsADFSet>(caller)) {
+    : SettingsDialogPresenter(caller), owner_(simulation) {
   loadControls();
 }
 
@@ -49,13 +48,4 @@ DialogOutcome ADFSetDlg::ok() {
   return DialogOutcome::accept();
 }
 
-FieldError ADFSetDlg::saveDefaults() {
-  if (auto e = takeControls()) return e;
-  saveDialogDefaults(*working_, defaultsFolder, kADFDefaultsFileName);
-  return std::nullopt;
-}
 
-void ADFSetDlg::loadDefaults() {
-  loadDialogDefaults(*working_, defaultsFolder, kADFDefaultsFileName);
-  loadControls();
-}

@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "Dialogs/DialogDefaults.h"
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsADFSet.h"
 
 class simulation_;
 
 inline constexpr char kADFDefaultsFileName[] = "ADF_Settings_Defaults.dat";
 
-class ADFSetDlg {
+class ADFSetDlg : public SettingsDialogPresenter<ADFSetDlg, OptionsADFSet> {
  public:
+  static constexpr const char* kDefaultsFileName = kADFDefaultsFileName;
   static constexpr int kKeepAnglesId = 1417;
   static constexpr int kEnabledId = 1418;
   static constexpr int kMaxKeptAnglesId = 1435;
@@ -39,17 +39,10 @@ class ADFSetDlg {
   };
   Controls controls;
 
-  const OptionsADFSet& workingCopy() const { return *working_; }
   void loadControls();
   FieldError takeControls();
   DialogOutcome ok();
-  // Where "Save Defaults" and "Load Defaults" find the file.
-  std::string defaultsFolder = dialogDefaultsFolder();
-  FieldError saveDefaults();
-  void loadDefaults();
 
  private:
-  OptionsADFSet& caller_;
   simulation_* owner_;  // kept for the caller; the dialog does not use it
-  std::unique_ptr<OptionsADFSet> working_;
 };

@@ -81,7 +81,7 @@ std::optional<std::vector<double>> readMatrixFileNumbers(std::istream& in) {
 }
 
 AdvBackSet_dlg::AdvBackSet_dlg(int* wizardMode, OptionsAdvBackSet& caller)
-    : wizardMode_(wizardMode), caller_(caller), working_(std::make_unique<OptionsAdvBackSet>(caller)) {
+    : SettingsDialogPresenter(caller), wizardMode_(wizardMode) {
   controls.pathText = caller.matrixFileName;
   loadControls();
 }
@@ -210,11 +210,6 @@ FieldError AdvBackSet_dlg::updateView() {
   return takeControls();
 }
 
-FieldError AdvBackSet_dlg::saveDefaults() {
-  if (auto e = takeControls()) return e;
-  saveDialogDefaults(*working_, defaultsFolder, kAdvBackSetDefaultsFileName);
-  return std::nullopt;
-}
 
 void AdvBackSet_dlg::loadDefaults() {
   loadDialogDefaults(*working_, defaultsFolder, kAdvBackSetDefaultsFileName);

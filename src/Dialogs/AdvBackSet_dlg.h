@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs/DialogDefaults.h"
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsAdvBackSet.h"
 
 class Canvas2D;
@@ -31,8 +30,9 @@ extern const char* const kBackMatrixHelpLines[18];
 // delimits. Empty when a run is not a number (such as "1.2.3").
 std::optional<std::vector<double>> readMatrixFileNumbers(std::istream& in);
 
-class AdvBackSet_dlg {
+class AdvBackSet_dlg : public SettingsDialogPresenter<AdvBackSet_dlg, OptionsAdvBackSet> {
  public:
+  static constexpr const char* kDefaultsFileName = kAdvBackSetDefaultsFileName;
   static constexpr int kUseSensorId = 1226;
   static constexpr int kWorkingDistanceId = 1221;
   static constexpr int kDivisionXId = 1227;
@@ -64,7 +64,6 @@ class AdvBackSet_dlg {
 
   // Wizard buttons shown, OK and Cancel hidden.
   bool isWizardPage() const { return wizardMode_ && *wizardMode_ != 0; }
-  const OptionsAdvBackSet& workingCopy() const { return *working_; }
   void loadControls();
   FieldError takeControls();
 
@@ -82,9 +81,7 @@ class AdvBackSet_dlg {
 
   // "Update View": with a valid matrix, takes the controls; the window repaints.
   FieldError updateView();
-  // Where "Save Defaults" and "Load Defaults" find the file.
-  std::string defaultsFolder = dialogDefaultsFolder();
-  FieldError saveDefaults();
+  // Also shows the loaded group's matrix file name.
   void loadDefaults();
 
   // The previews, in the dialog's client coordinates.
@@ -95,6 +92,4 @@ class AdvBackSet_dlg {
   void clearMatrix();
 
   int* wizardMode_;
-  OptionsAdvBackSet& caller_;
-  std::unique_ptr<OptionsAdvBackSet> working_;
 };

@@ -1,10 +1,9 @@
 #include "Dialogs/CGraphOptionsDlg.h"
 
-#include "Dialogs/DialogDefaults.h"
 #include "Results/GraphData.h"
 
 CGraphOptionsDlg::CGraphOptionsDlg(OptionsGraph& caller)
-    : caller_(caller), working_(std::make_unique<OptionsGraph>(caller)) {
+    : SettingsDialogPresenter(caller) {
   loadControls();
 }
 
@@ -40,20 +39,10 @@ DialogOutcome CGraphOptionsDlg::ok() {
   return DialogOutcome::accept();
 }
 
-FieldError CGraphOptionsDlg::saveDefaults() {
-  if (auto e = takeControls()) return e;
-  saveDialogDefaults(*working_, defaultsFolder, kGraphDefaultsFileName);
-  return std::nullopt;
-}
 
-void CGraphOptionsDlg::loadDefaults() {
-  // readFile keeps the group as it was when the file is missing or damaged.
-  loadDialogDefaults(*working_, defaultsFolder, kGraphDefaultsFileName);
-  loadControls();
-}
 
 CSetScalDlg::CSetScalDlg(OptionsGraph& caller, const GraphData& graph)
-    : caller_(caller), graph_(graph), working_(std::make_unique<OptionsGraph>(caller)) {
+    : SettingsDialogPresenter(caller), graph_(graph) {
   loadControls();
 }
 

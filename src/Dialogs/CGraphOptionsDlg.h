@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "Dialogs/DialogDefaults.h"
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsGraph.h"
 
 class GraphData;
 
 inline constexpr char kGraphDefaultsFileName[] = "Graph_Settings_Defaults.dat";
 
-class CGraphOptionsDlg {
+class CGraphOptionsDlg : public SettingsDialogPresenter<CGraphOptionsDlg, OptionsGraph> {
  public:
+  static constexpr const char* kDefaultsFileName = kGraphDefaultsFileName;
   // Control ids.
   static constexpr int kContinuousLineId = 1104;  // graph type radios 1104..1107
   static constexpr int kShowTitleId = 1108;
@@ -43,24 +43,17 @@ class CGraphOptionsDlg {
   };
   Controls controls;
 
-  const OptionsGraph& workingCopy() const { return *working_; }
   // Working copy into the controls / the controls into the working copy.
   void loadControls();
   FieldError takeControls();
 
   DialogOutcome ok();
   // "Save Defaults" / "Load Defaults"; file problems are ignored.
-  // Where "Save Defaults" and "Load Defaults" find the file.
-  std::string defaultsFolder = dialogDefaultsFolder();
-  FieldError saveDefaults();
-  void loadDefaults();
 
  private:
-  OptionsGraph& caller_;
-  std::unique_ptr<OptionsGraph> working_;
 };
 
-class CSetScalDlg {
+class CSetScalDlg : public SettingsDialogPresenter<CSetScalDlg, OptionsGraph> {
  public:
   static constexpr int kVerticalMinId = 1170;
   static constexpr int kVerticalMaxId = 1171;
@@ -74,7 +67,6 @@ class CSetScalDlg {
   // The six edits' texts, refreshed from the working copy after every edit.
   std::string horizontalMin, horizontalMax, verticalMin, verticalMax, indexMin, indexMax;
 
-  const OptionsGraph& workingCopy() const { return *working_; }
   // An edit lost the focus holding text; the other fields follow and every edit is
   // rewritten from the working copy.
   void editDone(int controlId, const std::string& text);
@@ -82,7 +74,5 @@ class CSetScalDlg {
   DialogOutcome ok();
 
  private:
-  OptionsGraph& caller_;
   const GraphData& graph_;
-  std::unique_ptr<OptionsGraph> working_;
 };

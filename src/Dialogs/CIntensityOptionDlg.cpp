@@ -1,17 +1,12 @@
 #include "Dialogs/CIntensityOptionDlg.h"
 
-#include "Dialogs/DialogDefaults.h"
 #include "QuivexCommands.h"
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
 
 CIntensityOptionDlg::CIntensityOptionDlg(quivex_sample* sample, OptionsIntensity& caller, int passed,
                                          std::recursive_mutex* regionLock)
-    : sample_(sample),
-      caller_(caller),
-      passed_(passed),
-      regionLock_(regionLock),
-      working_(std::make_unique<OptionsIntensity>(caller)) {
+    : SettingsDialogPresenter(caller), sample_(sample), passed_(passed), regionLock_(regionLock) {
   loadControls();
   // Filled once: refilling later would undo the user's clicks.
   if (sample_) {
@@ -76,13 +71,4 @@ DialogOutcome CIntensityOptionDlg::ok() {
   return DialogOutcome::accept();
 }
 
-FieldError CIntensityOptionDlg::saveDefaults() {
-  if (auto e = takeControls()) return e;
-  saveDialogDefaults(*working_, defaultsFolder, kIntensityDefaultsFileName);
-  return std::nullopt;
-}
 
-void CIntensityOptionDlg::loadDefaults() {
-  loadDialogDefaults(*working_, defaultsFolder, kIntensityDefaultsFileName);
-  loadControls();
-}

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs/DialogDefaults.h"
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsIntensity.h"
 
 class quivex_sample;
 
 inline constexpr char kIntensityDefaultsFileName[] = "DisplayIntensity_Settings_Defaults.dat";
 
-class CIntensityOptionDlg {
+class CIntensityOptionDlg : public SettingsDialogPresenter<CIntensityOptionDlg, OptionsIntensity> {
  public:
+  static constexpr const char* kDefaultsFileName = kIntensityDefaultsFileName;
   // "Intensity" radios, in value order 0..6.
   static constexpr int kIntensityRadioIds[7] = {1228, 1183, 1317, 1151, 1186, 1152, 1153};
   static constexpr int kProjectionId = 1229;
@@ -60,21 +60,14 @@ class CIntensityOptionDlg {
   // a stored value and writes it back.
   static bool isShown(int controlId);
 
-  const OptionsIntensity& workingCopy() const { return *working_; }
   // "Choose Theme..." edits this theme.
   OptionsIntensityTheme& workingTheme() { return working_->theme; }
   void loadControls();
   FieldError takeControls();
   DialogOutcome ok();
-  // Where "Save Defaults" and "Load Defaults" find the file.
-  std::string defaultsFolder = dialogDefaultsFolder();
-  FieldError saveDefaults();
-  void loadDefaults();
 
  private:
   quivex_sample* sample_;
-  OptionsIntensity& caller_;
   int passed_;  // kept for the caller
   std::recursive_mutex* regionLock_;
-  std::unique_ptr<OptionsIntensity> working_;
 };

@@ -1,9 +1,8 @@
 #include "Dialogs/Display_Option_Dlg.h"
 
-#include "Dialogs/DialogDefaults.h"
 
 Display_Option_Dlg::Display_Option_Dlg(OptionsDisplay& caller)
-    : caller_(caller), working_(std::make_unique<OptionsDisplay>(caller)) {
+    : SettingsDialogPresenter(caller) {
   loadControls();
 }
 
@@ -50,13 +49,4 @@ DialogOutcome Display_Option_Dlg::ok() {
   return DialogOutcome::accept();
 }
 
-FieldError Display_Option_Dlg::saveDefaults() {
-  if (auto e = takeControls()) return e;
-  saveDialogDefaults(*working_, defaultsFolder, kDisplayDefaultsFileName);
-  return std::nullopt;
-}
 
-void Display_Option_Dlg::loadDefaults() {
-  loadDialogDefaults(*working_, defaultsFolder, kDisplayDefaultsFileName);
-  loadControls();
-}

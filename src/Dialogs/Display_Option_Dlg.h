@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "Dialogs/DialogDefaults.h"
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsDisplay.h"
 
 inline constexpr char kDisplayDefaultsFileName[] = "Display_Settings_Defaults.dat";
 
-class Display_Option_Dlg {
+class Display_Option_Dlg : public SettingsDialogPresenter<Display_Option_Dlg, OptionsDisplay> {
  public:
+  static constexpr const char* kDefaultsFileName = kDisplayDefaultsFileName;
   static constexpr int kHighlightId = 1079;
   static constexpr int kTrajectoryOpacityId = 1233;
   static constexpr int kSampleOpacityId = 1235;
@@ -42,16 +42,7 @@ class Display_Option_Dlg {
   };
   Controls controls;
 
-  const OptionsDisplay& workingCopy() const { return *working_; }
   void loadControls();
   FieldError takeControls();
   DialogOutcome ok();
-  // Where "Save Defaults" and "Load Defaults" find the file.
-  std::string defaultsFolder = dialogDefaultsFolder();
-  FieldError saveDefaults();
-  void loadDefaults();
-
- private:
-  OptionsDisplay& caller_;
-  std::unique_ptr<OptionsDisplay> working_;
 };
