@@ -95,6 +95,7 @@ void Intensity_Theme_dlg::paint(Canvas2D& canvas) const {
     };
     canvas.setPen({70, 70, 70}, 1);
     canvas.setBrush({component(colour[0]), component(colour[1]), component(colour[2])});
-    canvas.drawRectangle({kStopBar.left, 277 - kMarkerHeight * k - kMarkerHeight, kStopBar.right, 277 - kMarkerHeight * k});
+    const int bottom = kStopBar.bottom - kMarkerHeight * k;
+    canvas.drawRectangle({kStopBar.left, bottom - kMarkerHeight, kStopBar.right, bottom});
   }
 }

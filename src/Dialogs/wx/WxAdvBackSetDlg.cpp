@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "Dialogs/AdvBackSet_dlg.h"
+#include "Dialogs/FileDialogFilter.h"
 #include "Dialogs/wx/WxDialogCanvas.h"
 #include "Dialogs/wx/WxSettingsDialog.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
@@ -23,7 +24,8 @@ constexpr PixelPoint kFilterOrigin{110, 488};
 void showBackMatrixHelp(wxWindow* parent) {
   wxDialog help(parent, wxID_ANY, "Help : load backscattered sensor matrix");
   auto* top = new wxBoxSizer(wxVERTICAL);
-  for (const char* line : kBackMatrixHelpLines) top->Add(new wxStaticText(&help, wxID_ANY, line), 0, wxLEFT | wxRIGHT, 8);
+  for (const char* line : kBackMatrixHelpLines)
+    top->Add(new wxStaticText(&help, wxID_ANY, line), 0, wxLEFT | wxRIGHT, 8);
   top->Add(new wxButton(&help, wxID_OK, "OK"), 0, wxALIGN_CENTER | wxALL, 8);
   help.SetSizerAndFit(top);
   help.ShowModal();
@@ -72,7 +74,10 @@ class WxAdvBackSetDlg : public WxSettingsDialog {
     auto* wizard = new wxBoxSizer(wxHORIZONTAL);
     wizard->AddStretchSpacer();
     const std::pair<int, const char*> wizardButtons[] = {
-        {D::kPreviousId, "<-- Previous"}, {D::kWizardCancelId, "Cancel"}, {D::kFinishId, "Finish"}, {D::kNextId, "Next -->"}};
+        {D::kPreviousId, "<-- Previous"},
+        {D::kWizardCancelId, "Cancel"},
+        {D::kFinishId, "Finish"},
+        {D::kNextId, "Next -->"}};
     const int codes[] = {2, 4, 3, 1};
     for (int i = 0; i < 4; ++i) {
       const int code = codes[i];
@@ -94,7 +99,8 @@ class WxAdvBackSetDlg : public WxSettingsDialog {
 
  private:
   void loadMatrix() {
-    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, "Matrix File (*.txt)|*.txt",
+    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                         toolkitWildcard(kMatrixFileFilter),
                          wxFD_OPEN);
     if (chooser.ShowModal() != wxID_OK) return;
     pullControls();
@@ -105,7 +111,8 @@ class WxAdvBackSetDlg : public WxSettingsDialog {
 
   void loadFilter() {
     wxMessageBox(kFilterFileNotice, "Notice", wxOK | wxICON_INFORMATION, this);
-    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, "Data files (*.dat)|*.dat",
+    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                         toolkitWildcard(kFilterFileFilter),
                          wxFD_OPEN);
     if (chooser.ShowModal() != wxID_OK) return;
     report(dlg_.loadFilterFile(chooser.GetPath().utf8_string()));

@@ -41,7 +41,8 @@ WxEnergyByPositionDlg::WxEnergyByPositionDlg(wxWindow* parent, std::unique_ptr<E
       run([this, id] { return dlg_.checkBoxClicked(id); });
     });
   const std::tuple<int, const char*, std::string*, int> planes[] = {
-      {D::kYPlaneId, "Y Plane", &c.yPlane, dlg_.yPlaneMaximum()}, {D::kZPlaneId, "Z Plane", &c.zPlane, dlg_.zPlaneMaximum()}};
+      {D::kYPlaneId, "Y Plane", &c.yPlane, dlg_.yPlaneMaximum()},
+      {D::kZPlaneId, "Z Plane", &c.zPlane, dlg_.zPlaneMaximum()}};
   for (auto [id, label, field, maximum] : planes) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(projection->GetStaticBox(), wxID_ANY, label), 1, wxALIGN_CENTER_VERTICAL);

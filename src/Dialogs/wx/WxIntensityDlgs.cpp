@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "Dialogs/CIntensityOptionDlg.h"
+#include "Dialogs/FileDialogFilter.h"
 #include "Dialogs/Intensity_Theme_dlg.h"
 #include "Dialogs/wx/WxDialogCanvas.h"
 #include "Dialogs/wx/WxSettingsDialog.h"
@@ -66,7 +67,10 @@ class WxIntensityThemeDlg : public WxSettingsDialog {
   }
 
  private:
-  PixelPoint toDialog(wxPoint p) const { return {p.x + Intensity_Theme_dlg::kStopBar.left, p.y + Intensity_Theme_dlg::kStopBar.top}; }
+  // Panel pixels to the dialog's client coordinates, in which the stop bar is laid out.
+  static PixelPoint toDialog(wxPoint p) {
+    return {p.x + Intensity_Theme_dlg::kStopBar.left, p.y + Intensity_Theme_dlg::kStopBar.top};
+  }
 
   void changed() {
     pushControls();
@@ -86,7 +90,7 @@ class WxIntensityThemeDlg : public WxSettingsDialog {
 
   void loadTheme() {
     wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                         "Intensity Theme File (*.itheme)|*.itheme", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                         toolkitWildcard(kThemeFileFilter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK) return;
     dlg_.loadTheme(chooser.GetPath().utf8_string());
     changed();
@@ -95,10 +99,10 @@ class WxIntensityThemeDlg : public WxSettingsDialog {
   void saveTheme() {
     pullControls();
     wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                         "Intensity Theme File (*.itheme)|*.itheme", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                         toolkitWildcard(kThemeFileFilter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (chooser.ShowModal() != wxID_OK) return;
-    std::string path = chooser.GetPath().utf8_string();
-    if (path.size() < 7 || path.compare(path.size() - 7, 7, ".itheme") != 0) path += ".itheme";
+    const std::string path = completeSaveFileName(chooser.GetPath().utf8_string(), kThemeFileFilter,
+                                                  chooser.GetFilterIndex(), kThemeFileExtension);
     if (auto failed = dlg_.saveTheme(path)) showDialogMessage(this, *failed);
   }
 

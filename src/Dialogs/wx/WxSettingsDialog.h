@@ -48,7 +48,8 @@ class WxSettingsDialog : public wxDialog {
   template <class Presenter>
   void addDefaultsRow(wxSizer* sizer, Presenter& presenter) {
     sizer->Add(defaultsRow(Presenter::kSaveDefaultsId, Presenter::kLoadDefaultsId,
-                           [&presenter] { return presenter.saveDefaults(); }, [&presenter] { presenter.loadDefaults(); }),
+                           [&presenter] { return presenter.saveDefaults(); },
+                           [&presenter] { presenter.loadDefaults(); }),
                0, wxALL, 3);
   }
   // Ends the layout of a modal dialog: OK and Cancel below top, the controls
