@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "Constants.h"
 #include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsADFSet.h"
 
 class simulation_;
 
-inline constexpr char kADFDefaultsFileName[] = "ADF_Settings_Defaults.dat";
 
 class ADFSetDlg : public SettingsDialogPresenter<ADFSetDlg, OptionsADFSet> {
  public:
-  static constexpr const char* kDefaultsFileName = kADFDefaultsFileName;
+  static constexpr const char* kDefaultsFileName = OptionDefaultsFiles::kADF;
   static constexpr int kKeepAnglesId = 1417;
   static constexpr int kEnabledId = 1418;
   static constexpr int kMaxKeptAnglesId = 1435;

@@ -212,7 +212,7 @@ FieldError AdvBackSet_dlg::updateView() {
 
 
 void AdvBackSet_dlg::loadDefaults() {
-  loadDialogDefaults(*working_, defaultsFolder, kAdvBackSetDefaultsFileName);
+  loadDialogDefaults(*working_, defaultsFolder, kDefaultsFileName);
   controls.pathText = working_->matrixFileName;
   loadControls();
 }

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "Constants.h"
 #include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsAdvBackSet.h"
 
 class Canvas2D;
 
-inline constexpr char kAdvBackSetDefaultsFileName[] = "AdvBackSet_Settings_Defaults.dat";
 inline constexpr char kMatrixFileExtension[] = "*.txt";
 inline constexpr char kMatrixFileFilter[] = "Matrix File (*.txt)|*.txt||";
 inline constexpr char kFilterFileExtension[] = ".dat";
@@ -32,7 +32,7 @@ std::optional<std::vector<double>> readMatrixFileNumbers(std::istream& in);
 
 class AdvBackSet_dlg : public SettingsDialogPresenter<AdvBackSet_dlg, OptionsAdvBackSet> {
  public:
-  static constexpr const char* kDefaultsFileName = kAdvBackSetDefaultsFileName;
+  static constexpr const char* kDefaultsFileName = OptionDefaultsFiles::kAdvBackSet;
   static constexpr int kUseSensorId = 1226;
   static constexpr int kWorkingDistanceId = 1221;
   static constexpr int kDivisionXId = 1227;

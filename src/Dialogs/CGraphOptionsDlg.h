@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "Constants.h"
 #include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsGraph.h"
 
 class GraphData;
 
-inline constexpr char kGraphDefaultsFileName[] = "Graph_Settings_Defaults.dat";
 
 class CGraphOptionsDlg : public SettingsDialogPresenter<CGraphOptionsDlg, OptionsGraph> {
  public:
-  static constexpr const char* kDefaultsFileName = kGraphDefaultsFileName;
+  static constexpr const char* kDefaultsFileName = DisplayDefaultsFiles::kGraph;
   // Control ids.
   static constexpr int kContinuousLineId = 1104;  // graph type radios 1104..1107
   static constexpr int kShowTitleId = 1108;

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "Constants.h"
 #include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsIntensity.h"
 
 class quivex_sample;
 
-inline constexpr char kIntensityDefaultsFileName[] = "DisplayIntensity_Settings_Defaults.dat";
 
 class CIntensityOptionDlg : public SettingsDialogPresenter<CIntensityOptionDlg, OptionsIntensity> {
  public:
-  static constexpr const char* kDefaultsFileName = kIntensityDefaultsFileName;
+  static constexpr const char* kDefaultsFileName = DisplayDefaultsFiles::kDisplayIntensity;
   // "Intensity" radios, in value order 0..6.
   static constexpr int kIntensityRadioIds[7] = {1228, 1183, 1317, 1151, 1186, 1152, 1153};
   static constexpr int kProjectionId = 1229;

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "Constants.h"
 #include "Dialogs/SettingsDialogPresenter.h"
 #include "Options/OptionsDisplay.h"
 
-inline constexpr char kDisplayDefaultsFileName[] = "Display_Settings_Defaults.dat";
 
 class Display_Option_Dlg : public SettingsDialogPresenter<Display_Option_Dlg, OptionsDisplay> {
  public:
-  static constexpr const char* kDefaultsFileName = kDisplayDefaultsFileName;
+  static constexpr const char* kDefaultsFileName = DisplayDefaultsFiles::kDisplay;
   static constexpr int kHighlightId = 1079;
   static constexpr int kTrajectoryOpacityId = 1233;
   static constexpr int kSampleOpacityId = 1235;

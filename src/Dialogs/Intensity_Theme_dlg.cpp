@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "Displays/Canvas2D.h"
+#include "Constants.h"
 #include "Dialogs/DialogDefaults.h"
+#include "Displays/Canvas2D.h"
 #include "Utilities.h"
 
 void completeThemeEndStops(std::map<int32_t, OptionsIntensityTheme::Colour>& stops) {
@@ -69,10 +70,12 @@ std::optional<DialogMessage> Intensity_Theme_dlg::saveTheme(const std::string& p
 
 void Intensity_Theme_dlg::saveDefaults() {
   takeControls();
-  saveDialogDefaults(*working_, defaultsFolder, kThemeDefaultsFileName);
+  saveDialogDefaults(*working_, defaultsFolder, DisplayDefaultsFiles::kIntensityTheme);
 }
 
-void Intensity_Theme_dlg::loadDefaults() { loadTheme(joinPath(defaultsFolder, kThemeDefaultsFileName)); }
+void Intensity_Theme_dlg::loadDefaults() {
+  loadTheme(joinPath(defaultsFolder, DisplayDefaultsFiles::kIntensityTheme));
+}
 
 DialogOutcome Intensity_Theme_dlg::ok() {
   if (working_->colourStops.empty())

@@ -13,7 +13,6 @@
 #include "Displays/Canvas2D.h"
 #include "Options/OptionsIntensityTheme.h"
 
-inline constexpr char kThemeDefaultsFileName[] = "IntensityTheme_Settings_Defaults.dat";
 inline constexpr char kThemeFileExtension[] = "*.itheme";
 inline constexpr char kThemeFileFilter[] = "Intensity Theme File (*.itheme)|*.itheme||";
 

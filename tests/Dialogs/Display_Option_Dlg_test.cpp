@@ -79,7 +79,7 @@ TEST(Display_Option_Dlg, OkAssignsTheDialogFieldsCancelKeepsThem) {
 
 TEST(Display_Option_Dlg, DefaultsFileRoundTrip) {
   TempDir settings;
-  const std::string path = settings.file(kDisplayDefaultsFileName);
+  const std::string path = settings.file(DisplayDefaultsFiles::kDisplay);
   OptionsDisplay display;
   Display_Option_Dlg dlg(display);
   dlg.defaultsFolder = settings.path();
