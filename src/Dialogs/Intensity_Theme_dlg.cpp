@@ -1,0 +1,104 @@
+#include "Dialogs/Intensity_Theme_dlg.h"
+
+#include <cmath>
+
+#include "Constants.h"
+#include "Dialogs/DialogDefaults.h"
+#include "Displays/Canvas2D.h"
+#include "Utilities.h"
+
+void completeThemeEndStops(std::map<int32_t, OptionsIntensityTheme::Colour>& stops) {
+  if (stops.empty()) return;
+  if (stops.begin()->first != 0) stops[0] = stops.begin()->second;
+  const int32_t last = OptionsIntensityTheme::kLevelCount - 1;
+  if (stops.rbegin()->first != last) stops[last] = stops.rbegin()->second;
+}
+
+Intensity_Theme_dlg::Intensity_Theme_dlg(OptionsIntensityTheme& caller)
+    : caller_(caller), working_(std::make_unique<OptionsIntensityTheme>()) {
+  assignFrom(caller);
+}
+
+void Intensity_Theme_dlg::assignFrom(const OptionsIntensityTheme& theme) {
+  working_->colourStops = theme.colourStops;
+  working_->themeName = theme.themeName;
+  working_->themeAuthor = theme.themeAuthor;
+  completeThemeEndStops(working_->colourStops);
+  loadControls();
+}
+
+void Intensity_Theme_dlg::loadControls() {
+  controls.name = working_->themeName;
+  controls.author = working_->themeAuthor;
+}
+
+void Intensity_Theme_dlg::takeControls() {
+  working_->themeName = controls.name;
+  working_->themeAuthor = controls.author;
+}
+
+int Intensity_Theme_dlg::stopAtRow(int y) { return 31 - static_cast<int>(std::trunc((y - 85) / 6.0)); }
+
+void Intensity_Theme_dlg::addStop(PixelPoint p, const OptionsIntensityTheme::Colour& colour) {
+  if (!inStopBar(p)) return;
+  int k = stopAtRow(p.y);
+  if (k < 0) k = 0;
+  if (k > 31) k = 31;
+  working_->colourStops[k] = colour;
+  completeThemeEndStops(working_->colourStops);
+}
+
+void Intensity_Theme_dlg::removeStop(PixelPoint p) {
+  if (!inStopBar(p)) return;
+  const int k = stopAtRow(p.y);
+  if (k < 0 || k > 31) return;
+  working_->colourStops.erase(k);
+  completeThemeEndStops(working_->colourStops);
+}
+
+void Intensity_Theme_dlg::loadTheme(const std::string& path) {
+  OptionsIntensityTheme loaded;
+  if (loaded.readFile(path).code != ErrorNone) return;
+  assignFrom(loaded);
+}
+
+std::optional<FieldMessage> Intensity_Theme_dlg::saveTheme(const std::string& path) {
+  takeControls();
+  if (working_->writeFile(path).code == ErrorNone) return std::nullopt;
+  return FieldMessage{"Impossible to save the theme in the file " + path, "Error!", 0, true};
+}
+
+void Intensity_Theme_dlg::saveDefaults() {
+  takeControls();
+  saveDialogDefaults(*working_, defaultsFolder, DisplayDefaultsFiles::kIntensityTheme);
+}
+
+void Intensity_Theme_dlg::loadDefaults() {
+  loadTheme(joinPath(defaultsFolder, DisplayDefaultsFiles::kIntensityTheme));
+}
+
+DialogOutcome Intensity_Theme_dlg::ok() {
+  if (working_->colourStops.empty())
+    return DialogOutcome::refuse({"At least one color must be present", "Empty theme!", 0, false});
+  takeControls();
+  caller_.colourStops = working_->colourStops;
+  caller_.themeName = working_->themeName;
+  caller_.themeAuthor = working_->themeAuthor;
+  return DialogOutcome::accept();
+}
+
+void Intensity_Theme_dlg::paint(Canvas2D& canvas) const {
+  canvas.setPen(kCanvasBlack, 1);
+  canvas.setBrush(kCanvasWhite);
+  canvas.drawRectangle(kStopBar);
+  for (const auto& [k, colour] : working_->colourStops) {
+    if (k < 0 || k > 31) continue;
+    auto component = [](double c) {
+      return static_cast<uint8_t>(c >= 0.0 && c <= 1.0 ? c * 255 : c > 1.0 ? 255 : 0);
+    };
+    canvas.setPen({70, 70, 70}, 1);
+    canvas.setBrush({component(colour[0]), component(colour[1]), component(colour[2])});
+    const int bottom = kStopBar.bottom - kMarkerHeight * k;
+    canvas.drawRectangle({kStopBar.left, bottom - kMarkerHeight, kStopBar.right, bottom});
+  }
+}

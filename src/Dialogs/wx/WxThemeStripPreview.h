@@ -1,0 +1,14 @@
+#pragma once
+// The colour strip of the theme dialog, bound to the dialog's stop map.
+
+#include <wx/gdicmn.h>
+
+#include <map>
+
+#include "Options/OptionsIntensityTheme.h"
+
+class wxWindow;
+
+// A plain framed panel for now; the OpenGL colour strip replaces it here.
+wxWindow* createThemeStripPreview(wxWindow* parent, wxSize size,
+                                  std::map<int32_t, OptionsIntensityTheme::Colour>& stops);

@@ -1,0 +1,140 @@
+// The settings dialogs' windows, driven with posted events inside their modal loop.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+
+#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/wx/WxSettingsDialogs.h"
+#include "SettingsDialogDriver.h"
+#include "Options/OptionsADFSet.h"
+#include "Options/OptionsDisplay.h"
+#include "Options/OptionsGraph.h"
+#include "Options/TextExportOptions.h"
+#include "Results/GraphData.h"
+
+namespace {
+
+void toggle(wxWindow* dialog, int id, bool checked) {
+  auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
+  ASSERT_NE(box, nullptr) << id;
+  box->SetValue(checked);
+  wxCommandEvent event(wxEVT_CHECKBOX, id);
+  event.SetEventObject(box);
+  event.SetInt(checked);
+  box->ProcessWindowEvent(event);
+}
+
+void type(wxWindow* dialog, int id, const char* text) {
+  auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
+  ASSERT_NE(edit, nullptr) << id;
+  edit->ChangeValue(text);
+}
+
+TEST(SettingsDialogs, ExportOptionsCheckThenOkRebuildsTheMasks) {
+  TextExportOptions options;
+  const int result = runDriven(
+      [](wxWindow* d) {
+        for (int id : {1354, 1526, 1437, 1527, 1528}) EXPECT_TRUE(shown(d, id)) << id;
+        click(d, 1527);  // "Check"
+        EXPECT_FALSE(dynamic_cast<wxCheckBox*>(d->FindWindow(1367))->GetValue());
+        toggle(d, 1367, true);  // a specific box unchecks "All"
+        EXPECT_FALSE(dynamic_cast<wxCheckBox*>(d->FindWindow(1526))->GetValue());
+        click(d, wxID_OK);
+      },
+      [&] { return runExportOptionsDialog(nullptr, options); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(options.trajectories, 0x1u);
+  EXPECT_EQ(options.collisions, 0xFFFFu);
+  EXPECT_EQ(options.scanPoint, 0x1FFFu);
+}
+
+TEST(SettingsDialogs, CancelKeepsTheGroups) {
+  TextExportOptions options;
+  OptionsGraph graph;
+  EXPECT_EQ(runDriven(
+                [](wxWindow* d) {
+                  click(d, 1528);
+                  click(d, wxID_CANCEL);
+                },
+                [&] { return runExportOptionsDialog(nullptr, options); }),
+            1);
+  EXPECT_EQ(options.scanPoint, TextExportOptions().scanPoint);
+  EXPECT_EQ(runDriven(
+                [](wxWindow* d) {
+                  type(d, 1112, "3");
+                  click(d, wxID_CANCEL);
+                },
+                [&] { return runGraphOptionsDialog(nullptr, graph); }),
+            1);
+  EXPECT_EQ(graph.tabsX, 10);
+}
+
+TEST(SettingsDialogs, DisplayAndGraphOkChangeTheirGroups) {
+  OptionsDisplay display;
+  EXPECT_EQ(runDriven(
+                [](wxWindow* d) {
+                  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(1328))->GetValue(), "3.335");
+                  type(d, 1328, "10");
+                  dynamic_cast<wxRadioButton*>(d->FindWindow(1177))->SetValue(true);
+                  click(d, wxID_OK);
+                },
+                [&] { return runDisplayOptionsDialog(nullptr, display); }),
+            0);
+  EXPECT_EQ(display.wheelSensitivity, 20.0);
+  EXPECT_EQ(display.sampleColouring, SampleWireFrame);
+
+  OptionsGraph graph;
+  EXPECT_EQ(runDriven(
+                [](wxWindow* d) {
+                  for (int id : {1104, 1105, 1106, 1107, 1108, 1109, 1110, 1111, 1112, 1113, 1417, 1230, 1231})
+                    EXPECT_TRUE(shown(d, id)) << id;
+                  type(d, 1113, "8");
+                  toggle(d, 1417, true);
+                  click(d, wxID_OK);
+                },
+                [&] { return runGraphOptionsDialog(nullptr, graph); }),
+            0);
+  EXPECT_EQ(graph.tabsY, 8);
+  EXPECT_EQ(graph.normalize, 1);
+}
+
+TEST(SettingsDialogs, UserScalesFollowEachEditOnFocusLoss) {
+  const GraphData data(10, 0, 0, "t", "x", "y", 0.0, 100.0);
+  OptionsGraph graph;
+  EXPECT_EQ(runDriven(
+                [&](wxWindow* d) {
+                  type(d, 1174, "-3.7");
+                  wxFocusEvent lost(wxEVT_KILL_FOCUS, 1174);
+                  lost.SetEventObject(d->FindWindow(1174));
+                  d->FindWindow(1174)->ProcessWindowEvent(lost);
+                  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(1174))->GetValue(), "-4");
+                  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(1172))->GetValue().ToStdString(),
+                            formatDoubleField(data.getBinPosition(-4)));
+                  click(d, wxID_OK);
+                },
+                [&] { return runUserScalesDialog(nullptr, graph, data); }),
+            0);
+  EXPECT_EQ(graph.userFirstBin, -4);
+  EXPECT_EQ(graph.userMinimumX, data.getBinPosition(-4));
+}
+
+TEST(SettingsDialogs, ADFOkClampsAndAssigns) {
+  OptionsADFSet adf;
+  EXPECT_EQ(runDriven(
+                [](wxWindow* d) {
+                  type(d, 1326, "300");
+                  type(d, 1327, "100");
+                  click(d, wxID_OK);
+                },
+                [&] { return runADFSettingsDialog(nullptr, adf, nullptr); }),
+            0);
+  EXPECT_DOUBLE_EQ(adf.minAngle, 0.3);
+  EXPECT_DOUBLE_EQ(adf.maxAngle, 0.3);
+}
+
+}  // namespace
