@@ -1,0 +1,13 @@
+#pragma once
+// The program's pictures, drawn in code: the tool-bar buttons, the window and file
+// icons and the splash.
+
+#include <wx/bitmap.h>
+#include <wx/icon.h>
+
+// The 16x15 button of a command id.
+wxBitmap toolBarBitmap(int commandId);
+// The application's icon (a beam entering a sample).
+wxIcon applicationIcon();
+// The start-up picture.
+wxBitmap splashBitmap();
