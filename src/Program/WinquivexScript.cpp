@@ -1,5 +1,6 @@
 #include "Program/WinquivexScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -17,6 +18,9 @@
 #include "Program/WinquivexApp.h"
 #include "Program/WinquivexFrame.h"
 #include "QuivexCommands.h"
+#include "Simulation/SimulationState.h"
+#include "Simulation/quivex_simulator.h"
+#include "Simulation/simulation_.h"
 
 namespace {
 
@@ -121,20 +125,22 @@ bool WinquivexScript::run(const std::string& line) {
     });
     if (!found.IsOk()) fail("no tree node \"" + rest + "\"");
     else tree.SelectItem(found);
-  } else if (verb == "wait-status") {
-    const std::size_t cut = rest.rfind(' ');
-    const std::string text = rest.substr(0, cut);
+  } else if (verb == "wait-finished") {
     if (!waiting_) {
       waiting_ = true;
-      waitUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(rest.substr(cut + 1)));
+      waitUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(rest));
     }
-    if (frame->GetStatusBar()->GetStatusText(0).utf8_string() == text) {
+    quivex_simulator* simulator = app_.simulator();
+    const bool finished = simulator && !simulator->simulations.empty() &&
+                          std::all_of(simulator->simulations.begin(), simulator->simulations.end(),
+                                      [](simulation_* s) { return s->getState() == SimulationFinished; });
+    if (finished) {
       waiting_ = false;
       return true;
     }
     if (std::chrono::steady_clock::now() > waitUntil_) {
       waiting_ = false;
-      fail("status never read \"" + text + "\"");
+      fail("the simulations did not finish");
     }
     return false;
   } else if (verb == "shot") {

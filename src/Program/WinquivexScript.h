@@ -6,7 +6,7 @@
 //   answer yes|no        the next question's answer
 //   command ID           a menu command
 //   select TEXT          selects the first tree node reading TEXT
-//   wait-status TEXT S   waits up to S seconds for the status bar's first pane
+//   wait-finished S      waits up to S seconds for every simulation to finish
 //   shot PATH            saves a PNG of the frame window
 //   dump PATH            writes title, status panes and tree to a text file
 //   exit                 the Exit command
