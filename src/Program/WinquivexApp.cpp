@@ -114,6 +114,8 @@ void WinquivexApp::wakeUIThread() { wxWakeUpIdle(); }
 void WinquivexApp::shutdown() {
   QuivexApp::shutdown();
   script_.reset();
+  // The splash must not keep the program alive once the frame window is gone.
+  if (splash_) splash_->Destroy();
   if (frameWindow_) {
     if (opener_) opener_->attachFrameWindow(nullptr, nullptr);
     if (history_) history_->Save(*wxConfigBase::Get());

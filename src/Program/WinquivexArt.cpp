@@ -117,11 +117,12 @@ wxBitmap splashBitmap() {
   dc.SetBrush(wxBrush(wxColour(120, 90, 50)));
   dc.DrawRectangle(0, surface, w, h - surface);
   dc.SetPen(wxPen(wxColour(140, 210, 255), 3));
-  dc.DrawLine(w / 2, 0, w / 2, surface);
+  const int beam = w * 2 / 3;
+  dc.DrawLine(beam, 0, beam, surface);
   std::mt19937 random(7);
   std::uniform_real_distribution<double> turn(-1.2, 1.2);
   for (int electron = 0; electron < 14; ++electron) {
-    double x = w / 2, y = surface, angle = M_PI / 2;
+    double x = beam, y = surface, angle = M_PI / 2;
     dc.SetPen(wxPen(electron % 3 ? wxColour(255, 200, 80) : wxColour(255, 120, 60), 1));
     for (int step = 0; step < 18 && y >= surface; ++step) {
       angle += turn(random);

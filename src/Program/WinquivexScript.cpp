@@ -144,7 +144,6 @@ bool WinquivexScript::run(const std::string& line) {
     }
     return false;
   } else if (verb == "shot") {
-    frame->Raise();
     if (!saveWindowShot(frame, rest)) fail("cannot save " + rest);
   } else if (verb == "dump") {
     std::ofstream out(rest);
