@@ -121,6 +121,42 @@ TEST_F(Winquivex, AFileOnTheCommandLineIsNotOpened) {
   EXPECT_EQ(log().find("file dialog"), std::string::npos);
 }
 
+// Bytes of a 24-bit BMP: pixel (x, y) from the top, as red, green, blue.
+struct BmpFile {
+  explicit BmpFile(const std::string& bytes) : bytes(bytes) {}
+  int32_t field(std::size_t at) const {
+    return static_cast<int32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                                static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
+  }
+  int width() const { return field(18); }
+  int height() const { return field(22); }
+  std::vector<int> rgb(int x, int y) const {
+    const std::size_t row = (3 * width() + 3) / 4 * 4;
+    const std::size_t at = 54 + row * (height() - 1 - y) + 3 * x;
+    return {static_cast<uint8_t>(bytes[at + 2]), static_cast<uint8_t>(bytes[at + 1]), static_cast<uint8_t>(bytes[at])};
+  }
+  std::string bytes;
+};
+
+TEST_F(Winquivex, ExportDisplayWithoutSelectionSavesTheBlankPicture) {
+  ASSERT_EQ(run({"file " + dir.file("pic"), "command 32958", "file", "command 32958", "exit"}), 0) << log();
+
+  // The typed name got ".bmp"; the cancelled second export wrote nothing more.
+  const BmpFile bmp(readWholeFile(dir.file("pic.bmp")));
+  ASSERT_GT(bmp.bytes.size(), 54u);
+  EXPECT_EQ(bmp.bytes.substr(0, 2), "BM");
+  EXPECT_GT(bmp.width(), 100);
+  EXPECT_GT(bmp.height(), 100);
+  EXPECT_EQ(bmp.bytes.size(), 54u + (3u * bmp.width() + 3) / 4 * 4 * bmp.height());
+  EXPECT_EQ(bmp.rgb(0, 0), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(bmp.rgb(1, 1), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(bmp.rgb(bmp.width() - 1, bmp.height() - 1), (std::vector<int>{0, 0, 0}));
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    if (entry.path().extension() == ".bmp") files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"pic.bmp"});
+}
+
 TEST_F(Winquivex, AScriptErrorEndsWithAFailingStatus) {
   EXPECT_EQ(run({"select no such node"}), 3);
   EXPECT_NE(log().find("no tree node"), std::string::npos);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <wx/font.h>
+#include <wx/graphics.h>
 
 namespace {
 
@@ -11,6 +12,9 @@ wxColour toWx(CanvasColour c) { return wxColour(c.red, c.green, c.blue); }
 }  // namespace
 
 WxCanvas2D::WxCanvas2D(wxDC& dc) : dc_(dc) {
+  // Pixel-exact lines and outlines, as the displays place them; GTK 3 draws through
+  // an antialiasing graphics context.
+  if (wxGraphicsContext* context = dc_.GetGraphicsContext()) context->SetAntialiasMode(wxANTIALIAS_NONE);
   dc_.SetPen(*wxBLACK_PEN);
   dc_.SetBrush(*wxWHITE_BRUSH);
   dc_.SetTextForeground(*wxBLACK);
