@@ -150,6 +150,7 @@ bool WinquivexScript::run(const std::string& line) {
     out << "title " << frame->GetTitle().utf8_string() << '\n';
     for (int pane = 0; pane < frame->GetStatusBar()->GetFieldsCount(); ++pane)
       out << "pane" << pane << ' ' << frame->GetStatusBar()->GetStatusText(pane).utf8_string() << '\n';
+    for (int index = 0; index < 4; ++index) out << "recent" << index << ' ' << app_.getRecentFile(index) << '\n';
     WxResultsTreeControl& tree = *frame->treeControl();
     const wxTreeItemId selected = tree.GetSelection();
     forEachNode(tree, tree.GetRootItem(), 0, [&](const wxTreeItemId& node, int depth) {

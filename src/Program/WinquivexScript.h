@@ -8,7 +8,7 @@
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish
 //   shot PATH            saves a PNG of the frame window
-//   dump PATH            writes title, status panes and tree to a text file
+//   dump PATH            writes title, status panes, recent files and tree to a file
 //   exit                 the Exit command
 // A failing line is reported on the standard error and ends the run with status 3.
 

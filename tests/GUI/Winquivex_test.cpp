@@ -157,6 +157,20 @@ TEST_F(Winquivex, ExportDisplayWithoutSelectionSavesTheBlankPicture) {
   EXPECT_EQ(files, std::vector<std::string>{"pic.bmp"});
 }
 
+TEST_F(Winquivex, TheRecentFileCommandReopensTheLastFile) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32941", "dump " + dir.file("closed.txt"),
+                 "command 57631", "command 57619", "command 57616", "dump " + dir.file("reopened.txt"), "exit"}),
+            0)
+      << log();
+  EXPECT_TRUE(dumpLines(dir.file("closed.txt"), "node ").empty());
+  EXPECT_EQ(dumpLines(dir.file("closed.txt"), "recent"),
+            (std::vector<std::string>{"0 " + kExampleSim, "1 ", "2 ", "3 "}));
+  const std::vector<std::string> reopened = dumpLines(dir.file("reopened.txt"), "node ");
+  ASSERT_FALSE(reopened.empty());
+  // A ".sim" has no recorded beam energy before its run.
+  EXPECT_EQ(reopened[0], "bulk_cu_20keV [0.00 KeV] *");
+}
+
 TEST_F(Winquivex, AScriptErrorEndsWithAFailingStatus) {
   EXPECT_EQ(run({"select no such node"}), 3);
   EXPECT_NE(log().find("no tree node"), std::string::npos);
