@@ -26,8 +26,7 @@ class SectionTreeControl {
   // Last among the top-level nodes.
   virtual Node appendRoot(const std::string& text, int image, SectionItem* item) = 0;
   // At index among parent's children.
-  virtual Node insertChild(Node parent, std::size_t index, const std::string& text, int image,
-                           SectionItem* item) = 0;
+  virtual Node insertChild(Node parent, std::size_t index, const std::string& text, int image, SectionItem* item) = 0;
   virtual void setText(Node node, const std::string& text) = 0;
   virtual void expand(Node node) = 0;
   // Selection changes while deleting are not reported.

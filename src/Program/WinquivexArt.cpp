@@ -58,9 +58,9 @@ wxBitmap toolBarBitmap(int commandId) {
   dc.SetPen(wxPen(wxColour(64, 64, 64)));
   if (commandId == CommandId::Run || commandId == CommandId::Pause || commandId == CommandId::Stop) {
     // Player symbols, as every recorder shows them.
-    dc.SetBrush(wxBrush(commandId == CommandId::Run ? wxColour(0, 160, 0)
-                                                    : commandId == CommandId::Pause ? wxColour(200, 160, 0)
-                                                                                    : wxColour(200, 0, 0)));
+    dc.SetBrush(wxBrush(commandId == CommandId::Run     ? wxColour(0, 160, 0)
+                        : commandId == CommandId::Pause ? wxColour(200, 160, 0)
+                                                        : wxColour(200, 0, 0)));
     if (commandId == CommandId::Run) {
       const wxPoint triangle[] = {{4, 2}, {13, 7}, {4, 12}};
       dc.DrawPolygon(3, triangle);

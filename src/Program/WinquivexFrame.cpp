@@ -37,8 +37,11 @@ bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 
 // The status bar's fields after the stretching first one are as wide as their first
 // texts.
-const char* const kInitialPanes[] = {"Backscattering Coefficient 0.000000 ", "Secondary Yield: 0.000000",
-                                     "Elapsed Time: 00:00:00", "Time Remaining: 00:00:00", "Progress:     0.0%",
+const char* const kInitialPanes[] = {"Backscattering Coefficient 0.000000 ",
+                                     "Secondary Yield: 0.000000",
+                                     "Elapsed Time: 00:00:00",
+                                     "Time Remaining: 00:00:00",
+                                     "Progress:     0.0%",
                                      "                        "};
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
-#include <wx/gdicmn.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
@@ -46,8 +46,8 @@ bool saveWindowShot(wxWindow* window, const std::string& path) {
   // screen device context cannot be read under GTK 3.
   ::Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width, rect.height, AllPlanes,
-                           ZPixmap);
+  XImage* shot =
+      XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width, rect.height, AllPlanes, ZPixmap);
   bool saved = false;
   if (shot) {
     wxImage image(rect.width, rect.height);
@@ -123,8 +123,10 @@ bool WinquivexScript::run(const std::string& line) {
       if (tree.GetItemText(node).utf8_string() == rest) found = node;
       return !found.IsOk();
     });
-    if (!found.IsOk()) fail("no tree node \"" + rest + "\"");
-    else tree.SelectItem(found);
+    if (!found.IsOk())
+      fail("no tree node \"" + rest + "\"");
+    else
+      tree.SelectItem(found);
   } else if (verb == "wait-finished") {
     if (!waiting_) {
       waiting_ = true;

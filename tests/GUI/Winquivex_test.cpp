@@ -4,7 +4,6 @@
 // dumps of title, status bar and tree, and looks at the screenshots.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -65,23 +64,27 @@ void expectNotBlank(const std::string& png) {
   }
 }
 
+// Runs the program in dir on script (lines joined), with dir as its home and its own
+// data folder, the standard error into "stderr.txt"; returns the exit status.
+int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments) {
+  std::string text;
+  for (const std::string& line : script) text += line + "\n";
+  const std::string scriptPath = dir.write("script.txt", text);
+  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
+                              dir.file("data") + "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 300 '" + kProgram +
+                              "' " + arguments + " 2>'" + dir.file("stderr.txt") + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class Winquivex : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   }
 
-  // Runs the program on script (lines joined) with its own home and data folders;
-  // returns the exit status.
   int run(const std::vector<std::string>& script, const std::string& arguments = "") {
-    std::string text;
-    for (const std::string& line : script) text += line + "\n";
-    const std::string scriptPath = dir.write("script.txt", text);
-    const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
-                                dir.file("data") + "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 300 '" +
-                                kProgram + "' " + arguments + " 2>'" + dir.file("stderr.txt") + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runProgram(dir, script, arguments);
   }
   std::string log() { return readWholeFile(dir.file("stderr.txt")); }
 
@@ -126,7 +129,8 @@ struct BmpFile {
   explicit BmpFile(const std::string& bytes) : bytes(bytes) {}
   int32_t field(std::size_t at) const {
     return static_cast<int32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-                                static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
+                                static_cast<uint8_t>(bytes[at + 2]) << 16 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
   }
   int width() const { return field(18); }
   int height() const { return field(22); }
@@ -210,16 +214,7 @@ class WinquivexResults : public simtest::Simulator {
     return path;
   }
 
-  int run(const std::vector<std::string>& script) {
-    std::string text;
-    for (const std::string& line : script) text += line + "\n";
-    const std::string scriptPath = dir.write("script.txt", text);
-    const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
-                                dir.file("data") + "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 300 '" +
-                                kProgram + "' 2>'" + dir.file("stderr.txt") + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int run(const std::vector<std::string>& script) { return runProgram(dir, script, ""); }
   std::string log() { return readWholeFile(dir.file("stderr.txt")); }
 
   TempDir dir;

@@ -47,8 +47,8 @@ std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& 
   // The dialog's own prompt only saw the name as typed.
   std::error_code ignored;
   if (path != typed && std::filesystem::exists(path, ignored)) {
-    const std::string question = std::filesystem::path(path).filename().string() +
-                                 " already exists.\nDo you want to replace it?";
+    const std::string question =
+        std::filesystem::path(path).filename().string() + " already exists.\nDo you want to replace it?";
     if (wxMessageBox(fromUtf8(question), "Confirm Save As", wxYES_NO | wxICON_WARNING, parent) != wxYES)
       return std::nullopt;
   }
@@ -62,8 +62,8 @@ std::vector<std::string> askOpenFilePaths(wxWindow* parent, const std::string& f
   }
   long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
   if (multiple) style |= wxFD_MULTIPLE;
-  wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                      fromUtf8(toolkitWildcard(filter)), style);
+  wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, fromUtf8(toolkitWildcard(filter)),
+                      style);
   if (dialog.ShowModal() != wxID_OK) return {};
   wxArrayString paths;
   if (multiple)

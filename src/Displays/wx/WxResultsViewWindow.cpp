@@ -1,7 +1,6 @@
 #include "Displays/wx/WxResultsViewWindow.h"
 
 #include <GL/gl.h>
-
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -72,8 +71,7 @@ void WxViewGLCanvas::onPaint(wxPaintEvent&) {
   }
 }
 
-WxResultsViewWindow::WxResultsViewWindow(wxWindow* parent, ResultsView* view)
-    : wxPanel(parent, wxID_ANY), view_(view) {
+WxResultsViewWindow::WxResultsViewWindow(wxWindow* parent, ResultsView* view) : wxPanel(parent, wxID_ANY), view_(view) {
   panel2D_ = new wxPanel(this, wxID_ANY);
   panel2D_->SetBackgroundStyle(wxBG_STYLE_PAINT);
   panel2D_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -108,8 +106,8 @@ WxResultsViewWindow::WxResultsViewWindow(wxWindow* parent, ResultsView* view)
 WxResultsViewWindow::~WxResultsViewWindow() { view_->attachWindow(nullptr); }
 
 void WxResultsViewWindow::bindMouse(wxWindow* window) {
-  for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION,
-                           wxEVT_MOUSEWHEEL})
+  for (const auto& type :
+       {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
     window->Bind(type, &WxResultsViewWindow::onMouse, this);
   window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { view_->captureLost(); });
 }
@@ -135,9 +133,7 @@ void WxResultsViewWindow::onMouse(wxMouseEvent& event) {
   }
 }
 
-void WxResultsViewWindow::invalidate() {
-  (glShown_ ? static_cast<wxWindow*>(canvasGL_) : panel2D_)->Refresh(false);
-}
+void WxResultsViewWindow::invalidate() { (glShown_ ? static_cast<wxWindow*>(canvasGL_) : panel2D_)->Refresh(false); }
 
 void WxResultsViewWindow::showGLSurface(bool gl) {
   if (gl == glShown_) return;
