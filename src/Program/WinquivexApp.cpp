@@ -9,6 +9,7 @@
 #include <wx/splash.h>
 
 #include "Dialogs/DesktopFileTypes.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxOpenDialogAction.h"
 #include "MainFrameAction.h"
 #include "Program/WinquivexArt.h"
@@ -57,6 +58,9 @@ bool WinquivexApp::OnInit() {
   history_->Load(*config);
   writeDesktopFileTypes(userDataDirectory(), executablePath());
 
+  const char* script = std::getenv("QUIVEX_GUI_SCRIPT");
+  // A scripted run never waits for a person, not even for the simulator's question.
+  if (script && *script) scriptedAnswers().active = true;
   if (!createFrameAndSimulator()) return false;
   frameWindow_ = new WinquivexFrame(mainFrame(), history_.get());
   opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
@@ -74,7 +78,7 @@ bool WinquivexApp::OnInit() {
                                  nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
 
-  if (const char* script = std::getenv("QUIVEX_GUI_SCRIPT"); script && *script) {
+  if (script && *script) {
     script_ = std::make_unique<WinquivexScript>(script, *this);
     script_->start();
   }
