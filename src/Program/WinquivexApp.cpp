@@ -6,6 +6,9 @@
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/filehistory.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
 #include <wx/splash.h>
 
 #include "Dialogs/DesktopFileTypes.h"
@@ -26,6 +29,21 @@ constexpr int kSplashMilliseconds = 4000;
 std::string executablePath() {
   std::error_code ignored;
   return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+// The file types' icons beside their MIME definitions; like those, rewritten at every
+// start, failures ignored.
+void writeFileTypeIcons(const std::string& dataDirectory) {
+  if (dataDirectory.empty()) return;
+  const std::filesystem::path folder = std::filesystem::path(dataDirectory) / "icons/hicolor/32x32/mimetypes";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  for (int type = 0; type < 2; ++type) {
+    const std::string path = (folder / (std::string(kDesktopFileTypes[type].iconName) + ".png")).string();
+    wxLogNull quiet;
+    fileTypeIcon(type).ConvertToImage().SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+  }
 }
 
 }  // namespace
@@ -57,6 +75,7 @@ bool WinquivexApp::OnInit() {
   history_ = std::make_unique<wxFileHistory>(kRecentFiles, CommandId::RecentFileFirst);
   history_->Load(*config);
   writeDesktopFileTypes(userDataDirectory(), executablePath());
+  writeFileTypeIcons(userDataDirectory());
 
   const char* script = std::getenv("QUIVEX_GUI_SCRIPT");
   // A scripted run never waits for a person, not even for the simulator's question.

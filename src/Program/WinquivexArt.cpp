@@ -106,6 +106,32 @@ wxIcon applicationIcon() {
   return icon;
 }
 
+wxBitmap fileTypeIcon(int type) {
+  wxBitmap bitmap(32, 32, 24);
+  wxMemoryDC dc(bitmap);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  // A page with a folded corner, a beam above a sample; data files carry a curve.
+  dc.SetPen(*wxBLACK_PEN);
+  dc.SetBrush(wxBrush(type == 0 ? wxColour(230, 240, 255) : wxColour(255, 245, 220)));
+  const wxPoint page[] = {{4, 1}, {21, 1}, {28, 8}, {28, 30}, {4, 30}};
+  dc.DrawPolygon(5, page);
+  dc.DrawLine(21, 1, 21, 8);
+  dc.DrawLine(21, 8, 28, 8);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxColour(150, 110, 60)));
+  dc.DrawRectangle(7, 20, 19, 8);
+  dc.SetPen(wxPen(wxColour(0, 90, 200), 2));
+  dc.DrawLine(16, 6, 16, 20);
+  if (type == 1) {
+    dc.SetPen(wxPen(wxColour(200, 0, 0), 2));
+    const wxPoint curve[] = {{7, 17}, {11, 12}, {16, 9}, {21, 12}, {25, 17}};
+    dc.DrawLines(5, curve);
+  }
+  dc.SelectObject(wxNullBitmap);
+  return bitmap;
+}
+
 wxBitmap splashBitmap() {
   const int w = 420, h = 260;
   wxBitmap bitmap(w, h, 24);
@@ -117,7 +143,7 @@ wxBitmap splashBitmap() {
   dc.SetBrush(wxBrush(wxColour(120, 90, 50)));
   dc.DrawRectangle(0, surface, w, h - surface);
   dc.SetPen(wxPen(wxColour(140, 210, 255), 3));
-  const int beam = w * 2 / 3;
+  const int beam = w * 3 / 4;
   dc.DrawLine(beam, 0, beam, surface);
   std::mt19937 random(7);
   std::uniform_real_distribution<double> turn(-1.2, 1.2);

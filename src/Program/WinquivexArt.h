@@ -9,5 +9,7 @@
 wxBitmap toolBarBitmap(int commandId);
 // The application's icon (a beam entering a sample).
 wxIcon applicationIcon();
+// The 32x32 desktop icon of a file type: 0 simulation files, 1 simulation data files.
+wxBitmap fileTypeIcon(int type);
 // The start-up picture.
 wxBitmap splashBitmap();

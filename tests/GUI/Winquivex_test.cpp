@@ -46,7 +46,7 @@ std::vector<std::string> dumpLines(const std::string& dump, const std::string& p
 }
 
 // A screenshot that shows a window: many colours, not one flat fill.
-void expectNotBlank(const std::string& png) {
+void expectNotBlank(const std::string& png, std::size_t leastColours = 20) {
   ASSERT_TRUE(fs::exists(png)) << png;
   wxImage image;
   ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG)) << png;
@@ -54,7 +54,7 @@ void expectNotBlank(const std::string& png) {
   const unsigned char* rgb = image.GetData();
   for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
     colours.insert(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
-  EXPECT_GE(colours.size(), 20u) << png;
+  EXPECT_GE(colours.size(), leastColours) << png;
   // Kept for people to look at when QUIVEX_GUI_SHOTS names a folder.
   if (const char* keep = std::getenv("QUIVEX_GUI_SHOTS")) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -125,6 +125,8 @@ TEST_F(Winquivex, StartsWithMenusToolBarAndStatusBarAndExitsCleanly) {
   const std::string mime = readWholeFile(dir.file("data/mime/packages/winquivex.xml"));
   EXPECT_NE(mime.find("Winquivex Simulation Files"), std::string::npos);
   EXPECT_NE(mime.find("Winquivex Simulation Data Files"), std::string::npos);
+  for (const char* icon : {"winquivex-simulation.png", "winquivex-simulation-data.png"})
+    expectNotBlank(dir.file(std::string("data/icons/hicolor/32x32/mimetypes/") + icon), 5);
 }
 
 TEST_F(Winquivex, AFileOnTheCommandLineIsNotOpened) {
