@@ -1,0 +1,33 @@
+#pragma once
+// The toolkit's file dialogs and message boxes as the application uses them: filters
+// in the program's own notation, a default extension added to typed names, an
+// overwrite question for the final name. A scripted run (the GUI tests) answers
+// them from a queue instead of showing them.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+// The answers of a scripted run, oldest first. While scripted, message boxes are
+// written to the standard error and questions take the queued yes/no (default no).
+struct ScriptedAnswers {
+  bool active = false;
+  std::deque<std::string> files;  // one per file dialog; "" cancels
+  std::deque<bool> questions;
+};
+ScriptedAnswers& scriptedAnswers();
+
+// A save dialog; with defaultPattern "*.qvx" a typed "run" becomes "run.qvx". Nothing
+// when cancelled.
+std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& filter,
+                                           const std::string& defaultPattern, const std::string& initialPath);
+// An open dialog, one path per chosen file in the dialog's order; empty when cancelled.
+std::vector<std::string> askOpenFilePaths(wxWindow* parent, const std::string& filter, bool multiple);
+
+// Ownerless boxes: a Yes/No question, an OK message, an error.
+bool askYesNoBox(const std::string& text, const std::string& caption);
+void showMessageBox(const std::string& text, const std::string& caption);
+void showErrorBox(const std::string& text, const std::string& caption);

@@ -1,0 +1,181 @@
+#include "Program/WinquivexApp.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/filehistory.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
+#include <wx/splash.h>
+
+#include "Dialogs/DesktopFileTypes.h"
+#include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxOpenDialogAction.h"
+#include "MainFrameAction.h"
+#include "Program/WinquivexArt.h"
+#include "Program/WinquivexFrame.h"
+#include "Program/WinquivexScript.h"
+#include "QuivexCommands.h"
+#include "QuivexMainFrame.h"
+
+namespace {
+
+constexpr int kRecentFiles = 4;
+constexpr int kSplashMilliseconds = 4000;
+
+std::string executablePath() {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+// The file types' icons beside their MIME definitions; like those, rewritten at every
+// start, failures ignored.
+void writeFileTypeIcons(const std::string& dataDirectory) {
+  if (dataDirectory.empty()) return;
+  const std::filesystem::path folder = std::filesystem::path(dataDirectory) / "icons/hicolor/32x32/mimetypes";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  for (int type = 0; type < 2; ++type) {
+    const std::string path = (folder / (std::string(kDesktopFileTypes[type].iconName) + ".png")).string();
+    wxLogNull quiet;
+    fileTypeIcon(type).ConvertToImage().SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+  }
+}
+
+}  // namespace
+
+// The neutral frame's way to the frame window, which may not exist (yet or any more).
+class WinquivexFrameAction : public MainFrameAction {
+ public:
+  explicit WinquivexFrameAction(WinquivexApp* app) : app_(app) {}
+  void refreshMainFrame() override { app_->refreshFrameWindow(); }
+
+ private:
+  WinquivexApp* app_;
+};
+
+WinquivexApp::WinquivexApp() { Bind(wxEVT_IDLE, &WinquivexApp::onIdle, this); }
+
+WinquivexApp::~WinquivexApp() { QuivexApp::shutdown(); }
+
+QuivexMainFrame* WinquivexApp::createMainFrame() {
+  opener_ = new WxOpenDialogAction;
+  return new QuivexMainFrame(opener_, this, new WinquivexFrameAction(this));
+}
+
+bool WinquivexApp::OnInit() {
+  // A file named on the command line is not opened, but it keeps the splash away.
+  const bool anyArgument = argc > 1;
+  SetAppName("quivex");
+  wxConfigBase* config = wxConfigBase::Get();
+  history_ = std::make_unique<wxFileHistory>(kRecentFiles, CommandId::RecentFileFirst);
+  history_->Load(*config);
+  writeDesktopFileTypes(userDataDirectory(), executablePath());
+  writeFileTypeIcons(userDataDirectory());
+
+  const char* script = std::getenv("QUIVEX_GUI_SCRIPT");
+  // A scripted run never waits for a person, not even for the simulator's question.
+  if (script && *script) scriptedAnswers().active = true;
+  if (!createFrameAndSimulator()) return false;
+  frameWindow_ = new WinquivexFrame(mainFrame(), history_.get());
+  opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
+  frameWindow_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+    try {
+      shutdown();
+    } catch (...) {
+    }
+  });
+  refreshFrameWindow();
+  frameWindow_->Show();
+
+  if (!anyArgument)
+    splash_ = new wxSplashScreen(splashBitmap(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, kSplashMilliseconds,
+                                 nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
+
+  if (script && *script) {
+    script_ = std::make_unique<WinquivexScript>(script, *this);
+    script_->start();
+  }
+  return true;
+}
+
+int WinquivexApp::OnRun() {
+  const int status = wxApp::OnRun();
+  return scriptFailed_ ? 3 : status;
+}
+
+int WinquivexApp::FilterEvent(wxEvent& event) {
+  // A key or button anywhere closes the splash and goes no further.
+  if (splash_ && splash_->IsShown()) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
+      splash_->Close(true);
+      return Event_Processed;
+    }
+  }
+  return Event_Skip;
+}
+
+void WinquivexApp::onIdle(wxIdleEvent& event) {
+  event.Skip();
+  QuivexMainFrame* frame = mainFrame();
+  if (!frame) return;
+  try {
+    if (frame->runOneQueuedCommand()) event.RequestMore();
+  } catch (...) {
+    // A queued message's failure is the engine's to report; the loop goes on.
+  }
+}
+
+void WinquivexApp::wakeUIThread() { wxWakeUpIdle(); }
+
+void WinquivexApp::shutdown() {
+  QuivexApp::shutdown();
+  script_.reset();
+  // The splash must not keep the program alive once the frame window is gone.
+  if (splash_) splash_->Destroy();
+  if (frameWindow_) {
+    if (opener_) opener_->attachFrameWindow(nullptr, nullptr);
+    if (history_) history_->Save(*wxConfigBase::Get());
+    WinquivexFrame* window = frameWindow_;
+    frameWindow_ = nullptr;
+    window->Destroy();
+  }
+}
+
+int WinquivexApp::OnExit() {
+  shutdown();
+  // Copied pictures and texts stay available after the program has gone.
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Flush();
+    wxTheClipboard->Close();
+  }
+  delete wxConfigBase::Set(nullptr);
+  return wxApp::OnExit();
+}
+
+void WinquivexApp::refreshFrameWindow() {
+  if (!frameWindow_) return;
+  frameWindow_->updateMenuItems();
+  frameWindow_->updateToolBarButtons();
+}
+
+void WinquivexApp::setTitle(const std::string& title) {
+  if (frameWindow_) frameWindow_->SetTitle(wxString::FromUTF8(title.c_str()));
+}
+
+void WinquivexApp::addToRecentFileList(const std::filesystem::path& path) {
+  history_->AddFileToHistory(wxString::FromUTF8(path.string().c_str()));
+  history_->Save(*wxConfigBase::Get());
+}
+
+std::string WinquivexApp::getRecentFile(int index) {
+  if (index < 0 || index >= kRecentFiles) throw std::out_of_range("recent file index");
+  if (static_cast<std::size_t>(index) >= history_->GetCount()) return "";
+  return history_->GetHistoryFile(index).utf8_string();
+}

@@ -1,0 +1,156 @@
+#include "Program/WinquivexFrame.h"
+
+#include <algorithm>
+#include <string>
+
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "Displays/ResultsTree.h"
+#include "Displays/ResultsView.h"
+#include "Displays/wx/WxResultsTreeControl.h"
+#include "Displays/wx/WxResultsViewWindow.h"
+#include "Program/WinquivexArt.h"
+#include "QuivexCommands.h"
+#include "QuivexMainFrame.h"
+
+namespace {
+
+// The prompt's first line is the status-bar help, the text after the break the tip.
+std::string promptHelp(const QuivexCommand& command) {
+  if (!command.prompt) return "";
+  const std::string prompt = command.prompt;
+  return prompt.substr(0, prompt.find('\n'));
+}
+
+std::string promptTip(const QuivexCommand& command) {
+  if (!command.prompt) return "";
+  const std::string prompt = command.prompt;
+  const std::size_t cut = prompt.find('\n');
+  return cut == std::string::npos ? "" : prompt.substr(cut + 1);
+}
+
+bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// The status bar's fields after the stretching first one are as wide as their first
+// texts.
+const char* const kInitialPanes[] = {"Backscattering Coefficient 0.000000 ",
+                                     "Secondary Yield: 0.000000",
+                                     "Elapsed Time: 00:00:00",
+                                     "Time Remaining: 00:00:00",
+                                     "Progress:     0.0%",
+                                     "                        "};
+
+}  // namespace
+
+WinquivexFrame::WinquivexFrame(QuivexMainFrame* frame, wxFileHistory* history)
+    : wxFrame(nullptr, wxID_ANY, "Quivex v3.3", wxDefaultPosition, wxSize(1100, 760)),
+      frame_(frame),
+      history_(history) {
+  SetIcon(applicationIcon());
+  buildMenus(history);
+  buildToolBar();
+  buildStatusBar();
+
+  splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
+  splitter_->SetMinimumPaneSize(20);
+  auto* view = static_cast<ResultsView*>(frame_->mainView());
+  auto* tree = static_cast<ResultsTree*>(frame_->sectionView());
+  tree_ = new WxResultsTreeControl(splitter_, tree, frame_);
+  view_ = new WxResultsViewWindow(splitter_, view);
+  splitter_->SplitVertically(tree_, view_, GetClientSize().GetWidth() / 4);
+
+  Bind(wxEVT_MENU, &WinquivexFrame::onCommand, this);
+}
+
+WinquivexFrame::~WinquivexFrame() {
+  if (history_ && recentMenu_) history_->RemoveMenu(recentMenu_);
+}
+
+void WinquivexFrame::buildMenus(wxFileHistory* history) {
+  auto* bar = new wxMenuBar;
+  const std::vector<int> removed = removedMenuItems();
+  wxMenu* current = nullptr;
+  std::string currentName;
+  for (const QuivexCommand& command : commandTable()) {
+    if (!command.menu || contains(removed, command.id)) continue;
+    if (!current || currentName != command.menu) {
+      current = new wxMenu;
+      currentName = command.menu;
+      bar->Append(current, wxString::FromUTF8(currentName == "File" ? "&File" : command.menu));
+    }
+    if (command.id == CommandId::RecentFileFirst) {
+      // The history lists its entries (ids 57616 on) in this submenu.
+      auto* recent = new wxMenu;
+      current->AppendSeparator();
+      current->AppendSubMenu(recent, "Recent Files");
+      current->AppendSeparator();
+      recentMenu_ = recent;
+      if (history) {
+        history->UseMenu(recent);
+        history->AddFilesToMenu(recent);
+      }
+      continue;
+    }
+    current->Append(command.id, wxString::FromUTF8(command.menuText), wxString::FromUTF8(promptHelp(command).c_str()));
+  }
+  SetMenuBar(bar);
+}
+
+void WinquivexFrame::buildToolBar() {
+  wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+  bar->SetToolBitmapSize(wxSize(16, 15));
+  const std::vector<int> hidden = hiddenToolBarButtons();
+  for (int id : toolBarOrder()) {
+    if (id == 0) {
+      bar->AddSeparator();
+      continue;
+    }
+    if (contains(hidden, id)) continue;
+    const QuivexCommand* command = findCommand(id);
+    if (!command) continue;
+    bar->AddTool(id, wxString::FromUTF8(promptTip(*command).c_str()), toolBarBitmap(id),
+                 wxString::FromUTF8(promptTip(*command).c_str()), wxITEM_NORMAL);
+    bar->SetToolLongHelp(id, wxString::FromUTF8(promptHelp(*command).c_str()));
+  }
+  bar->Realize();
+}
+
+void WinquivexFrame::buildStatusBar() {
+  wxStatusBar* bar = CreateStatusBar(7);
+  int widths[7] = {-1};
+  for (int pane = 1; pane < 7; ++pane) widths[pane] = bar->GetTextExtent(kInitialPanes[pane - 1]).GetWidth() + 12;
+  bar->SetStatusWidths(7, widths);
+  bar->SetStatusText("Ready", 0);
+  for (int pane = 1; pane < 7; ++pane) bar->SetStatusText(kInitialPanes[pane - 1], pane);
+  SetStatusBarPane(0);
+}
+
+bool WinquivexFrame::simulationDisplayed() const { return !frame_->getDisplayedSimulations().empty(); }
+
+void WinquivexFrame::updateMenuItems() {
+  const bool displayed = simulationDisplayed();
+  wxMenuBar* bar = GetMenuBar();
+  for (const QuivexCommand& command : commandTable()) {
+    if (command.id == CommandId::RecentFileFirst) continue;
+    if (wxMenuItem* item = bar->FindItem(command.id)) item->Enable(isMenuItemEnabled(command.id, displayed));
+  }
+}
+
+void WinquivexFrame::updateToolBarButtons() {
+  const bool displayed = simulationDisplayed();
+  wxToolBar* bar = GetToolBar();
+  for (int id : toolBarOrder())
+    if (id != 0 && bar->FindById(id)) bar->EnableTool(id, isToolBarButtonEnabled(id, displayed));
+}
+
+void WinquivexFrame::onCommand(wxCommandEvent& event) {
+  // executeCommand shows what goes wrong; nothing may leave a handler.
+  try {
+    if (!executeCommand(*frame_, event.GetId())) event.Skip();
+  } catch (...) {
+  }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The main window: menus and tool bar built from the command table, the status bar,
+// and the splitter with the results tree on the left and the main view on the right.
+// Every menu item, button and accelerator goes through the one command dispatcher.
+
+#include <wx/frame.h>
+
+class QuivexMainFrame;
+class ResultsTree;
+class ResultsView;
+class WxResultsTreeControl;
+class WxResultsViewWindow;
+class wxFileHistory;
+class wxMenu;
+class wxSplitterWindow;
+
+class WinquivexFrame : public wxFrame {
+ public:
+  WinquivexFrame(QuivexMainFrame* frame, wxFileHistory* history);
+  ~WinquivexFrame() override;
+
+  // Menu items and tool-bar buttons by whether a simulation is displayed.
+  void updateMenuItems();
+  void updateToolBarButtons();
+
+  WxResultsTreeControl* treeControl() const { return tree_; }
+  WxResultsViewWindow* viewWindow() const { return view_; }
+
+ private:
+  void buildMenus(wxFileHistory* history);
+  void buildToolBar();
+  void buildStatusBar();
+  void onCommand(wxCommandEvent& event);
+  bool simulationDisplayed() const;
+
+  QuivexMainFrame* frame_;
+  wxFileHistory* history_;
+  wxMenu* recentMenu_ = nullptr;
+  wxSplitterWindow* splitter_ = nullptr;
+  WxResultsTreeControl* tree_ = nullptr;
+  WxResultsViewWindow* view_ = nullptr;
+};

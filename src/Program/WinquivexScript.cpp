@@ -1,0 +1,168 @@
+#include "Program/WinquivexScript.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/statusbr.h>
+#include <wx/treectrl.h>
+
+#include "Dialogs/wx/WxFileDialogs.h"
+#include "Displays/wx/WxResultsTreeControl.h"
+#include "Program/WinquivexApp.h"
+#include "Program/WinquivexFrame.h"
+#include "QuivexCommands.h"
+#include "Simulation/SimulationState.h"
+#include "Simulation/quivex_simulator.h"
+#include "Simulation/simulation_.h"
+
+namespace {
+
+constexpr int kTickMilliseconds = 250;
+
+// Depth first, in display order.
+void forEachNode(wxTreeCtrl& tree, const wxTreeItemId& node, int depth,
+                 const std::function<bool(const wxTreeItemId&, int)>& visit) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = tree.GetFirstChild(node, cookie); child.IsOk(); child = tree.GetNextChild(node, cookie)) {
+    if (!visit(child, depth)) return;
+    forEachNode(tree, child, depth + 1, visit);
+  }
+}
+
+}  // namespace
+
+bool saveWindowShot(wxWindow* window, const std::string& path) {
+  window->Update();
+  const wxRect rect = window->GetScreenRect().Intersect(wxRect(wxGetDisplaySize()));
+  if (rect.IsEmpty()) return false;
+  // The screen as the X server holds it, OpenGL canvases included; the toolkit's own
+  // screen device context cannot be read under GTK 3.
+  ::Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XImage* shot =
+      XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width, rect.height, AllPlanes, ZPixmap);
+  bool saved = false;
+  if (shot) {
+    wxImage image(rect.width, rect.height);
+    unsigned char* rgb = image.GetData();
+    for (int y = 0; y < rect.height; ++y)
+      for (int x = 0; x < rect.width; ++x, rgb += 3) {
+        const unsigned long pixel = XGetPixel(shot, x, y);
+        rgb[0] = static_cast<unsigned char>((pixel & shot->red_mask) >> 16);
+        rgb[1] = static_cast<unsigned char>((pixel & shot->green_mask) >> 8);
+        rgb[2] = static_cast<unsigned char>(pixel & shot->blue_mask);
+      }
+    XDestroyImage(shot);
+    saved = image.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+  }
+  XCloseDisplay(display);
+  return saved;
+}
+
+WinquivexScript::WinquivexScript(const std::string& path, WinquivexApp& app) : app_(app), timer_(this) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') lines_.push_back(line);
+  if (!in.eof()) std::fprintf(stderr, "script: cannot read %s\n", path.c_str());
+  scriptedAnswers().active = true;
+  wxImage::AddHandler(new wxPNGHandler);
+  Bind(wxEVT_TIMER, &WinquivexScript::onTimer, this);
+}
+
+void WinquivexScript::start() { timer_.Start(kTickMilliseconds); }
+
+void WinquivexScript::fail(const std::string& why) {
+  std::fprintf(stderr, "script failed at line %zu: %s\n", next_ + 1, why.c_str());
+  app_.scriptFailed();
+  next_ = lines_.size();
+  wxCommandEvent exit(wxEVT_MENU, CommandId::Exit);
+  if (app_.frameWindow()) app_.frameWindow()->GetEventHandler()->AddPendingEvent(exit);
+}
+
+void WinquivexScript::onTimer(wxTimerEvent&) {
+  if (next_ >= lines_.size() || !app_.frameWindow()) {
+    timer_.Stop();
+    return;
+  }
+  try {
+    const std::string line = lines_[next_];
+    if (run(line) && next_ < lines_.size()) {
+      std::fprintf(stderr, "script: %s\n", line.c_str());
+      ++next_;
+    }
+  } catch (const std::exception& error) {
+    fail(error.what());
+  }
+}
+
+bool WinquivexScript::run(const std::string& line) {
+  std::istringstream in(line);
+  std::string verb, rest;
+  in >> verb;
+  std::getline(in >> std::ws, rest);
+  WinquivexFrame* frame = app_.frameWindow();
+
+  if (verb == "file") {
+    scriptedAnswers().files.push_back(rest);
+  } else if (verb == "answer") {
+    scriptedAnswers().questions.push_back(rest == "yes");
+  } else if (verb == "command" || verb == "exit") {
+    wxCommandEvent command(wxEVT_MENU, verb == "exit" ? CommandId::Exit : std::stoi(rest));
+    frame->GetEventHandler()->AddPendingEvent(command);
+  } else if (verb == "select") {
+    WxResultsTreeControl& tree = *frame->treeControl();
+    wxTreeItemId found;
+    forEachNode(tree, tree.GetRootItem(), 0, [&](const wxTreeItemId& node, int) {
+      if (tree.GetItemText(node).utf8_string() == rest) found = node;
+      return !found.IsOk();
+    });
+    if (!found.IsOk())
+      fail("no tree node \"" + rest + "\"");
+    else
+      tree.SelectItem(found);
+  } else if (verb == "wait-finished") {
+    if (!waiting_) {
+      waiting_ = true;
+      waitUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(rest));
+    }
+    quivex_simulator* simulator = app_.simulator();
+    const bool finished = simulator && !simulator->simulations.empty() &&
+                          std::all_of(simulator->simulations.begin(), simulator->simulations.end(),
+                                      [](simulation_* s) { return s->getState() == SimulationFinished; });
+    if (finished) {
+      waiting_ = false;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > waitUntil_) {
+      waiting_ = false;
+      fail("the simulations did not finish");
+    }
+    return false;
+  } else if (verb == "shot") {
+    if (!saveWindowShot(frame, rest)) fail("cannot save " + rest);
+  } else if (verb == "dump") {
+    std::ofstream out(rest);
+    out << "title " << frame->GetTitle().utf8_string() << '\n';
+    for (int pane = 0; pane < frame->GetStatusBar()->GetFieldsCount(); ++pane)
+      out << "pane" << pane << ' ' << frame->GetStatusBar()->GetStatusText(pane).utf8_string() << '\n';
+    for (int index = 0; index < 4; ++index) out << "recent" << index << ' ' << app_.getRecentFile(index) << '\n';
+    WxResultsTreeControl& tree = *frame->treeControl();
+    const wxTreeItemId selected = tree.GetSelection();
+    forEachNode(tree, tree.GetRootItem(), 0, [&](const wxTreeItemId& node, int depth) {
+      out << "node " << std::string(2 * depth, ' ') << tree.GetItemText(node).utf8_string()
+          << (selected.IsOk() && node == selected ? " *" : "") << '\n';
+      return true;
+    });
+    if (!out) fail("cannot write " + rest);
+  } else {
+    fail("unknown line \"" + line + "\"");
+  }
+  return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A test-only way to drive the program: when QUIVEX_GUI_SCRIPT names a file, its
+// lines are carried out one per timer tick, through the same paths a user takes
+// (commands go to the frame window as menu events, dialogs take queued answers):
+//   file PATH            the next file dialog chooses PATH ("file" alone cancels)
+//   answer yes|no        the next question's answer
+//   command ID           a menu command
+//   select TEXT          selects the first tree node reading TEXT
+//   wait-finished S      waits up to S seconds for every simulation to finish
+//   shot PATH            saves a PNG of the frame window
+//   dump PATH            writes title, status panes, recent files and tree to a file
+//   exit                 the Exit command
+// A failing line is reported on the standard error and ends the run with status 3.
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+class WinquivexApp;
+
+class WinquivexScript : public wxEvtHandler {
+ public:
+  WinquivexScript(const std::string& path, WinquivexApp& app);
+  void start();
+
+ private:
+  void onTimer(wxTimerEvent& event);
+  // True when the line is done; false to try it again on the next tick.
+  bool run(const std::string& line);
+  void fail(const std::string& why);
+
+  WinquivexApp& app_;
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+  wxTimer timer_;
+  bool waiting_ = false;
+  std::chrono::steady_clock::time_point waitUntil_;
+};
+
+// Saves a picture of window as it shows on screen; false when it could not be taken.
+bool saveWindowShot(wxWindow* window, const std::string& path);

@@ -1,0 +1,261 @@
+// The results tree and the main view over a real run, with a recording tree control
+// and view window: the nodes a build adds, what a selection shows, the display
+// builders of later display classes, and clearing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApplicationTestSupport.h"
+#include "Displays/ResultsTree.h"
+#include "Displays/ResultsView.h"
+
+namespace {
+
+using namespace apptest;
+
+// Nodes as a tree control keeps them.
+class RecordingTreeControl : public SectionTreeControl {
+ public:
+  struct TreeNode {
+    std::string text;
+    int image = 0;
+    SectionItem* item = nullptr;
+    std::vector<TreeNode*> children;
+  };
+
+  explicit RecordingTreeControl(ResultsTree& tree) : tree_(tree) { tree_.attachControl(this); }
+  ~RecordingTreeControl() override { tree_.attachControl(nullptr); }
+
+  Node appendRoot(const std::string& text, int image, SectionItem* item) override {
+    return add(&root_, root_.children.size(), text, image, item);
+  }
+  Node insertChild(Node parent, std::size_t index, const std::string& text, int image, SectionItem* item) override {
+    return add(static_cast<TreeNode*>(parent), index, text, image, item);
+  }
+  void setText(Node node, const std::string& text) override { static_cast<TreeNode*>(node)->text = text; }
+  void expand(Node) override {}
+  void deleteAllNodes() override {
+    // A control may report the selection moving while its nodes go.
+    if (!root_.children.empty()) tree_.onSelectionChanged(root_.children.front()->item);
+    root_.children.clear();
+    storage_.clear();
+  }
+  void selectNode(Node node) override { tree_.onSelectionChanged(static_cast<TreeNode*>(node)->item); }
+
+  // Depth first, indented by level.
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    flatten(root_, -1, out);
+    return out;
+  }
+  // The first node reading text.
+  TreeNode* find(const std::string& text) { return find(&root_, text); }
+
+ private:
+  Node add(TreeNode* parent, std::size_t index, const std::string& text, int image, SectionItem* item) {
+    storage_.push_back(std::make_unique<TreeNode>(TreeNode{text, image, item, {}}));
+    parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(index), storage_.back().get());
+    return storage_.back().get();
+  }
+  static void flatten(const TreeNode& node, int level, std::vector<std::string>& out) {
+    if (level >= 0) out.push_back(std::string(2 * level, ' ') + node.text);
+    for (const TreeNode* child : node.children) flatten(*child, level + 1, out);
+  }
+  static TreeNode* find(TreeNode* node, const std::string& text) {
+    for (TreeNode* child : node->children) {
+      if (child->text == text) return child;
+      if (TreeNode* found = find(child, text)) return found;
+    }
+    return nullptr;
+  }
+
+  ResultsTree& tree_;
+  TreeNode root_;
+  std::vector<std::unique_ptr<TreeNode>> storage_;
+};
+
+class RecordingViewWindow : public ResultsViewWindow {
+ public:
+  void invalidate() override { ++invalidations; }
+  void showGLSurface(bool gl) override { glShown = gl; }
+  GLSurface* glSurface() override { return nullptr; }
+  std::optional<RgbImage> capture2D(int width, int height, const std::function<void(Canvas2D&)>&) override {
+    return RgbImage(width, height);
+  }
+  bool putTextOnClipboard(const std::string& text) override {
+    clipboard = text;
+    return true;
+  }
+  bool putImageOnClipboard(const RgbImage&) override { return true; }
+  void showError(const std::string& text, const std::string&) override { errors.push_back(text); }
+  std::optional<std::string> askBitmapPath() override { return std::nullopt; }
+
+  int invalidations = 0;
+  bool glShown = false;
+  std::string clipboard;
+  std::vector<std::string> errors;
+};
+
+class RealViewsOpener : public FakeOpener {
+ public:
+  QuivexView* createMainView(QuivexMainFrame* frame) override { return resultsView = new ResultsView(frame); }
+  QuivexSectionView* createSectionView(QuivexMainFrame* frame) override {
+    return resultsTree = new ResultsTree(frame, resultsView);
+  }
+  ResultsView* resultsView = nullptr;
+  ResultsTree* resultsTree = nullptr;
+};
+
+class RealViewsApp : public FakeApp {
+ public:
+  QuivexMainFrame* createMainFrame() override {
+    opener = real = new RealViewsOpener;
+    frameAction = new FakeFrameAction;
+    return new QuivexMainFrame(opener, this, frameAction);
+  }
+  RealViewsOpener* real = nullptr;
+};
+
+// A display of a later class; it notes whether it still exists when its data goes.
+struct Lifetimes {
+  bool displayAlive = false;
+  bool displayAliveWhenDataWent = false;
+  int builds = 0;
+  bool heldScanPoint = false;
+};
+
+class ProbeDisplay : public Display {
+ public:
+  ProbeDisplay(int kind, DisplaySettings* settings, Lifetimes& life) : Display(kind, settings), life_(life) {
+    life_.displayAlive = true;
+  }
+  ~ProbeDisplay() override { life_.displayAlive = false; }
+  void draw(DrawTarget&) override {}
+  void copyDataToClipboard(std::string& text) override { text = "Probe data\n"; }
+
+ private:
+  Lifetimes& life_;
+};
+
+class ResultsViews : public Application {
+ protected:
+  void SetUp() override {
+    Application::SetUp();
+    app = std::make_unique<RealViewsApp>();
+    real = static_cast<RealViewsApp*>(app.get());
+    ASSERT_TRUE(app->createFrameAndSimulator());
+    control = std::make_unique<RecordingTreeControl>(tree());
+    view().attachWindow(&window);
+  }
+  void TearDown() override {
+    setDisplayBuilder(DisplayClass::Graph, nullptr);
+    app->shutdown();
+    view().attachWindow(nullptr);
+    control.reset();
+    Application::TearDown();
+  }
+
+  ResultsTree& tree() { return *real->real->resultsTree; }
+  ResultsView& view() { return *real->real->resultsView; }
+
+  // A finished run of points on a line, data kept for each point.
+  simulation_* finishedRun(int points) {
+    quivex_simulator& engine = simulator();
+    simulation_* simulation = engine.newSimulation();
+    simulation->setFileName("/data/run1.qvx");
+    engine.simulations.push_back(simulation);
+    simulation->data().definedOptions().microscope.keepPointDistributions = 1;
+    defineQuickRun(*simulation, 20, points);
+    tree().buildTree(&engine);
+    tree().selectSimulationItem(simulation);
+    frame().startSimulation();
+    EXPECT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
+    frame().runQueuedCommands();
+    return simulation;
+  }
+
+  RealViewsApp* real = nullptr;
+  std::unique_ptr<RecordingTreeControl> control;
+  RecordingViewWindow window;
+};
+
+TEST_F(ResultsViews, TreeOfAFinishedRunGrowsOnlyByNewPoints) {
+  finishedRun(3);
+  const std::vector<std::string> texts = control->texts();
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(texts[0], "run1 [2.00 KeV]");
+  EXPECT_EQ(texts[1], "  Intensity Scans");
+  std::vector<std::string> points;
+  for (const std::string& text : texts)
+    if (text.rfind("  (", 0) == 0) points.push_back(text.substr(2));
+  EXPECT_EQ(points, (std::vector<std::string>{"(0.00 nm,0.00 nm,0.00 nm)", "(10.00 nm,0.00 nm,0.00 nm)",
+                                              "(20.00 nm,0.00 nm,0.00 nm)"}));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "    Distribution"), 3);
+
+  // Another build finds nothing new: the root keeps its place and only its text.
+  tree().buildTree(&simulator());
+  EXPECT_EQ(control->texts(), texts);
+}
+
+TEST_F(ResultsViews, SelectionBuildsTheKindsDisplayAndItsDataGoesAfterIt) {
+  Lifetimes life;
+  setDisplayBuilder(DisplayClass::Graph, [&life](DisplayBuildRequest& request) -> std::unique_ptr<Display> {
+    ++life.builds;
+    life.heldScanPoint = request.scanPoint && !request.scanPoint->empty();
+    auto display = std::make_unique<ProbeDisplay>(request.choice.displayKind, request.settings, life);
+    request.ownedData = std::shared_ptr<void>(new int(0), [&life](void* data) {
+      life.displayAliveWhenDataWent = life.displayAlive;
+      delete static_cast<int*>(data);
+    });
+    return display;
+  });
+  finishedRun(2);
+
+  // A distribution leaf builds its graph over its scan point.
+  control->selectNode(control->find("ZMax"));
+  EXPECT_EQ(view().display().kind(), DisplayKind::ZMax);
+  EXPECT_TRUE(life.heldScanPoint);
+  EXPECT_TRUE(view().gdiOnly());
+  EXPECT_FALSE(window.glShown);
+  view().copyDataToClipboard();
+  EXPECT_EQ(window.clipboard, "Probe data\n");
+
+  // Points on one line: the intensity scan is a graph too.
+  control->selectNode(control->find("Intensity Scans"));
+  EXPECT_EQ(view().display().kind(), DisplayKind::IntensityScans);
+  EXPECT_EQ(life.builds, 2);
+
+  // A class without a builder yet shows the blank display, and the old display went
+  // before its data.
+  control->selectNode(control->find("run1 [2.00 KeV]"));
+  EXPECT_EQ(view().display().kind(), DisplayKind::Blank);
+  EXPECT_FALSE(life.displayAlive);
+  EXPECT_FALSE(life.displayAliveWhenDataWent);
+  view().copyDataToClipboard();
+  EXPECT_EQ(window.clipboard, "");
+}
+
+TEST_F(ResultsViews, ClearingIgnoresSelectionEventsAndShowsTheBlankDisplay) {
+  simulation_* simulation = finishedRun(2);
+  control->selectNode(control->find("Distribution"));
+  ASSERT_NE(frame().selectedItem(), nullptr);
+
+  tree().clearTree();
+  EXPECT_TRUE(control->texts().empty());
+  EXPECT_EQ(frame().selectedItem(), nullptr);
+  EXPECT_EQ(view().display().kind(), DisplayKind::Blank);
+
+  // Built again, the simulation gets all its nodes back.
+  tree().buildTree(&simulator());
+  tree().selectSimulationItem(simulation);
+  ASSERT_NE(frame().selectedItem(), nullptr);
+  EXPECT_EQ(frame().selectedItem()->simulation, simulation);
+  const std::vector<std::string> texts = control->texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "    Distribution"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The GUI program itself under the virtual display: started with a script of user
+// steps (QUIVEX_GUI_SCRIPT), it opens files through the File menu, selects tree nodes,
+// runs, saves and reopens, takes screenshots and exits; the test reads the program's
+// dumps of title, status bar and tree, and looks at the screenshots.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "Simulation/SimulationFactory.h"
+#include "Simulation/SimulatorTestSupport.h"
+#include "Simulation/quivex_simulator_rw.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = std::string(QUIVEX_TEST_PROGRAM_DIR) + "/winquivex";
+const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
+
+bool physicalDataBuilt() { return fs::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated"); }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+// Lines of a dump that start with prefix, prefix removed.
+std::vector<std::string> dumpLines(const std::string& dump, const std::string& prefix) {
+  std::vector<std::string> result;
+  for (const std::string& line : lines(readWholeFile(dump)))
+    if (line.rfind(prefix, 0) == 0) result.push_back(line.substr(prefix.size()));
+  return result;
+}
+
+// A screenshot that shows a window: many colours, not one flat fill.
+void expectNotBlank(const std::string& png, std::size_t leastColours = 20) {
+  ASSERT_TRUE(fs::exists(png)) << png;
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG)) << png;
+  std::set<unsigned> colours;
+  const unsigned char* rgb = image.GetData();
+  for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
+    colours.insert(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+  EXPECT_GE(colours.size(), leastColours) << png;
+  // Kept for people to look at when QUIVEX_GUI_SHOTS names a folder.
+  if (const char* keep = std::getenv("QUIVEX_GUI_SHOTS")) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::error_code ignored;
+    fs::copy_file(png, fs::path(keep) / (std::string(test->name()) + "-" + fs::path(png).filename().string()),
+                  fs::copy_options::overwrite_existing, ignored);
+  }
+}
+
+// Runs the program in dir on script (lines joined), with dir as its home and its own
+// data folder, the standard error into "stderr.txt"; returns the exit status.
+int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments) {
+  std::string text;
+  for (const std::string& line : script) text += line + "\n";
+  const std::string scriptPath = dir.write("script.txt", text);
+  // A program folder of its own (settings, swap files, log) with the build's physical
+  // data, so runs side by side never meet.
+  const fs::path program = dir.file("program");
+  fs::create_directories(program / "Settings");
+  for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+    std::error_code ignored;
+    fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, program / name, ignored);
+  }
+  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
+                              dir.file("data") + "' QUIVEX_PROGRAM_DIR='" + program.string() + "' QUIVEX_GUI_SCRIPT='" +
+                              scriptPath + "' timeout 150 '" + kProgram + "' " + arguments + " 2>'" +
+                              dir.file("stderr.txt") + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Winquivex : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  }
+
+  int run(const std::vector<std::string>& script, const std::string& arguments = "") {
+    return runProgram(dir, script, arguments);
+  }
+  std::string log() { return readWholeFile(dir.file("stderr.txt")); }
+
+  TempDir dir;
+};
+
+TEST_F(Winquivex, StartsWithMenusToolBarAndStatusBarAndExitsCleanly) {
+  ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
+  ASSERT_EQ(run({"shot " + dir.file("start.png"), "dump " + dir.file("start.txt"), "exit"}), 0) << log();
+
+  const std::string dump = dir.file("start.txt");
+  EXPECT_EQ(dumpLines(dump, "title "), std::vector<std::string>{"Quivex v3.3"});
+  const std::vector<std::string> panes = {"pane0 Ready",
+                                          "pane1 Backscattering Coefficient 0.000000 ",
+                                          "pane2 Secondary Yield: 0.000000",
+                                          "pane3 Elapsed Time: 00:00:00",
+                                          "pane4 Time Remaining: 00:00:00",
+                                          "pane5 Progress:     0.0%"};
+  std::vector<std::string> shown;
+  for (const std::string& pane : dumpLines(dump, "pane")) shown.push_back("pane" + pane);
+  ASSERT_GE(shown.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 6), panes);
+  EXPECT_TRUE(dumpLines(dump, "node ").empty());
+  expectNotBlank(dir.file("start.png"));
+
+  // The file types are written for the running program, its path quoted.
+  const std::string desktop = readWholeFile(dir.file("data/applications/winquivex.desktop"));
+  EXPECT_NE(desktop.find("Exec=\"" + fs::canonical(kProgram).string() + "\" %f"), std::string::npos) << desktop;
+  const std::string mime = readWholeFile(dir.file("data/mime/packages/winquivex.xml"));
+  EXPECT_NE(mime.find("Winquivex Simulation Files"), std::string::npos);
+  EXPECT_NE(mime.find("Winquivex Simulation Data Files"), std::string::npos);
+  for (const char* icon : {"winquivex-simulation.png", "winquivex-simulation-data.png"})
+    expectNotBlank(dir.file(std::string("data/icons/hicolor/32x32/mimetypes/") + icon), 5);
+}
+
+TEST_F(Winquivex, AFileOnTheCommandLineIsNotOpened) {
+  ASSERT_EQ(run({"dump " + dir.file("start.txt"), "exit"}, "'" + kExampleSim + "'"), 0) << log();
+  EXPECT_TRUE(dumpLines(dir.file("start.txt"), "node ").empty());
+  EXPECT_EQ(log().find("file dialog"), std::string::npos);
+}
+
+// Bytes of a 24-bit BMP: pixel (x, y) from the top, as red, green, blue.
+struct BmpFile {
+  explicit BmpFile(const std::string& bytes) : bytes(bytes) {}
+  int32_t field(std::size_t at) const {
+    return static_cast<int32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                                static_cast<uint8_t>(bytes[at + 2]) << 16 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
+  }
+  int width() const { return field(18); }
+  int height() const { return field(22); }
+  std::vector<int> rgb(int x, int y) const {
+    const std::size_t row = (3 * width() + 3) / 4 * 4;
+    const std::size_t at = 54 + row * (height() - 1 - y) + 3 * x;
+    return {static_cast<uint8_t>(bytes[at + 2]), static_cast<uint8_t>(bytes[at + 1]), static_cast<uint8_t>(bytes[at])};
+  }
+  std::string bytes;
+};
+
+TEST_F(Winquivex, ExportDisplayWithoutSelectionSavesTheBlankPicture) {
+  ASSERT_EQ(run({"file " + dir.file("pic"), "command 32958", "file", "command 32958", "exit"}), 0) << log();
+
+  // The typed name got ".bmp"; the cancelled second export wrote nothing more.
+  const BmpFile bmp(readWholeFile(dir.file("pic.bmp")));
+  ASSERT_GT(bmp.bytes.size(), 54u);
+  EXPECT_EQ(bmp.bytes.substr(0, 2), "BM");
+  EXPECT_GT(bmp.width(), 100);
+  EXPECT_GT(bmp.height(), 100);
+  EXPECT_EQ(bmp.bytes.size(), 54u + (3u * bmp.width() + 3) / 4 * 4 * bmp.height());
+  EXPECT_EQ(bmp.rgb(0, 0), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(bmp.rgb(1, 1), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(bmp.rgb(bmp.width() - 1, bmp.height() - 1), (std::vector<int>{0, 0, 0}));
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    if (entry.path().extension() == ".bmp") files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"pic.bmp"});
+}
+
+TEST_F(Winquivex, TheRecentFileCommandReopensTheLastFile) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32941", "dump " + dir.file("closed.txt"),
+                 "command 57631", "command 57619", "command 57616", "dump " + dir.file("reopened.txt"), "exit"}),
+            0)
+      << log();
+  EXPECT_TRUE(dumpLines(dir.file("closed.txt"), "node ").empty());
+  EXPECT_EQ(dumpLines(dir.file("closed.txt"), "recent"),
+            (std::vector<std::string>{"0 " + kExampleSim, "1 ", "2 ", "3 "}));
+  const std::vector<std::string> reopened = dumpLines(dir.file("reopened.txt"), "node ");
+  ASSERT_FALSE(reopened.empty());
+  // A ".sim" has no recorded beam energy before its run.
+  EXPECT_EQ(reopened[0], "bulk_cu_20keV [0.00 KeV] *");
+}
+
+TEST_F(Winquivex, AScriptErrorEndsWithAFailingStatus) {
+  EXPECT_EQ(run({"select no such node"}), 3);
+  EXPECT_NE(log().find("no tree node"), std::string::npos);
+}
+
+// A run of the console's example with data kept for each of four scan points, saved
+// as "run1.qvx" the way the console saves its results.
+class WinquivexResults : public simtest::Simulator {
+ protected:
+  void SetUp() override {
+    simtest::Simulator::SetUp();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!physicalDataBuilt()) GTEST_SKIP() << "physical data not built";
+    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+      std::error_code ignored;
+      fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, fs::path(simtest::programDir()) / name, ignored);
+    }
+  }
+
+  std::string makeRun1() {
+    quivex_simulator simulator(&ui, true);
+    SimulatorFactory<quivex_simulator> factory(simulator);
+    std::vector<simulation_*> opened;
+    quivex_simulator_rw(factory).open(kExampleSim, ".sim", opened);
+    EXPECT_EQ(opened.size(), 1u);
+    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
+    simulation_options& options = simulation->data().definedOptions();
+    options.microscope.electronCount = 40;
+    options.microscope.keepPointDistributions = 1;
+    simulation->data().definedPositions = {{10, 0, 0}, {0, 5, 0}, {0, 0, 0}, {0, 0, -1}};
+    simulation->applyDefinedSettings();
+    const quivex_error result = simulator.runSimulation(simulation.get());
+    EXPECT_EQ(result.code, ErrorNone) << result.detail;
+    EXPECT_TRUE(simtest::leavesTheLauncher(simulator));
+    const std::string path = dir.file("run1.qvx");
+    quivex_simulator_rw(factory).save({simulation.get()}, path, ".qvx");
+    return path;
+  }
+
+  int run(const std::vector<std::string>& script) { return runProgram(dir, script, ""); }
+  std::string log() { return readWholeFile(dir.file("stderr.txt")); }
+
+  TempDir dir;
+};
+
+TEST_F(WinquivexResults, OpensTheSavedRunAndShowsItsNodes) {
+  const std::string run1 = makeRun1();
+  ASSERT_TRUE(fs::exists(run1));
+  ASSERT_EQ(run({"file " + run1, "command 57601", "dump " + dir.file("tree.txt"), "shot " + dir.file("root.png"),
+                 "select Intensity Scans", "shot " + dir.file("intensity.png"), "select (0.00 nm,0.00 nm,-1.00 nm)",
+                 "select ZMax", "shot " + dir.file("zmax.png"), "dump " + dir.file("zmax.txt"), "exit"}),
+            0)
+      << log();
+
+  const std::vector<std::string> tree = dumpLines(dir.file("tree.txt"), "node ");
+  ASSERT_GE(tree.size(), 3u);
+  EXPECT_EQ(tree[0], "run1 [20.00 KeV] *");
+  EXPECT_EQ(tree[1], "  Intensity Scans");
+  // The points sorted by x, then y, then z, each with its distributions.
+  std::vector<std::string> points;
+  for (const std::string& node : tree)
+    if (node.rfind("  (", 0) == 0) points.push_back(node.substr(2));
+  EXPECT_EQ(points, (std::vector<std::string>{"(0.00 nm,0.00 nm,-1.00 nm)", "(0.00 nm,0.00 nm,0.00 nm)",
+                                              "(0.00 nm,5.00 nm,0.00 nm)", "(10.00 nm,0.00 nm,0.00 nm)"}));
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), "    Distribution"), 4);
+  EXPECT_EQ(dumpLines(dir.file("tree.txt"), "title "), std::vector<std::string>{run1});
+
+  const std::vector<std::string> selected = dumpLines(dir.file("zmax.txt"), "node ");
+  EXPECT_EQ(std::count(selected.begin(), selected.end(), "      ZMax *"), 1);
+  for (const char* shot : {"root.png", "intensity.png", "zmax.png"}) expectNotBlank(dir.file(shot));
+}
+
+TEST_F(WinquivexResults, RunsFromTheRunCommandThenSavesAndReopens) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32774", "wait-finished 240",
+                 "select bulk_cu_20keV [20.00 KeV]", "dump " + dir.file("finished.txt"), "file " + dir.file("ran"),
+                 "command 57604", "command 32941", "dump " + dir.file("closed.txt"), "file " + dir.file("ran.qvx"),
+                 "command 57601", "dump " + dir.file("reopened.txt"), "shot " + dir.file("reopened.png"), "exit"}),
+            0)
+      << log();
+
+  EXPECT_EQ(dumpLines(dir.file("finished.txt"), "pane5 "), std::vector<std::string>{"Progress: 100.0%"});
+  // The typed name got the default extension.
+  EXPECT_TRUE(fs::exists(dir.file("ran.qvx")));
+  EXPECT_TRUE(dumpLines(dir.file("closed.txt"), "node ").empty());
+  const std::vector<std::string> reopened = dumpLines(dir.file("reopened.txt"), "node ");
+  ASSERT_FALSE(reopened.empty());
+  EXPECT_EQ(reopened[0], "ran [20.00 KeV] *");
+  expectNotBlank(dir.file("reopened.png"));
+}
+
+}  // namespace
