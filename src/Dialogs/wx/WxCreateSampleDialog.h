@@ -1,0 +1,40 @@
+#pragma once
+// The "Create Sample" window over CreateSampleDlg: menu buttons, a tool-bar strip,
+// the object list, the preview and the toolbox. Run it with runModalByHand so the
+// toolbox takes clicks.
+#include "Dialogs/CreateSampleDlg.h"
+#include "Dialogs/wx/WxModalByHand.h"
+#include "Dialogs/wx/WxSampleDialogHost.h"
+#include "Dialogs/wx/WxSamplePreviewSlot.h"
+
+class wxCheckBox;
+class wxListBox;
+class wxMenu;
+class wxTextCtrl;
+class WxSampleToolbox;
+
+class WxCreateSampleDialog : public WxModalByHandDialog {
+ public:
+  WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& dialog);
+  ~WxCreateSampleDialog() override;
+
+  // OK for "Generate Mesh", Cancel otherwise.
+  int run();
+  void runCommand(int id);
+  WxSampleToolbox* toolbox() { return toolbox_; }
+  wxListBox* list() { return list_; }
+
+ private:
+  wxMenu* makePopup(const SampleMenuPopup& popup) const;
+  void refill();
+  void takeSelection();
+
+  CreateSampleDlg& dialog_;
+  WxSampleDialogHost host_;
+  SamplePreviewWindow preview_;
+  wxListBox* list_ = nullptr;
+  wxCheckBox* wireFrame_ = nullptr;
+  wxCheckBox* useSubstrate_ = nullptr;
+  wxTextCtrl* substrateSize_ = nullptr;
+  WxSampleToolbox* toolbox_ = nullptr;
+};
