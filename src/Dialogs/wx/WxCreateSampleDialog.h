@@ -2,6 +2,8 @@
 // The "Create Sample" window over CreateSampleDlg: menu buttons, a tool-bar strip,
 // the object list, the preview and the toolbox. Run it with runModalByHand so the
 // toolbox takes clicks.
+#include <map>
+
 #include "Dialogs/CreateSampleDlg.h"
 #include "Dialogs/wx/WxModalByHand.h"
 #include "Dialogs/wx/WxSampleDialogHost.h"
@@ -23,6 +25,11 @@ class WxCreateSampleDialog : public WxModalByHandDialog {
   void runCommand(int id);
   WxSampleToolbox* toolbox() { return toolbox_; }
   wxListBox* list() { return list_; }
+  // The tool-bar button of a command, null when the bar has none.
+  wxWindow* commandButton(int id) const {
+    const auto it = commandButtons_.find(id);
+    return it == commandButtons_.end() ? nullptr : it->second;
+  }
 
  private:
   wxMenu* makePopup(const SampleMenuPopup& popup) const;
@@ -37,4 +44,5 @@ class WxCreateSampleDialog : public WxModalByHandDialog {
   wxCheckBox* useSubstrate_ = nullptr;
   wxTextCtrl* substrateSize_ = nullptr;
   WxSampleToolbox* toolbox_ = nullptr;
+  std::map<int, wxWindow*> commandButtons_;
 };

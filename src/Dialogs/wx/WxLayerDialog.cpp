@@ -66,7 +66,9 @@ WxLayerDialog::WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator
   auto* bottom = new wxBoxSizer(wxHORIZONTAL);
   bottom->Add(new wxButton(this, kLayerCreateOrModify, "Create or Modify"), 0, wxRIGHT, 4);
   bottom->AddStretchSpacer();
-  auto* import = new wxButton(this, kLayerImport, "Import");
+  auto* import = new wxButton(this, wxID_ANY, "Import");
+  import->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { runCommand(kLayerImport); });
+  importButton_ = import;
   import->Show(isAdvancedModeEnabled());
   bottom->Add(import, 0, wxRIGHT, 4);
   bottom->Add(new wxButton(this, kLayerMerge, "Merge Selected Layers"), 0, wxRIGHT, 4);

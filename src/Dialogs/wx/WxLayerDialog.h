@@ -23,6 +23,7 @@ class WxLayerDialog : public WxModalByHandDialog {
   WxSampleToolbox* toolbox() { return toolbox_; }
   wxListCtrl* list() { return list_; }
   WxSampleDialogHost& host() { return host_; }
+  wxWindow* importButton() { return importButton_; }
   Layer_dlg& dialog() { return dialog_; }
 
  private:
@@ -34,6 +35,7 @@ class WxLayerDialog : public WxModalByHandDialog {
   SamplePreviewWindow preview_;
   wxListCtrl* list_ = nullptr;
   WxSampleToolbox* toolbox_ = nullptr;
+  wxWindow* importButton_ = nullptr;
 };
 
 // The opener's slot: the layer dialog on a simulation's defined sample, edited in

@@ -1,0 +1,245 @@
+// The sample dialogs as windows: a gold sphere on silicon built through the layer,
+// create-sample, sphere and composition windows by posted events, with the toolbox
+// taking a click while its host runs; and an object editor's OK and refusal.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/timer.h>
+
+#include "Dialogs/wx/WxCompositionDialog.h"
+#include "Dialogs/wx/WxCreateSampleDialog.h"
+#include "Dialogs/wx/WxLayerDialog.h"
+#include "Dialogs/wx/WxSampleEditDialogs.h"
+#include "Dialogs/wx/WxSampleToolbox.h"
+#include "Options/ViewTransform.h"
+#include "Options/simulation_options.h"
+#include "Sample/Region_Library.h"
+#include "SampleObjects/Box.h"
+#include "SampleObjects/Plane.h"
+#include "SampleObjects/Sphere.h"
+#include "Simulation/quivex_simulator.h"
+#include "support/RecordingUI.h"
+#include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+namespace {
+
+const std::string& kProgramDir = useTestProgramDirectory();
+
+// Steps run in order from a timer, each once its condition holds; actions only
+// queue events, so no step blocks inside the timer while a dialog runs.
+class Script : public wxTimer {
+ public:
+  using Step = std::function<bool()>;  // true once it acted
+  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) { Start(30); }
+  void Notify() override {
+    if (next_ < steps_.size() && steps_[next_]()) ++next_;
+    if (++ticks_ > 600) failed = true;  // about 18 s: stop waiting
+  }
+  bool finished() const { return next_ == steps_.size(); }
+  size_t reached() const { return next_; }
+  bool failed = false;
+
+ private:
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  int ticks_ = 0;
+};
+
+template <class T>
+T* shownWindow(int id = wxID_ANY) {
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* t = dynamic_cast<T*>(w);
+    if (t && t->IsShown() && (id == wxID_ANY || t->GetId() == id)) return t;
+  }
+  return nullptr;
+}
+
+// A button press: the button id, or (wxID_ANY) the window itself.
+void click(wxWindow* window, int id) {
+  ASSERT_NE(window, nullptr);
+  auto* target = id == wxID_ANY ? window : window->FindWindow(id);
+  ASSERT_NE(target, nullptr) << id;
+  auto* event = new wxCommandEvent(wxEVT_BUTTON, target->GetId());
+  event->SetEventObject(target);
+  target->GetEventHandler()->QueueEvent(event);
+}
+
+}  // namespace
+
+TEST(SampleDialogWindows, GoldSphereOnSiliconThroughTheWindows) {
+  RecordingUI ui;
+  quivex_simulator simulator(&ui, false);
+  quivex_sample sample;
+  simulation_options options;
+  ViewTransform camera;
+  TempDir folder;
+  Region_Library library(folder.file("UserLayers.txt"));
+  int wizardMode = 1;
+  auto* layers = new WxLayerDialog(nullptr, &wizardMode, &simulator, sample, options, &camera, library);
+  EXPECT_FALSE(layers->FindWindow(wxID_OK)->IsShown());  // "Done" hidden in the wizard
+  EXPECT_TRUE(layers->FindWindow(kLayerNext)->IsShown());
+  EXPECT_FALSE(layers->importButton()->IsShown());
+
+  bool toolboxUsable = false;
+  bool layerToolboxHidden = false;
+  auto openComposition = [&](const std::string& region) {
+    return [&, region] {
+      if (shownWindow<wxDialog>(197) || shownWindow<wxDialog>(130)) return false;
+      wxListCtrl* list = layers->list();
+      const long row = list->FindItem(-1, region);
+      if (row < 0) return false;
+      auto* event = new wxListEvent(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+      event->m_itemIndex = row;
+      event->SetEventObject(list);
+      list->GetEventHandler()->QueueEvent(event);
+      return true;
+    };
+  };
+  auto compose = [&](const char* formula) {
+    return [formula] {
+      auto* dialog = shownWindow<WxCompositionDialog>();
+      if (!dialog) return false;
+      static_cast<wxTextCtrl*>(dialog->FindWindow(kCompositionFormula))->SetValue(formula);  // the user's typing
+      click(dialog, wxID_OK);
+      return true;
+    };
+  };
+  Script script({
+      [&] {
+        if (!layers->IsShown()) return false;
+        click(layers, kLayerCreateOrModify);
+        return true;
+      },
+      [&] {
+        auto* create = shownWindow<WxCreateSampleDialog>();
+        if (!create) return false;
+        toolboxUsable = create->toolbox()->IsShown() && create->toolbox()->IsEnabled();
+        layerToolboxHidden = !layers->toolbox()->IsShown();
+        auto* flat = create->toolbox()->FindWindow(SampleTools_dlg::Flat);
+        auto* toggle = new wxCommandEvent(wxEVT_TOGGLEBUTTON, SampleTools_dlg::Flat);
+        toggle->SetEventObject(flat);
+        flat->GetEventHandler()->QueueEvent(toggle);
+        auto* useSubstrate = static_cast<wxCheckBox*>(create->FindWindow(kControlUseSubstrate));
+        useSubstrate->SetValue(true);
+        auto* checked = new wxCommandEvent(wxEVT_CHECKBOX, kControlUseSubstrate);
+        checked->SetInt(1);
+        checked->SetEventObject(useSubstrate);
+        useSubstrate->GetEventHandler()->QueueEvent(checked);
+        auto* size = static_cast<wxTextCtrl*>(create->FindWindow(kControlSubstrateSize));
+        size->ChangeValue("20000");
+        auto* entered = new wxCommandEvent(wxEVT_TEXT_ENTER, kControlSubstrateSize);
+        entered->SetEventObject(size);
+        size->GetEventHandler()->QueueEvent(entered);
+        click(create->commandButton(kCmdAddSphere), wxID_ANY);
+        return true;
+      },
+      [&] {
+        auto* create = shownWindow<WxCreateSampleDialog>();
+        if (!create || create->list()->GetCount() != 1) return false;
+        create->list()->SetSelection(0);
+        click(create->commandButton(kCmdModify), wxID_ANY);
+        return true;
+      },
+      [&] {
+        auto* editor = shownWindow<WxSampleObjectEditorDialog>(204);
+        if (!editor) return false;
+        static_cast<wxTextCtrl*>(editor->FindWindow(kControlRadius))->SetValue("50");
+        static_cast<wxTextCtrl*>(editor->FindWindow(kControlTranslationX + 2))->SetValue("-51");
+        click(editor, wxID_OK);
+        return true;
+      },
+      [&] {
+        auto* create = shownWindow<WxCreateSampleDialog>();
+        if (!create || shownWindow<WxSampleObjectEditorDialog>()) return false;
+        click(create, wxID_OK);  // "Generate Mesh"
+        return true;
+      },
+      openComposition("Substrate Inside"),
+      compose("Si"),
+      openComposition("Sphere_0 Inside"),
+      compose("Au"),
+      [&] {
+        if (shownWindow<wxDialog>(130) || !layers->toolbox()->IsShown()) return false;
+        wxKeyEvent* escape = new wxKeyEvent(wxEVT_CHAR_HOOK);
+        escape->m_keyCode = WXK_ESCAPE;
+        escape->SetEventObject(layers);
+        layers->GetEventHandler()->QueueEvent(escape);
+        return true;
+      },
+  });
+  layers->run();
+  script.Stop();
+  layers->Destroy();
+  ASSERT_TRUE(script.finished()) << "stopped before step " << script.reached();
+
+  EXPECT_TRUE(toolboxUsable);
+  EXPECT_TRUE(layerToolboxHidden);
+  EXPECT_EQ(camera.projectionMode, 1);  // the toolbox's "Flat" took effect
+  EXPECT_EQ(wizardMode, 1);             // Escape leaves the wizard's mode
+
+  // The same sample built straight through the engine.
+  quivex_sample expected;
+  expected.hasSubstrate = 1;
+  expected.substrate.scale = Vector3(20000.0, 20000.0, 20000.0);
+  auto* sphere = new Sphere();
+  sphere->radius = 50.0;
+  sphere->translation = Vector3(0.0, 0.0, -51.0);
+  expected.addObject(sphere);
+  ASSERT_EQ(expected.generateRegions().code, ErrorNone);
+  ASSERT_EQ(sample.getRegionCount(), expected.getRegionCount());
+  for (size_t i = 0; i < sample.getRegionCount(); ++i)
+    EXPECT_EQ(sample.getRegion(i).name, expected.getRegion(i).name);
+  EXPECT_EQ(sample.tree->triangleCount(), expected.tree->triangleCount());
+  for (size_t i = 0; i < sample.getRegionCount(); ++i) {
+    const Region_Info& region = sample.getRegion(i);
+    if (region.name == "Substrate Inside") {
+      EXPECT_EQ(region.compositionText, "Si");
+    }
+    if (region.name == "Sphere_0 Inside") {
+      EXPECT_EQ(region.compositionText, "Au");
+    }
+  }
+}
+
+TEST(SampleDialogWindows, PlaneEditorHidesItsZSizeAndRefusesBadText) {
+  Plane plane;
+  plane.scale = Vector3(1000.0, 1000.0, 1.0);
+  SampleObjectModifyDlg editor(plane);
+  struct Host : WxSampleDialogHost {
+    using WxSampleDialogHost::WxSampleDialogHost;
+    std::vector<std::string> messages;
+    void showMessage(const std::string& text, const std::string&) override { messages.push_back(text); }
+  } host(nullptr);
+  WxSampleObjectEditorDialog dialog(nullptr, editor, host);
+  EXPECT_FALSE(dialog.FindWindow(kControlSizeX + 2)->IsShown());
+  EXPECT_FALSE(dialog.FindWindow(kControlRegionName)->IsShown());
+  EXPECT_NE(dialog.FindWindow(kControlChangeColor), nullptr);
+  Script script({
+      [&] {
+        if (!dialog.IsShown()) return false;
+        static_cast<wxTextCtrl*>(dialog.FindWindow(kControlSizeX))->SetValue("abc");
+        click(&dialog, wxID_OK);
+        return true;
+      },
+      [&] {
+        if (host.messages.empty()) return false;
+        static_cast<wxTextCtrl*>(dialog.FindWindow(kControlSizeX))->SetValue("40");
+        click(&dialog, wxID_OK);
+        return true;
+      },
+  });
+  EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  script.Stop();
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Please enter a number."}));
+  EXPECT_EQ(plane.scale.x, 40.0);
+  EXPECT_EQ(plane.scale.z, 1.0);
+}
