@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "Dialogs/MeshMergeTools.h"
+#include "Dialogs/ListSelection.h"
 #include "Dialogs/SampleDialogHost.h"
 #include "Dialogs/SampleObjectModifyDlg.h"
 #include "Dialogs/SamplePreview.h"
@@ -118,11 +119,7 @@ std::vector<std::string> CreateSampleDlg::rowNames() const {
 }
 
 void CreateSampleDlg::setSelection(std::vector<int> rows) {
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  const int count = static_cast<int>(sample_.objects.size());
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [count](int r) { return r < 0 || r >= count; }), rows.end());
-  selection_ = rows;
+  selection_ = validSelection(std::move(rows), static_cast<int>(sample_.objects.size()));
 }
 
 std::vector<int32_t> CreateSampleDlg::selectedIds() const {

@@ -4,6 +4,7 @@
 
 #include "Dialogs/CreateSampleDlg.h"
 #include "Dialogs/Element_Composition_Dlg.h"
+#include "Dialogs/ListSelection.h"
 #include "Dialogs/SampleDialogHost.h"
 #include "Dialogs/SamplePreview.h"
 #include "Dialogs/ThreeDSImport.h"
@@ -50,11 +51,7 @@ std::vector<Layer_dlg::Row> Layer_dlg::rows() const {
 }
 
 void Layer_dlg::setSelection(std::vector<int> rows) {
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  const int count = static_cast<int>(sample_.regions.size());
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [count](int r) { return r < 0 || r >= count; }), rows.end());
-  selection_ = rows;
+  selection_ = validSelection(std::move(rows), static_cast<int>(sample_.regions.size()));
 }
 
 void Layer_dlg::repaint() {

@@ -121,8 +121,6 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   substrateSize_->Bind(wxEVT_TEXT_ENTER, [takeSize](wxCommandEvent&) { takeSize(); });
 
   toolbox_ = new WxSampleToolbox(this, preview_.preview, &dialog_.sample(), dialog_.camera());
-  toolbox_->Show();
-  toolbox_->updateButtons();
   refill();
 }
 

@@ -105,8 +105,6 @@ WxLayerDialog::WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator
 
   toolbox_ = new WxSampleToolbox(this, preview_.preview, &dialog_.sample(), dialog_.camera());
   host_.toolbox = toolbox_;
-  toolbox_->Show();
-  toolbox_->updateButtons();
   refill();
 }
 

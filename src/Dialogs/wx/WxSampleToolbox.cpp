@@ -22,6 +22,9 @@ WxSampleToolbox::WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const
   SampleTools_dlg::placement(top != nullptr, top ? top->GetPosition().x : 0, top ? top->GetPosition().y : 0,
                              GetSize().x, x, y);
   Move(x, y);
+  // Shown at once, beside its owner.
+  Show();
+  updateButtons();
 }
 
 void WxSampleToolbox::onButton(int id) {

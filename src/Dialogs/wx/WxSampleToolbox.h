@@ -11,7 +11,7 @@ class wxToggleButton;
 
 class WxSampleToolbox : public wxDialog {
  public:
-  // Placed with its right edge on the parent's left edge, tops level.
+  // Shown with its right edge on the parent's left edge, tops level.
   WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const quivex_sample* sample, ViewTransform* camera);
 
   void updateButtons();
