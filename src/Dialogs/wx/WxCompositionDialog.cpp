@@ -110,11 +110,14 @@ WxCompositionDialog::WxCompositionDialog(wxWindow* parent, Element_Composition_D
   grid_->CreateGrid(0, 4);
   grid_->HideRowLabels();
   const char* headers[4] = {"Element", "Z", "Weight Fraction", "Atomic Fraction"};
-  const double widths[4] = {2.0, 1.0, 2.5, 2.5};
-  for (int c = 0; c < 4; ++c) {
-    grid_->SetColLabelValue(c, headers[c]);
-    grid_->SetColSize(c, static_cast<int>(widths[c] * 50));
-  }
+  for (int c = 0; c < 4; ++c) grid_->SetColLabelValue(c, headers[c]);
+  // Columns share the list's width as 2 : 1 : 2.5 : 2.5.
+  grid_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    const double widths[4] = {2.0, 1.0, 2.5, 2.5};
+    const int width = grid_->GetClientSize().x;
+    for (int c = 0; c < 4; ++c) grid_->SetColSize(c, static_cast<int>(width * widths[c] / 8.0));
+    e.Skip();
+  });
   grid_->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
   grid_->SetMinSize(wxSize(420, 150));
   top->Add(grid_, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
