@@ -24,7 +24,9 @@
 #include "Sample/Region_Library.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Plane.h"
+#include "SampleObjects/RoundRec.h"
 #include "SampleObjects/Sphere.h"
+#include "SampleObjects/TruncatedPyramid.h"
 #include "Simulation/quivex_simulator.h"
 #include "support/RecordingUI.h"
 #include "support/TempDir.h"
@@ -242,4 +244,74 @@ TEST(SampleDialogWindows, PlaneEditorHidesItsZSizeAndRefusesBadText) {
   EXPECT_EQ(host.messages, (std::vector<std::string>{"Please enter a number."}));
   EXPECT_EQ(plane.scale.x, 40.0);
   EXPECT_EQ(plane.scale.z, 1.0);
+}
+
+TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHidden) {
+  RecordingUI ui;
+  quivex_simulator simulator(&ui, false);
+  quivex_sample sample;
+  sample.hasSubstrate = 1;
+  sample.addObject(new Sphere());
+  ASSERT_EQ(sample.generateRegions().code, ErrorNone);
+  simulation_options options;
+  ViewTransform camera;
+  TempDir folder;
+  Region_Library library(folder.file("UserLayers.txt"));
+  int wizardMode = 0;
+  auto* layers = new WxLayerDialog(nullptr, &wizardMode, &simulator, sample, options, &camera, library);
+  EXPECT_EQ(layers->GetId(), 140);
+  EXPECT_TRUE(layers->FindWindow(wxID_OK)->IsShown());
+  EXPECT_FALSE(layers->FindWindow(kLayerNext)->IsShown());
+  EXPECT_EQ(layers->list()->GetItemCount(), static_cast<int>(sample.getRegionCount()));
+  EXPECT_NE(layers->FindWindow(12686), nullptr);
+  EXPECT_EQ(layers->toolbox()->GetId(), 208);
+  for (const ToolboxButton& b : SampleTools_dlg::buttons())
+    EXPECT_NE(layers->toolbox()->FindWindow(b.id), nullptr) << b.id;
+  // The toolbox's right edge on the layer window's left edge.
+  EXPECT_EQ(layers->toolbox()->GetPosition().x + layers->toolbox()->GetSize().x, layers->GetPosition().x);
+
+  CreateSampleDlg create(&camera, &simulator, sample, &options, layers->host());
+  {
+    WxCreateSampleDialog window(layers, create);
+    EXPECT_EQ(window.GetId(), 197);
+    EXPECT_NE(window.FindWindow(kControlObjectList), nullptr);
+    EXPECT_NE(window.FindWindow(12686), nullptr);
+    for (int id : {kCmdPlaceOver, kCmdPlaceUnder, kCmdMergeWithSubstrate, kCmdCutOutOfSubstrate,
+                   kCmdInsertInSubstrate})
+      EXPECT_EQ(window.commandButton(id), nullptr) << id;
+    EXPECT_NE(window.commandButton(kCmdAddTruncatedPyramid), nullptr);
+  }
+
+  Element_Composition_Dlg composition(options, sample.getRegion(0), library, layers->host());
+  {
+    WxCompositionDialog window(layers, composition);
+    EXPECT_EQ(window.GetId(), 130);
+    for (int id : {kCompositionVirtual, kCompositionVirtualZ, kCompositionVirtualA})
+      EXPECT_FALSE(window.FindWindow(id)->IsShown()) << id;
+    for (int id : {kCompositionName, kCompositionFormula, kCompositionDensity, kCompositionPlasmon,
+                   kCompositionWorkFunction, kCompositionUserDensity, kCompositionUserDistributions})
+      EXPECT_TRUE(window.FindWindow(id)->IsShown()) << id;
+    EXPECT_FALSE(window.FindWindow(kCompositionAutoComplete)->IsEnabled());
+  }
+
+  Box box;
+  TruncatedPyramid pyramid;
+  RoundRec round;
+  SampleObjectModifyDlg boxEditor(box);
+  ModifyTruncatedPyramid pyramidEditor(pyramid);
+  ModifyRoundRec roundEditor(round);
+  for (SampleObjectEditor* editor : std::initializer_list<SampleObjectEditor*>{&boxEditor, &pyramidEditor, &roundEditor}) {
+    WxSampleObjectEditorDialog window(layers, *editor, layers->host());
+    EXPECT_EQ(window.GetId(), editor->dialogId());
+    for (const EditorField& field : editor->fields()) EXPECT_NE(window.FindWindow(field.id), nullptr) << field.id;
+  }
+  Vector3 offset;
+  WxTranslateDialog translate(layers, offset);
+  EXPECT_EQ(translate.GetId(), 248);
+  EXPECT_EQ(static_cast<wxTextCtrl*>(translate.FindWindow(1463))->GetValue(), "0");
+  MergeRadiusValues values;
+  WxMergeOptionsDialog merge(layers, values);
+  EXPECT_EQ(static_cast<wxTextCtrl*>(merge.FindWindow(1267))->GetValue(), "2");
+  EXPECT_EQ(static_cast<wxTextCtrl*>(merge.FindWindow(1268))->GetValue(), "8");
+  layers->Destroy();
 }
