@@ -74,8 +74,8 @@ const SampleCommandText* CreateSampleDlg::findCommand(int id) {
 
 bool CreateSampleDlg::isRemovedCommand(int id) {
   if (isAdvancedModeEnabled()) return false;
-  return id == kCmdPlaceOver || id == kCmdPlaceUnder || id == kCmdMergeWithSubstrate ||
-         id == kCmdCutOutOfSubstrate || id == kCmdInsertInSubstrate || id == kCmdImport;
+  return id == kCmdPlaceOver || id == kCmdPlaceUnder || id == kCmdMergeWithSubstrate || id == kCmdCutOutOfSubstrate ||
+         id == kCmdInsertInSubstrate || id == kCmdImport;
 }
 
 std::vector<SampleMenuPopup> CreateSampleDlg::menu() {
@@ -98,10 +98,26 @@ std::vector<SampleMenuPopup> CreateSampleDlg::menu() {
 }
 
 std::vector<int> CreateSampleDlg::toolBar() {
-  std::vector<int> bar = {kCmdAddPlane, kCmdAddBox,  kCmdAddTruncatedPyramid, kCmdAddSphere, kCmdAddCylinder,
-                          kCmdAddCone,  kCmdAddRoundedCube, 0, kCmdModify, 0, kCmdPlaceOver, kCmdPlaceUnder, 0,
-                          kCmdMergeWithSubstrate, kCmdCutOutOfSubstrate, kCmdInsertInSubstrate, 0, kCmdDuplicate,
-                          kCmdDelete, kCmdDeleteAll};
+  std::vector<int> bar = {kCmdAddPlane,
+                          kCmdAddBox,
+                          kCmdAddTruncatedPyramid,
+                          kCmdAddSphere,
+                          kCmdAddCylinder,
+                          kCmdAddCone,
+                          kCmdAddRoundedCube,
+                          0,
+                          kCmdModify,
+                          0,
+                          kCmdPlaceOver,
+                          kCmdPlaceUnder,
+                          0,
+                          kCmdMergeWithSubstrate,
+                          kCmdCutOutOfSubstrate,
+                          kCmdInsertInSubstrate,
+                          0,
+                          kCmdDuplicate,
+                          kCmdDelete,
+                          kCmdDeleteAll};
   bar.erase(std::remove_if(bar.begin(), bar.end(), isRemovedCommand), bar.end());
   // Hidden buttons leave their separators doubled.
   bar.erase(std::unique(bar.begin(), bar.end(), [](int a, int b) { return a == 0 && b == 0; }), bar.end());

@@ -39,8 +39,9 @@ void Element_Composition_Dlg::takeVirtualValues() {
 std::vector<Element_Composition_Dlg::Row> Element_Composition_Dlg::rows() const {
   std::vector<Row> list;
   for (const ElementPtr& element : composition_.elements)
-    list.push_back({element->density == -1.0 ? 1 : 0, element->symbolText(), formatSignificant(element->atomicNumber, 6),
-                    formatSignificant(element->FWt, 6), formatSignificant(element->atomicFraction, 6)});
+    list.push_back({element->density == -1.0 ? 1 : 0, element->symbolText(),
+                    formatSignificant(element->atomicNumber, 6), formatSignificant(element->FWt, 6),
+                    formatSignificant(element->atomicFraction, 6)});
   return list;
 }
 

@@ -158,9 +158,8 @@ ModifyTruncatedPyramid::ModifyTruncatedPyramid(SampleObject& object)
 
 std::string ModifyTruncatedPyramid::check() const {
   std::string message;
-  if (TruncatedPyramid::checkParameters(value(kControlLengthX), value(kControlLengthX + 1),
-                                        value(kControlLengthX + 2), value(kControlAngleA),
-                                        value(kControlAngleA + 1), value(kControlAngleA + 2),
+  if (TruncatedPyramid::checkParameters(value(kControlLengthX), value(kControlLengthX + 1), value(kControlLengthX + 2),
+                                        value(kControlAngleA), value(kControlAngleA + 1), value(kControlAngleA + 2),
                                         value(kControlAngleA + 3), message))
     return std::string();
   return message;

@@ -6,9 +6,12 @@
 
 const std::vector<ToolboxButton>& SampleTools_dlg::buttons() {
   static const std::vector<ToolboxButton> list = {
-      {Projection, "Projection", "Projection"}, {Flat, "Flat", "Flat"},
-      {Wire, "Wire", "Wire"},                   {Translation, "Translation", "Translation"},
-      {Rotation, "Rotation", "Rotation"},       {Zoom, "Zoom", "Zoom"},
+      {Projection, "Projection", "Projection"},
+      {Flat, "Flat", "Flat"},
+      {Wire, "Wire", "Wire"},
+      {Translation, "Translation", "Translation"},
+      {Rotation, "Rotation", "Rotation"},
+      {Zoom, "Zoom", "Zoom"},
       {Reset, "Reset", "Reset"},
   };
   return list;

@@ -18,8 +18,15 @@ struct ToolboxButton {
 
 class SampleTools_dlg {
  public:
-  enum ButtonId { Projection = 1085, Flat = 1282, Wire = 1283, Translation = 1281, Rotation = 1286, Zoom = 155,
-                  Reset = 156 };
+  enum ButtonId {
+    Projection = 1085,
+    Flat = 1282,
+    Wire = 1283,
+    Translation = 1281,
+    Rotation = 1286,
+    Zoom = 155,
+    Reset = 156
+  };
 
   // Top to bottom.
   static const std::vector<ToolboxButton>& buttons();

@@ -139,8 +139,8 @@ TEST_F(CreateSample, SaveGeneratesRegionsButWritesOnlyASamExtension) {
     EXPECT_GT(sample.getRegionCount(), 0u);
     if (std::string(c.written).empty()) {
       ASSERT_EQ(host.messages.size(), 1u);
-      EXPECT_EQ(host.messages[0], ScriptedHost::Message("Nothing was saved: a sample file name must end in .sam",
-                                                        "Save Sample Error!"));
+      EXPECT_EQ(host.messages[0],
+                ScriptedHost::Message("Nothing was saved: a sample file name must end in .sam", "Save Sample Error!"));
       EXPECT_FALSE(std::filesystem::exists(folder.file(c.typed)));
     } else {
       EXPECT_TRUE(host.messages.empty());
@@ -190,8 +190,8 @@ TEST_F(CreateSample, SubstrateSwitchesAndWireFrameReachSampleAndPreview) {
 }
 
 TEST(CreateSampleMenus, ConfiguredSwitchesRemoveImportAndTheSubstrateTools) {
-  const std::vector<int> removed = {kCmdImport, kCmdPlaceOver, kCmdPlaceUnder, kCmdMergeWithSubstrate,
-                                    kCmdCutOutOfSubstrate, kCmdInsertInSubstrate};
+  const std::vector<int> removed = {
+      kCmdImport, kCmdPlaceOver, kCmdPlaceUnder, kCmdMergeWithSubstrate, kCmdCutOutOfSubstrate, kCmdInsertInSubstrate};
   const auto menu = CreateSampleDlg::menu();
   ASSERT_EQ(menu.size(), 3u);
   EXPECT_STREQ(menu[2].title, "&Edit");
@@ -200,9 +200,9 @@ TEST(CreateSampleMenus, ConfiguredSwitchesRemoveImportAndTheSubstrateTools) {
       EXPECT_EQ(std::count(removed.begin(), removed.end(), id), 0) << id;
       EXPECT_NE(id, kCmdAddTruncatedPyramid);  // tool bar only
     }
-  EXPECT_EQ(CreateSampleDlg::toolBar(),
-            (std::vector<int>{kCmdAddPlane, kCmdAddBox, kCmdAddTruncatedPyramid, kCmdAddSphere, kCmdAddCylinder,
-                              kCmdAddCone, kCmdAddRoundedCube, 0, kCmdModify, 0, kCmdDuplicate, kCmdDelete,
-                              kCmdDeleteAll}));
+  EXPECT_EQ(
+      CreateSampleDlg::toolBar(),
+      (std::vector<int>{kCmdAddPlane, kCmdAddBox, kCmdAddTruncatedPyramid, kCmdAddSphere, kCmdAddCylinder, kCmdAddCone,
+                        kCmdAddRoundedCube, 0, kCmdModify, 0, kCmdDuplicate, kCmdDelete, kCmdDeleteAll}));
   EXPECT_STREQ(CreateSampleDlg::findCommand(kCmdAddPlane)->tooltip, "Create a new plane");
 }

@@ -55,7 +55,7 @@ TEST_F(Composition, FormulaSetsElementsDensityAndReachesTheRegionOnlyAtDone) {
 TEST_F(Composition, DoneRefusesInvalidCompositionsWithTheirMessages) {
   struct Case {
     const char* formula;
-    double firstWeight;  // < 0: as parsed
+    double firstWeight;   // < 0: as parsed
     const char* message;  // empty: accepted
   };
   for (const Case& c : {Case{"SiQq", -1, "Invalid Elements Found!"}, Case{"SiO2", 0.999 - 0.532565, ""},
@@ -143,8 +143,8 @@ TEST_F(Composition, VirtualElementSwitchesUnsupportedModelsAndSecondariesEvenWit
   EXPECT_EQ(options.physicModel.partialCrossSectionModel, 4);
   EXPECT_EQ(options.microscope.generateSecondaryElectrons, 0);
   ASSERT_GE(host.messages.size(), 2u);
-  EXPECT_EQ(host.messages[0], ScriptedHost::Message(
-                                  "Physical Model not supported with virtual element, switching to Rutherford models",
+  EXPECT_EQ(host.messages[0],
+            ScriptedHost::Message("Physical Model not supported with virtual element, switching to Rutherford models",
                                   "Physical Model not supported"));
   EXPECT_EQ(host.messages[1].second, "Secondary electrons not supported");
   ASSERT_EQ(region.elements.size(), 1u);
@@ -158,11 +158,10 @@ TEST_F(Composition, RefusedFieldsKeepTheDialogOpen) {
     std::string text;
     const char* message;
   };
-  for (const Case& c : {Case{&Element_Composition_Dlg::Controls::density, "-1",
-                             "Please enter a number between 0 and 1e+50."},
-                        Case{&Element_Composition_Dlg::Controls::plasmonEnergy, "abc", "Please enter a number."},
-                        Case{&Element_Composition_Dlg::Controls::formula, std::string(51, 'H'),
-                             "Enter no more than 50 characters."}}) {
+  for (const Case& c :
+       {Case{&Element_Composition_Dlg::Controls::density, "-1", "Please enter a number between 0 and 1e+50."},
+        Case{&Element_Composition_Dlg::Controls::plasmonEnergy, "abc", "Please enter a number."},
+        Case{&Element_Composition_Dlg::Controls::formula, std::string(51, 'H'), "Enter no more than 50 characters."}}) {
     host.messages.clear();
     auto dialog = open();
     dialog->controls.*c.field = c.text;
@@ -186,7 +185,7 @@ TEST_F(Composition, LibraryAddLoadAndTheTypedNameQuestion) {
   // Adding the name again asks; no keeps the entry.
   dialog->addToLibrary();
   EXPECT_EQ(host.questions.back(), ScriptedHost::Message("Composition aldready exist : replace current composition?",
-                                                          "Composition aldready exist"));
+                                                         "Composition aldready exist"));
   EXPECT_EQ(dialog->libraryNames().size(), 1u);
 
   auto other = open();
@@ -194,8 +193,8 @@ TEST_F(Composition, LibraryAddLoadAndTheTypedNameQuestion) {
   other->onFormulaChanged();
   other->controls.name = "Glass";
   other->onNameTyped();  // answered no
-  EXPECT_EQ(host.questions.back(), ScriptedHost::Message("Do you want to replace current composition?",
-                                                          "Composition Found!"));
+  EXPECT_EQ(host.questions.back(),
+            ScriptedHost::Message("Do you want to replace current composition?", "Composition Found!"));
   EXPECT_EQ(other->composition().compositionText, "Cu");
   EXPECT_EQ(other->controls.name, "Glass");
   host.answers = {true};

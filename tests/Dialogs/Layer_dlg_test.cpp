@@ -139,8 +139,8 @@ TEST_F(Layers, SaveAsksForAPathFirstAndWritesOnlySam) {
   dialog.onCommand(kLayerSave);
   EXPECT_FALSE(std::filesystem::exists(folder.file("caps.SAM")));
   ASSERT_EQ(host.messages.size(), 2u);
-  EXPECT_EQ(host.messages[1], ScriptedHost::Message("Nothing was saved: a sample file name must end in .sam",
-                                                    "Save Sample Error!"));
+  EXPECT_EQ(host.messages[1],
+            ScriptedHost::Message("Nothing was saved: a sample file name must end in .sam", "Save Sample Error!"));
   // Cancelled with no path yet: nothing.
   Layer_dlg fresh(&wizardMode, &simulator, sample, options, &camera, library, host);
   fresh.onCommand(kLayerSave);

@@ -19,8 +19,8 @@ struct ScriptedHost : SampleDialogHost {
   using Message = std::pair<std::string, std::string>;  // text, caption
   std::vector<Message> messages;
   std::vector<Message> questions;
-  std::deque<bool> answers;  // default: no
-  std::deque<std::string> files;  // default: cancelled
+  std::deque<bool> answers;               // default: no
+  std::deque<std::string> files;          // default: cancelled
   std::vector<std::string> fileDefaults;  // the default extension of each picker
   std::deque<int> colours;
   int editorRuns = 0;
@@ -76,9 +76,7 @@ struct ScriptedHost : SampleDialogHost {
     return mergeOk;
   }
   bool runCreateSample(CreateSampleDlg& dialog) override { return createSample ? createSample(dialog) : false; }
-  bool runComposition(Element_Composition_Dlg& dialog) override {
-    return composition ? composition(dialog) : false;
-  }
+  bool runComposition(Element_Composition_Dlg& dialog) override { return composition ? composition(dialog) : false; }
 };
 
 struct FakePreview : SamplePreview {

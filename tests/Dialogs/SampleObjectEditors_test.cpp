@@ -80,11 +80,11 @@ TEST(SampleObjectEditors, UnparsableTextsAreRefusedAndTheObjectKeepsItsValues) {
     const char* text;
     const char* message;
   };
-  for (const Case& c : {Case{kControlTranslationX, "abc", "Please enter a number."},
-                        Case{kControlRotationX + 2, "1.5x", "Please enter a number."},
-                        Case{kControlRadius, "", "Please enter a number."},
-                        Case{kControlDivisions, "7.5", "Please enter an integer."},
-                        Case{kControlDivisions, "99999999999", "Please enter an integer."}}) {
+  for (const Case& c :
+       {Case{kControlTranslationX, "abc", "Please enter a number."},
+        Case{kControlRotationX + 2, "1.5x", "Please enter a number."},
+        Case{kControlRadius, "", "Please enter a number."}, Case{kControlDivisions, "7.5", "Please enter an integer."},
+        Case{kControlDivisions, "99999999999", "Please enter an integer."}}) {
     SCOPED_TRACE(c.text);
     Sphere sphere;
     sphere.name = "Sphere_0";
@@ -108,12 +108,11 @@ TEST(SampleObjectEditors, PyramidChecksRefuseWithTheFirstFailingMessage) {
     const char* d;
     const char* message;  // empty: accepted
   };
-  for (const Case& c : {Case{"10", "10", "45", "45", "90", "Angle A and/or C are too wide"},
-                        Case{"10", "10", "90", "90", "90", ""},
-                        Case{"10", "1", "70", "70", "500", ""},
-                        Case{"10", "-1", "70", "70", "90", "X-Y-Z values cannot be negative"},
-                        Case{"10", "1", "200", "70", "90", "A-B-C angles values must be between -180 and 180 degrees"},
-                        Case{"10", "10", "90", "90", "40", "Angle B and/or D are too wide"}}) {
+  for (const Case& c :
+       {Case{"10", "10", "45", "45", "90", "Angle A and/or C are too wide"}, Case{"10", "10", "90", "90", "90", ""},
+        Case{"10", "1", "70", "70", "500", ""}, Case{"10", "-1", "70", "70", "90", "X-Y-Z values cannot be negative"},
+        Case{"10", "1", "200", "70", "90", "A-B-C angles values must be between -180 and 180 degrees"},
+        Case{"10", "10", "90", "90", "40", "Angle B and/or D are too wide"}}) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.z << " " << c.a << " " << c.c << " " << c.d);
     TruncatedPyramid pyramid;
     ModifyTruncatedPyramid editor(pyramid);
@@ -140,11 +139,10 @@ TEST(SampleObjectEditors, EachTypeOpensItsDialogAndMeshesNone) {
     int32_t type;
     int dialog;
   };
-  for (const Case& c : {Case{SampleObjectTypePlane, 200}, Case{SampleObjectTypeBox, 200},
-                        Case{SampleObjectTypeSphere, 204}, Case{SampleObjectTypeCone, 204},
-                        Case{SampleObjectTypeCylindre, 204}, Case{SampleObjectTypeRoundRec, 205},
-                        Case{SampleObjectTypeTruncatedPyramid, 236}, Case{SampleObjectTypeMesh, 0},
-                        Case{SampleObjectTypeSubstrate, 0}})
+  for (const Case& c :
+       {Case{SampleObjectTypePlane, 200}, Case{SampleObjectTypeBox, 200}, Case{SampleObjectTypeSphere, 204},
+        Case{SampleObjectTypeCone, 204}, Case{SampleObjectTypeCylindre, 204}, Case{SampleObjectTypeRoundRec, 205},
+        Case{SampleObjectTypeTruncatedPyramid, 236}, Case{SampleObjectTypeMesh, 0}, Case{SampleObjectTypeSubstrate, 0}})
     EXPECT_EQ(editorDialogForType(c.type), c.dialog) << c.type;
   MeshObject mesh;
   EXPECT_EQ(makeSampleObjectEditor(mesh), nullptr);

@@ -198,8 +198,7 @@ TEST(SampleDialogWindows, GoldSphereOnSiliconThroughTheWindows) {
   expected.addObject(sphere);
   ASSERT_EQ(expected.generateRegions().code, ErrorNone);
   ASSERT_EQ(sample.getRegionCount(), expected.getRegionCount());
-  for (size_t i = 0; i < sample.getRegionCount(); ++i)
-    EXPECT_EQ(sample.getRegion(i).name, expected.getRegion(i).name);
+  for (size_t i = 0; i < sample.getRegionCount(); ++i) EXPECT_EQ(sample.getRegion(i).name, expected.getRegion(i).name);
   EXPECT_EQ(sample.tree->triangleCount(), expected.tree->triangleCount());
   for (size_t i = 0; i < sample.getRegionCount(); ++i) {
     const Region_Info& region = sample.getRegion(i);
@@ -276,8 +275,7 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
     EXPECT_EQ(window.GetId(), 197);
     EXPECT_NE(window.FindWindow(kControlObjectList), nullptr);
     EXPECT_NE(window.FindWindow(12686), nullptr);
-    for (int id : {kCmdPlaceOver, kCmdPlaceUnder, kCmdMergeWithSubstrate, kCmdCutOutOfSubstrate,
-                   kCmdInsertInSubstrate})
+    for (int id : {kCmdPlaceOver, kCmdPlaceUnder, kCmdMergeWithSubstrate, kCmdCutOutOfSubstrate, kCmdInsertInSubstrate})
       EXPECT_EQ(window.commandButton(id), nullptr) << id;
     EXPECT_NE(window.commandButton(kCmdAddTruncatedPyramid), nullptr);
   }
@@ -300,7 +298,8 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
   SampleObjectModifyDlg boxEditor(box);
   ModifyTruncatedPyramid pyramidEditor(pyramid);
   ModifyRoundRec roundEditor(round);
-  for (SampleObjectEditor* editor : std::initializer_list<SampleObjectEditor*>{&boxEditor, &pyramidEditor, &roundEditor}) {
+  for (SampleObjectEditor* editor :
+       std::initializer_list<SampleObjectEditor*>{&boxEditor, &pyramidEditor, &roundEditor}) {
     WxSampleObjectEditorDialog window(layers, *editor, layers->host());
     EXPECT_EQ(window.GetId(), editor->dialogId());
     for (const EditorField& field : editor->fields()) EXPECT_NE(window.FindWindow(field.id), nullptr) << field.id;

@@ -40,7 +40,8 @@ class ElementMarkRenderer : public wxGridCellStringRenderer {
   wxGridCellRenderer* Clone() const override { return new ElementMarkRenderer; }
 };
 
-wxTextCtrl* addEdit(wxWindow* parent, wxFlexGridSizer* grid, int id, const char* label, wxStaticText** labelOut = nullptr) {
+wxTextCtrl* addEdit(wxWindow* parent, wxFlexGridSizer* grid, int id, const char* label,
+                    wxStaticText** labelOut = nullptr) {
   auto* text = new wxStaticText(parent, wxID_ANY, label);
   auto* edit = new wxTextCtrl(parent, id);
   grid->Add(text, 0, wxALIGN_CENTER_VERTICAL);
@@ -160,14 +161,19 @@ WxCompositionDialog::WxCompositionDialog(wxWindow* parent, Element_Composition_D
   grid_->Bind(wxEVT_GRID_EDITOR_SHOWN, [this](wxGridEvent& e) {
     if (e.GetCol() < 2) e.Veto();
   });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.autoComplete(markRow_); }); },
-       kCompositionAutoComplete);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.addToLibrary(); }); }, kCompositionAddToLibrary);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { act([this] { dialog_.addToLibrary(); }); }, kCompositionAddToLibrary);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.chooseColour(); }); }, kCompositionColor);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.getFromDatabase(); }); },
-       kCompositionFromDatabase);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { done(); }, wxID_OK);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.autoComplete(markRow_); }); },
+      kCompositionAutoComplete);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.addToLibrary(); }); }, kCompositionAddToLibrary);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { act([this] { dialog_.addToLibrary(); }); }, kCompositionAddToLibrary);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.chooseColour(); }); }, kCompositionColor);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.getFromDatabase(); }); }, kCompositionFromDatabase);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { done(); }, wxID_OK);
 
   writeAll();
   autoComplete_->Disable();

@@ -39,8 +39,8 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
     std::string label = command->menuText;
     if (label.empty()) label = "Pyramid";
     // Command ids pass the toolkit's window-id range: the button carries its own.
-    auto* button = new wxButton(this, wxID_ANY, wxStripMenuCodes(label), wxDefaultPosition, wxDefaultSize,
-                                wxBU_EXACTFIT);
+    auto* button =
+        new wxButton(this, wxID_ANY, wxStripMenuCodes(label), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     button->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { runCommand(id); });
     commandButtons_[id] = button;
     button->SetToolTip(command->tooltip);
@@ -83,8 +83,10 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   SetSizer(top);
   SetMinSize(wxSize(640, 420));
 
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); }, wxID_OK);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); }, wxID_CANCEL);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); }, wxID_OK);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); }, wxID_CANCEL);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endModalByHand(wxID_CANCEL); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {

@@ -33,9 +33,12 @@ WxLayerDialog::WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator
     int id;
     const char* text;
   };
-  std::vector<Item> fileItems = {{kLayerCreateOrModify, "Create..."}, {kLayerImport, "&Import..."},
-                                 {kLayerSave, "&Save"},               {kLayerSaveAs, "Save &As..."},
-                                 {kLayerCopyDisplay, "&Copy Display"}, {kLayerExportDisplay, "Export &Display"},
+  std::vector<Item> fileItems = {{kLayerCreateOrModify, "Create..."},
+                                 {kLayerImport, "&Import..."},
+                                 {kLayerSave, "&Save"},
+                                 {kLayerSaveAs, "Save &As..."},
+                                 {kLayerCopyDisplay, "&Copy Display"},
+                                 {kLayerExportDisplay, "Export &Display"},
                                  {kLayerDone, "&Exit"}};
   if (!isAdvancedModeEnabled()) fileItems.erase(fileItems.begin() + 1);
   auto* fileButton = new wxButton(this, wxID_ANY, "&File", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -57,8 +60,7 @@ WxLayerDialog::WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator
   dialog_.setPreview(preview_.preview);
   dialog_.aimPreview();
   middle->Add(preview_.window, 1, wxEXPAND | wxRIGHT, 6);
-  list_ = new wxListCtrl(this, kLayerRegionList, wxDefaultPosition, wxSize(200, -1),
-                         wxLC_REPORT);
+  list_ = new wxListCtrl(this, kLayerRegionList, wxDefaultPosition, wxSize(200, -1), wxLC_REPORT);
   list_->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 196);
   middle->Add(list_, 0, wxEXPAND);
   top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);
@@ -67,45 +69,46 @@ WxLayerDialog::WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator
   bottom->Add(new wxButton(this, kLayerCreateOrModify, "Create or Modify"), 0, wxRIGHT, 4);
   bottom->AddStretchSpacer();
   auto* import = new wxButton(this, wxID_ANY, "Import");
-  import->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { runCommand(kLayerImport); });
-  importButton_ = import;
-  import->Show(isAdvancedModeEnabled());
-  bottom->Add(import, 0, wxRIGHT, 4);
-  bottom->Add(new wxButton(this, kLayerMerge, "Merge Selected Layers"), 0, wxRIGHT, 4);
-  bottom->Add(new wxButton(this, kLayerUnmerge, "Unmerge Selected Layers"), 0, wxRIGHT, 4);
-  bottom->AddStretchSpacer();
-  const bool wizard = dialog_.isWizard();
-  for (const Item& item : {Item{kLayerNext, "Next -->"}, Item{kLayerFinish, "Finish"}, Item{kLayerCancel, "Cancel"}}) {
-    auto* button = new wxButton(this, item.id, item.text);
-    button->Show(wizard);
-    bottom->Add(button, 0, wxRIGHT, 4);
-  }
-  auto* done = new wxButton(this, wxID_OK, "Done");
-  done->Show(!wizard);
-  bottom->Add(done);
-  top->Add(bottom, 0, wxEXPAND | wxALL, 6);
-  SetSizer(top);
-  SetMinSize(wxSize(600, 400));
+  import->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { runCommand(kLayerImport);
+});
+importButton_ = import;
+import->Show(isAdvancedModeEnabled());
+bottom->Add(import, 0, wxRIGHT, 4);
+bottom->Add(new wxButton(this, kLayerMerge, "Merge Selected Layers"), 0, wxRIGHT, 4);
+bottom->Add(new wxButton(this, kLayerUnmerge, "Unmerge Selected Layers"), 0, wxRIGHT, 4);
+bottom->AddStretchSpacer();
+const bool wizard = dialog_.isWizard();
+for (const Item& item : {Item{kLayerNext, "Next -->"}, Item{kLayerFinish, "Finish"}, Item{kLayerCancel, "Cancel"}}) {
+  auto* button = new wxButton(this, item.id, item.text);
+  button->Show(wizard);
+  bottom->Add(button, 0, wxRIGHT, 4);
+}
+auto* done = new wxButton(this, wxID_OK, "Done");
+done->Show(!wizard);
+bottom->Add(done);
+top->Add(bottom, 0, wxEXPAND | wxALL, 6);
+SetSizer(top);
+SetMinSize(wxSize(600, 400));
 
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
-  // The close box and Escape end the dialog like "Done".
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endModalByHand(wxID_OK); });
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-    if (e.GetKeyCode() == WXK_ESCAPE)
-      endModalByHand(wxID_OK);
-    else
-      e.Skip();
-  });
-  list_->Bind(wxEVT_LEFT_DOWN, &WxLayerDialog::onListClick, this);
-  list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) {
-    reportingErrors(host_, [&] { dialog_.openComposition(static_cast<int>(e.GetIndex())); });
-    refill();
-  });
-
-  toolbox_ = new WxSampleToolbox(this, preview_.preview, &dialog_.sample(), dialog_.camera());
-  host_.toolbox = toolbox_;
+Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
+Bind(wxEVT_MENU, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
+// The close box and Escape end the dialog like "Done".
+Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endModalByHand(wxID_OK); });
+Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+  if (e.GetKeyCode() == WXK_ESCAPE)
+    endModalByHand(wxID_OK);
+  else
+    e.Skip();
+});
+list_->Bind(wxEVT_LEFT_DOWN, &WxLayerDialog::onListClick, this);
+list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) {
+  reportingErrors(host_, [&] { dialog_.openComposition(static_cast<int>(e.GetIndex())); });
   refill();
+});
+
+toolbox_ = new WxSampleToolbox(this, preview_.preview, &dialog_.sample(), dialog_.camera());
+host_.toolbox = toolbox_;
+refill();
 }
 
 WxLayerDialog::~WxLayerDialog() {

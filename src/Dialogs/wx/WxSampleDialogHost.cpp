@@ -41,8 +41,7 @@ std::string WxSampleDialogHost::chooseSaveFile(const std::string& defaultExtensi
   wxFileDialog dialog(parent_, "Save As", wxEmptyString, wxEmptyString, toolkitWildcard(filter),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return std::string();
-  return completeSaveFileName(dialog.GetPath().ToStdString(), filter, dialog.GetFilterIndex(),
-                              "*" + defaultExtension);
+  return completeSaveFileName(dialog.GetPath().ToStdString(), filter, dialog.GetFilterIndex(), "*" + defaultExtension);
 }
 
 bool WxSampleDialogHost::runObjectEditor(SampleObjectEditor& editor) {

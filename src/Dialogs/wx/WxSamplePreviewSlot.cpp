@@ -30,8 +30,8 @@ class PlaceholderPreview : public wxPanel, public SamplePreview {
   void onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(wxString::Format("%s (%g, %g, %g) %g", setup_.windowText, target_.x, target_.y, target_.z, extent_),
-                4, 4);
+    dc.DrawText(wxString::Format("%s (%g, %g, %g) %g", setup_.windowText, target_.x, target_.y, target_.z, extent_), 4,
+                4);
   }
   SamplePreviewSetup setup_;
   int wire_ = 0;

@@ -22,7 +22,7 @@ struct SamplePreviewSetup {
 };
 
 struct SamplePreviewWindow {
-  wxWindow* window = nullptr;    // child of the parent, owned by it
+  wxWindow* window = nullptr;        // child of the parent, owned by it
   SamplePreview* preview = nullptr;  // the same object's steering interface
 };
 
