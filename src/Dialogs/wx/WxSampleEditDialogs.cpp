@@ -31,6 +31,32 @@ class ColourSwatch : public wxPanel {
   const SampleObjectEditor& editor_;
 };
 
+// The truncated pyramid seen from above: base X by Y, the smaller top inside, and
+// the face each angle belongs to (A left, B back, C right, D front).
+class PyramidPicture : public wxPanel {
+ public:
+  explicit PyramidPicture(wxWindow* parent) : wxPanel(parent, 241, wxDefaultPosition, wxSize(220, 150)) {
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.SetPen(*wxBLACK_PEN);
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      const wxRect base(40, 20, 140, 100), top(80, 45, 60, 50);
+      dc.DrawRectangle(base);
+      dc.DrawRectangle(top);
+      dc.DrawLine(base.GetTopLeft(), top.GetTopLeft());
+      dc.DrawLine(base.GetTopRight(), top.GetTopRight());
+      dc.DrawLine(base.GetBottomLeft(), top.GetBottomLeft());
+      dc.DrawLine(base.GetBottomRight(), top.GetBottomRight());
+      dc.DrawText("X", 105, 124);
+      dc.DrawText("Y", 186, 62);
+      dc.DrawText("A", 55, 62);
+      dc.DrawText("C", 155, 62);
+      dc.DrawText("B", 105, 24);
+      dc.DrawText("D", 105, 100);
+    });
+  }
+};
+
 }  // namespace
 
 WxSampleObjectEditorDialog::WxSampleObjectEditorDialog(wxWindow* parent, SampleObjectEditor& editor,
@@ -58,6 +84,7 @@ WxSampleObjectEditorDialog::WxSampleObjectEditorDialog(wxWindow* parent, SampleO
   swatch_ = new ColourSwatch(this, editor_);
   colourRow->Add(swatch_, 0, wxRIGHT, 8);
   colourRow->Add(new wxButton(this, kControlChangeColor, "Change Color"));
+  if (editor_.dialogId() == 236) top->Add(new PyramidPicture(this), 0, wxALIGN_CENTER | wxTOP, 8);
   top->Add(colourRow, 0, wxALL, 8);
   top->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
   top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
