@@ -110,6 +110,22 @@ TEST_F(Layers, CreateOrModifyTakesTheCopyOnlyOnOkAndColoursFromThePalette) {
   EXPECT_DOUBLE_EQ(preview.target.z, -(sample.tree->extentMin().z + sample.tree->extentMax().z) / 2);
 }
 
+TEST_F(Layers, ASecondCreateOrModifyKeepsTheCompositionsOfRegionsThatStay) {
+  boxes(1);
+  sample.getRegion(0).setComposition("Si");
+  const std::string name = sample.getRegion(0).name;
+  host.createSample = [](CreateSampleDlg& create) {
+    create.onCommand(kCmdAddSphere);
+    create.sample().getObject(1)->translation = Vector3(200.0, 200.0, -20.0);
+    return true;
+  };
+  dialog.onCommand(kLayerCreateOrModify);
+  const auto rows = dialog.rows();
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const Layer_dlg::Row& r) { return r.name == name; });
+  ASSERT_NE(row, rows.end());
+  EXPECT_EQ(sample.findRegion(row->regionId)->compositionText, "Si");
+}
+
 TEST_F(Layers, WizardButtonsSetTheModeAndDoneLeavesIt) {
   struct Case {
     int command;
