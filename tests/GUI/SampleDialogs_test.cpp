@@ -75,18 +75,30 @@ void click(wxWindow* window, int id) {
   target->GetEventHandler()->QueueEvent(event);
 }
 
-}  // namespace
-
-TEST(SampleDialogWindows, GoldSphereOnSiliconThroughTheWindows) {
+// What the layer window edits: a simulator's sample, options, camera and library.
+struct LayerSetup {
+  WxLayerDialog* open() {
+    return new WxLayerDialog(nullptr, &wizardMode, &simulator, sample, options, &camera, library);
+  }
   RecordingUI ui;
-  quivex_simulator simulator(&ui, false);
+  quivex_simulator simulator{&ui, false};
   quivex_sample sample;
   simulation_options options;
   ViewTransform camera;
   TempDir folder;
-  Region_Library library(folder.file("UserLayers.txt"));
-  int wizardMode = 1;
-  auto* layers = new WxLayerDialog(nullptr, &wizardMode, &simulator, sample, options, &camera, library);
+  Region_Library library{folder.file("UserLayers.txt")};
+  int wizardMode = 0;
+};
+
+}  // namespace
+
+TEST(SampleDialogWindows, GoldSphereOnSiliconThroughTheWindows) {
+  LayerSetup setup;
+  setup.wizardMode = 1;
+  quivex_sample& sample = setup.sample;
+  ViewTransform& camera = setup.camera;
+  int& wizardMode = setup.wizardMode;
+  auto* layers = setup.open();
   EXPECT_FALSE(layers->FindWindow(wxID_OK)->IsShown());  // "Done" hidden in the wizard
   EXPECT_TRUE(layers->FindWindow(kLayerNext)->IsShown());
   EXPECT_FALSE(layers->importButton()->IsShown());
@@ -246,18 +258,12 @@ TEST(SampleDialogWindows, PlaneEditorHidesItsZSizeAndRefusesBadText) {
 }
 
 TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHidden) {
-  RecordingUI ui;
-  quivex_simulator simulator(&ui, false);
-  quivex_sample sample;
+  LayerSetup setup;
+  quivex_sample& sample = setup.sample;
   sample.hasSubstrate = 1;
   sample.addObject(new Sphere());
   ASSERT_EQ(sample.generateRegions().code, ErrorNone);
-  simulation_options options;
-  ViewTransform camera;
-  TempDir folder;
-  Region_Library library(folder.file("UserLayers.txt"));
-  int wizardMode = 0;
-  auto* layers = new WxLayerDialog(nullptr, &wizardMode, &simulator, sample, options, &camera, library);
+  auto* layers = setup.open();
   EXPECT_EQ(layers->GetId(), 140);
   EXPECT_TRUE(layers->FindWindow(wxID_OK)->IsShown());
   EXPECT_FALSE(layers->FindWindow(kLayerNext)->IsShown());
@@ -269,7 +275,7 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
   // The toolbox's right edge on the layer window's left edge.
   EXPECT_EQ(layers->toolbox()->GetPosition().x + layers->toolbox()->GetSize().x, layers->GetPosition().x);
 
-  CreateSampleDlg create(&camera, &simulator, sample, &options, layers->host());
+  CreateSampleDlg create(&setup.camera, &setup.simulator, sample, &setup.options, layers->host());
   {
     WxCreateSampleDialog window(layers, create);
     EXPECT_EQ(window.GetId(), 197);
@@ -280,7 +286,7 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
     EXPECT_NE(window.commandButton(kCmdAddTruncatedPyramid), nullptr);
   }
 
-  Element_Composition_Dlg composition(options, sample.getRegion(0), library, layers->host());
+  Element_Composition_Dlg composition(setup.options, sample.getRegion(0), setup.library, layers->host());
   {
     WxCompositionDialog window(layers, composition);
     EXPECT_EQ(window.GetId(), 130);
