@@ -11,7 +11,7 @@
 #include "Sample/Region_Library.h"
 #include "SampleObjects/Box.h"
 #include "Simulation/quivex_simulator.h"
-#include "support/RecordingUI.h"
+#include "support/LayerDialogInputs.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 const std::string& kProgramDir = useTestProgramDirectory();
 
-struct Layers : testing::Test {
+struct Layers : testing::Test, LayerDialogInputs {
   Layers() {
     dialog.setPreview(&preview);
     sample.hasSubstrate = 1;
@@ -34,16 +34,8 @@ struct Layers : testing::Test {
     }
     ASSERT_EQ(sample.generateRegions().code, ErrorNone);
   }
-  RecordingUI ui;
-  quivex_simulator simulator{&ui, false};
-  quivex_sample sample;
-  simulation_options options;
-  ViewTransform camera;
-  TempDir folder;
-  Region_Library library{folder.file("UserLayers.txt")};
   ScriptedHost host;
   FakePreview preview;
-  int wizardMode = 0;
   Layer_dlg dialog{&wizardMode, &simulator, sample, options, &camera, library, host};
 };
 

@@ -28,7 +28,7 @@
 #include "SampleObjects/Sphere.h"
 #include "SampleObjects/TruncatedPyramid.h"
 #include "Simulation/quivex_simulator.h"
-#include "support/RecordingUI.h"
+#include "support/LayerDialogInputs.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 
@@ -75,19 +75,10 @@ void click(wxWindow* window, int id) {
   target->GetEventHandler()->QueueEvent(event);
 }
 
-// What the layer window edits: a simulator's sample, options, camera and library.
-struct LayerSetup {
+struct LayerSetup : LayerDialogInputs {
   WxLayerDialog* open() {
     return new WxLayerDialog(nullptr, &wizardMode, &simulator, sample, options, &camera, library);
   }
-  RecordingUI ui;
-  quivex_simulator simulator{&ui, false};
-  quivex_sample sample;
-  simulation_options options;
-  ViewTransform camera;
-  TempDir folder;
-  Region_Library library{folder.file("UserLayers.txt")};
-  int wizardMode = 0;
 };
 
 }  // namespace
