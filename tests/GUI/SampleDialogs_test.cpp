@@ -8,6 +8,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
@@ -310,4 +311,33 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
   EXPECT_EQ(static_cast<wxTextCtrl*>(merge.FindWindow(1267))->GetValue(), "2");
   EXPECT_EQ(static_cast<wxTextCtrl*>(merge.FindWindow(1268))->GetValue(), "8");
   layers->Destroy();
+}
+
+TEST(SampleDialogWindows, CompositionCellEditsCommitOnDoneAndCloseCleanlyWhileOpen) {
+  LayerSetup setup;
+  Region_Composition region;
+  region.setComposition("CuAu");
+  WxSampleDialogHost host(nullptr);
+  {
+    Element_Composition_Dlg composition(setup.options, region, setup.library, host);
+    WxCompositionDialog window(nullptr, composition);
+    window.Show();
+    wxGrid* grid = window.grid();
+    ASSERT_EQ(grid->GetNumberRows(), 2);
+    grid->SetGridCursor(0, 2);
+    grid->EnableCellEditControl();
+    ASSERT_TRUE(grid->IsCellEditControlEnabled());
+    wxGridCellEditor* editor = grid->GetCellEditor(0, 2);
+    static_cast<wxTextCtrl*>(editor->GetControl())->SetValue("0.5");
+    editor->DecRef();
+    window.done();  // commits the cell, stays open
+    EXPECT_FALSE(grid->IsCellEditControlEnabled());
+    EXPECT_EQ(composition.composition().elements[0]->FWt, 0.5);
+    EXPECT_TRUE(composition.controls.userDistributions);
+    EXPECT_NE(region.elements[0]->FWt, 0.5);
+
+    grid->SetGridCursor(1, 3);
+    grid->EnableCellEditControl();  // left open as the window goes
+  }
+  EXPECT_NE(region.elements[0]->FWt, 0.5);  // nothing copied back without a valid "Done"
 }
