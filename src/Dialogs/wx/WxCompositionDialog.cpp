@@ -186,8 +186,17 @@ WxCompositionDialog::WxCompositionDialog(wxWindow* parent, Element_Composition_D
 }
 
 WxCompositionDialog::~WxCompositionDialog() {
-  // An editor still open would report to this dialog while it is being torn down.
-  if (grid_ && grid_->IsCellEditControlEnabled()) grid_->DisableCellEditControl();
+  // An edit open as the window goes ends here, while the dialog is whole. The
+  // fraction columns' text editor can then outlive the grid's teardown with its
+  // handler still pushed on its control: release that control first.
+  if (grid_->IsCellEditControlEnabled()) grid_->DisableCellEditControl();
+  if (grid_->GetNumberRows() > 0) {
+    for (int col : {2, 3}) {
+      wxGridCellEditor* editor = grid_->GetCellEditor(0, col);
+      if (editor->IsCreated()) editor->Destroy();
+      editor->DecRef();
+    }
+  }
   DestroyChildren();
 }
 
