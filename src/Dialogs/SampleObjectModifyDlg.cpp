@@ -1,0 +1,210 @@
+#include "Dialogs/SampleObjectModifyDlg.h"
+
+#include "Dialogs/DialogFieldText.h"
+#include "Dialogs/SampleDialogHost.h"
+#include "SampleObjects/RoundRec.h"
+#include "SampleObjects/SampleObjectSpheric.h"
+#include "SampleObjects/TruncatedPyramid.h"
+
+namespace {
+
+int channelByte(double c) { return static_cast<int>(c * 255.0); }
+
+int toRgb(const Vector3& c) { return channelByte(c.x) | (channelByte(c.y) << 8) | (channelByte(c.z) << 16); }
+
+Vector3 fromRgb(int rgb) {
+  return Vector3((rgb & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, ((rgb >> 16) & 0xff) / 255.0);
+}
+
+}  // namespace
+
+SampleObjectEditor::SampleObjectEditor(SampleObject& object, int dialogId, std::string title, SwatchPlacement swatch)
+    : object_(object), dialogId_(dialogId), title_(std::move(title)), swatch_(swatch), colour_(toRgb(object.color)) {
+  addField(kControlName, "Name:", EditorField::Text, object.name);
+  addField(kControlRegionName, "Region:", EditorField::Text, object.regionName);
+  field(kControlRegionName)->shown = false;
+  addVector(kControlTranslationX, "Translation (nm):", object.translation);
+  addVector(kControlRotationX, "Rotation (deg):", object.rotation);
+}
+
+void SampleObjectEditor::addField(int id, const std::string& group, EditorField::Kind kind, const std::string& text) {
+  EditorField f;
+  f.id = id;
+  f.group = group;
+  f.kind = kind;
+  f.text = text;
+  fields_.push_back(f);
+}
+
+void SampleObjectEditor::addDouble(int id, const std::string& group, double value) {
+  addField(id, group, EditorField::Double, formatFieldDouble(value));
+  fields_.back().initialText = fields_.back().text;
+  fields_.back().initialValue = value;
+}
+
+void SampleObjectEditor::addVector(int firstId, const std::string& group, const Vector3& value) {
+  addDouble(firstId, group, value.x);
+  addDouble(firstId + 1, group, value.y);
+  addDouble(firstId + 2, group, value.z);
+}
+
+EditorField* SampleObjectEditor::field(int id) {
+  for (EditorField& f : fields_)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+std::string SampleObjectEditor::text(int id) const {
+  for (const EditorField& f : fields_)
+    if (f.id == id) return f.text;
+  return std::string();
+}
+
+void SampleObjectEditor::setText(int id, const std::string& text) {
+  if (EditorField* f = field(id)) f->text = text;
+}
+
+bool SampleObjectEditor::changeColour(SampleDialogHost& host) {
+  int rgb = colour_;
+  if (!host.chooseColour(rgb)) return false;
+  colour_ = rgb;
+  return true;
+}
+
+bool SampleObjectEditor::onOK(SampleDialogHost& host) {
+  values_.clear();
+  for (const EditorField& f : fields_) {
+    if (f.kind == EditorField::Double) {
+      double v = f.initialValue;
+      if (f.text != f.initialText && !parseFieldDouble(f.text, v)) {
+        host.showMessage(kEnterNumberMessage, "Error");
+        return false;
+      }
+      values_[f.id] = v;
+    } else if (f.kind == EditorField::Integer) {
+      int v = 0;
+      if (!parseFieldInt(f.text, v)) {
+        host.showMessage(kEnterIntegerMessage, "Error");
+        return false;
+      }
+      values_[f.id] = v;
+    }
+  }
+  const std::string refusal = check();
+  if (!refusal.empty()) {
+    host.showMessage(refusal, "Error");
+    return false;
+  }
+  object_.name = text(kControlName);
+  object_.regionName = text(kControlRegionName);
+  object_.translation = vectorValue(kControlTranslationX);
+  object_.rotation = vectorValue(kControlRotationX);
+  writeOwnFields();
+  object_.color = fromRgb(colour_);
+  return true;
+}
+
+SampleObjectModifyDlg::SampleObjectModifyDlg(SampleObject& object)
+    : SampleObjectEditor(object, 200, "Modify", {200.0 / 290, 275.0 / 290, 15.0 / 228, 45.0 / 228}) {
+  addVector(kControlSizeX, "Size (nm):", object.scale);
+  if (object.type == SampleObjectTypePlane) field(kControlSizeX + 2)->shown = false;
+}
+
+void SampleObjectModifyDlg::writeOwnFields() { object_.scale = vectorValue(kControlSizeX); }
+
+ModifyConeDlg::ModifyConeDlg(SampleObject& object)
+    : SampleObjectEditor(object, 204, "Modify Cone, Cylinder or Sphere",
+                         {200.0 / 290, 275.0 / 290, 15.0 / 250, 45.0 / 250}) {
+  addVector(kControlSizeX, "Scale:", object.scale);
+  const auto& round = static_cast<const SampleObjectSpheric&>(object);
+  addDouble(kControlRadius, "Radius (nm):", round.radius);
+  addField(kControlDivisions, "Divisions:", EditorField::Integer, std::to_string(round.divisionsTheta));
+}
+
+void ModifyConeDlg::writeOwnFields() {
+  auto& round = static_cast<SampleObjectSpheric&>(object_);
+  round.scale = vectorValue(kControlSizeX);
+  round.radius = value(kControlRadius);
+  round.divisionsTheta = round.divisionsPhi = static_cast<int32_t>(value(kControlDivisions));
+}
+
+ModifyRoundRec::ModifyRoundRec(SampleObject& object)
+    : SampleObjectEditor(object, 205, "Modify Rounded Rectangle", {200.0 / 290, 275.0 / 290, 15.0 / 276, 45.0 / 276}) {
+  const auto& box = static_cast<const RoundRec&>(object);
+  addVector(kControlRoundScaleX, "Scale:", box.scale);
+  addDouble(kControlRadius, "Radius (nm):", box.radius);
+  addField(kControlDivisions, "Divisions:", EditorField::Integer, std::to_string(box.divisionsTheta));
+  addVector(kControlSizeX, "Stretch:", box.stretch);
+}
+
+void ModifyRoundRec::writeOwnFields() {
+  auto& box = static_cast<RoundRec&>(object_);
+  box.scale = vectorValue(kControlRoundScaleX);
+  box.radius = value(kControlRadius);
+  box.divisionsTheta = box.divisionsPhi = static_cast<int32_t>(value(kControlDivisions));
+  box.stretch = vectorValue(kControlSizeX);
+}
+
+ModifyTruncatedPyramid::ModifyTruncatedPyramid(SampleObject& object)
+    : SampleObjectEditor(object, 236, "Modify Truncated Pyramid",
+                         {200.0 / 485, 275.0 / 485, 366.0 / 562, 394.0 / 562}) {
+  const auto& pyramid = static_cast<const TruncatedPyramid&>(object);
+  addVector(kControlLengthX, "Length (nm):", Vector3(pyramid.lengthX, pyramid.lengthY, pyramid.lengthZ));
+  addDouble(kControlAngleA, "Angle A (deg):", pyramid.angleA);
+  addDouble(kControlAngleA + 1, "Angle B (deg):", pyramid.angleB);
+  addDouble(kControlAngleA + 2, "Angle C (deg):", pyramid.angleC);
+  addDouble(kControlAngleA + 3, "Angle D (deg):", pyramid.angleD);
+}
+
+std::string ModifyTruncatedPyramid::check() const {
+  std::string message;
+  if (TruncatedPyramid::checkParameters(value(kControlLengthX), value(kControlLengthX + 1), value(kControlLengthX + 2),
+                                        value(kControlAngleA), value(kControlAngleA + 1), value(kControlAngleA + 2),
+                                        value(kControlAngleA + 3), message))
+    return std::string();
+  return message;
+}
+
+void ModifyTruncatedPyramid::writeOwnFields() {
+  auto& pyramid = static_cast<TruncatedPyramid&>(object_);
+  pyramid.lengthX = value(kControlLengthX);
+  pyramid.lengthY = value(kControlLengthX + 1);
+  pyramid.lengthZ = value(kControlLengthX + 2);
+  pyramid.angleA = value(kControlAngleA);
+  pyramid.angleB = value(kControlAngleA + 1);
+  pyramid.angleC = value(kControlAngleA + 2);
+  pyramid.angleD = value(kControlAngleA + 3);
+}
+
+int editorDialogForType(int32_t type) {
+  switch (type) {
+    case SampleObjectTypePlane:
+    case SampleObjectTypeBox:
+      return 200;
+    case SampleObjectTypeSphere:
+    case SampleObjectTypeCone:
+    case SampleObjectTypeCylindre:
+      return 204;
+    case SampleObjectTypeRoundRec:
+      return 205;
+    case SampleObjectTypeTruncatedPyramid:
+      return 236;
+    default:
+      return 0;
+  }
+}
+
+std::unique_ptr<SampleObjectEditor> makeSampleObjectEditor(SampleObject& object) {
+  switch (editorDialogForType(object.type)) {
+    case 200:
+      return std::make_unique<SampleObjectModifyDlg>(object);
+    case 204:
+      return std::make_unique<ModifyConeDlg>(object);
+    case 205:
+      return std::make_unique<ModifyRoundRec>(object);
+    case 236:
+      return std::make_unique<ModifyTruncatedPyramid>(object);
+    default:
+      return nullptr;
+  }
+}

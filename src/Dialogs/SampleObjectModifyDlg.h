@@ -1,0 +1,133 @@
+#pragma once
+// The editors of one sample object each: planes and boxes, round shapes, rounded
+// boxes and truncated pyramids. Each copies the object's fields into texts keyed by
+// control id, lets the user edit them and writes them back only in onOK; Cancel
+// leaves the object untouched. There are no range checks: only a text that does not
+// parse is refused.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SampleObjects/SampleObject.h"
+
+class SampleDialogHost;
+
+enum SampleEditorControl {
+  kControlName = 1258,
+  kControlRegionName = 1263,
+  kControlChangeColor = 1266,
+  kControlTranslationX = 1249,
+  kControlRotationX = 1252,
+  kControlSizeX = 1226,  // size, scale or stretch by dialog
+  kControlRoundScaleX = 1229,
+  kControlRadius = 1273,
+  kControlDivisions = 1268,
+  kControlLengthX = 1333,
+  kControlAngleA = 1328,
+};
+
+struct EditorField {
+  enum Kind { Text, Double, Integer };
+  int id = 0;
+  std::string group;  // the label of the row the field sits in ("Translation (nm):")
+  Kind kind = Double;
+  std::string text;
+  bool shown = true;
+  // What the field was filled with: an untouched text gives back exactly this,
+  // which 15 digits alone could not.
+  std::string initialText;
+  double initialValue = 0.0;
+};
+
+// Where the colour swatch sits, as fractions of the client size.
+struct SwatchPlacement {
+  double left, right, top, bottom;
+};
+
+class SampleObjectEditor {
+ public:
+  virtual ~SampleObjectEditor() = default;
+
+  int dialogId() const { return dialogId_; }
+  const std::string& title() const { return title_; }
+  const SwatchPlacement& swatch() const { return swatch_; }
+  std::vector<EditorField>& fields() { return fields_; }
+  const std::vector<EditorField>& fields() const { return fields_; }
+  EditorField* field(int id);
+  std::string text(int id) const;
+  void setText(int id, const std::string& text);
+
+  // 24-bit RGB, red in the low byte; each channel int(c * 255).
+  int colour() const { return colour_; }
+  void setColour(int rgb) { colour_ = rgb; }
+  // "Change Color": the picker on the current colour; the object changes in onOK.
+  bool changeColour(SampleDialogHost& host);
+
+  // Parses every field, checks, writes back. A refusal is shown and the dialog
+  // stays open (false).
+  bool onOK(SampleDialogHost& host);
+
+ protected:
+  SampleObjectEditor(SampleObject& object, int dialogId, std::string title, SwatchPlacement swatch);
+  void addField(int id, const std::string& group, EditorField::Kind kind, const std::string& text);
+  void addDouble(int id, const std::string& group, double value);
+  void addVector(int firstId, const std::string& group, const Vector3& value);
+  double value(int id) const { return values_.at(id); }
+  Vector3 vectorValue(int firstId) const { return Vector3(value(firstId), value(firstId + 1), value(firstId + 2)); }
+  // The class's own check after parsing; a message refuses.
+  virtual std::string check() const { return std::string(); }
+  // The class's own fields, from the parsed values.
+  virtual void writeOwnFields() = 0;
+
+  SampleObject& object_;
+
+ private:
+  int dialogId_;
+  std::string title_;
+  SwatchPlacement swatch_;
+  std::vector<EditorField> fields_;
+  std::map<int, double> values_;
+  int colour_ = 0;
+};
+
+// Planes and boxes ("Size (nm):"; a plane has no z size edit but keeps its z scale).
+class SampleObjectModifyDlg : public SampleObjectEditor {
+ public:
+  explicit SampleObjectModifyDlg(SampleObject& object);
+
+ private:
+  void writeOwnFields() override;
+};
+
+// Spheres, cones and cylinders.
+class ModifyConeDlg : public SampleObjectEditor {
+ public:
+  explicit ModifyConeDlg(SampleObject& object);
+
+ private:
+  void writeOwnFields() override;
+};
+
+class ModifyRoundRec : public SampleObjectEditor {
+ public:
+  explicit ModifyRoundRec(SampleObject& object);
+
+ private:
+  void writeOwnFields() override;
+};
+
+class ModifyTruncatedPyramid : public SampleObjectEditor {
+ public:
+  explicit ModifyTruncatedPyramid(SampleObject& object);
+
+ private:
+  std::string check() const override;
+  void writeOwnFields() override;
+};
+
+// The editor dialog of a type code (200, 204, 205, 236), 0 for none (meshes, the
+// substrate).
+int editorDialogForType(int32_t type);
+// The editor of that object, null when its type has none.
+std::unique_ptr<SampleObjectEditor> makeSampleObjectEditor(SampleObject& object);

@@ -1,0 +1,16 @@
+#pragma once
+// The part of the 3-D sample preview the sample dialogs steer: wire frame,
+// highlighted region, view target and repaint. The preview control implements it.
+#include "Sample/Vector3.h"
+
+class SamplePreview {
+ public:
+  virtual ~SamplePreview() = default;
+  virtual int wireFrame() const = 0;
+  virtual void setWireFrame(int value) = 0;
+  virtual void setHighlightedRegion(int regionId) = 0;
+  virtual void setViewTarget(const Vector3& target, double extent) = 0;
+  // Re-applies the camera's projection after the sample changed.
+  virtual void applyProjection() = 0;
+  virtual void repaint() = 0;
+};

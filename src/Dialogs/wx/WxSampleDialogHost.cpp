@@ -1,0 +1,81 @@
+#include "Dialogs/wx/WxSampleDialogHost.h"
+
+#include <wx/colordlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "Dialogs/FileDialogFilter.h"
+#include "Dialogs/wx/WxCompositionDialog.h"
+#include "Dialogs/wx/WxCreateSampleDialog.h"
+#include "Dialogs/wx/WxSampleEditDialogs.h"
+#include "Dialogs/wx/WxSampleToolbox.h"
+
+void WxSampleDialogHost::showMessage(const std::string& text, const std::string& caption) {
+  wxMessageBox(text, caption, wxOK | wxICON_INFORMATION, parent_);
+}
+
+bool WxSampleDialogHost::askYesNo(const std::string& text, const std::string& caption, bool defaultNo) {
+  wxMessageDialog dialog(parent_, text, caption, wxYES_NO | wxICON_QUESTION | (defaultNo ? wxNO_DEFAULT : 0));
+  return dialog.ShowModal() == wxID_YES;
+}
+
+bool WxSampleDialogHost::chooseColour(int& rgb) {
+  wxColourData data;
+  data.SetChooseFull(true);
+  data.SetColour(wxColour(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff));
+  wxColourDialog dialog(parent_, &data);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  const wxColour c = dialog.GetColourData().GetColour();
+  rgb = c.Red() | (c.Green() << 8) | (c.Blue() << 16);
+  return true;
+}
+
+std::string WxSampleDialogHost::chooseOpenFile(const std::string& defaultExtension, const std::string& filter) {
+  wxFileDialog dialog(parent_, "Open", wxEmptyString, wxEmptyString, toolkitWildcard(filter),
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  (void)defaultExtension;
+  return dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdString() : std::string();
+}
+
+std::string WxSampleDialogHost::chooseSaveFile(const std::string& defaultExtension, const std::string& filter) {
+  wxFileDialog dialog(parent_, "Save As", wxEmptyString, wxEmptyString, toolkitWildcard(filter),
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dialog.ShowModal() != wxID_OK) return std::string();
+  return completeSaveFileName(dialog.GetPath().ToStdString(), filter, dialog.GetFilterIndex(), "*" + defaultExtension);
+}
+
+bool WxSampleDialogHost::runObjectEditor(SampleObjectEditor& editor) {
+  WxSampleObjectEditorDialog dialog(parent_, editor, *this);
+  return dialog.ShowModal() == wxID_OK;
+}
+
+bool WxSampleDialogHost::runTranslate(Vector3& offset) {
+  WxTranslateDialog dialog(parent_, offset);
+  return dialog.ShowModal() == wxID_OK;
+}
+
+bool WxSampleDialogHost::runMergeOptions(MergeRadiusValues& values) {
+  WxMergeOptionsDialog dialog(parent_, values);
+  return dialog.ShowModal() == wxID_OK;
+}
+
+bool WxSampleDialogHost::runCreateSample(CreateSampleDlg& dialog) {
+  if (toolbox) toolbox->Hide();
+  auto* window = new WxCreateSampleDialog(parent_, dialog);
+  // Its prompts belong over the create-sample window while it runs.
+  wxWindow* const owner = parent_;
+  parent_ = window;
+  const int code = window->run();
+  parent_ = owner;
+  window->Destroy();
+  if (toolbox) {
+    toolbox->Show();
+    toolbox->updateButtons();
+  }
+  return code == wxID_OK;
+}
+
+bool WxSampleDialogHost::runComposition(Element_Composition_Dlg& dialog) {
+  WxCompositionDialog window(parent_, dialog);
+  return window.ShowModal() == wxID_OK;
+}

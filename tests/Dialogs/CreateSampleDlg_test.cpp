@@ -1,0 +1,208 @@
+// The create-sample dialog on a working sample: adding and naming, the delete
+// rule, duplicate, translate, modify routing, the ".sam" files and the configured
+// menus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Dialogs/CreateSampleDlg.h"
+#include "Dialogs/SampleDialogFakes.h"
+#include "Options/ViewTransform.h"
+#include "Options/simulation_options.h"
+#include "SampleObjects/Box.h"
+#include "SampleObjects/MeshObject.h"
+#include "SampleObjects/Plane.h"
+#include "SampleObjects/Sphere.h"
+#include "Simulation/quivex_simulator.h"
+#include "support/RecordingUI.h"
+#include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+namespace {
+
+const std::string& kProgramDir = useTestProgramDirectory();
+
+struct CreateSample : testing::Test {
+  CreateSample() { dialog.setPreview(&preview); }
+  void add(int command, int times = 1) {
+    for (int i = 0; i < times; ++i) dialog.onCommand(command);
+  }
+  RecordingUI ui;
+  quivex_simulator simulator{&ui, false};
+  quivex_sample sample;
+  simulation_options options;
+  ViewTransform camera;
+  ScriptedHost host;
+  FakePreview preview;
+  CreateSampleDlg dialog{&camera, &simulator, sample, &options, host};
+  TempDir folder;
+};
+
+}  // namespace
+
+TEST_F(CreateSample, NewObjectsTakeFreeNamesAndIdsAndTheirDefaults) {
+  dialog.substrateSize = 1000.0;
+  add(kCmdAddPlane);
+  add(kCmdAddBox, 2);
+  add(kCmdAddTruncatedPyramid);
+  add(kCmdAddCylinder);
+  EXPECT_EQ(dialog.rowNames(),
+            (std::vector<std::string>{"Plane_0", "Box_0", "Box_1", "TruncatedPyramid_0", "Cylindre_0"}));
+  const SampleObject& plane = *sample.getObject(0);
+  EXPECT_EQ(plane.scale.x, 1000.0);
+  EXPECT_EQ(plane.scale.y, 1000.0);
+  EXPECT_EQ(plane.scale.z, 1.0);
+  const SampleObject& box = *sample.getObject(1);
+  EXPECT_EQ(box.scale.x, 10.0);
+  EXPECT_EQ(box.color.x, 1.0);
+  EXPECT_EQ(box.color.y, 0.0);
+  EXPECT_GT(preview.repaints, 0);
+}
+
+TEST_F(CreateSample, DeleteSelectsTheRowBeforeTheGapOrNothing) {
+  struct Case {
+    std::vector<int> selected;
+    std::vector<int> after;
+    std::vector<std::string> left;
+  };
+  for (const Case& c : {Case{{2, 5}, {3}, {"Box_0", "Box_1", "Box_3", "Box_4", "Box_6"}},
+                        Case{{0, 1}, {}, {"Box_2", "Box_3", "Box_4", "Box_5", "Box_6"}},
+                        Case{{6}, {5}, {"Box_0", "Box_1", "Box_2", "Box_3", "Box_4", "Box_5"}},
+                        Case{{}, {}, {"Box_0", "Box_1", "Box_2", "Box_3", "Box_4", "Box_5", "Box_6"}}}) {
+    SCOPED_TRACE(testing::PrintToString(c.selected));
+    dialog.onCommand(kCmdDeleteAll);
+    add(kCmdAddBox, 7);
+    dialog.setSelection(c.selected);
+    dialog.onCommand(kCmdDelete);
+    EXPECT_EQ(dialog.selection(), c.after);
+    EXPECT_EQ(dialog.rowNames(), c.left);
+  }
+}
+
+TEST_F(CreateSample, DuplicateCoincidesWithItsSourceUnderTheNextFreeName) {
+  add(kCmdAddSphere);
+  add(kCmdAddBox);
+  sample.getObject(0)->translation = Vector3(1.0, 2.0, -3.0);
+  static_cast<Sphere*>(sample.getObject(0))->radius = 42.0;
+  dialog.setSelection({0, 1});
+  dialog.onCommand(kCmdDuplicate);
+  EXPECT_EQ(dialog.rowNames(), (std::vector<std::string>{"Sphere_0", "Box_0", "Sphere_1", "Box_1"}));
+  const auto& copy = static_cast<const Sphere&>(*sample.getObject(2));
+  EXPECT_EQ(copy.radius, 42.0);
+  EXPECT_EQ(copy.translation.z, -3.0);
+  EXPECT_TRUE(dialog.selection().empty());
+}
+
+TEST_F(CreateSample, TranslateMovesOnlyTheSelectedObjectsAndAsksForNoRefresh) {
+  add(kCmdAddBox, 3);
+  dialog.setSelection({0, 2});
+  host.translation = Vector3(1.0, -2.0, 5.0);
+  EXPECT_FALSE(dialog.onCommand(kCmdTranslate));
+  EXPECT_EQ(sample.getObject(0)->translation.z, 5.0);
+  EXPECT_EQ(sample.getObject(1)->translation.z, 0.0);
+  EXPECT_EQ(sample.getObject(2)->translation.y, -2.0);
+  EXPECT_EQ(dialog.selection(), (std::vector<int>{0, 2}));
+  host.translateOk = false;
+  dialog.onCommand(kCmdTranslate);
+  EXPECT_EQ(sample.getObject(0)->translation.z, 5.0);
+}
+
+TEST_F(CreateSample, ModifyOpensTheEditorOfEachSelectedShapeAndSkipsMeshes) {
+  add(kCmdAddPlane);
+  sample.addObject(new MeshObject());
+  add(kCmdAddSphere);
+  add(kCmdAddRoundedCube);
+  dialog.setSelection({0, 1, 2, 3});
+  host.editor = [this](SampleObjectEditor& editor) {
+    editor.setText(kControlName, editor.text(kControlName) + "!");
+    return editor.onOK(host);
+  };
+  dialog.onCommand(kCmdModify);
+  EXPECT_EQ(host.editorDialogs, (std::vector<int>{200, 204, 205}));
+  EXPECT_EQ(dialog.rowNames()[0], "Plane_0!");
+  EXPECT_EQ(dialog.rowNames()[1], "Mesh_0");
+}
+
+TEST_F(CreateSample, SaveGeneratesRegionsButWritesOnlyASamExtension) {
+  add(kCmdAddBox);
+  struct Case {
+    const char* typed;
+    const char* written;  // empty: nothing
+  };
+  for (const Case& c : {Case{"x.txt", ""}, Case{"x.SAM", ""}, Case{"x", "x.sam"}, Case{"y.sam", "y.sam"}}) {
+    SCOPED_TRACE(c.typed);
+    sample.regions.clear();
+    host.messages.clear();
+    host.files = {folder.file(c.typed)};
+    dialog.onCommand(kCmdSaveSample);
+    EXPECT_GT(sample.getRegionCount(), 0u);
+    if (std::string(c.written).empty()) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0],
+                ScriptedHost::Message("Nothing was saved: a sample file name must end in .sam", "Save Sample Error!"));
+      EXPECT_FALSE(std::filesystem::exists(folder.file(c.typed)));
+    } else {
+      EXPECT_TRUE(host.messages.empty());
+      EXPECT_TRUE(std::filesystem::exists(folder.file(c.written)));
+    }
+  }
+  EXPECT_EQ(host.fileDefaults.back(), ".sam");
+}
+
+TEST_F(CreateSample, OpenReplacesTheSampleOnlyWhenTheFileReads) {
+  add(kCmdAddSphere);
+  host.files = {folder.file("one.sam")};
+  dialog.onCommand(kCmdSaveSample);
+  add(kCmdAddBox, 2);
+
+  folder.write("broken.sam", "not a sample");
+  host.messages.clear();
+  host.files = {folder.file("broken.sam")};
+  dialog.onCommand(kCmdOpenSample);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].second, "Open Sample Error!");
+  EXPECT_EQ(dialog.rowNames().size(), 3u);
+
+  host.files = {folder.file("one.sam")};
+  dialog.onCommand(kCmdOpenSample);
+  EXPECT_EQ(dialog.rowNames(), (std::vector<std::string>{"Sphere_0"}));
+}
+
+TEST_F(CreateSample, ImportRefusesHeightMapsAndIgnoresOtherExtensions) {
+  add(kCmdAddBox);
+  host.files = {folder.file("relief.JPG"), folder.file("notes.txt")};
+  dialog.onCommand(kCmdImport);
+  dialog.onCommand(kCmdImport);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].first, "ImportHeightMap is not implemented");
+  EXPECT_EQ(dialog.rowNames().size(), 1u);
+  EXPECT_EQ(host.fileDefaults, (std::vector<std::string>{".3ds", ".3ds"}));
+}
+
+TEST_F(CreateSample, SubstrateSwitchesAndWireFrameReachSampleAndPreview) {
+  dialog.onUseSubstrateChanged(1);
+  dialog.onSubstrateSizeChanged(2500.0);
+  dialog.onWireFrameChanged(1);
+  EXPECT_EQ(sample.hasSubstrate, 1);
+  EXPECT_EQ(sample.substrate.scale.z, 2500.0);
+  EXPECT_EQ(preview.wire, 1);
+}
+
+TEST(CreateSampleMenus, ConfiguredSwitchesRemoveImportAndTheSubstrateTools) {
+  const std::vector<int> removed = {
+      kCmdImport, kCmdPlaceOver, kCmdPlaceUnder, kCmdMergeWithSubstrate, kCmdCutOutOfSubstrate, kCmdInsertInSubstrate};
+  const auto menu = CreateSampleDlg::menu();
+  ASSERT_EQ(menu.size(), 3u);
+  EXPECT_STREQ(menu[2].title, "&Edit");
+  for (const SampleMenuPopup& popup : menu)
+    for (int id : popup.items) {
+      EXPECT_EQ(std::count(removed.begin(), removed.end(), id), 0) << id;
+      EXPECT_NE(id, kCmdAddTruncatedPyramid);  // tool bar only
+    }
+  EXPECT_EQ(
+      CreateSampleDlg::toolBar(),
+      (std::vector<int>{kCmdAddPlane, kCmdAddBox, kCmdAddTruncatedPyramid, kCmdAddSphere, kCmdAddCylinder, kCmdAddCone,
+                        kCmdAddRoundedCube, 0, kCmdModify, 0, kCmdDuplicate, kCmdDelete, kCmdDeleteAll}));
+  EXPECT_STREQ(CreateSampleDlg::findCommand(kCmdAddPlane)->tooltip, "Create a new plane");
+}

@@ -1,0 +1,176 @@
+// The object editors: what OK writes back untouched and edited, the fields each
+// shape shows, refused texts, the pyramid's checks, and which editor a type opens.
+#include <gtest/gtest.h>
+
+#include "Dialogs/DialogFieldText.h"
+#include "SampleObjects/Box.h"
+#include "SampleObjects/Cone.h"
+#include "SampleObjects/MeshObject.h"
+#include "SampleObjects/Plane.h"
+#include "SampleObjects/RoundRec.h"
+#include "SampleObjects/Sphere.h"
+#include "SampleObjects/TruncatedPyramid.h"
+#include "Dialogs/SampleDialogFakes.h"
+
+TEST(SampleObjectEditors, OkWithoutEditsKeepsEveryFieldButQuantisesTheColour) {
+  Box box;
+  box.translation = Vector3(0.1, -2.0 / 3.0, 1e-7);
+  box.rotation = Vector3(12.5, 0.0, -90.0);
+  box.scale = Vector3(1.0 / 3.0, 10.0, 7.25);
+  box.color = Vector3(1.0, 0.5, 0.0);
+  box.name = "Block";
+  ScriptedHost host;
+  SampleObjectModifyDlg editor(box);
+  ASSERT_TRUE(editor.onOK(host));
+  EXPECT_EQ(box.translation.y, -2.0 / 3.0);
+  EXPECT_EQ(box.translation.z, 1e-7);
+  EXPECT_EQ(box.scale.x, 1.0 / 3.0);
+  EXPECT_EQ(box.rotation.x, 12.5);
+  EXPECT_EQ(box.name, "Block");
+  EXPECT_EQ(box.color.x, 1.0);
+  EXPECT_EQ(box.color.y, 127.0 / 255.0);
+  EXPECT_EQ(box.color.z, 0.0);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(SampleObjectEditors, PlaneHidesItsZSizeAndKeepsIt) {
+  Plane plane;
+  plane.scale = Vector3(1000.0, 1000.0, 1.0);
+  SampleObjectModifyDlg editor(plane);
+  EXPECT_TRUE(editor.field(kControlSizeX)->shown);
+  EXPECT_TRUE(editor.field(kControlSizeX + 1)->shown);
+  EXPECT_FALSE(editor.field(kControlSizeX + 2)->shown);
+  EXPECT_FALSE(editor.field(kControlRegionName)->shown);
+  editor.setText(kControlSizeX, "50");
+  ScriptedHost host;
+  ASSERT_TRUE(editor.onOK(host));
+  EXPECT_EQ(plane.scale.x, 50.0);
+  EXPECT_EQ(plane.scale.z, 1.0);
+  Box box;
+  EXPECT_TRUE(SampleObjectModifyDlg(box).field(kControlSizeX + 2)->shown);
+}
+
+TEST(SampleObjectEditors, OneDivisionsValueSetsBothCounts) {
+  Cone cone;
+  ModifyConeDlg editor(cone);
+  editor.setText(kControlDivisions, "7");
+  editor.setText(kControlRadius, "2.5");
+  ScriptedHost host;
+  ASSERT_TRUE(editor.onOK(host));
+  EXPECT_EQ(cone.divisionsTheta, 7);
+  EXPECT_EQ(cone.divisionsPhi, 7);
+  EXPECT_EQ(cone.radius, 2.5);
+
+  // The rounded box: scale on 1229..1231, stretch on the ids that are sizes elsewhere.
+  RoundRec box;
+  ModifyRoundRec roundEditor(box);
+  roundEditor.setText(kControlRoundScaleX + 1, "3");
+  roundEditor.setText(kControlSizeX, "20");
+  roundEditor.setText(kControlDivisions, "0");  // no range checks
+  ASSERT_TRUE(roundEditor.onOK(host));
+  EXPECT_EQ(box.scale.y, 3.0);
+  EXPECT_EQ(box.stretch.x, 20.0);
+  EXPECT_EQ(box.divisionsTheta, 0);
+  EXPECT_EQ(box.divisionsPhi, 0);
+}
+
+TEST(SampleObjectEditors, UnparsableTextsAreRefusedAndTheObjectKeepsItsValues) {
+  struct Case {
+    int id;
+    const char* text;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{kControlTranslationX, "abc", "Please enter a number."},
+        Case{kControlRotationX + 2, "1.5x", "Please enter a number."},
+        Case{kControlRadius, "", "Please enter a number."}, Case{kControlDivisions, "7.5", "Please enter an integer."},
+        Case{kControlDivisions, "99999999999", "Please enter an integer."}}) {
+    SCOPED_TRACE(c.text);
+    Sphere sphere;
+    sphere.name = "Sphere_0";
+    ModifyConeDlg editor(sphere);
+    editor.setText(kControlName, "Renamed");
+    editor.setText(c.id, c.text);
+    ScriptedHost host;
+    EXPECT_FALSE(editor.onOK(host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].first, c.message);
+    EXPECT_EQ(sphere.name, "Sphere_0");
+  }
+}
+
+TEST(SampleObjectEditors, PyramidChecksRefuseWithTheFirstFailingMessage) {
+  struct Case {
+    const char* x;
+    const char* z;
+    const char* a;
+    const char* c;
+    const char* d;
+    const char* message;  // empty: accepted
+  };
+  for (const Case& c :
+       {Case{"10", "10", "45", "45", "90", "Angle A and/or C are too wide"}, Case{"10", "10", "90", "90", "90", ""},
+        Case{"10", "1", "70", "70", "500", ""}, Case{"10", "-1", "70", "70", "90", "X-Y-Z values cannot be negative"},
+        Case{"10", "1", "200", "70", "90", "A-B-C angles values must be between -180 and 180 degrees"},
+        Case{"10", "10", "90", "90", "40", "Angle B and/or D are too wide"}}) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.z << " " << c.a << " " << c.c << " " << c.d);
+    TruncatedPyramid pyramid;
+    ModifyTruncatedPyramid editor(pyramid);
+    editor.setText(kControlLengthX, c.x);
+    editor.setText(kControlLengthX + 2, c.z);
+    editor.setText(kControlAngleA, c.a);
+    editor.setText(kControlAngleA + 2, c.c);
+    editor.setText(kControlAngleA + 3, c.d);
+    ScriptedHost host;
+    const bool accepted = editor.onOK(host);
+    EXPECT_EQ(accepted, std::string(c.message).empty());
+    if (accepted) {
+      EXPECT_EQ(pyramid.lengthZ, std::stod(c.z));
+    } else {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0], ScriptedHost::Message(c.message, "Error"));
+      EXPECT_EQ(pyramid.lengthZ, 10.0);  // untouched
+    }
+  }
+}
+
+TEST(SampleObjectEditors, EachTypeOpensItsDialogAndMeshesNone) {
+  struct Case {
+    int32_t type;
+    int dialog;
+  };
+  for (const Case& c :
+       {Case{SampleObjectTypePlane, 200}, Case{SampleObjectTypeBox, 200}, Case{SampleObjectTypeSphere, 204},
+        Case{SampleObjectTypeCone, 204}, Case{SampleObjectTypeCylindre, 204}, Case{SampleObjectTypeRoundRec, 205},
+        Case{SampleObjectTypeTruncatedPyramid, 236}, Case{SampleObjectTypeMesh, 0}, Case{SampleObjectTypeSubstrate, 0}})
+    EXPECT_EQ(editorDialogForType(c.type), c.dialog) << c.type;
+  MeshObject mesh;
+  EXPECT_EQ(makeSampleObjectEditor(mesh), nullptr);
+}
+
+TEST(SampleObjectEditors, ChangeColorTakesEffectOnlyAtOk) {
+  Box box;
+  SampleObjectModifyDlg editor(box);
+  ScriptedHost host;
+  host.colours.push_back(0x00ff00);
+  ASSERT_TRUE(editor.changeColour(host));
+  EXPECT_EQ(box.color.x, 1.0);  // still red
+  ASSERT_TRUE(editor.onOK(host));
+  EXPECT_EQ(box.color.x, 0.0);
+  EXPECT_EQ(box.color.y, 1.0);
+  EXPECT_FALSE(editor.changeColour(host));  // cancelled picker
+}
+
+TEST(DialogFieldText, FifteenDigitsReadBackAndParsersRefuseTrailingText) {
+  for (double v : {0.1, 1.0 / 3.0, -2.0 / 3.0, 1e-300, 123456789.123}) {
+    double back = 0.0;
+    ASSERT_TRUE(parseFieldDouble(formatFieldDouble(v), back));
+    EXPECT_NEAR(back, v, std::abs(v) * 1e-14);
+  }
+  double value = 5.0;
+  EXPECT_FALSE(parseFieldDouble("1e", value));
+  EXPECT_TRUE(parseFieldDouble(" 2.5 ", value));
+  EXPECT_EQ(value, 2.5);
+  EXPECT_EQ(leadingNumber("0.5abc"), 0.5);
+  EXPECT_EQ(leadingNumber("x"), 0.0);
+}
