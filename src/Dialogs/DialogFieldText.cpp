@@ -51,4 +51,3 @@ bool parseFieldInt(const std::string& text, int& value) {
   return true;
 }
 
-double leadingNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }

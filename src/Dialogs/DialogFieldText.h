@@ -11,8 +11,7 @@ std::string formatSignificant(double value, int digits);
 // The whole text, blanks around allowed; false (value untouched) otherwise.
 bool parseFieldDouble(const std::string& text, double& value);
 bool parseFieldInt(const std::string& text, int& value);
-// The longest leading number of text, 0 when there is none.
-double leadingNumber(const std::string& text);
+// leadingNumber (the longest leading number of a text) is the settings fields' one.
 
 extern const char* const kEnterNumberMessage;   // a double field that does not parse
 extern const char* const kEnterIntegerMessage;  // an integer field that does not parse

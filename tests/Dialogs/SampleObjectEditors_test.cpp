@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Dialogs/DialogFieldText.h"
+#include "Dialogs/SettingsFieldExchange.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Cone.h"
 #include "SampleObjects/MeshObject.h"
