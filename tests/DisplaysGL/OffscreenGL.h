@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Displays/DisplayBitmap.h"
@@ -72,4 +74,9 @@ inline int countColour(const RgbImage& image, int r, int g, int b, int tolerance
 
 inline int countNotWhite(const RgbImage& image) {
   return image.width * image.height - countColour(image, 255, 255, 255, 0);
+}
+
+// QUIVEX_KEEP_PICTURES=folder keeps a test's pictures there as BMP files, for a look.
+inline void keepPicture(const RgbImage& image, const std::string& name) {
+  if (const char* folder = std::getenv("QUIVEX_KEEP_PICTURES")) writeBitmapFile(std::string(folder) + "/" + name, image);
 }

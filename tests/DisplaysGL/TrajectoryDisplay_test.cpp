@@ -132,11 +132,8 @@ TEST_F(GoldSphereDisplay, ExportedPictureShowsTheSampleAndColouredTrajectories) 
   EXPECT_GT(countNotWhite(*close), close->width * close->height / 20) << "blank picture";
   EXPECT_GT(rampPixels(*close), 500);
   EXPECT_NE(close->pixels, image.pixels);
-  // QUIVEX_KEEP_PICTURES=folder keeps both pictures for a look.
-  if (const char* keep = std::getenv("QUIVEX_KEEP_PICTURES")) {
-    writeBitmapFile(std::string(keep) + "/trajectories-gold-sphere-whole.bmp", image);
-    writeBitmapFile(std::string(keep) + "/trajectories-gold-sphere.bmp", *close);
-  }
+  keepPicture(image, "trajectories-gold-sphere-whole.bmp");
+  keepPicture(*close, "trajectories-gold-sphere.bmp");
 }
 
 TEST_F(GoldSphereDisplay, DraggingAndTheWheelChangeThePicture) {
