@@ -156,7 +156,18 @@ TEST_F(GoldSphereDisplay, DraggingAndTheWheelChangeThePicture) {
   display.OnMouseWheel(0, 120, {10, 10}, {0, 0, 320, 240});
   EXPECT_NEAR(display.camera().eyeTranslation[2], distance * (1 - 6.67 / 200), 1e-9);
   display.draw(target);
-  EXPECT_NE(surface.image().pixels, rotated.pixels);
+  const RgbImage zoomed = surface.image();
+  EXPECT_NE(zoomed.pixels, rotated.pixels);
+
+  // The compiled trajectories follow the options: hidden ones leave the sample alone.
+  settings.display.trajectoryColouring = TrajectoryInvisible;
+  display.draw(target);
+  const RgbImage hidden = surface.image();
+  EXPECT_NE(hidden.pixels, zoomed.pixels);
+  settings.display.trajectoryColouring = TrajectorySolidBlue;
+  display.update();
+  display.draw(target);
+  EXPECT_EQ(surface.image().pixels, zoomed.pixels);
 }
 
 }  // namespace

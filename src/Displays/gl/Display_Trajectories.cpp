@@ -30,6 +30,11 @@ Display_Trajectories::Display_Trajectories(DisplaySettings* settings, simulation
   if (sample_ && sample_->tree) camera().eyeTranslation[2] = sample_->tree->size() / 1.5;
 }
 
+Display_Trajectories::~Display_Trajectories() {
+  // Destroyed on the GUI thread while the view's context is current.
+  if (trajectoryList_) glDeleteLists(trajectoryList_, 1);
+}
+
 void Display_Trajectories::resize(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
@@ -74,6 +79,28 @@ void Display_Trajectories::draw(DrawTarget& target) {
 }
 
 void Display_Trajectories::drawTrajectories() {
+  // Compiled once and replayed while the camera moves; a new list whenever the
+  // trajectories or the options they are drawn with change.
+  const OptionsDisplay& display = settings()->display;
+  const TrajectoryListKey key{runtime_ ? runtime_->displayedTrajectories : 0, display.trajectoryColouring,
+                              display.collisionDisplay,  display.highlightBackscattered,
+                              display.trajectoryOpacity, scanPoint_->keptTrajectories.size()};
+  if (!trajectoryList_) trajectoryList_ = glGenLists(1);
+  if (!trajectoryList_) {
+    drawTrajectoryScene();
+    return;
+  }
+  if (trajectoriesChanged_ || !(key == listKey_) || !glIsList(trajectoryList_)) {
+    glNewList(trajectoryList_, GL_COMPILE);
+    drawTrajectoryScene();
+    glEndList();
+    listKey_ = key;
+    trajectoriesChanged_ = false;
+  }
+  glCallList(trajectoryList_);
+}
+
+void Display_Trajectories::drawTrajectoryScene() {
   const OptionsDisplay& display = settings()->display;
   const int limit = runtime_ ? runtime_->displayedTrajectories : 0;
   const TrajectoryScene scene = buildTrajectoryScene(scanPoint_->keptTrajectories, limit, display);

@@ -23,7 +23,11 @@ class Display_Trajectories : public Display {
   Display_Trajectories(DisplaySettings* settings, simulation_* simulation, const ScanPointLock& scanPoint,
                        OptionsRuntime* runtime, int width, int height);
 
+  ~Display_Trajectories() override;
+
   void draw(DrawTarget& target) override;
+  // The kept trajectories are compiled again at the next drawing.
+  void update() override { trajectoriesChanged_ = true; }
   void exportData(const std::string& path, char code) override;
   void OnLButtonDown(unsigned flags, int x, int y) override;
   void OnRButtonDown(unsigned flags, int x, int y) override;
@@ -36,7 +40,22 @@ class Display_Trajectories : public Display {
   const ScanPointLock& scanPoint() const { return scanPoint_; }
 
  private:
+  // What the compiled trajectories were drawn with: a change compiles them again.
+  struct TrajectoryListKey {
+    int limit = 0;
+    int colouring = 0;
+    int collisions = 0;
+    int highlight = 0;
+    float opacity = 0.0f;
+    std::size_t count = 0;
+    bool operator==(const TrajectoryListKey& o) const {
+      return limit == o.limit && colouring == o.colouring && collisions == o.collisions && highlight == o.highlight &&
+             opacity == o.opacity && count == o.count;
+    }
+  };
+
   void drawTrajectories();
+  void drawTrajectoryScene();
 
   int width_;
   int height_;
@@ -47,4 +66,7 @@ class Display_Trajectories : public Display {
   const quivex_sample* sample_ = nullptr;
   ScanPointLock scanPoint_;
   TextExport exportText_;
+  unsigned trajectoryList_ = 0;
+  TrajectoryListKey listKey_;
+  bool trajectoriesChanged_ = true;
 };
