@@ -18,28 +18,17 @@
 #include "Options/OptionsRuntime.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulatorTestSupport.h"
+#include "support/TestProgramDir.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_impl.h"
 #include "support/TempDir.h"
+#include "support/TestProgramDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string& programDirWithData() {
-  static const std::string& folder = []() -> const std::string& {
-    const std::string& dir = useTestProgramDirectory();
-    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-      const fs::path data = fs::path(QUIVEX_TEST_PROGRAM_DIR) / name;
-      const fs::path link = fs::path(dir) / name;
-      std::error_code ignored;
-      if (fs::exists(data) && !fs::exists(link)) fs::create_symlink(data, link, ignored);
-    }
-    return dir;
-  }();
-  return folder;
-}
-const std::string& kProgramDir = programDirWithData();
+const std::string& kProgramDir = useTestProgramDirectoryWithData();
 
 ScanPointLock lockScanPoint(simulation_& simulation, int index) {
   auto* swapping = dynamic_cast<SwappingSimulation*>(&simulation);

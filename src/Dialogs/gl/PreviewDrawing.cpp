@@ -40,10 +40,7 @@ void drawRegionTriangles(const quivex_sample& sample, int highlightedRegion,
     if (!region || (highlightedRegion != -1 && region->regionId != highlightedRegion)) continue;
     glColor4d(region->color[0], region->color[1], region->color[2], 0.2);
     glBegin(GL_TRIANGLES);
-    glNormal3d(t->normal.x, t->normal.y, t->normal.z);
-    glVertex3d(t->p0.x, t->p0.y, t->p0.z);
-    glVertex3d(t->p1.x, t->p1.y, t->p1.z);
-    glVertex3d(t->p2.x, t->p2.y, t->p2.z);
+    emitTriangle(*t);
     glEnd();
   }
 }
@@ -73,12 +70,7 @@ void drawCornerBox(const std::array<Vector3, 8>& c) {
 
 void drawTriangleList(const std::vector<CTriangle>& list) {
   glBegin(GL_TRIANGLES);
-  for (const CTriangle& t : list) {
-    glNormal3d(t.normal.x, t.normal.y, t.normal.z);
-    vertex(t.p0);
-    vertex(t.p1);
-    vertex(t.p2);
-  }
+  for (const CTriangle& t : list) emitTriangle(t);
   glEnd();
 }
 

@@ -23,6 +23,13 @@ void applyProjection(const ViewTransform& camera, int width, int height, double 
 
 void applyModelView(const ViewTransform& camera) { glMultMatrixd(cameraModelViewMatrix(camera).data()); }
 
+void emitTriangle(const CTriangle& t) {
+  glNormal3d(t.normal.x, t.normal.y, t.normal.z);
+  glVertex3d(t.p0.x, t.p0.y, t.p0.z);
+  glVertex3d(t.p1.x, t.p1.y, t.p1.z);
+  glVertex3d(t.p2.x, t.p2.y, t.p2.z);
+}
+
 void drawWireCube(double edge) {
   const double h = edge / 2.0;
   for (const double x : {-h, h}) {
@@ -104,10 +111,7 @@ void drawSample(const quivex_sample& sample, const OptionsDisplay& display) {
       if (!colour) continue;
       glColor4d(colour->r, colour->g, colour->b, opacity);
       glBegin(GL_TRIANGLES);
-      glNormal3d(t->normal.x, t->normal.y, t->normal.z);
-      glVertex3d(t->p0.x, t->p0.y, t->p0.z);
-      glVertex3d(t->p1.x, t->p1.y, t->p1.z);
-      glVertex3d(t->p2.x, t->p2.y, t->p2.z);
+      emitTriangle(*t);
       glEnd();
     }
   }

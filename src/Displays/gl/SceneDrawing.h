@@ -2,6 +2,7 @@
 // OpenGL drawing shared by the trajectory display, the energy-density display and the
 // dialog previews: camera steps, the sample, the axes, the energy legend, wire cubes.
 
+class CTriangle;
 class OctTreeNode;
 class OptionsDisplay;
 class OutlineFont;
@@ -13,6 +14,8 @@ void applyProjection(const ViewTransform& camera, int width, int height, double 
 // Multiplies the camera's model view onto the current matrix.
 void applyModelView(const ViewTransform& camera);
 
+// A triangle's normal and vertices, inside the caller's glBegin(GL_TRIANGLES).
+void emitTriangle(const CTriangle& triangle);
 // The twelve edges of a cube centred on the origin.
 void drawWireCube(double edge);
 // The sample's triangles by the display options, and after a wire frame the oct-tree
