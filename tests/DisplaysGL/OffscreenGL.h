@@ -22,7 +22,10 @@ class OffscreenSurface : public GLSurface {
     makeCurrent();
   }
   ~OffscreenSurface() override {
-    if (context_) OSMesaDestroyContext(context_);
+    if (!context_) return;
+    // Mesa keeps a current context's shared state alive: release it first.
+    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+    OSMesaDestroyContext(context_);
   }
   OffscreenSurface(const OffscreenSurface&) = delete;
   OffscreenSurface& operator=(const OffscreenSurface&) = delete;
