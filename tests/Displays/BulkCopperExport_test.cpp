@@ -15,26 +15,14 @@
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulatorTestSupport.h"
 #include "Simulation/quivex_simulator_rw.h"
+#include "support/TestProgramDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // The run reads the physical data beside the program: lend it the build's.
-const std::string& programDirWithData() {
-  static const std::string& folder = []() -> const std::string& {
-    const std::string& dir = useTestProgramDirectory();
-    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-      const fs::path data = fs::path(QUIVEX_TEST_PROGRAM_DIR) / name;
-      const fs::path link = fs::path(dir) / name;
-      std::error_code ignored;
-      if (fs::exists(data) && !fs::exists(link)) fs::create_symlink(data, link, ignored);
-    }
-    return dir;
-  }();
-  return folder;
-}
-const std::string& kProgramDir = programDirWithData();
+const std::string& kProgramDir = useTestProgramDirectoryWithData();
 
 using namespace rtexport;
 using Lines = std::vector<std::string>;

@@ -36,3 +36,21 @@ inline void clearTestSettings() {
   std::filesystem::remove_all(testSettingsDirectory());
   std::filesystem::create_directories(testSettingsDirectory());
 }
+
+// The test program folder with the build's physical data ("int", "Tabulated", the
+// secondary-electron table) linked into it, for tests that run real simulations. The
+// data is missing when the build skipped it: check for "Tabulated" and skip.
+inline const std::string& useTestProgramDirectoryWithData() {
+  static const std::string& folder = []() -> const std::string& {
+    const std::string& dir = useTestProgramDirectory();
+    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+      const std::filesystem::path data = std::filesystem::path(QUIVEX_TEST_PROGRAM_DIR) / name;
+      const std::filesystem::path link = std::filesystem::path(dir) / name;
+      std::error_code ignored;
+      if (std::filesystem::exists(data) && !std::filesystem::exists(link))
+        std::filesystem::create_symlink(data, link, ignored);
+    }
+    return dir;
+  }();
+  return folder;
+}

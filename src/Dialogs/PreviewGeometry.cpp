@@ -1,0 +1,158 @@
+#include "Dialogs/PreviewGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Options/OptionsMicroscope.h"
+#include "Sample/CTriangle.h"
+#include "Sample/OctTree.h"
+#include "Sample/quivex_sample.h"
+
+bool facesSampleCamera(const CTriangle& t, const ViewTransform& camera) {
+  const ViewTransform::Matrix& m = camera.rotationMatrix;
+  const Vector3& n = t.normal;
+  const double vx = m[0][0] * n.x + m[1][0] * n.y + m[2][0] * n.z;
+  const double vy = m[0][1] * n.x + m[1][1] * n.y + m[2][1] * n.z;
+  const double vz = m[0][2] * n.x + m[1][2] * n.y + m[2][2] * n.z;
+  const double* eye = camera.eyeTranslation;
+  return vx * eye[0] + vy * eye[1] + vz * eye[2] > 0.0;
+}
+
+bool facesScanCamera(const CTriangle& t) {
+  const Vector3 centroid = (t.p0 + t.p1 + t.p2) * (1.0 / 3.0);
+  return dot(centroid - Vector3(0.0, 0.0, -500.0), t.normal) < 0.0;
+}
+
+const Region_Info* shownRegion(const CTriangle& t, bool facing) { return facing ? t.regionB : t.regionA; }
+
+ScanPlane scanPlaneOf(const OptionsMicroscope& microscope, bool locked) {
+  return {microscope.scanningMode, locked, microscope.xPlanePosition, microscope.yPlanePosition,
+          microscope.zPlanePosition};
+}
+
+ScanPosition screenToWorld(const ViewTransform& camera, int width, int height, int a, int b, const ScanPlane& plane) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  const double r = 0.45 * camera.eyeTranslation[2];
+  const double u = r / (width / 2.0);
+  const double t = r / (height / 2.0);
+  const double aspect = static_cast<double>(width) / height;
+  const double across = aspect * (a * u - r) / 0.9;
+  const double down = (b * t - r) / 0.9;
+  const double* c = camera.rotationCentre;
+  if (!plane.locked) return {c[0] + across, c[1] + down, 0.0};
+  switch (plane.mode) {
+    case 1:
+      return {c[0] + across, plane.fixedY, c[2] + down};
+    case 2:
+      return {plane.fixedX, c[1] + across, c[2] + down};
+    default:
+      return {c[0] + across, c[1] + down, plane.fixedZ};
+  }
+}
+
+bool Bounds::contains(const ScanPosition& p) const {
+  for (int i = 0; i < 3; ++i)
+    if (!(min[i] < p[i] && p[i] < max[i])) return false;
+  return true;
+}
+
+std::optional<Bounds> octTreeBounds(const quivex_sample& sample) {
+  if (!sample.tree) return std::nullopt;
+  const OctTreeNode& root = sample.tree->root();
+  const double h = root.size / 2.0;
+  return Bounds{{root.centre.x - h, root.centre.y - h, root.centre.z - h},
+                {root.centre.x + h, root.centre.y + h, root.centre.z + h}};
+}
+
+bool addScanPointIfInside(ScanPositions& positions, const std::optional<Bounds>& bounds, const ScanPosition& p) {
+  if (!bounds || !bounds->contains(p)) return false;
+  positions.push_back(p);
+  return true;
+}
+
+namespace {
+bool usableSpacing(double spacing) { return spacing > 0.0 && std::isfinite(spacing); }
+double roundHalfUp(double value) { return std::floor(value + 0.5); }
+}  // namespace
+
+ScanToolOutcome addLinePoints(ScanPositions& positions, const std::optional<Bounds>& bounds, const ScanPosition& a,
+                              const ScanPosition& b, double spacing) {
+  if (!usableSpacing(spacing)) return ScanToolOutcome::Done;
+  const double length = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                  (b[2] - a[2]) * (b[2] - a[2]));
+  if (!(length > 0.0)) return ScanToolOutcome::Done;
+  const double n = roundHalfUp(length / spacing);
+  if (!(n <= kMaxScanToolPoints)) return ScanToolOutcome::TooMany;
+  for (double k = 0; k < n; ++k) {
+    const double f = k * spacing / length;
+    addScanPointIfInside(positions, bounds,
+                         {a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), a[2] + f * (b[2] - a[2])});
+  }
+  return ScanToolOutcome::Done;
+}
+
+ScanToolOutcome addAreaPoints(ScanPositions& positions, const std::optional<Bounds>& bounds, ScanPosition a,
+                              ScanPosition b, double s, const ScanPlane& plane) {
+  if (!usableSpacing(s)) return ScanToolOutcome::Done;
+  for (int i = 0; i < 3; ++i)
+    if (a[i] > b[i]) std::swap(a[i], b[i]);
+  const double cx = roundHalfUp((b[0] - a[0]) / s);
+  const double cy = roundHalfUp((b[1] - a[1]) / s);
+  const double cz = roundHalfUp((b[2] - a[2]) / s);
+  double n[3] = {cx, cy, 1}, step[3] = {s, s, 0};
+  if (plane.locked && plane.mode == 1) {
+    n[1] = 1, n[2] = cz;
+    step[1] = 0, step[2] = s;
+  } else if (plane.locked && plane.mode == 2) {
+    n[0] = 1, n[2] = cz;
+    step[0] = 0, step[2] = s;
+  }
+  if (!(n[0] * n[1] * n[2] <= kMaxScanToolPoints)) return ScanToolOutcome::TooMany;
+  for (double i = 0; i < n[0]; ++i)
+    for (double j = 0; j < n[1]; ++j)
+      for (double k = 0; k < n[2]; ++k)
+        addScanPointIfInside(positions, bounds, {a[0] + i * step[0], a[1] + j * step[1], a[2] + k * step[2]});
+  return ScanToolOutcome::Done;
+}
+
+void deletePointsInside(ScanPositions& positions, const ScanPosition& a, const ScanPosition& b,
+                        const ScanPlane& plane) {
+  int first = 0, second = 1;
+  if (plane.locked && plane.mode == 1) second = 2;
+  if (plane.locked && plane.mode == 2) first = 1, second = 2;
+  const auto strictlyBetween = [](double v, double p, double q) { return std::min(p, q) < v && v < std::max(p, q); };
+  positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                 [&](const ScanPosition& p) {
+                                   return strictlyBetween(p[first], a[first], b[first]) &&
+                                          strictlyBetween(p[second], a[second], b[second]);
+                                 }),
+                  positions.end());
+}
+
+int nextRegionId(const quivex_sample& sample, int current) {
+  if (sample.regions.empty()) return -1;
+  const auto next = sample.regions.upper_bound(current);
+  return next == sample.regions.end() ? sample.regions.begin()->first : next->first;
+}
+
+int firstRegionId(const quivex_sample& sample) { return sample.regions.empty() ? -1 : sample.regions.begin()->first; }
+
+std::vector<ThemeColour> themeTexels(std::map<int32_t, ThemeColour>& stops) {
+  if (stops.empty()) return {};
+  if (stops.begin()->first != 0) stops.emplace(0, stops.begin()->second);
+  if (stops.rbegin()->first != 31) stops.emplace(31, stops.rbegin()->second);
+  std::vector<ThemeColour> texels(32, ThemeColour{0.0, 0.0, 0.0});
+  // Only the stops on the scale shape it: one outside would write past the table.
+  const auto begin = stops.lower_bound(0);
+  const auto end = stops.upper_bound(31);
+  for (auto it = begin; it != end; ++it) {
+    texels[it->first] = it->second;
+    const auto next = std::next(it);
+    if (next == end) break;
+    const int c = it->first, f = next->first, n = f - c - 1;
+    for (int i = 1; i <= n; ++i)
+      for (int k = 0; k < 3; ++k) texels[c + i][k] = ((n - i) * it->second[k] + i * next->second[k]) / n;
+  }
+  return texels;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The decisions of the dialogs' 3-D previews, without OpenGL: which side of a sample
+// triangle shows, where a pixel of the scan-point view lies in the sample, what the
+// scan-point tools add or remove, the region "Change View" moves to, and the texels
+// of a colour-theme strip.
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "Options/ViewTransform.h"
+#include "Simulation/ScanPosition.h"
+
+class CTriangle;
+class OptionsMicroscope;
+class Region_Info;
+class quivex_sample;
+
+// The sample preview's test: the normal, taken into view space, points at the eye.
+bool facesSampleCamera(const CTriangle& triangle, const ViewTransform& camera);
+// The scan-point view's test, its eye fixed at (0, 0, -500).
+bool facesScanCamera(const CTriangle& triangle);
+// The region a triangle is drawn in: side B when it faces the camera, else side A.
+const Region_Info* shownRegion(const CTriangle& triangle, bool facing);
+
+// The plane new scan points are placed in.
+struct ScanPlane {
+  int mode = 0;  // 0 XY, 1 XZ, 2 YZ
+  bool locked = false;
+  double fixedX = 0.0, fixedY = 0.0, fixedZ = 0.0;
+};
+ScanPlane scanPlaneOf(const OptionsMicroscope& microscope, bool locked);
+
+// The world point under pixel (a, b) of a width x height orthographic scan view. The
+// horizontal span follows the aspect, the vertical one does not.
+ScanPosition screenToWorld(const ViewTransform& camera, int width, int height, int a, int b, const ScanPlane& plane);
+
+// The root cell of the sample's oct-tree; nothing for a sample without a tree.
+struct Bounds {
+  ScanPosition min{};
+  ScanPosition max{};
+  bool contains(const ScanPosition& p) const;  // strictly inside on every axis
+};
+std::optional<Bounds> octTreeBounds(const quivex_sample& sample);
+bool addScanPointIfInside(ScanPositions& positions, const std::optional<Bounds>& bounds, const ScanPosition& p);
+
+// A drag that would make more points than this is refused: it would freeze the dialog.
+constexpr double kMaxScanToolPoints = 100000;
+
+enum class ScanToolOutcome { Done, TooMany };
+// The points of a line from a towards b (b not included), spaced by spacing; the
+// points of an area spanned by a and b in the plane. Points outside the bounds are
+// skipped; a spacing that is not positive adds nothing.
+ScanToolOutcome addLinePoints(ScanPositions& positions, const std::optional<Bounds>& bounds, const ScanPosition& a,
+                              const ScanPosition& b, double spacing);
+ScanToolOutcome addAreaPoints(ScanPositions& positions, const std::optional<Bounds>& bounds, ScanPosition a,
+                              ScanPosition b, double spacing, const ScanPlane& plane);
+// Removes the points strictly inside the rectangle a-b on the plane's two axes; the
+// others keep their order.
+void deletePointsInside(ScanPositions& positions, const ScanPosition& a, const ScanPosition& b,
+                        const ScanPlane& plane);
+
+// The id of the region after current in id order, wrapping; -1 without regions.
+int nextRegionId(const quivex_sample& sample, int current);
+// The smallest region id, -1 without regions.
+int firstRegionId(const quivex_sample& sample);
+
+// A theme's 32 texels. Stops at 0 and 31 are added to stops with the colours of the
+// first and last stop inside the scale; stops outside 0-31 write nothing. Empty
+// when stops is.
+using ThemeColour = std::array<double, 3>;
+std::vector<ThemeColour> themeTexels(std::map<int32_t, ThemeColour>& stops);

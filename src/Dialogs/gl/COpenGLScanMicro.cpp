@@ -1,0 +1,236 @@
+#include "Dialogs/gl/COpenGLScanMicro.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "Dialogs/gl/PreviewDrawing.h"
+#include "Displays/CameraSteps.h"
+#include "Displays/Display.h"
+#include "Displays/TrajectoryScene.h"
+#include "Displays/gl/SceneDrawing.h"
+#include "Options/OptionsMicroscope.h"
+#include "Sample/OctTree.h"
+#include "Sample/quivex_sample.h"
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr char kTooManyPoints[] = "Too many scan points: choose a larger spacing or a smaller region.";
+
+// Undoes the turn of the orthographic view, so that labels read upright on screen.
+void faceTheViewer(int axis) {
+  if (axis == 0) {
+    glRotated(180, 1, 0, 0);
+  } else if (axis == 1) {
+    glRotated(-90, 0, 0, 1);
+    glRotated(-90, 1, 0, 0);
+    glRotated(-90, 0, 1, 0);
+  } else if (axis == 2) {
+    glRotated(-90, 1, 0, 0);
+    glRotated(-90, 0, 1, 0);
+  }
+}
+}  // namespace
+
+COpenGLScanMicro::COpenGLScanMicro(const quivex_sample* sample, ScanPositions* positions,
+                                   const OptionsMicroscope* microscope, ViewTransform* camera)
+    : COpenGLStatic(camera), positions_(positions), sample_(sample), microscope_(microscope) {
+  if (sample_) currentRegion_ = firstRegionId(*sample_);
+}
+
+void COpenGLScanMicro::showNextRegion() {
+  if (!sample_) return;
+  currentRegion_ = nextRegionId(*sample_, currentRegion_);
+  highlightedRegion_ = currentRegion_;
+  requestRedraw();
+}
+
+bool COpenGLScanMicro::addScanPointIfInside(double x, double y, double z) {
+  return positions_ && sample_ && ::addScanPointIfInside(*positions_, octTreeBounds(*sample_), {x, y, z});
+}
+
+ScanPlane COpenGLScanMicro::plane() const {
+  return microscope_ ? scanPlaneOf(*microscope_, planeLocked_) : ScanPlane{};
+}
+
+ScanPosition COpenGLScanMicro::worldAt(int x, int y) const {
+  return camera() ? screenToWorld(*camera(), width(), height(), x, y, plane()) : ScanPosition{};
+}
+
+void COpenGLScanMicro::paint() {
+  ViewTransform* view = camera();
+  if (!view || !hasContext()) return;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The host's record: the microscope dialog passes the main view's camera.
+  view->projectionMode = 1;
+  const double size = sample_ && sample_->tree ? sample_->tree->size() : 0.0;
+  applyProjection(*view, width(), height(), size);
+  glPushMatrix();
+  setPreviewLighting();
+  // The orthographic model view ignores the eye; the fixed eye at (0, 0, -500) only
+  // decides which side of a triangle shows.
+  applyModelView(*view);
+  if (sample_ && sample_->tree) {
+    drawDashedRootCube(*sample_);
+    drawRegionTriangles(*sample_, highlightedRegion_, [](const CTriangle& t) { return facesScanCamera(t); });
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    drawScanPoints();
+    glColor3d(0, 0, 0);
+    if (dragging_) drawRubberBand();
+    drawTicks();
+    glEnable(GL_DEPTH_TEST);
+  }
+  glPopMatrix();
+}
+
+void COpenGLScanMicro::drawScanPoints() const {
+  if (!positions_) return;
+  const double r = microscope_ ? microscope_->beamRadius : 0.0;
+  glColor3d(1, 0, 0);
+  for (const ScanPosition& p : *positions_) {
+    glBegin(GL_LINE_LOOP);
+    for (int k = 0; k < 12; ++k) {
+      const double a = k * 30.0 * kPi / 180.0;
+      glVertex3d(p[0] + r * std::cos(a), p[1] + r * std::sin(a), p[2]);
+    }
+    glEnd();
+    glBegin(GL_LINES);
+    glVertex3d(p[0] - 1.3 * r, p[1], p[2]);
+    glVertex3d(p[0] + 1.3 * r, p[1], p[2]);
+    glVertex3d(p[0], p[1] - 1.3 * r, p[2]);
+    glVertex3d(p[0], p[1] + 1.3 * r, p[2]);
+    glEnd();
+  }
+}
+
+void COpenGLScanMicro::drawRubberBand() const {
+  const ScanPosition a = worldAt(bandStart_.x, bandStart_.y);
+  const ScanPosition b = worldAt(bandEnd_.x, bandEnd_.y);
+  if (camera()->leftButtonAction == Line) {
+    glBegin(GL_LINES);
+    glVertex3dv(a.data());
+    glVertex3dv(b.data());
+    glEnd();
+    return;
+  }
+  glBegin(GL_LINES);
+  for (int axis = 0; axis < 3; ++axis)
+    for (int i = 0; i < 4; ++i) {
+      ScanPosition from, to;
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      from[axis] = a[axis], to[axis] = b[axis];
+      from[u] = to[u] = i & 1 ? b[u] : a[u];
+      from[v] = to[v] = i & 2 ? b[v] : a[v];
+      glVertex3dv(from.data());
+      glVertex3dv(to.data());
+    }
+  glEnd();
+}
+
+void COpenGLScanMicro::drawTicks() const {
+  const ViewTransform& view = *camera();
+  const double l = 0.45 * view.eyeTranslation[2];
+  const double* c = view.rotationCentre;
+  const double s = l / 6.5;
+  // The two axes seen, by the orthographic axis: (first, second) with their label letters.
+  int first = 0, second = 1;
+  if (view.orthographicView == 1) first = 2, second = 0;
+  if (view.orthographicView == 2) first = 2, second = 1;
+  const char* formats[] = {"%.fx nm", "%.fy nm", "%.fz nm"};
+  for (int k = -1; k <= 1; ++k) {
+    const double w = k * l / 2;
+    for (const auto& [along, across] : {std::pair{first, second}, std::pair{second, first}}) {
+      ScanPosition from{c[0], c[1], c[2]}, to = from, label = from;
+      from[along] = to[along] = label[along] = c[along] + w;
+      from[across] = c[across] - l;
+      to[across] = c[across] + l;
+      label[across] = c[across] + 0.95 * l;
+      glBegin(GL_LINES);
+      glVertex3dv(from.data());
+      glVertex3dv(to.data());
+      glEnd();
+      glPushMatrix();
+      glTranslated(label[0], label[1], label[2]);
+      faceTheViewer(view.orthographicView);
+      glScaled(s, s, s);
+      font().drawCentered(formatLabel(formats[along], c[along] + w));
+      glPopMatrix();
+    }
+  }
+}
+
+void COpenGLScanMicro::OnLButtonDown(unsigned /*flags*/, int x, int y) {
+  lastX_ = x;
+  lastY_ = y;
+  const int tool = camera() ? camera()->leftButtonAction : 0;
+  if (tool == SinglePoint) {
+    const ScanPosition p = worldAt(x, y);
+    addScanPointIfInside(p[0], p[1], p[2]);
+    requestRedraw();
+  } else if (tool == Line || tool == Area || tool == Delete) {
+    bandStart_ = bandEnd_ = {x, y};
+    dragging_ = true;
+  }
+}
+
+void COpenGLScanMicro::OnLButtonUp(unsigned /*flags*/, int x, int y) {
+  if (!dragging_) return;
+  bandEnd_ = {x, y};
+  dragging_ = false;
+  applyTool(camera()->leftButtonAction);
+  requestRedraw();
+}
+
+void COpenGLScanMicro::applyTool(int tool) {
+  if (!positions_ || !sample_ || !microscope_) return;
+  const std::optional<Bounds> bounds = octTreeBounds(*sample_);
+  const double spacing = microscope_->scanPointSpacing;
+  ScanToolOutcome outcome = ScanToolOutcome::Done;
+  if (tool == Delete) {
+    const PixelPoint low{std::min(bandStart_.x, bandEnd_.x), std::min(bandStart_.y, bandEnd_.y)};
+    const PixelPoint high{std::max(bandStart_.x, bandEnd_.x), std::max(bandStart_.y, bandEnd_.y)};
+    deletePointsInside(*positions_, worldAt(low.x, low.y), worldAt(high.x, high.y), plane());
+    return;
+  }
+  const ScanPosition a = worldAt(bandStart_.x, bandStart_.y);
+  const ScanPosition b = worldAt(bandEnd_.x, bandEnd_.y);
+  if (tool == Line) outcome = addLinePoints(*positions_, bounds, a, b, spacing);
+  if (tool == Area) outcome = addAreaPoints(*positions_, bounds, a, b, spacing, plane());
+  if (outcome == ScanToolOutcome::TooMany && showMessage) showMessage(kTooManyPoints);
+}
+
+void COpenGLScanMicro::OnRButtonDown(unsigned /*flags*/, int x, int y) {
+  lastX_ = x;
+  lastY_ = y;
+}
+
+void COpenGLScanMicro::OnRButtonUp(unsigned /*flags*/, int /*x*/, int /*y*/) { requestRedraw(); }
+
+void COpenGLScanMicro::OnMouseMove(unsigned flags, int x, int y) {
+  ViewTransform* view = camera();
+  if (setCursorPosition) setCursorPosition(worldAt(x, y));
+  if (!view) return;
+  if (dragging_ && (flags & MouseLeftButton)) {
+    bandEnd_ = {x, y};
+    requestRedraw();
+    return;
+  }
+  int mode = -1;
+  if (flags & MouseLeftButton) {
+    const int tool = view->leftButtonAction;
+    mode = tool == MousePan || tool == MouseRotate ? tool : MouseZoom;
+  } else if (flags & MouseRightButton) {
+    const int right = view->rightButtonAction;
+    mode = right == MouseRotate ? MouseRotate : right == MouseZoom ? MouseZoom : MousePan;
+  }
+  if (mode < 0) return;
+  dragCamera(*view, mode, lastX_ - x, lastY_ - y);
+  lastX_ = x;
+  lastY_ = y;
+  requestRedraw();
+}
+
+void COpenGLScanMicro::OnMouseLeave() {
+  if (setCursorPosition) setCursorPosition({0.0, 0.0, 0.0});
+}

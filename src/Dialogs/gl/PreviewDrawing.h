@@ -1,0 +1,26 @@
+#pragma once
+// Drawing shared by the sample and scan-point previews.
+
+#include <functional>
+#include <string>
+
+class CTriangle;
+class OutlineFont;
+class SampleObject;
+class quivex_sample;
+
+// Light 0, directional, and lighting on.
+void setPreviewLighting();
+// The sample's triangles in the colour of the region they show (alpha 0.2); with a
+// highlighted region (not -1) only that region's triangles. facing decides which side
+// a triangle shows.
+void drawRegionTriangles(const quivex_sample& sample, int highlightedRegion,
+                         const std::function<bool(const CTriangle&)>& facing);
+// An object's surfaces by its type code, as lines when wireFrame; ends in fill mode.
+void drawObjectSurfaces(const SampleObject& object, bool wireFrame);
+// The dashed black outline of the sample's root cell.
+void drawDashedRootCube(const quivex_sample& sample);
+// One tick label: at (x, y, z), turned about the given axis (angle 0: not turned) and
+// scaled, centred.
+void drawTickLabel(const OutlineFont& font, double x, double y, double z, double scale, double angle, double ax,
+                   double ay, double az, const std::string& text);

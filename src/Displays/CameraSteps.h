@@ -1,0 +1,49 @@
+#pragma once
+// The camera steps of the 3-D displays and previews as plain maths: the projection and
+// model-view matrices the OpenGL layer loads, and what dragging and the wheel do to a
+// ViewTransform.
+
+#include <array>
+
+#include "Displays/Canvas2D.h"
+#include "Options/ViewTransform.h"
+
+// Column-major, as OpenGL reads it.
+using Matrix4 = std::array<double, 16>;
+
+Matrix4 identityMatrix4();
+Matrix4 multiply(const Matrix4& a, const Matrix4& b);
+// The matrices of glOrtho, gluPerspective, glTranslate and glRotate.
+Matrix4 orthographicMatrix(double left, double right, double bottom, double top, double zNear, double zFar);
+Matrix4 perspectiveMatrix(double fovyDegrees, double aspect, double zNear, double zFar);
+Matrix4 translationMatrix(double x, double y, double z);
+Matrix4 rotationMatrix4(double angleDegrees, double x, double y, double z);
+
+// An empty sample gives a zero distance or depth and GL refuses equal clip planes,
+// keeping a stale matrix: both are floored at this.
+constexpr double kMinimumViewDepth = 1e-6;
+
+// width / height with a width or height of 0 taken as 1.
+double viewAspect(int width, int height);
+// The projection of applyProjection: orthographic over |distance| across the height,
+// or a 45 degree perspective reaching (|distance| + depth) x 10.
+Matrix4 cameraProjectionMatrix(const ViewTransform& camera, int width, int height, double depth);
+// The model view of applyModelView: eye translation and the stored rotation (which GL
+// receives transposed), or the fixed turn of the orthographic axis; then minus the
+// pan centre.
+Matrix4 cameraModelViewMatrix(const ViewTransform& camera);
+
+// Rotation by mouse, perspective only: -dx degrees about the view axis, then dy about x.
+void rotateByMouse(ViewTransform& camera, double dx, double dy);
+// Moves the pan centre; the invert flags and speeds apply to b and c.
+void panByMouse(ViewTransform& camera, double a, double b, double c);
+// distance += steps x distance / 200.
+void zoomByMouse(ViewTransform& camera, double steps);
+// One drag step by a button's mode (0 pan, 1 rotate, 2 zoom); dx = last x - x and
+// dy = last y - y.
+void dragCamera(ViewTransform& camera, int mode, int dx, int dy);
+// The wheel of the 3-D displays: only inside rect; steps of whole notches (120) times
+// the wheel step, acting by the wheel mode. True when the point was inside.
+bool wheelCamera(ViewTransform& camera, int delta, PixelPoint point, const PixelRect& rect);
+// The wheel of the dialog previews: zooms by whole notches, only inside rect.
+bool previewWheel(ViewTransform& camera, int delta, PixelPoint point, const PixelRect& rect);

@@ -1,0 +1,144 @@
+#include "Displays/TrajectoryScene.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "Options/OptionsDisplay.h"
+#include "Results/electron_trajectory.h"
+#include "Sample/CTriangle.h"
+#include "Sample/Region_Info.h"
+#include "Sample/quivex_sample.h"
+
+Rgb energyToColour(double x) {
+  const double t = 1.0 - x;
+  const double s = t < 0.5 ? -1.0 : 1.0;
+  const double b = (t - 0.5) * s * 2.0;
+  if (s > 0.0)
+    return {b < 0.5 ? 1.0 - 2.0 * b : 0.0, b < 0.5 ? 1.2 * b : 1.2 * (1.0 - b), 0.65 * b};
+  return {1.0, b <= 0.5 ? 0.7 * b : (2.0 * b - 1.0) * 0.65 + 0.35, 0.0};
+}
+
+const char* applicationName() { return "WinQuivex"; }
+const char* applicationVersion() { return "3.3.0.4"; }
+
+std::string formatLabelV(const char* format, va_list args) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, args);
+  return text;
+}
+
+std::string formatLabel(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = formatLabelV(format, args);
+  va_end(args);
+  return text;
+}
+
+namespace {
+
+Rgba withAlpha(const Rgb& c, double alpha) { return {c.r, c.g, c.b, alpha}; }
+
+std::optional<Rgb> markerColour(int type, int mode) {
+  if (type == 1 && (mode == CollisionsAllIntersections || mode == CollisionsRegionIntersect)) return Rgb{0, 1, 0};
+  if (type == 2 && mode == CollisionsAllIntersections) return Rgb{1, 1, 0};
+  if (type == 3 && mode == CollisionsInelastic) return Rgb{1, 0, 1};
+  if (type == 0 && mode == CollisionsElastic) return Rgb{0.5, 0, 1};
+  return std::nullopt;
+}
+
+Rgb regionColour(const Region_Info* region) {
+  if (!region) return {0.7, 0.7, 0.7};
+  return {region->color[0], region->color[1], region->color[2]};
+}
+
+Rgb segmentColour(const electron_trajectory& trajectory, const trajectory_collision& point, double e0,
+                  const OptionsDisplay& display) {
+  const bool secondary = trajectory.flags & TrajectorySecondary;
+  if ((trajectory.flags & TrajectoryBackscattered) && display.highlightBackscattered)
+    return secondary ? Rgb{0.5, 0, 0.5} : Rgb{1, 0, 0};
+  if (display.trajectoryColouring == TrajectoryByRegion) return regionColour(point.region);
+  if (display.trajectoryColouring == TrajectoryByEnergy) {
+    // A first collision without energy would make every ratio meaningless.
+    const double ratio = point.energy / e0;
+    return energyToColour(e0 > 0.0 && std::isfinite(ratio) ? ratio : 0.0);
+  }
+  return trajectory.order == 1 ? Rgb{0, 0, 1} : Rgb{0, 1, 0};
+}
+
+Point3 pointOf(const trajectory_collision& c) { return {c.x, c.y, c.z}; }
+
+}  // namespace
+
+TrajectoryScene buildTrajectoryScene(const std::vector<electron_trajectory*>& kept, int limit,
+                                     const OptionsDisplay& display) {
+  TrajectoryScene scene;
+  const double alpha = display.trajectoryOpacity;
+  int count = 0;
+  for (const electron_trajectory* trajectory : kept) {
+    if (count >= limit) break;
+    if (!trajectory) continue;
+    if (!(trajectory->flags & TrajectorySecondary)) ++count;
+    const std::vector<trajectory_collision*>& points = trajectory->collisions;
+    if (points.empty()) continue;
+    const double e0 = points.front()->energy;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const trajectory_collision& point = *points[k];
+      if (const std::optional<Rgb> marker = markerColour(point.type, display.collisionDisplay))
+        scene.markers.push_back({pointOf(point), withAlpha(*marker, alpha)});
+      if (display.trajectoryColouring == TrajectoryInvisible || k + 1 == points.size()) continue;
+      scene.segments.push_back(
+          {pointOf(point), pointOf(*points[k + 1]), withAlpha(segmentColour(*trajectory, point, e0, display), alpha)});
+    }
+  }
+  return scene;
+}
+
+std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_sample& sample, int colouring) {
+  switch (colouring) {
+    case SampleGray:
+      return Rgb{0.7, 0.7, 0.7};
+    case SampleByRegion: {
+      Rgb colour{0.7, 0.7, 0.7};
+      for (const auto& entry : sample.regions)
+        if (entry.second && entry.second->regionId == triangle.regionIdB) colour = regionColour(entry.second.get());
+      return colour;
+    }
+    case SampleWireFrame:
+      return Rgb{0, 0, 0};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<AxisTick> axisTicks(const double centre[3], double distance, double factor) {
+  const double cx = centre[0], cy = centre[1], cz = centre[2];
+  const double d = distance * factor;
+  const double s = d / 6.5;
+  const Rotation flipX{180, 1, 0, 0}, turnZ{90, 0, 0, 1}, backY{-90, 0, 1, 0}, backX{-90, 1, 0, 0};
+  std::vector<AxisTick> ticks;
+  for (int i = -1; i <= 1; ++i) {
+    const double w = i * d / 2;
+    ticks.push_back({{cx + w, cy + d, cz}, {cx + w, cy - d, cz}, {cx + w, cy + 0.95 * d, cz}, {flipX}, s,
+                     formatLabel("%.fx nm", cx + w)});
+    ticks.push_back({{cx + d, cy + w, cz}, {cx - d, cy + w, cz}, {cx + 0.95 * d, cy + w, cz}, {flipX, turnZ}, s,
+                     formatLabel("%.fy nm", cy + w)});
+    ticks.push_back({{cx, cy + d, cz + w}, {cx, cy - d, cz + w}, {cx, cy + 0.95 * d, cz + w}, {backY, turnZ}, s,
+                     formatLabel("%.fz nm", cz + w)});
+    ticks.push_back({{cx, cy + w, cz + d}, {cx, cy + w, cz - d}, {cx, cy + w, cz - 0.95 * d}, {backY, turnZ}, s,
+                     formatLabel("%.fy nm", cy + w)});
+    ticks.push_back({{cx + d, cy, cz + w}, {cx - d, cy, cz + w}, {cx + 0.95 * d, cy, cz + w}, {backX}, s,
+                     formatLabel("%.fz nm", cz + w)});
+    ticks.push_back({{cx + w, cy, cz + d}, {cx + w, cy, cz - d}, {cx + w, cy, cz - 0.95 * d}, {backX}, s,
+                     formatLabel("%.fx nm", cx + w)});
+  }
+  return ticks;
+}
+
+std::array<LegendLabel, 5> legendLabels(double beamEnergy) {
+  return {{{-6, formatLabel("%.2f KeV", 0.0)},
+           {-3, formatLabel("%.2f", beamEnergy / 4)},
+           {0, formatLabel("%.2f", beamEnergy / 2)},
+           {3, formatLabel("%.2f", 3 * beamEnergy / 4)},
+           {6, formatLabel("%.2f KeV", beamEnergy)}}};
+}

@@ -1,0 +1,81 @@
+#pragma once
+// What the trajectory display draws, decided without OpenGL: the colour ramp, the
+// coloured segments and collision markers of the kept trajectories, the sample's
+// triangle colours, the axis ticks and the legend labels.
+
+#include <array>
+#include <cstdarg>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CTriangle;
+class OptionsDisplay;
+class quivex_sample;
+struct electron_trajectory;
+
+struct Rgb {
+  double r = 0.0, g = 0.0, b = 0.0;
+};
+struct Rgba {
+  double r = 0.0, g = 0.0, b = 0.0, a = 1.0;
+};
+using Point3 = std::array<double, 3>;
+
+// The energy ramp, x from 0 to 1: dark blue at 0, red at 0.5, yellow at 1.
+Rgb energyToColour(double x);
+
+// The names the results text export writes in its header.
+const char* applicationName();
+const char* applicationVersion();
+
+// printf into at most 255 characters: a label of a huge coordinate is cut, never
+// overflows.
+std::string formatLabel(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatLabelV(const char* format, va_list args);
+
+struct TrajectoryMarker {
+  Point3 at{};
+  Rgba colour;
+};
+struct TrajectorySegment {
+  Point3 from{};
+  Point3 to{};
+  Rgba colour;
+};
+struct TrajectoryScene {
+  std::vector<TrajectoryMarker> markers;
+  std::vector<TrajectorySegment> segments;
+};
+
+// The kept trajectories in order while fewer than limit non-secondary ones were
+// taken (secondaries never count), coloured by the display options.
+TrajectoryScene buildTrajectoryScene(const std::vector<electron_trajectory*>& kept, int limit,
+                                     const OptionsDisplay& display);
+
+// A sample triangle's colour by the "Sample Coloration" mode, nothing when hidden.
+std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_sample& sample, int colouring);
+
+// One labelled tick of the axes: a line, and its text at the anchor, turned by the
+// rotations in order (angle in degrees about an axis) and scaled.
+struct Rotation {
+  double angle = 0.0;
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+struct AxisTick {
+  Point3 from{};
+  Point3 to{};
+  Point3 anchor{};
+  std::vector<Rotation> rotations;
+  double textScale = 1.0;
+  std::string text;
+};
+// The 18 ticks around the pan centre, spanning distance x factor each way.
+std::vector<AxisTick> axisTicks(const double centre[3], double distance, double factor);
+
+// The legend's five labels for a beam energy in keV, bottom to top, at y -6 to 6.
+struct LegendLabel {
+  double y = 0.0;
+  std::string text;
+};
+std::array<LegendLabel, 5> legendLabels(double beamEnergy);

@@ -1,0 +1,179 @@
+#include "Displays/gl/SceneDrawing.h"
+
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "Displays/CameraSteps.h"
+#include "Displays/TrajectoryScene.h"
+#include "Displays/gl/OutlineFont.h"
+#include "Options/OptionsDisplay.h"
+#include "Sample/CTriangle.h"
+#include "Sample/OctTree.h"
+#include "Sample/quivex_sample.h"
+
+void applyProjection(const ViewTransform& camera, int width, int height, double depth) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glViewport(0, 0, width, height);
+  glLoadMatrixd(cameraProjectionMatrix(camera, width, height, depth).data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void applyModelView(const ViewTransform& camera) { glMultMatrixd(cameraModelViewMatrix(camera).data()); }
+
+void emitTriangle(const CTriangle& t) {
+  glNormal3d(t.normal.x, t.normal.y, t.normal.z);
+  glVertex3d(t.p0.x, t.p0.y, t.p0.z);
+  glVertex3d(t.p1.x, t.p1.y, t.p1.z);
+  glVertex3d(t.p2.x, t.p2.y, t.p2.z);
+}
+
+void drawWireCube(double edge) {
+  const double h = edge / 2.0;
+  for (const double x : {-h, h}) {
+    glBegin(GL_LINE_LOOP);
+    glVertex3d(x, -h, -h);
+    glVertex3d(x, h, -h);
+    glVertex3d(x, h, h);
+    glVertex3d(x, -h, h);
+    glEnd();
+  }
+  glBegin(GL_LINES);
+  for (const double y : {-h, h})
+    for (const double z : {-h, h}) {
+      glVertex3d(-h, y, z);
+      glVertex3d(h, y, z);
+    }
+  glEnd();
+}
+
+namespace {
+
+// A cell's wire box: its six faces as quads drawn as lines.
+void drawWireBox(const Vector3& c, double edge) {
+  const double h = edge / 2.0;
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glBegin(GL_QUADS);
+  for (int axis = 0; axis < 3; ++axis)
+    for (const double side : {-h, h}) {
+      const double corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+      for (const auto& uv : corners) {
+        double p[3];
+        p[axis] = side;
+        p[(axis + 1) % 3] = uv[0];
+        p[(axis + 2) % 3] = uv[1];
+        glVertex3d(c.x + p[0], c.y + p[1], c.z + p[2]);
+      }
+    }
+  glEnd();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void drawOctTreeCells(const OctTreeNode& node) {
+  drawWireBox(node.centre, node.size);
+  for (const auto& child : node.children)
+    if (child) drawOctTreeCells(*child);
+}
+
+}  // namespace
+
+void drawOctTreeBoxes(const OctTreeNode& node) {
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glColor4d(1.0, 0.0, 0.0, 0.35);
+  drawOctTreeCells(node);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void drawSample(const quivex_sample& sample, const OptionsDisplay& display) {
+  const bool wireFrame = display.sampleColouring == SampleWireFrame;
+  if (wireFrame) {
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  }
+  const double opacity = display.sampleOpacity;
+  const bool translucent = opacity < 1.0;
+  if (translucent) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  }
+  if (display.sampleColouring != SampleInvisible && sample.tree) {
+    std::vector<const CTriangle*> triangles;
+    sample.tree->getTrianglesForDisplay(triangles);
+    for (const CTriangle* t : triangles) {
+      const std::optional<Rgb> colour = sampleTriangleColour(*t, sample, display.sampleColouring);
+      if (!colour) continue;
+      glColor4d(colour->r, colour->g, colour->b, opacity);
+      glBegin(GL_TRIANGLES);
+      emitTriangle(*t);
+      glEnd();
+    }
+  }
+  if (wireFrame) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (translucent) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+  }
+  if (wireFrame && sample.tree) drawOctTreeBoxes(sample.tree->root());
+}
+
+void drawAxes(const ViewTransform& camera, double factor, const OutlineFont& font) {
+  glColor3d(0.0, 0.0, 0.0);
+  for (const AxisTick& tick : axisTicks(camera.rotationCentre, camera.eyeTranslation[2], factor)) {
+    glPushMatrix();
+    glBegin(GL_LINES);
+    glVertex3dv(tick.from.data());
+    glVertex3dv(tick.to.data());
+    glEnd();
+    glTranslated(tick.anchor[0], tick.anchor[1], tick.anchor[2]);
+    for (const Rotation& r : tick.rotations) glRotated(r.angle, r.x, r.y, r.z);
+    glScaled(tick.textScale, tick.textScale, tick.textScale);
+    font.drawCentered(tick.text);
+    glPopMatrix();
+  }
+}
+
+void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glViewport(0, 0, width, height);
+  glLoadMatrixd(perspectiveMatrix(45.0, viewAspect(width, height), 1.0, 100.0).data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glTranslated(5.75, 0.0, -20.0);
+  glColor4d(0.76, 0.11, 0.13, 0.66);
+  for (const LegendLabel& label : legendLabels(beamEnergy)) {
+    glPushMatrix();
+    glTranslated(0.55, label.y, 0.0);
+    font.drawCentered(label.text);
+    glPopMatrix();
+  }
+  glColor4d(0.0, 0.0, 0.0, 0.66);
+  glBegin(GL_QUADS);
+  glVertex2d(-0.3, -6.05);
+  glVertex2d(0.3, -6.05);
+  glVertex2d(0.3, 6.05);
+  glVertex2d(-0.3, 6.05);
+  glEnd();
+  glBegin(GL_QUADS);
+  for (int k = 0; k < 100; ++k) {
+    const Rgb c = energyToColour(k / 100.0);
+    const double y0 = 12.0 * k / 100.0 - 6.0;
+    const double y1 = 12.0 * (k + 1) / 100.0 - 6.0;
+    glColor4d(c.r, c.g, c.b, 0.66);
+    glVertex2d(-0.25, y0);
+    glVertex2d(0.25, y0);
+    glVertex2d(0.25, y1);
+    glVertex2d(-0.25, y1);
+  }
+  glEnd();
+  glDepthMask(GL_TRUE);
+}

@@ -1,0 +1,179 @@
+// The dialogs' previews drawn off screen: what each one shows, and what they do to
+// the host's camera and scan points.
+
+#include <gtest/gtest.h>
+
+#include "Dialogs/gl/COpenGLIntTheme.h"
+#include "Dialogs/gl/COpenGLScanMicro.h"
+#include "Dialogs/gl/OpenGLSample.h"
+#include "Displays/Display.h"
+#include "DisplaysGL/OffscreenGL.h"
+#include "Options/OptionsDistributions.h"
+#include "Options/OptionsMicroscope.h"
+#include "Sample/OctTree.h"
+#include "Sample/quivex_sample.h"
+#include "SampleObjects/Sphere.h"
+
+namespace {
+
+// A 100 nm sphere resting on the default substrate, regions and tree built.
+std::unique_ptr<quivex_sample> sphereSample() {
+  auto sample = std::make_unique<quivex_sample>();
+  auto* sphere = new Sphere();
+  sphere->radius = 50.0;
+  sphere->translation = Vector3(0.0, 0.0, -51.0);
+  sample->addObject(sphere);
+  EXPECT_EQ(sample->generateRegions().code, ErrorNone);
+  // Green, so that red in a picture is a scan point's marker.
+  for (auto& entry : sample->regions) entry.second->color[1] = 0.8;
+  return sample;
+}
+
+// A control with its context made in an off-screen surface.
+template <class Control>
+void attach(Control& control, OffscreenSurface& surface) {
+  control.contextCreated();
+  control.OnSize(surface.width(), surface.height());
+}
+
+TEST(OpenGLSample, ResetsTheHostCameraAndDrawsTheSample) {
+  const auto sample = sphereSample();
+  ViewTransform camera;
+  camera.eyeTranslation[2] = 7;
+  camera.rotationCentre[0] = 3;
+  OpenGLSample control(&camera, sample.get(), nullptr);
+  EXPECT_DOUBLE_EQ(camera.eyeTranslation[2], sample->tree->size() / 1.5);
+  EXPECT_EQ(camera.rotationCentre[0], 0);
+
+  OffscreenSurface surface(200, 160);
+  attach(control, surface);
+  int redraws = 0;
+  control.redraw = [&] { ++redraws; };
+  control.paint();
+  const RgbImage picture = surface.image();
+  keepPicture(picture, "preview-sample.bmp");
+  EXPECT_GT(countNotWhite(picture), 500);
+
+  control.highlightedRegion = sample->regions.begin()->first;
+  control.setViewTarget(1, 2, 3, 50);
+  EXPECT_EQ(control.highlightedRegion, -1);
+  const double distance = camera.eyeTranslation[2];
+  EXPECT_TRUE(control.OnMouseWheel(120, {10, 10}, {0, 0, 200, 160}));
+  EXPECT_NEAR(camera.eyeTranslation[2], distance * (1 - 6.67 / 200), 1e-9);
+  EXPECT_FALSE(control.OnMouseWheel(120, {300, 10}, {0, 0, 200, 160}));
+  EXPECT_EQ(redraws, 2);
+
+  control.OnLButtonDown(MouseLeftButton, 50, 50);
+  control.OnMouseMove(MouseLeftButton, 80, 50);  // left mode 1: rotate
+  control.paint();
+  EXPECT_NE(surface.image().pixels, picture.pixels);
+}
+
+TEST(OpenGLSample, ToolPreviewFollowsTheEnergyGridLayout) {
+  OptionsDistributions distributions;
+  distributions.energyGridLayout = GridCartesian;
+  distributions.cartesianSize[0] = 10, distributions.cartesianSize[1] = 20, distributions.cartesianSize[2] = 30;
+  distributions.gridCentre[2] = 5;
+  OpenGLSample control(nullptr, nullptr, &distributions);
+  control.updateToolPreview();
+  ASSERT_TRUE(control.previewObject());
+  const SampleObject* box = control.previewObject();
+  EXPECT_EQ(box->type, SampleObjectTypeBox);
+  EXPECT_EQ(box->scale, Vector3(10, 20, 30));
+  EXPECT_EQ(box->translation, Vector3(0, 0, 5));
+  control.updateToolPreview();
+  EXPECT_EQ(control.previewObject(), box) << "same kind, same object";
+
+  distributions.energyGridLayout = GridSpheric;
+  distributions.sphericSize = 40;
+  control.updateToolPreview();
+  ASSERT_EQ(control.previewObject()->type, SampleObjectTypeSphere);
+  EXPECT_EQ(static_cast<const Sphere*>(control.previewObject())->radius, 40);
+}
+
+TEST(COpenGLScanMicro, ForcesOrthographicDrawsScanPointsAndPlacesThemWithTools) {
+  const auto sample = sphereSample();
+  ScanPositions positions = {{0, 0, 0}};
+  OptionsMicroscope microscope;
+  microscope.beamRadius = 20;
+  microscope.scanPointSpacing = 10;
+  ViewTransform camera;
+  camera.eyeTranslation[2] = 400;
+  COpenGLScanMicro control(sample.get(), &positions, &microscope, &camera);
+  OffscreenSurface surface(200, 200);
+  attach(control, surface);
+  control.paint();
+  EXPECT_EQ(camera.projectionMode, 1);
+  EXPECT_EQ(camera.eyeTranslation[2], 400) << "the zoom stays the host's";
+  keepPicture(surface.image(), "preview-scan-points.bmp");
+  EXPECT_GT(countColour(surface.image(), 255, 0, 0, 60), 20) << "the beam circle";
+
+  // A line from pixel 100 to 150 across: 50 px of 400 nm over 200 px, 100 nm, 10 points.
+  camera.leftButtonAction = COpenGLScanMicro::Line;
+  control.OnLButtonDown(MouseLeftButton, 100, 100);
+  control.OnMouseMove(MouseLeftButton, 150, 100);
+  EXPECT_TRUE(control.dragging());
+  control.OnLButtonUp(0, 150, 100);
+  EXPECT_EQ(positions.size(), 11u);
+  EXPECT_NEAR(positions[10][0], 90, 1e-9);
+
+  camera.leftButtonAction = COpenGLScanMicro::Delete;
+  control.OnLButtonDown(MouseLeftButton, 100, 99);
+  control.OnLButtonUp(0, 200, 101);
+  // The first point and the line's start lie on the rectangle's left edge: kept.
+  EXPECT_EQ(positions, (ScanPositions{{0, 0, 0}, {0, 0, 0}}));
+
+  std::string told;
+  control.showMessage = [&](const std::string& text) { told = text; };
+  microscope.scanPointSpacing = 1e-3f;
+  camera.leftButtonAction = COpenGLScanMicro::Area;
+  control.OnLButtonDown(MouseLeftButton, 0, 0);
+  control.OnLButtonUp(0, 200, 200);
+  EXPECT_EQ(positions.size(), 2u);
+  EXPECT_FALSE(told.empty());
+
+  ScanPosition cursor{1, 1, 1};
+  control.setCursorPosition = [&](const ScanPosition& p) { cursor = p; };
+  control.OnMouseMove(0, 100, 100);
+  EXPECT_NEAR(cursor[0], 0, 1e-9);
+  control.OnMouseLeave();
+  EXPECT_EQ(cursor, (ScanPosition{0, 0, 0}));
+}
+
+TEST(COpenGLIntTheme, StripRunsFromTheFirstToTheLastStopColour) {
+  std::map<int32_t, ThemeColour> stops = {{5, {1, 0, 0}}, {20, {0, 0, 1}}};
+  COpenGLIntTheme control(&stops);
+  OffscreenSurface surface(60, 300);
+  attach(control, surface);
+  control.paint();
+  EXPECT_EQ(stops.size(), 4u);
+  const RgbImage strip = surface.image();
+  keepPicture(strip, "preview-theme.bmp");
+  // The strip spans y = ±6.4 at z = -15 of a 45 degree view: about 255 of 300 rows.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < strip.height; ++y) {
+    const uint8_t* p = strip.pixel(30, y);
+    if (p[0] + p[1] + p[2] > 0 && !(p[0] == 255 && p[1] == 255 && p[2] == 255)) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  ASSERT_GT(bottom - top, 200);
+  const uint8_t* high = strip.pixel(30, top + 1);
+  const uint8_t* low = strip.pixel(30, bottom - 1);
+  EXPECT_LE(high[0], 3);
+  EXPECT_GE(high[2], 252);
+  EXPECT_GE(low[0], 252);
+  EXPECT_LE(low[2], 3);
+
+  std::map<int32_t, ThemeColour> none;
+  COpenGLIntTheme empty(&none);
+  attach(empty, surface);
+  glClearColor(0.2f, 0.4f, 0.6f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const RgbImage before = surface.image();
+  empty.paint();
+  EXPECT_EQ(surface.image().pixels, before.pixels);
+}
+
+}  // namespace

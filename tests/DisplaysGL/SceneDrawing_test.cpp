@@ -1,0 +1,167 @@
+// The shared drawing pieces in a real (off-screen) GL: the camera matrices against
+// GL's own, the energy legend's bands and the centred outline text.
+
+#include "Displays/gl/SceneDrawing.h"
+
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include "Displays/CameraSteps.h"
+#include "Displays/gl/Display_Trajectories.h"
+#include "Displays/gl/OutlineFont.h"
+#include "DisplaysGL/OffscreenGL.h"
+#include "Options/DisplaySettings.h"
+#include "Options/OptionsRuntime.h"
+#include "Simulation/scan_point.h"
+
+namespace {
+
+Matrix4 currentMatrix(GLenum which) {
+  Matrix4 m{};
+  glGetDoublev(which, m.data());
+  return m;
+}
+
+void expectMatrix(const Matrix4& actual, const Matrix4& expected) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5 * (1 + std::fabs(expected[i]))) << i;
+}
+
+TEST(CameraInGL, MatricesMatchGLsOwnSteps) {
+  OffscreenSurface surface(64, 48);
+  ViewTransform camera;
+  camera.rotationCentre[0] = 3;
+  camera.eyeTranslation[0] = 1.5;
+
+  applyProjection(camera, 64, 48, 250);
+  const Matrix4 ours = currentMatrix(GL_PROJECTION_MATRIX);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45, 64.0 / 48.0, 1, (100 + 250) * 10.0);
+  expectMatrix(ours, currentMatrix(GL_PROJECTION_MATRIX));
+  glMatrixMode(GL_MODELVIEW);
+
+  glLoadIdentity();
+  applyModelView(camera);
+  const Matrix4 ourView = currentMatrix(GL_MODELVIEW_MATRIX);
+  glLoadIdentity();
+  glTranslated(-1.5, 0, -100);
+  const ViewTransform::Matrix& r = camera.rotationMatrix;
+  const double stored[16] = {r[0][0], r[0][1], r[0][2], 0, r[1][0], r[1][1], r[1][2], 0,
+                             r[2][0], r[2][1], r[2][2], 0, 0, 0, 0, 1};
+  glMultMatrixd(stored);
+  glTranslated(-3, 0, 0);
+  expectMatrix(ourView, currentMatrix(GL_MODELVIEW_MATRIX));
+
+  camera.projectionMode = 1;
+  camera.orthographicView = 1;
+  applyProjection(camera, 64, 48, 250);
+  const Matrix4 ortho = currentMatrix(GL_PROJECTION_MATRIX);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-50 * 64.0 / 48, 50 * 64.0 / 48, -50, 50, -250, 250);
+  expectMatrix(ortho, currentMatrix(GL_PROJECTION_MATRIX));
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  applyModelView(camera);
+  const Matrix4 orthoView = currentMatrix(GL_MODELVIEW_MATRIX);
+  glLoadIdentity();
+  glRotated(90, 0, 1, 0);
+  glRotated(90, 1, 0, 0);
+  glRotated(90, 0, 0, 1);
+  glTranslated(-3, 0, 0);
+  expectMatrix(orthoView, currentMatrix(GL_MODELVIEW_MATRIX));
+}
+
+// The ink of the picture: its bounding box and centroid, over non-white pixels.
+struct Ink {
+  int count = 0;
+  double cx = 0, cy = 0;
+};
+Ink inkOf(const RgbImage& image) {
+  Ink ink;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.pixel(x, y);
+      if (p[0] < 128) {
+        ++ink.count;
+        ink.cx += x;
+        ink.cy += y;
+      }
+    }
+  if (ink.count) ink.cx /= ink.count, ink.cy /= ink.count;
+  return ink;
+}
+
+// Black text one unit tall at z = -20 before a 45 degree perspective.
+RgbImage drawText(OffscreenSurface& surface, const OutlineFont& font, const char* format, double value) {
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45, 1, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslated(0, 0, -20);
+  glScaled(3, 3, 3);
+  glColor3d(0, 0, 0);
+  drawCenteredText(font, format, value);
+  return surface.image();
+}
+
+TEST(OutlineText, CentredOnTheCurrentPositionInBothListRanges) {
+  OffscreenSurface surface(200, 200);
+  for (const int first : {1, 0}) {
+    SCOPED_TRACE(first);
+    OutlineFont font;
+    ASSERT_TRUE(font.build(first, first + 254));
+    const Ink ink = inkOf(drawText(surface, font, "%.2f", 10.0));
+    ASSERT_GT(ink.count, 100);
+    EXPECT_NEAR(ink.cx, 100, 2.0);  // "10.00" is nearly symmetric in ink
+
+    // Code 65 draws the glyph of 'A', which differs from that of 'B' next to it.
+    const RgbImage a = drawText(surface, font, "%.0fA", 0.0);
+    const RgbImage b = drawText(surface, font, "%.0fB", 0.0);
+    EXPECT_NE(a.pixels, b.pixels);
+    EXPECT_NEAR(font.advance('A'), 0.68, 0.1);
+    font.release();
+  }
+  OutlineFont none;
+  EXPECT_EQ(inkOf(drawText(surface, none, "%.2f", 10.0)).count, 0);
+  EXPECT_FALSE(none.build(1, 255, "/nonexistent/font.ttf"));
+}
+
+void expectPixel(const RgbImage& image, int x, int y, int r, int g, int b) {
+  const uint8_t* p = image.pixel(x, y);
+  EXPECT_NEAR(p[0], r, 2) << x << "," << y;
+  EXPECT_NEAR(p[1], g, 2) << x << "," << y;
+  EXPECT_NEAR(p[2], b, 2) << x << "," << y;
+}
+
+TEST(EnergyLegend, BandsSitWhereTheLegendProjectionPutsThem) {
+  OffscreenSurface surface(640, 480);
+  ASSERT_TRUE(mainViewFont().build(1, 255));
+  DisplaySettings settings;
+  settings.display.sampleColouring = SampleInvisible;
+  settings.display.displayValue1 = 0;
+  settings.display.displayValue2 = 1;
+  OptionsRuntime runtime;
+  DrawTarget target{nullptr, &surface};
+
+  // No scan point: no legend.
+  Display_Trajectories empty(&settings, nullptr, ScanPointLock(), &runtime, 640, 480);
+  empty.draw(target);
+  EXPECT_EQ(countNotWhite(surface.image()), 0);
+
+  // A point not yet done still shows its legend.
+  auto* point = new scan_point(0, 0, 0, nullptr);
+  point->energy = 20;
+  SwappableItemStruct<scan_point> item(point, 0, 0);
+  Display_Trajectories display(&settings, nullptr, ScanPointLock(nullptr, &item), &runtime, 640, 480);
+  display.draw(target);
+  const RgbImage image = surface.image();
+  expectPixel(image, 486, 238, 255, 0, 0);  // band 50
+  expectPixel(image, 486, 411, 0, 0, 166);  // band 0
+  expectPixel(image, 5, 5, 255, 255, 255);
+}
+
+}  // namespace

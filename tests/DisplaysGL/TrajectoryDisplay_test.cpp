@@ -1,0 +1,162 @@
+// The trajectory display drawn off screen: the gold-sphere line scan run for real,
+// its picture saved through the display-picture path, the mouse changing the view,
+// and a scene probed pixel by pixel (legend bands).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Displays/DisplayAction.h"
+#include "Displays/TrajectoryScene.h"
+#include "Displays/gl/Display_Trajectories.h"
+#include "Displays/gl/OutlineFont.h"
+#include "DisplaysGL/OffscreenGL.h"
+#include "Options/DisplaySettings.h"
+#include "Options/OptionsRuntime.h"
+#include "Simulation/SimulationFactory.h"
+#include "Simulation/SimulatorTestSupport.h"
+#include "support/TestProgramDir.h"
+#include "Simulation/quivex_simulator_rw.h"
+#include "Simulation/simulation_impl.h"
+#include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string& kProgramDir = useTestProgramDirectoryWithData();
+
+ScanPointLock lockScanPoint(simulation_& simulation, int index) {
+  auto* swapping = dynamic_cast<SwappingSimulation*>(&simulation);
+  if (!swapping) return ScanPointLock();
+  auto it = swapping->container().begin();
+  for (int i = 0; i < index && it != swapping->container().end(); ++i) ++it;
+  if (it == swapping->container().end()) return ScanPointLock();
+  return swapping->container().lock(it.item());
+}
+
+// Pixels of the energy ramp's ends, left of the legend: the dark blue of slow
+// electrons, the reds and oranges of fast ones.
+int rampPixels(const RgbImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width * 3 / 4; ++x) {
+      const uint8_t* p = image.pixel(x, y);
+      if ((p[0] > 200 && p[1] < 180 && p[2] < 60) || (p[0] < 40 && p[1] < 120 && p[2] > 120)) ++count;
+    }
+  return count;
+}
+
+// The gold sphere's line scan, run with few electrons and its trajectories kept.
+class GoldSphereDisplay : public simtest::Simulator {
+ protected:
+  void SetUp() override {
+    simtest::Simulator::SetUp();
+    const std::string example = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/gold_sphere_linescan.sim";
+    ASSERT_TRUE(fs::exists(example)) << example << " (built by the examples target)";
+    if (!fs::is_directory(kProgramDir + "/Tabulated")) GTEST_SKIP() << "physical data not built";
+    simulator_ = std::make_unique<quivex_simulator>(&ui, true);
+    simulator_->runtimeOptions().keepTrajectoriesMode = KeepAll;
+    SimulatorFactory<quivex_simulator> factory(*simulator_);
+    std::vector<simulation_*> opened;
+    quivex_simulator_rw(factory).open(example, ".sim", opened);
+    ASSERT_EQ(opened.size(), 1u);
+    run_ = simtest::SimulationPtr(opened[0], simtest::SimulationDeleter{simulator_.get()});
+    run_->data().definedOptions().microscope.electronCount = 150;
+    run_->applyDefinedSettings();
+    ASSERT_EQ(simulator_->runSimulation(run_.get()).code, ErrorNone);
+    ASSERT_TRUE(simtest::leavesTheLauncher(*simulator_));
+    ASSERT_EQ(run_->getState(), SimulationFinished);
+  }
+  void TearDown() override {
+    run_.reset();
+    simulator_.reset();
+    simtest::Simulator::TearDown();
+  }
+
+  std::unique_ptr<quivex_simulator> simulator_;
+  simtest::SimulationPtr run_{nullptr, simtest::SimulationDeleter{nullptr}};
+};
+
+TEST_F(GoldSphereDisplay, ExportedPictureShowsTheSampleAndColouredTrajectories) {
+  OffscreenSurface surface(640, 480);
+  ASSERT_TRUE(mainViewFont().build(1, 255));
+  DisplaySettings settings;
+  settings.display.sampleColouring = SampleByRegion;
+  settings.display.trajectoryColouring = TrajectoryByEnergy;
+  settings.display.displayValue1 = 1;  // axes
+  settings.display.displayValue2 = 1;  // legend
+  const ScanPointLock point = lockScanPoint(*run_, 10);
+  ASSERT_TRUE(point);
+  ASSERT_FALSE(point->keptTrajectories.empty());
+  Display_Trajectories display(&settings, run_.get(), point, &simulator_->runtimeOptions(), 640, 480);
+  DrawTarget target{nullptr, &surface};
+
+  const std::optional<RgbImage> capture = renderAndCapture(surface, [&] { display.draw(target); });
+  ASSERT_TRUE(capture);
+  // Saved as "Export Display" saves it, and read back from the file.
+  TempDir dir;
+  const std::string path = dir.path() + "/trajectories.bmp";
+  ASSERT_TRUE(saveDisplayPicture(capture, {[&] { return std::optional<std::string>(path); },
+                                           [](const std::string& text, const std::string&) { FAIL() << text; }}));
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  ASSERT_EQ(bytes.str(), bitmapFileBytes(*capture));
+
+  const RgbImage& image = *capture;
+  EXPECT_GT(countNotWhite(image), image.width * image.height / 50) << "blank picture";
+  EXPECT_GT(rampPixels(image), 200);
+
+  // Zoomed in by the wheel onto the sphere, which the whole-substrate view shows as a
+  // dot; the scale turned off as the toolbox does.
+  settings.display.displayValue1 = 0;
+  for (int notch = 0; notch < 165; ++notch) display.OnMouseWheel(0, 120, {1, 1}, {0, 0, 640, 480});
+  const std::optional<RgbImage> close = renderAndCapture(surface, [&] { display.draw(target); });
+  ASSERT_TRUE(close);
+  EXPECT_GT(countNotWhite(*close), close->width * close->height / 20) << "blank picture";
+  EXPECT_GT(rampPixels(*close), 500);
+  EXPECT_NE(close->pixels, image.pixels);
+  keepPicture(image, "trajectories-gold-sphere-whole.bmp");
+  keepPicture(*close, "trajectories-gold-sphere.bmp");
+}
+
+TEST_F(GoldSphereDisplay, DraggingAndTheWheelChangeThePicture) {
+  OffscreenSurface surface(320, 240);
+  DisplaySettings settings;
+  const ScanPointLock point = lockScanPoint(*run_, 10);
+  Display_Trajectories display(&settings, run_.get(), point, &simulator_->runtimeOptions(), 320, 240);
+  DrawTarget target{nullptr, &surface};
+  display.draw(target);
+  const RgbImage before = surface.image();
+  EXPECT_EQ(surface.swaps, 1);
+
+  display.OnLButtonDown(MouseLeftButton, 100, 100);
+  display.OnMouseMove(MouseLeftButton, 140, 120);  // rotates (left-button mode)
+  display.draw(target);
+  const RgbImage rotated = surface.image();
+  EXPECT_NE(rotated.pixels, before.pixels);
+
+  const double distance = display.camera().eyeTranslation[2];
+  display.OnMouseWheel(0, 120, {10, 10}, {0, 0, 320, 240});
+  EXPECT_NEAR(display.camera().eyeTranslation[2], distance * (1 - 6.67 / 200), 1e-9);
+  display.draw(target);
+  const RgbImage zoomed = surface.image();
+  EXPECT_NE(zoomed.pixels, rotated.pixels);
+
+  // The compiled trajectories follow the options: hidden ones leave the sample alone.
+  settings.display.trajectoryColouring = TrajectoryInvisible;
+  display.draw(target);
+  const RgbImage hidden = surface.image();
+  EXPECT_NE(hidden.pixels, zoomed.pixels);
+  settings.display.trajectoryColouring = TrajectorySolidBlue;
+  display.update();
+  display.draw(target);
+  EXPECT_EQ(surface.image().pixels, zoomed.pixels);
+}
+
+}  // namespace
