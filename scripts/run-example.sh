@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the console program with its physical data and the
-# example simulations, and runs one example end to end.
+# Sets up the machine, builds the console program with its physical data, the
+# example simulations and the graphical program, and runs one example end to end.
 #
 #   ./scripts/run-example.sh [SCRIPT]     (default: bulk_cu_20keV.txt)
 #
@@ -14,7 +14,7 @@ script=${1:-bulk_cu_20keV.txt}
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(console_quivex_script examples)
+targets=(console_quivex_script winquivex examples)
 if grep -q '^QUIVEX_BUILD_DATA:BOOL=ON' build/CMakeCache.txt; then
   targets+=(mott_database elastic_database secondary_electron_tables)
 fi
@@ -27,3 +27,4 @@ result=$(sed -n 's/^SIM \(.*\);$/\1/p' "$script" | tail -n 1)
 echo
 echo "Results: build/examples/$result (the console's LOAD reads it back)"
 echo "Log:     build/bin/console_quivex_script_debuglog.txt"
+echo "GUI:     build/bin/winquivex (File > Open reads the results)"
