@@ -1,6 +1,6 @@
 // The OpenGL previews in the dialogs that host them: each dialog opens with a preview
 // canvas that draws its sample, points or colours, and the scan-point preview's mouse
-// reaches the microscope dialog's fields and point list.
+// and tools reach the microscope dialog's fields and point list.
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
@@ -118,6 +118,18 @@ TEST_F(DialogPreviews, MicroscopePreviewDrawsAndItsMouseReachesTheDialog) {
   canvas->GetEventHandler()->ProcessEvent(up);
   EXPECT_EQ(dialog->model().workingPoints().size(), 3u);
   EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->control(Micro_Dlg::IdPointCount))->GetValue(), "3");
+
+  // A delete band over the whole preview empties the list, and the count follows.
+  camera.leftButtonAction = ToolDelete;
+  wxMouseEvent press(wxEVT_LEFT_DOWN);
+  press.m_x = press.m_y = 1;
+  canvas->GetEventHandler()->ProcessEvent(press);
+  wxMouseEvent release(wxEVT_LEFT_UP);
+  release.m_x = size.x - 2;
+  release.m_y = size.y - 2;
+  canvas->GetEventHandler()->ProcessEvent(release);
+  EXPECT_TRUE(dialog->model().workingPoints().empty());
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->control(Micro_Dlg::IdPointCount))->GetValue(), "0");
   dialog->Destroy();
   settle();
 }
