@@ -166,7 +166,10 @@ void COpenGLScanMicro::OnLButtonDown(unsigned /*flags*/, int x, int y) {
   const int tool = camera() ? camera()->leftButtonAction : 0;
   if (tool == SinglePoint) {
     const ScanPosition p = worldAt(x, y);
-    addScanPointIfInside(p[0], p[1], p[2]);
+    if (addScanPoint)
+      addScanPoint(p);
+    else
+      addScanPointIfInside(p[0], p[1], p[2]);
     requestRedraw();
   } else if (tool == Line || tool == Area || tool == Delete) {
     bandStart_ = bandEnd_ = {x, y};
@@ -179,6 +182,7 @@ void COpenGLScanMicro::OnLButtonUp(unsigned /*flags*/, int x, int y) {
   bandEnd_ = {x, y};
   dragging_ = false;
   applyTool(camera()->leftButtonAction);
+  if (pointsChanged) pointsChanged();
   requestRedraw();
 }
 

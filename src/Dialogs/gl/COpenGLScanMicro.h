@@ -37,6 +37,11 @@ class COpenGLScanMicro : public COpenGLStatic {
 
   // Micro_Dlg::setCursorPosition: the world point under the pointer, (0, 0, 0) on leave.
   std::function<void(const ScanPosition&)> setCursorPosition;
+  // Adds a single point for the host, which does the inside test; without it the
+  // control adds inside the tree itself.
+  std::function<bool(const ScanPosition&)> addScanPoint;
+  // After a line, area or delete tool changed the list.
+  std::function<void()> pointsChanged;
   // Tells the user why a drag added nothing.
   std::function<void(const std::string&)> showMessage;
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "Displays/DisplayBitmap.h"
 #include "Displays/GLSurface.h"
@@ -41,4 +42,20 @@ class WxPreviewCanvas : public wxGLCanvas, public GLSurface {
   COpenGLStatic& control_;
   std::unique_ptr<wxGLContext> context_;
   bool contextFailed_ = false;
+};
+
+// The control of a canvas that owns it: a base built before the canvas and destroyed
+// after it, since the canvas frees the control's font lists on its way out.
+template <class Control>
+struct PreviewControlOwner {
+  std::unique_ptr<Control> owned;
+};
+
+// A preview canvas owning its control, for dialogs that only keep the window.
+template <class Control>
+class WxOwningPreviewCanvas : private PreviewControlOwner<Control>, public WxPreviewCanvas {
+ public:
+  WxOwningPreviewCanvas(wxWindow* parent, std::unique_ptr<Control> control, wxWindowID id, const wxSize& size)
+      : PreviewControlOwner<Control>{std::move(control)}, WxPreviewCanvas(parent, *this->owned, id, size) {}
+  Control& control() { return *this->owned; }
 };

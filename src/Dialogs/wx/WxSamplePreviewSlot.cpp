@@ -1,48 +1,51 @@
 #include "Dialogs/wx/WxSamplePreviewSlot.h"
 
-#include <wx/dcclient.h>
-#include <wx/panel.h>
+#include "Dialogs/gl/OpenGLSample.h"
+#include "Dialogs/wx/WxPreviewCanvas.h"
 
 namespace {
 
 constexpr int kPreviewId = 12686;
 
-class PlaceholderPreview : public wxPanel, public SamplePreview {
+// The sample dialogs' steering over the OpenGL sample control.
+class SamplePreviewCanvas : public WxOwningPreviewCanvas<OpenGLSample>, public SamplePreview {
  public:
-  PlaceholderPreview(wxWindow* parent, const SamplePreviewSetup& setup)
-      : wxPanel(parent, kPreviewId, wxDefaultPosition, wxSize(320, 280), wxBORDER_SUNKEN), setup_(setup) {
+  SamplePreviewCanvas(wxWindow* parent, const SamplePreviewSetup& setup)
+      : WxOwningPreviewCanvas<OpenGLSample>(
+            parent, std::make_unique<OpenGLSample>(setup.camera, setup.sample, setup.distributions), kPreviewId,
+            wxSize(320, 280)) {
     SetName(setup.windowText);
     SetLabel(setup.windowText);
-    SetBackgroundColour(*wxBLACK);
-    Bind(wxEVT_PAINT, &PlaceholderPreview::onPaint, this);
+    SetMinSize(wxSize(320, 280));
+    control().showObjects = setup.showObjects;
+    control().showRegions = setup.showRegions;
   }
   int wireFrame() const override { return wire_; }
-  void setWireFrame(int value) override { wire_ = value; }
-  void setHighlightedRegion(int id) override { highlighted_ = id; }
-  void setViewTarget(const Vector3& target, double extent) override {
-    target_ = target;
-    extent_ = extent;
+  // The dialogs keep the flag as an int; the control draws lines for 1.
+  void setWireFrame(int value) override {
+    wire_ = value;
+    control().wireFrame = value == 1;
   }
-  void applyProjection() override {}
-  void repaint() override { Refresh(); }
+  void setHighlightedRegion(int id) override {
+    control().highlightedRegion = id;
+    repaint();
+  }
+  void setViewTarget(const Vector3& target, double extent) override {
+    control().setViewTarget(target.x, target.y, target.z, extent);
+  }
+  // The control applies the camera's projection at every paint.
+  void applyProjection() override { repaint(); }
+  void repaint() override {
+    if (control().redraw) control().redraw();
+  }
 
  private:
-  void onPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(wxString::Format("%s (%g, %g, %g) %g", setup_.windowText, target_.x, target_.y, target_.z, extent_), 4,
-                4);
-  }
-  SamplePreviewSetup setup_;
   int wire_ = 0;
-  int highlighted_ = -1;
-  Vector3 target_{0.0, 0.0, 0.0};
-  double extent_ = 0.0;
 };
 
 }  // namespace
 
 SamplePreviewWindow createSamplePreview(wxWindow* parent, const SamplePreviewSetup& setup) {
-  auto* panel = new PlaceholderPreview(parent, setup);
-  return {panel, panel};
+  auto* canvas = new SamplePreviewCanvas(parent, setup);
+  return {canvas, canvas};
 }

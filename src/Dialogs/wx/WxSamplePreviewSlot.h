@@ -1,7 +1,6 @@
 #pragma once
-// Where the sample dialogs get their 3-D preview. Until the OpenGL sample control
-// is wired in, a plain panel stands in: it keeps the wire-frame flag and the
-// highlight, and repaints a frame with the view's target.
+// Where the sample dialogs get their 3-D preview: the OpenGL sample control in a
+// canvas of its own, steered through SamplePreview.
 #include <string>
 
 #include <wx/window.h>

@@ -1,47 +1,84 @@
 #include "Dialogs/wx/WxSettingsPreviews.h"
 
-#include <wx/panel.h>
-#include <wx/settings.h>
+#include <wx/msgdlg.h>
+
+#include "Dialogs/gl/COpenGLScanMicro.h"
+#include "Dialogs/gl/OpenGLSample.h"
+#include "Dialogs/wx/WxMicroscopeDialog.h"
+#include "Dialogs/wx/WxPreviewCanvas.h"
 
 namespace {
 
-class PanelPreview : public ScanPointPreview {
+class ScanMicroPreview : public ScanPointPreview {
  public:
-  explicit PanelPreview(wxWindow* panel) : panel_(panel) {}
-  void redraw() override { panel_->Refresh(); }
+  explicit ScanMicroPreview(COpenGLScanMicro& control) : control_(control) {}
+  void redraw() override {
+    if (control_.redraw) control_.redraw();
+  }
+  void showNextRegion() override { control_.showNextRegion(); }
 
  private:
-  wxWindow* panel_;
+  COpenGLScanMicro& control_;
 };
 
-class PanelDistributionPreview : public DistributionPreview {
+class SampleDistributionPreview : public DistributionPreview {
  public:
-  explicit PanelDistributionPreview(wxWindow* panel) : panel_(panel) {}
-  void rebuildVolume() override { panel_->Refresh(); }
+  explicit SampleDistributionPreview(OpenGLSample& control) : control_(control) {}
+  void aim(double x, double y, double z, double extent) override { control_.setViewTarget(x, y, z, extent); }
+  void rebuildVolume() override { control_.updateToolPreview(); }
 
  private:
-  wxWindow* panel_;
+  OpenGLSample& control_;
 };
 
-wxWindow* placeholder(wxWindow* parent, int id, const char* name, const wxSize& size) {
-  auto* panel = new wxPanel(parent, id, wxDefaultPosition, size, wxBORDER_SUNKEN, name);
-  panel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
-  panel->SetMinSize(size);
-  return panel;
+// The window's edits follow the working copies through the host's update, which
+// copies the widgets in and out around the change.
+void connectToDialog(COpenGLScanMicro& control, wxWindow* parent, Micro_Dlg& dialog) {
+  auto* host = dynamic_cast<WxMicroscopeDialog*>(parent);
+  control.setCursorPosition = [host, &dialog](const ScanPosition& p) {
+    if (host)
+      host->setCursorPosition(p[0], p[1], p[2]);
+    else
+      dialog.setCursorPosition(p[0], p[1], p[2]);
+  };
+  control.addScanPoint = [host, &dialog](const ScanPosition& p) {
+    return host ? host->addScanPoint(p) : dialog.addScanPointIfInside(p);
+  };
+  control.pointsChanged = [host, &dialog] {
+    if (host)
+      host->update([&dialog] { dialog.showPointCount(); });
+    else
+      dialog.showPointCount();
+  };
+  control.showMessage = [parent](const std::string& text) {
+    wxMessageBox(text, "Error", wxOK | wxICON_EXCLAMATION, parent);
+  };
 }
 
 }  // namespace
 
-ScanPointPreviewWindow createScanPointPreviewWindow(wxWindow* parent, Micro_Dlg&) {
+ScanPointPreviewWindow createScanPointPreviewWindow(wxWindow* parent, Micro_Dlg& dialog) {
+  auto control = std::make_unique<COpenGLScanMicro>(&dialog.workingSample(), &dialog.workingPoints(),
+                                                    &dialog.working(), &dialog.camera());
+  connectToDialog(*control, parent, dialog);
+  auto* canvas = new WxOwningPreviewCanvas<COpenGLScanMicro>(parent, std::move(control), kScanPointPreviewId,
+                                                             wxSize(420, 400));
+  canvas->SetName("openGLScanMicro");
+  canvas->SetMinSize(wxSize(420, 400));
   ScanPointPreviewWindow made;
-  made.window = placeholder(parent, kScanPointPreviewId, "openGLScanMicro", wxSize(420, 400));
-  made.preview = std::make_unique<PanelPreview>(made.window);
+  made.window = canvas;
+  made.preview = std::make_unique<ScanMicroPreview>(canvas->control());
   return made;
 }
 
-DistributionPreviewWindow createDistributionPreviewWindow(wxWindow* parent, Distribution_Dlg&) {
+DistributionPreviewWindow createDistributionPreviewWindow(wxWindow* parent, Distribution_Dlg& dialog) {
+  auto control = std::make_unique<OpenGLSample>(&dialog.camera(), &dialog.sample(), &dialog.working());
+  auto* canvas = new WxOwningPreviewCanvas<OpenGLSample>(parent, std::move(control), kDistributionPreviewId,
+                                                         wxSize(320, 245));
+  canvas->SetName("openGLSample");
+  canvas->SetMinSize(wxSize(320, 245));
   DistributionPreviewWindow made;
-  made.window = placeholder(parent, kDistributionPreviewId, "openGLSample", wxSize(320, 245));
-  made.preview = std::make_unique<PanelDistributionPreview>(made.window);
+  made.window = canvas;
+  made.preview = std::make_unique<SampleDistributionPreview>(canvas->control());
   return made;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The previews beside the microscope and distributions dialogs. Until the OpenGL
-// preview canvases take their place, a framed panel with the preview's id and name
-// stands where they go; only these two functions change when they do.
+// The OpenGL previews beside the microscope and distributions dialogs: a canvas that
+// owns its control, and the steering interface the neutral dialog calls.
 
 #include <memory>
 

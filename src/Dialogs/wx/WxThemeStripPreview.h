@@ -9,6 +9,6 @@
 
 class wxWindow;
 
-// A plain framed panel for now; the OpenGL colour strip replaces it here.
+// The OpenGL colour strip, drawn from the stops at each paint.
 wxWindow* createThemeStripPreview(wxWindow* parent, wxSize size,
                                   std::map<int32_t, OptionsIntensityTheme::Colour>& stops);

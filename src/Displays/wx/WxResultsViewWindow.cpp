@@ -8,6 +8,7 @@
 
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Displays/DisplayAction.h"
+#include "Displays/gl/OutlineFont.h"
 #include "Displays/wx/WxCanvas2D.h"
 
 namespace {
@@ -41,8 +42,17 @@ bool WxViewGLCanvas::usable() {
   return context_ != nullptr;
 }
 
+WxViewGLCanvas::~WxViewGLCanvas() {
+  // The font's lists live in this context: freed while it is still current.
+  if (fontBuilt_ && context_ && context_->SetCurrent(*this)) mainViewFont().release();
+}
+
 bool WxViewGLCanvas::makeCurrent() {
   if (!usable() || !context_->SetCurrent(*this)) return false;
+  if (!fontBuilt_) {
+    fontBuilt_ = true;
+    mainViewFont().build(1, 255);
+  }
   glViewport(0, 0, width(), height());
   return true;
 }

@@ -45,6 +45,7 @@ class WxResultsViewWindow : public wxPanel, public ResultsViewWindow {
 class WxViewGLCanvas : public wxGLCanvas, public GLSurface {
  public:
   WxViewGLCanvas(wxWindow* parent, ResultsView* view);
+  ~WxViewGLCanvas() override;
 
   bool makeCurrent() override;
   void swapBuffers() override;
@@ -60,4 +61,5 @@ class WxViewGLCanvas : public wxGLCanvas, public GLSurface {
   ResultsView* view_;
   std::unique_ptr<wxGLContext> context_;
   bool failed_ = false;
+  bool fontBuilt_ = false;
 };

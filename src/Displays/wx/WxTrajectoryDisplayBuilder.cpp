@@ -1,0 +1,34 @@
+#include "Displays/wx/WxTrajectoryDisplayBuilder.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include "Dialogs/wx/WxSettingsDialogs.h"
+#include "Displays/ResultsTextExportCommand.h"
+#include "Displays/ResultsView.h"
+#include "Displays/gl/Display_Trajectories.h"
+#include "Simulation/quivex_simulator.h"
+#include "Utilities.h"
+#include "quivex_error.h"
+
+void registerTrajectoryDisplay(quivex_simulator* simulator) {
+  setDisplayBuilder(DisplayClass::Trajectories, [simulator](DisplayBuildRequest& r) -> std::unique_ptr<Display> {
+    std::unique_ptr<Display_Trajectories> d;
+    try {
+      d = std::make_unique<Display_Trajectories>(r.settings, r.simulation, r.scanPoint ? *r.scanPoint : ScanPointLock(),
+                                                 &simulator->runtimeOptions(), r.width, r.height);
+    } catch (const quivex_error& error) {
+      // The view has no catch around its builders: a swapped point that cannot be
+      // read back is told here and the view shows the blank display.
+      wxMessageBox(getErrorMessage(error), "Error!", wxOK | wxICON_ERROR, wxTheApp->GetTopWindow());
+      return nullptr;
+    }
+    d->setTextExport([](simulation_& simulation, const std::string& path, const OptionsRuntime& runtime) {
+      wxWindow* parent = wxTheApp->GetTopWindow();
+      exportResultsTextFile(
+          getSettingsDirectory(), [parent](TextExportOptions& o) { return runExportOptionsDialog(parent, o) == 0; },
+          simulation, path, runtime);
+    });
+    return d;
+  });
+}

@@ -1,0 +1,116 @@
+// The GUI program showing the trajectories kept by a run: the run is made and saved
+// here, the program opens it (its root node shows the first scan point's trajectories)
+// and exports the display's picture, which must hold the coloured trajectories.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "Options/OptionsRuntime.h"
+#include "Simulation/SimulationFactory.h"
+#include "Simulation/SimulatorTestSupport.h"
+#include "Simulation/quivex_simulator_rw.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = std::string(QUIVEX_TEST_PROGRAM_DIR) + "/winquivex";
+const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
+
+// Pixels of a picture whose red, green and blue differ: the blank display is black and
+// white, the sample and the axes are grey, so only drawn trajectories count.
+int chromaticPixels(const wxImage& image) {
+  int count = 0;
+  const unsigned char* rgb = image.GetData();
+  for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
+    if (rgb[0] != rgb[1] || rgb[1] != rgb[2]) ++count;
+  return count;
+}
+
+class WinquivexTrajectories : public simtest::Simulator {
+ protected:
+  void SetUp() override {
+    simtest::Simulator::SetUp();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!fs::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated"))
+      GTEST_SKIP() << "physical data not built";
+    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+      std::error_code ignored;
+      fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, fs::path(simtest::programDir()) / name, ignored);
+    }
+  }
+
+  // The example run on two points with every trajectory kept, saved as "kept.qvx".
+  std::string makeRunWithKeptTrajectories() {
+    quivex_simulator simulator(&ui, true);
+    simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
+    SimulatorFactory<quivex_simulator> factory(simulator);
+    std::vector<simulation_*> opened;
+    quivex_simulator_rw(factory).open(kExampleSim, ".sim", opened);
+    EXPECT_EQ(opened.size(), 1u);
+    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
+    simulation->data().definedOptions().microscope.electronCount = 30;
+    simulation->data().definedPositions = {{0, 0, 0}, {20, 0, 0}};
+    simulation->applyDefinedSettings();
+    const quivex_error result = simulator.runSimulation(simulation.get());
+    EXPECT_EQ(result.code, ErrorNone) << result.detail;
+    EXPECT_TRUE(simtest::leavesTheLauncher(simulator));
+    const std::string path = dir.file("kept.qvx");
+    quivex_simulator_rw(factory).save({simulation.get()}, path, ".qvx");
+    return path;
+  }
+
+  // The program on script, in a program folder of its own with the build's data.
+  int run(const std::vector<std::string>& script) {
+    std::string text;
+    for (const std::string& line : script) text += line + "\n";
+    const std::string scriptPath = dir.write("script.txt", text);
+    const fs::path program = dir.file("program");
+    fs::create_directories(program / "Settings");
+    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+      std::error_code ignored;
+      fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, program / name, ignored);
+    }
+    const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
+                                dir.file("data") + "' QUIVEX_PROGRAM_DIR='" + program.string() +
+                                "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 150 '" + kProgram + "' 2>'" +
+                                dir.file("stderr.txt") + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  TempDir dir;
+};
+
+// Enabled once the program registers the trajectory display's builder at start-up
+// (registerTrajectoryDisplay); until then the root node shows the blank display.
+TEST_F(WinquivexTrajectories, DISABLED_TheRootNodeShowsTheKeptTrajectories) {
+  const std::string kept = makeRunWithKeptTrajectories();
+  ASSERT_TRUE(fs::exists(kept));
+  // 32958: "Export Display" of the selected root node, as a bitmap.
+  ASSERT_EQ(run({"file " + kept, "command 57601", "shot " + dir.file("frame.png"), "file " + dir.file("view"),
+                 "command 32958", "exit"}),
+            0)
+      << readWholeFile(dir.file("stderr.txt"));
+
+  wxImage view;
+  ASSERT_TRUE(view.LoadFile(dir.file("view.bmp"), wxBITMAP_TYPE_BMP));
+  EXPECT_GT(view.GetWidth(), 100);
+  EXPECT_GE(chromaticPixels(view), 200);
+  if (const char* keep = std::getenv("QUIVEX_GUI_SHOTS")) {
+    view.SaveFile(std::string(keep) + "/trajectories-view.png", wxBITMAP_TYPE_PNG);
+    std::error_code ignored;
+    fs::copy_file(dir.file("frame.png"), fs::path(keep) / "trajectories-frame.png",
+                  fs::copy_options::overwrite_existing, ignored);
+  }
+}
+
+}  // namespace
