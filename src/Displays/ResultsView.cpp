@@ -78,6 +78,8 @@ void ResultsView::showSection(SectionItem* item) {
   createDisplay(item ? item->displayKind : DisplayKind::Blank, item ? item->simulation : nullptr, scanPoint);
   copyMouseSettings(settings_.viewTransform, display_->camera());
   display_->autoScale();
+  // The toolbox goes with the frame window, as the view's window does.
+  if (toolbox_ && window_) toolbox_->updateButtons();
   if (window_) window_->invalidate();
 }
 
@@ -205,6 +207,6 @@ void ResultsView::editDisplaySettings() {
 }
 
 void ResultsView::toggleToolbox() {
-  // The toolbox window shows and hides itself; the view only makes it once.
-  if (!toolbox_) toolbox_ = frame_->dialogOpener().createDisplayToolbox(this);
+  // The opener makes the toolbox window once and shows or hides it on later calls.
+  toolbox_ = frame_->dialogOpener().createDisplayToolbox(this);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Dialogs/DisplayTool_dlg.h"
 #include "Displays/Display.h"
 #include "Displays/DisplayBitmap.h"
 #include "Displays/DisplayKind.h"
@@ -17,7 +18,6 @@
 #include "Displays/SectionItem.h"
 #include "Options/DisplaySettings.h"
 
-class DisplayTool_dlg;
 class QuivexMainFrame;
 class simulation_;
 
@@ -62,7 +62,7 @@ using DisplayBuilder = std::function<std::unique_ptr<Display>(DisplayBuildReques
 // display.
 void setDisplayBuilder(DisplayClass displayClass, DisplayBuilder builder);
 
-class ResultsView : public QuivexView {
+class ResultsView : public QuivexView, public DisplayToolTarget {
  public:
   explicit ResultsView(QuivexMainFrame* frame);
   ~ResultsView() override;
@@ -106,6 +106,11 @@ class ResultsView : public QuivexView {
   void editDisplaySettings() override;
   void toggleToolbox() override;
 
+  // DisplayToolTarget: what the toolbox acts on.
+  ViewTransform* currentCamera() override { return &display_->camera(); }
+  OptionsDisplay& displayOptions() override { return settings_.display; }
+  void invalidate() override { draw(); }
+
   // The picture a copy takes: the display drawn again off screen, never what the
   // screen shows.
   std::optional<RgbImage> captureDisplay();
@@ -124,5 +129,5 @@ class ResultsView : public QuivexView {
   int width_ = 640;
   int height_ = 480;
   bool captured_ = false;
-  DisplayTool_dlg* toolbox_ = nullptr;  // made on the first toggle
+  DisplayTool_dlg* toolbox_ = nullptr;  // the opener's, made on the first toggle
 };

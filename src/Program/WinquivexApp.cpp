@@ -16,6 +16,7 @@
 #include "Dialogs/wx/WxOpenDialogAction.h"
 #include "MainFrameAction.h"
 #include "Program/WinquivexArt.h"
+#include "Program/WinquivexDisplays.h"
 #include "Program/WinquivexFrame.h"
 #include "Program/WinquivexScript.h"
 #include "QuivexCommands.h"
@@ -81,6 +82,7 @@ bool WinquivexApp::OnInit() {
   // A scripted run never waits for a person, not even for the simulator's question.
   if (script && *script) scriptedAnswers().active = true;
   if (!createFrameAndSimulator()) return false;
+  registerResultDisplays(*mainFrame());
   frameWindow_ = new WinquivexFrame(mainFrame(), history_.get());
   opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
   frameWindow_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {

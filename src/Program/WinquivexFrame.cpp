@@ -154,3 +154,5 @@ void WinquivexFrame::onCommand(wxCommandEvent& event) {
   } catch (...) {
   }
 }
+
+wxRect WinquivexFrame::viewScreenRect() const { return view_->GetScreenRect(); }

@@ -25,6 +25,7 @@ class WinquivexFrame : public wxFrame {
 
   WxResultsTreeControl* treeControl() const { return tree_; }
   WxResultsViewWindow* viewWindow() const { return view_; }
+  wxRect viewScreenRect() const;
 
  private:
   void buildMenus(wxFileHistory* history);

@@ -7,10 +7,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <wx/dialog.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include "Dialogs/wx/WxFileDialogs.h"
@@ -25,6 +27,14 @@
 namespace {
 
 constexpr int kTickMilliseconds = 250;
+constexpr int kDialogWaitTicks = 40;
+
+// The dialog running modal, or null.
+wxDialog* modalDialog() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) return dialog;
+  return nullptr;
+}
 
 // Depth first, in display order.
 void forEachNode(wxTreeCtrl& tree, const wxTreeItemId& node, int depth,
@@ -145,6 +155,38 @@ bool WinquivexScript::run(const std::string& line) {
       fail("the simulations did not finish");
     }
     return false;
+  } else if (verb == "press" || verb == "type" || verb == "dialog-shot") {
+    wxDialog* dialog = modalDialog();
+    if (!dialog) {
+      if (++dialogTicks_ < kDialogWaitTicks) return false;
+      dialogTicks_ = 0;
+      fail("no dialog is shown");
+      return true;
+    }
+    dialogTicks_ = 0;
+    if (verb == "dialog-shot") {
+      if (!saveWindowShot(dialog, rest)) fail("cannot save " + rest);
+      return true;
+    }
+    std::istringstream words(rest);
+    std::string name, text;
+    words >> name;
+    std::getline(words >> std::ws, text);
+    const int id = name == "ok" ? wxID_OK : name == "cancel" ? wxID_CANCEL : std::stoi(name);
+    wxWindow* button = dialog->FindWindow(id);
+    if (!button) {
+      fail("the dialog has no control " + name);
+      return true;
+    }
+    if (verb == "type") {
+      auto* field = dynamic_cast<wxTextCtrl*>(button);
+      if (!field) fail("control " + name + " is not a text field");
+      else field->SetValue(wxString::FromUTF8(text.c_str()));
+      return true;
+    }
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->AddPendingEvent(click);
   } else if (verb == "shot") {
     if (!saveWindowShot(frame, rest)) fail("cannot save " + rest);
   } else if (verb == "dump") {
@@ -153,6 +195,14 @@ bool WinquivexScript::run(const std::string& line) {
     for (int pane = 0; pane < frame->GetStatusBar()->GetFieldsCount(); ++pane)
       out << "pane" << pane << ' ' << frame->GetStatusBar()->GetStatusText(pane).utf8_string() << '\n';
     for (int index = 0; index < 4; ++index) out << "recent" << index << ' ' << app_.getRecentFile(index) << '\n';
+    // The view's rectangle inside a shot of the frame window.
+    const wxRect frameRect = frame->GetScreenRect();
+    const wxRect viewRect = frame->viewScreenRect();
+    out << "view " << viewRect.x - frameRect.x << ' ' << viewRect.y - frameRect.y << ' ' << viewRect.width << ' '
+        << viewRect.height << '\n';
+    for (wxWindow* window : wxTopLevelWindows)
+      if (dynamic_cast<wxDialog*>(window) && window->IsShown())
+        out << "dialog " << window->GetLabel().utf8_string() << '\n';
     WxResultsTreeControl& tree = *frame->treeControl();
     const wxTreeItemId selected = tree.GetSelection();
     forEachNode(tree, tree.GetRootItem(), 0, [&](const wxTreeItemId& node, int depth) {

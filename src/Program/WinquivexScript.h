@@ -7,8 +7,12 @@
 //   command ID           a menu command
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish
+//   press ok|cancel|ID   clicks that button of the modal dialog, once one is shown
+//   type ID TEXT         puts TEXT into that field of the modal dialog, once one is shown
 //   shot PATH            saves a PNG of the frame window
-//   dump PATH            writes title, status panes, recent files and tree to a file
+//   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
+//   dump PATH            writes title, status panes, recent files, the view's place in
+//                        the frame window, the shown dialogs' titles and the tree
 //   exit                 the Exit command
 // A failing line is reported on the standard error and ends the run with status 3.
 
@@ -37,6 +41,8 @@ class WinquivexScript : public wxEvtHandler {
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
   wxTimer timer_;
+  // Lines that wait for a dialog give up after this many ticks.
+  int dialogTicks_ = 0;
   bool waiting_ = false;
   std::chrono::steady_clock::time_point waitUntil_;
 };

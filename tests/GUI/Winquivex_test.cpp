@@ -64,6 +64,24 @@ void expectNotBlank(const std::string& png, std::size_t leastColours = 20) {
   }
 }
 
+// Dark pixels (axes, curves, text) inside the main view of a frame shot, a few pixels
+// in from its edge so the view's own border does not count. The dump gives the view's
+// place in the shot.
+std::size_t darkPixelsInView(const std::string& png, const std::string& dump) {
+  const std::vector<std::string> view = dumpLines(dump, "view ");
+  if (view.size() != 1) return 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  std::istringstream(view[0]) >> x >> y >> w >> h;
+  wxImage image;
+  if (!image.LoadFile(png, wxBITMAP_TYPE_PNG)) return 0;
+  constexpr int kInset = 4;
+  std::size_t dark = 0;
+  for (int row = y + kInset; row < std::min(y + h - kInset, image.GetHeight()); ++row)
+    for (int column = x + kInset; column < std::min(x + w - kInset, image.GetWidth()); ++column)
+      if (std::max({image.GetRed(column, row), image.GetGreen(column, row), image.GetBlue(column, row)}) < 80) ++dark;
+  return dark;
+}
+
 // Runs the program in dir on script (lines joined), with dir as its home and its own
 // data folder, the standard error into "stderr.txt"; returns the exit status.
 int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments) {
@@ -225,7 +243,8 @@ class WinquivexResults : public simtest::Simulator {
     return path;
   }
 
-  int run(const std::vector<std::string>& script) { return runProgram(dir, script, ""); }
+  // Any argument keeps the splash away, which would cover the view in the shots.
+  int run(const std::vector<std::string>& script) { return runProgram(dir, script, "nosplash"); }
   std::string log() { return readWholeFile(dir.file("stderr.txt")); }
 
   TempDir dir;
@@ -274,6 +293,28 @@ TEST_F(WinquivexResults, RunsFromTheRunCommandThenSavesAndReopens) {
   ASSERT_FALSE(reopened.empty());
   EXPECT_EQ(reopened[0], "ran [20.00 KeV] *");
   expectNotBlank(dir.file("reopened.png"));
+}
+
+TEST_F(WinquivexResults, GraphNodesShowTheirGraphs) {
+  const std::string run1 = makeRun1();
+  // The root's trajectories are not drawn yet: the blank display, for comparison.
+  std::vector<std::string> script = {"file " + run1, "command 57601", "shot " + dir.file("blank.png"),
+                                     "dump " + dir.file("blank.txt")};
+  const std::vector<std::string> graphs = {"Distribution", "ZMax", "Backscattered Energy", "Backscattered Angle"};
+  for (std::size_t i = 0; i < graphs.size(); ++i) {
+    const std::string name = "graph" + std::to_string(i);
+    script.insert(script.end(), {"select " + graphs[i], "shot " + dir.file(name + ".png"),
+                                 "dump " + dir.file(name + ".txt")});
+  }
+  script.push_back("exit");
+  ASSERT_EQ(run(script), 0) << log();
+
+  EXPECT_LT(darkPixelsInView(dir.file("blank.png"), dir.file("blank.txt")), 50u);
+  for (std::size_t i = 0; i < graphs.size(); ++i) {
+    const std::string name = "graph" + std::to_string(i);
+    EXPECT_GT(darkPixelsInView(dir.file(name + ".png"), dir.file(name + ".txt")), 1000u) << graphs[i];
+    expectNotBlank(dir.file(name + ".png"));
+  }
 }
 
 }  // namespace

@@ -3,13 +3,27 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include "Dialogs/DisplayTool_dlg.h"
+#include "Dialogs/wx/WxDisplayToolDlg.h"
+#include "Dialogs/wx/WxDistributionsDialog.h"
+#include "Dialogs/wx/WxEnergyByPositionDlg.h"
 #include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxMicroscopeDialog.h"
+#include "Dialogs/wx/WxRunOptionsDialogs.h"
+#include "Dialogs/wx/WxSettingsDialogs.h"
 #include "Displays/ResultsTree.h"
 #include "Displays/ResultsView.h"
+#include "OptionsMenuAction.h"
+#include "Simulation/simulation_.h"
 #include "StatusBarTexts.h"
 #include "Utilities.h"
 
 void WxOpenDialogAction::attachFrameWindow(wxWindow* frameWindow, wxStatusBar* statusBar) {
+  if (!frameWindow) {
+    // The frame window takes its child windows with it.
+    closeEnergyByPositionOptions();
+    toolbox_ = nullptr;
+  }
   frameWindow_ = frameWindow;
   statusBar_ = statusBar;
 }
@@ -36,6 +50,77 @@ std::vector<FileDialogResult> WxOpenDialogAction::showOpenMultipleFilesDialog(in
   std::vector<FileDialogResult> results;
   for (const std::string& path : askOpenFilePaths(frameWindow_, filter, true)) results.emplace_back(path, false);
   return results;
+}
+
+int WxOpenDialogAction::showADFSettings(OptionsADFSet& adf, simulation_* simulation) {
+  return runADFSettingsDialog(frameWindow_, adf, simulation);
+}
+
+int WxOpenDialogAction::showBackscatteredSensorSettings(int* wizardMode, OptionsAdvBackSet& sensor) {
+  return runBackscatteredSensorDialog(frameWindow_, wizardMode, sensor);
+}
+
+int WxOpenDialogAction::showMicroscopeSettings(simulation_* simulation, ViewTransform& camera, int* wizardMode) {
+  return showWxMicroscopeSettings(frameWindow_, simulation, camera, wizardMode);
+}
+
+int WxOpenDialogAction::showRuntimeOptions(int* wizardMode, OptionsRuntime& runtime) {
+  return showWxRuntimeOptions(frameWindow_, wizardMode, runtime);
+}
+
+int WxOpenDialogAction::showDistributions(quivex_sample& sample, OptionsDistributions& distributions,
+                                          ViewTransform& camera, int* wizardMode) {
+  return showWxDistributions(frameWindow_, sample, distributions, camera, wizardMode);
+}
+
+int WxOpenDialogAction::showPhysicModels(int* wizardMode, OptionsPhysicModel& models) {
+  return showWxPhysicModels(frameWindow_, wizardMode, models);
+}
+
+int WxOpenDialogAction::showIntensityOptions(quivex_sample* sample, OptionsIntensity& intensity) {
+  return runIntensityOptionsDialog(frameWindow_, sample, intensity);
+}
+
+int WxOpenDialogAction::showGraphOptions(OptionsGraph& graph) { return runGraphOptionsDialog(frameWindow_, graph); }
+
+int WxOpenDialogAction::showUserDefinedScales(OptionsGraph& graph, GraphData& data) {
+  return runUserScalesDialog(frameWindow_, graph, data);
+}
+
+int WxOpenDialogAction::showDisplayOptions(DisplaySettings& settings) {
+  return runDisplayOptionsDialog(frameWindow_, settings.display);
+}
+
+void WxOpenDialogAction::showEnergyByPositionOptions(int*, simulation_* simulation, OptionsMenuAction* actions) {
+  if (depos_) {
+    depos_->Show();
+    depos_->Raise();
+    return;
+  }
+  if (!simulation || !actions) return;
+  depos_ = new WxEnergyByPositionDlg(
+      frameWindow_, makeEnergyByPositionTarget(simulation->data()), [actions] { actions->applyEnergyByPositionOptions(); },
+      [this] { closeEnergyByPositionOptions(); });
+  depos_->Show();
+}
+
+void WxOpenDialogAction::closeEnergyByPositionOptions() {
+  if (!depos_) return;
+  WxEnergyByPositionDlg* window = depos_;
+  depos_ = nullptr;
+  window->closeFromOpener();
+}
+
+DisplayTool_dlg* WxOpenDialogAction::createDisplayToolbox(QuivexView* view) {
+  if (toolbox_) {
+    toolbox_->Show(!toolbox_->IsShown());
+    return toolbox_;
+  }
+  auto* target = dynamic_cast<DisplayToolTarget*>(view);
+  if (!target || !frameWindow_) return nullptr;
+  toolbox_ = new WxDisplayToolDlg(frameWindow_, *target);
+  toolbox_->Show();
+  return toolbox_;
 }
 
 void WxOpenDialogAction::showAbout() {

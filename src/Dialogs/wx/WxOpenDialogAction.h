@@ -1,11 +1,13 @@
 #pragma once
-// The dialog opener of the wx program: file dialogs, message boxes, the status bar and
-// the two views. The settings dialogs are other windows' business and are filled in
-// as they are built; until then they end as cancelled and change nothing.
+// The dialog opener of the wx program: file dialogs, message boxes, the status bar,
+// the two views and the settings dialogs. The sample dialogs are not built yet and end
+// as cancelled, changing nothing.
 
 #include "OpenDialogAction.h"
 
 class ResultsView;
+class WxDisplayToolDlg;
+class WxEnergyByPositionDlg;
 class wxStatusBar;
 class wxWindow;
 
@@ -21,23 +23,28 @@ class WxOpenDialogAction : public OpenDialogAction {
 
   // Not built yet: each ends as cancelled (1) without showing anything.
   ChangesNoticeResult showChangesNotice() override { return {}; }
-  int showADFSettings(OptionsADFSet&, simulation_*) override { return 1; }
-  int showBackscatteredSensorSettings(int*, OptionsAdvBackSet&) override { return 1; }
-  int showMicroscopeSettings(simulation_*, ViewTransform&, int*) override { return 1; }
-  int showRuntimeOptions(int*, OptionsRuntime&) override { return 1; }
-  int showDistributions(quivex_sample&, OptionsDistributions&, ViewTransform&, int*) override { return 1; }
   int showLayers(int*, quivex_simulator*, quivex_sample&, simulation_options&, ViewTransform&,
                  Region_Library&) override {
     return 1;
   }
-  int showPhysicModels(int*, OptionsPhysicModel&) override { return 1; }
-  int showIntensityOptions(quivex_sample*, OptionsIntensity&) override { return 1; }
-  int showGraphOptions(OptionsGraph&) override { return 1; }
-  int showDisplayOptions(DisplaySettings&) override { return 1; }
+
+  int showADFSettings(OptionsADFSet& adf, simulation_* simulation) override;
+  int showBackscatteredSensorSettings(int* wizardMode, OptionsAdvBackSet& sensor) override;
+  int showMicroscopeSettings(simulation_* simulation, ViewTransform& camera, int* wizardMode) override;
+  int showRuntimeOptions(int* wizardMode, OptionsRuntime& runtime) override;
+  int showDistributions(quivex_sample& sample, OptionsDistributions& distributions, ViewTransform& camera,
+                        int* wizardMode) override;
+  int showPhysicModels(int* wizardMode, OptionsPhysicModel& models) override;
+  int showIntensityOptions(quivex_sample* sample, OptionsIntensity& intensity) override;
+  int showGraphOptions(OptionsGraph& graph) override;
+  int showUserDefinedScales(OptionsGraph& graph, GraphData& data) override;
+  int showDisplayOptions(DisplaySettings& settings) override;
   void showAbout() override;
-  void showEnergyByPositionOptions(int*, simulation_*, OptionsMenuAction*) override {}
-  void closeEnergyByPositionOptions() override {}
-  DisplayTool_dlg* createDisplayToolbox(QuivexView*) override { return nullptr; }
+  // One window at a time: a second call brings the open one to the front.
+  void showEnergyByPositionOptions(int* wizardMode, simulation_* simulation, OptionsMenuAction* actions) override;
+  void closeEnergyByPositionOptions() override;
+  // Made once; later calls show or hide it.
+  DisplayTool_dlg* createDisplayToolbox(QuivexView* view) override;
 
   void updateStatusBar(const SimulationStatus& status) override;
   bool askYesNo(const std::string& text, const std::string& caption) override;
@@ -51,4 +58,7 @@ class WxOpenDialogAction : public OpenDialogAction {
   wxWindow* frameWindow_ = nullptr;
   wxStatusBar* statusBar_ = nullptr;
   ResultsView* mainView_ = nullptr;
+  // Windows owned by wx (destroyed, never deleted).
+  WxEnergyByPositionDlg* depos_ = nullptr;
+  WxDisplayToolDlg* toolbox_ = nullptr;
 };

@@ -27,7 +27,9 @@ void WxCanvas2D::setBrush(CanvasColour colour) { dc_.SetBrush(wxBrush(toWx(colou
 
 void WxCanvas2D::setFont(const CanvasFont& font) {
   wxFontInfo info(wxSize(0, font.pixelHeight));
-  info.FaceName(font.face == "Arial" ? wxString("Sans") : wxString::FromUTF8(font.face.c_str()));
+  // No face: the toolkit's own, as the dialogs' previews want.
+  if (!font.face.empty())
+    info.FaceName(font.face == "Arial" ? wxString("Sans") : wxString::FromUTF8(font.face.c_str()));
   if (font.weight >= FontWeightBold) info.Bold();
   dc_.SetFont(wxFont(info));
   escapement_ = font.escapement;

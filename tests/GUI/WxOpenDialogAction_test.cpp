@@ -1,0 +1,157 @@
+// The program's dialog opener with its real windows: each settings command of the
+// menus opens its dialog, OK applies and Cancel keeps.
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+
+#include "Application/ApplicationTestSupport.h"
+#include "Dialogs/Distribution_Dlg.h"
+#include "Dialogs/Micro_Dlg.h"
+#include "Dialogs/Options_Dlg.h"
+#include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxOpenDialogAction.h"
+#include "Displays/QuivexSectionView.h"
+#include "QuivexCommands.h"
+#include "Simulation/quivex_simulator.h"
+#include "Simulation/simulation_.h"
+
+using namespace apptest;
+
+namespace {
+
+const std::string& kProgramDir = programDir();
+
+// The modal dialog, or null.
+wxDialog* modalDialog() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) return dialog;
+  return nullptr;
+}
+
+// What a person does in the next modal dialog: optionally types into one field, then
+// presses a button. The title of the dialog goes to title.
+struct DialogSteps {
+  int field = 0;
+  std::string text;
+  int button = wxID_CANCEL;
+};
+
+// Waits for a modal dialog (titled waitFor, when given) before the steps.
+// Gives up after many idle turns, so a dialog that never comes fails the test instead
+// of hanging it.
+void whenDialogShown(const DialogSteps& steps, std::string& title, const std::string& waitFor = "",
+                     int turnsLeft = 20000) {
+  wxTheApp->CallAfter([steps, &title, waitFor, turnsLeft] {
+    wxDialog* dialog = modalDialog();
+    if (!dialog || (!waitFor.empty() && dialog->GetTitle().utf8_string() != waitFor)) {
+      if (turnsLeft > 0) whenDialogShown(steps, title, waitFor, turnsLeft - 1);
+      return;
+    }
+    title = dialog->GetTitle().utf8_string();
+    if (steps.field)
+      if (auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(steps.field)))
+        field->SetValue(wxString::FromUTF8(steps.text.c_str()));
+    wxWindow* button = dialog->FindWindow(steps.button);
+    if (!button) return;
+    wxCommandEvent click(wxEVT_BUTTON, steps.button);
+    click.SetEventObject(button);
+    button->GetEventHandler()->QueueEvent(click.Clone());
+  });
+}
+
+// The real opener's dialogs; the views are the recording ones (the tree needs its
+// window to select), and the sample page, whose window is not part of the opener
+// yet, answers with a carbon substrate.
+class SampleStubOpener : public WxOpenDialogAction {
+ public:
+  QuivexView* createMainView(QuivexMainFrame*) override { return new FakeMainView; }
+  QuivexSectionView* createSectionView(QuivexMainFrame* frame) override { return new FakeSectionView(frame); }
+  int showLayers(int* mode, quivex_simulator*, quivex_sample& sample, simulation_options& options, ViewTransform&,
+                 Region_Library&) override {
+    sample.hasSubstrate = 1;
+    sample.generateRegions();
+    sample.findRegion(1)->setComposition("C");
+    options.physicModel.totalCrossSectionModel = CrossSectionRutherford;
+    options.physicModel.partialCrossSectionModel = CrossSectionRutherford;
+    options.physicModel.randomNumberGenerator = RandomBoostMt19937;
+    if (mode) *mode = 1;
+    return 0;
+  }
+};
+
+class RealOpenerApp : public FakeApp {
+ public:
+  QuivexMainFrame* createMainFrame() override {
+    frameAction = new FakeFrameAction;
+    return new QuivexMainFrame(new SampleStubOpener, this, frameAction);
+  }
+};
+
+class OpenerWindows : public Application {
+ protected:
+  void SetUp() override {
+    Application::SetUp();
+    scriptedAnswers() = ScriptedAnswers();
+    scriptedAnswers().active = true;
+    app = std::make_unique<RealOpenerApp>();
+    ASSERT_TRUE(app->createFrameAndSimulator());
+  }
+  void TearDown() override {
+    Application::TearDown();
+    scriptedAnswers() = ScriptedAnswers();
+  }
+
+  simulation_* addDisplayedSimulation(const std::string& name) {
+    simulation_* simulation = simulator().newSimulation();
+    simulation->setFileName(name);
+    simulator().simulations.push_back(simulation);
+    frame().sectionView()->buildTree(&simulator());
+    frame().sectionView()->selectSimulationItem(simulation);
+    return simulation;
+  }
+};
+
+TEST_F(OpenerWindows, EachSettingsCommandOpensItsDialogAndOkAppliesWhatCancelKeeps) {
+  simulation_* simulation = addDisplayedSimulation("a");
+  simulation->data().definedSample().hasSubstrate = 1;
+  simulation->data().definedSample().generateRegions();
+  simulation_options& options = simulation->data().definedOptions();
+  struct Row {
+    int command;
+    std::string title;
+    int field;  // 0: no field checked
+    std::function<int()> value;
+  };
+  const std::vector<Row> rows = {
+      {CommandId::SetUpMicroscope, "Microscope and Simulation Properties", Micro_Dlg::IdElectrons,
+       [&] { return options.microscope.electronCount; }},
+      {CommandId::SelectDistributions, "Distributions", Distribution_Dlg::rows()[4].divisions,
+       [&] { return options.distributions.backscatteredAngle.divisions; }},
+      {CommandId::RuntimeOption, "Options", Options_Dlg::IdMaxThreads,
+       [&] { return simulator().runtimeOptions().maxThreads; }},
+      {CommandId::ChangePhysicalModels, "Select Physics Model", 0, nullptr},
+      {CommandId::AdfSensorSettings, "ADF Sensor Settings", 0, nullptr},
+      {CommandId::DistributionDisplayOptions, "Graph Options", 0, nullptr},
+      {CommandId::IntensityDistributionDisplayOptions, "Intensity Graph Properties", 0, nullptr},
+  };
+  for (const Row& row : rows) {
+    for (const int button : {wxID_CANCEL, wxID_OK}) {
+      SCOPED_TRACE(row.command);
+      const int before = row.value ? row.value() : 0;
+      const std::string typed = std::to_string(before + (button == wxID_OK ? 3 : 2));
+      std::string title;
+      scriptedAnswers().questions = {false, false};  // a Monsel question: keep the models
+      whenDialogShown({row.field, typed, button}, title);
+      ASSERT_TRUE(executeCommand(frame(), row.command));
+      EXPECT_EQ(title, row.title);
+      if (row.value) {
+        EXPECT_EQ(row.value(), button == wxID_OK ? std::stoi(typed) : before);
+      }
+    }
+  }
+}
+
+}  // namespace
