@@ -14,6 +14,7 @@
 #include "Dialogs/DesktopFileTypes.h"
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxOpenDialogAction.h"
+#include "Displays/wx/WxTrajectoryDisplayBuilder.h"
 #include "MainFrameAction.h"
 #include "Program/WinquivexArt.h"
 #include "Program/WinquivexDisplays.h"
@@ -83,6 +84,7 @@ bool WinquivexApp::OnInit() {
   if (script && *script) scriptedAnswers().active = true;
   if (!createFrameAndSimulator()) return false;
   registerResultDisplays(*mainFrame());
+  registerTrajectoryDisplay(simulator());
   frameWindow_ = new WinquivexFrame(mainFrame(), history_.get());
   opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
   frameWindow_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kTickMilliseconds = 250;
 constexpr int kDialogWaitTicks = 40;
+constexpr int kShotSettleTicks = 4;
 
 // The dialog running modal, or null.
 wxDialog* modalDialog() {
@@ -188,6 +189,9 @@ bool WinquivexScript::run(const std::string& line) {
     click.SetEventObject(button);
     button->GetEventHandler()->AddPendingEvent(click);
   } else if (verb == "shot") {
+    if (shotTicks_ == 0) frame->Refresh();
+    if (++shotTicks_ < kShotSettleTicks) return false;
+    shotTicks_ = 0;
     if (!saveWindowShot(frame, rest)) fail("cannot save " + rest);
   } else if (verb == "dump") {
     std::ofstream out(rest);

@@ -43,6 +43,9 @@ class WinquivexScript : public wxEvtHandler {
   wxTimer timer_;
   // Lines that wait for a dialog give up after this many ticks.
   int dialogTicks_ = 0;
+  // A shot waits a few ticks after asking for a repaint, so that a loaded machine has
+  // drawn the window (and its GL canvas) before the screen is read.
+  int shotTicks_ = 0;
   bool waiting_ = false;
   std::chrono::steady_clock::time_point waitUntil_;
 };

@@ -92,7 +92,7 @@ class WinquivexTrajectories : public simtest::Simulator {
 
 // Enabled once the program registers the trajectory display's builder at start-up
 // (registerTrajectoryDisplay); until then the root node shows the blank display.
-TEST_F(WinquivexTrajectories, DISABLED_TheRootNodeShowsTheKeptTrajectories) {
+TEST_F(WinquivexTrajectories, TheRootNodeShowsTheKeptTrajectories) {
   const std::string kept = makeRunWithKeptTrajectories();
   ASSERT_TRUE(fs::exists(kept));
   // 32958: "Export Display" of the selected root node, as a bitmap.

@@ -297,19 +297,21 @@ TEST_F(WinquivexResults, RunsFromTheRunCommandThenSavesAndReopens) {
 
 TEST_F(WinquivexResults, GraphNodesShowTheirGraphs) {
   const std::string run1 = makeRun1();
-  // The root's trajectories are not drawn yet: the blank display, for comparison.
-  std::vector<std::string> script = {"file " + run1, "command 57601", "shot " + dir.file("blank.png"),
-                                     "dump " + dir.file("blank.txt")};
+  // The opened root shows its trajectories; once the simulation is closed the view
+  // shows the blank display, the comparison that keeps the dark-pixel count honest.
+  std::vector<std::string> script = {"file " + run1, "command 57601", "shot " + dir.file("root.png")};
   const std::vector<std::string> graphs = {"Distribution", "ZMax", "Backscattered Energy", "Backscattered Angle"};
   for (std::size_t i = 0; i < graphs.size(); ++i) {
     const std::string name = "graph" + std::to_string(i);
     script.insert(script.end(), {"select " + graphs[i], "shot " + dir.file(name + ".png"),
                                  "dump " + dir.file(name + ".txt")});
   }
-  script.push_back("exit");
+  script.insert(script.end(), {"command 32941", "shot " + dir.file("blank.png"), "dump " + dir.file("blank.txt"),
+                               "exit"});
   ASSERT_EQ(run(script), 0) << log();
 
   EXPECT_LT(darkPixelsInView(dir.file("blank.png"), dir.file("blank.txt")), 50u);
+  expectNotBlank(dir.file("root.png"));
   for (std::size_t i = 0; i < graphs.size(); ++i) {
     const std::string name = "graph" + std::to_string(i);
     EXPECT_GT(darkPixelsInView(dir.file(name + ".png"), dir.file(name + ".txt")), 1000u) << graphs[i];

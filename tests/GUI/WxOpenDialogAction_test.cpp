@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
@@ -11,8 +12,10 @@
 #include "Dialogs/Distribution_Dlg.h"
 #include "Dialogs/Micro_Dlg.h"
 #include "Dialogs/Options_Dlg.h"
+#include "Dialogs/wx/WxChangesNoticeDlg.h"
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxOpenDialogAction.h"
+#include "Dialogs/wx/WxSettingsDialogs.h"
 #include "Displays/QuivexSectionView.h"
 #include "QuivexCommands.h"
 #include "Simulation/quivex_simulator.h"
@@ -114,6 +117,38 @@ class OpenerWindows : public Application {
   }
 };
 
+// The notice after a change: OK and "Restart Now" take the box, Cancel does not.
+TEST_F(OpenerWindows, ChangesNoticeAnswersAndItsBox) {
+  struct Row {
+    int button;
+    bool tick;
+    int answer;
+    bool doNotTellAgain;
+  };
+  for (const Row& row : {Row{wxID_OK, true, ChangesNoticeResult::Ok, true},
+                         Row{1428, true, ChangesNoticeResult::RestartNow, true},
+                         Row{1428, false, ChangesNoticeResult::RestartNow, false},
+                         Row{wxID_CANCEL, true, ChangesNoticeResult::Cancelled, false}}) {
+    SCOPED_TRACE(row.button);
+    wxTheApp->CallAfter([row] {
+      wxDialog* dialog = modalDialog();
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->GetTitle(), "Help Popup");
+      if (row.tick) static_cast<wxCheckBox*>(dialog->FindWindow(1429))->SetValue(true);
+      // The notice has no Cancel button: a cancel (Escape, the close box) reaches the
+      // dialog itself.
+      wxWindow* target = dialog->FindWindow(row.button);
+      if (!target) target = dialog;
+      wxCommandEvent click(wxEVT_BUTTON, row.button);
+      click.SetEventObject(target);
+      target->GetEventHandler()->QueueEvent(click.Clone());
+    });
+    const ChangesNoticeResult result = runChangesNotice(nullptr);
+    EXPECT_EQ(result.answer, row.answer);
+    EXPECT_EQ(result.doNotTellAgain, row.doNotTellAgain);
+  }
+}
+
 TEST_F(OpenerWindows, EachSettingsCommandOpensItsDialogAndOkAppliesWhatCancelKeeps) {
   simulation_* simulation = addDisplayedSimulation("a");
   simulation->data().definedSample().hasSubstrate = 1;
@@ -137,6 +172,18 @@ TEST_F(OpenerWindows, EachSettingsCommandOpensItsDialogAndOkAppliesWhatCancelKee
       {CommandId::DistributionDisplayOptions, "Graph Options", 0, nullptr},
       {CommandId::IntensityDistributionDisplayOptions, "Intensity Graph Properties", 0, nullptr},
   };
+  // A change taken by OK may be followed by the changes notice: OK it as it shows.
+  settingsDialogOpenedHook = [](wxWindow* dialog) {
+    if (dialog->GetLabel() != "Help Popup") return;
+    dialog->CallAfter([dialog] {
+      wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+      click.SetEventObject(dialog->FindWindow(wxID_OK));
+      dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
+    });
+  };
+  struct HookReset {
+    ~HookReset() { settingsDialogOpenedHook = nullptr; }
+  } hookReset;
   for (const Row& row : rows) {
     for (const int button : {wxID_CANCEL, wxID_OK}) {
       SCOPED_TRACE(row.command);

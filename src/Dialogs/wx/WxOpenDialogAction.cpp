@@ -4,10 +4,12 @@
 #include <wx/utils.h>
 
 #include "Dialogs/DisplayTool_dlg.h"
+#include "Dialogs/wx/WxChangesNoticeDlg.h"
 #include "Dialogs/wx/WxDisplayToolDlg.h"
 #include "Dialogs/wx/WxDistributionsDialog.h"
 #include "Dialogs/wx/WxEnergyByPositionDlg.h"
 #include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxLayerDialog.h"
 #include "Dialogs/wx/WxMicroscopeDialog.h"
 #include "Dialogs/wx/WxRunOptionsDialogs.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
@@ -71,6 +73,13 @@ int WxOpenDialogAction::showRuntimeOptions(int* wizardMode, OptionsRuntime& runt
 int WxOpenDialogAction::showDistributions(quivex_sample& sample, OptionsDistributions& distributions,
                                           ViewTransform& camera, int* wizardMode) {
   return showWxDistributions(frameWindow_, sample, distributions, camera, wizardMode);
+}
+
+ChangesNoticeResult WxOpenDialogAction::showChangesNotice() { return runChangesNotice(frameWindow_); }
+
+int WxOpenDialogAction::showLayers(int* wizardMode, quivex_simulator* simulator, quivex_sample& sample,
+                                   simulation_options& options, ViewTransform& camera, Region_Library& library) {
+  return showLayerDialog(frameWindow_, wizardMode, simulator, sample, options, camera, library);
 }
 
 int WxOpenDialogAction::showPhysicModels(int* wizardMode, OptionsPhysicModel& models) {

@@ -1,7 +1,6 @@
 #pragma once
 // The dialog opener of the wx program: file dialogs, message boxes, the status bar,
-// the two views and the settings dialogs. The sample dialogs are not built yet and end
-// as cancelled, changing nothing.
+// the two views, the settings and sample dialogs and the changes notice.
 
 #include "OpenDialogAction.h"
 
@@ -21,12 +20,9 @@ class WxOpenDialogAction : public OpenDialogAction {
   FileDialogResult showOpenFileDialog(int kind) override;
   std::vector<FileDialogResult> showOpenMultipleFilesDialog(int kind) override;
 
-  // Not built yet: each ends as cancelled (1) without showing anything.
-  ChangesNoticeResult showChangesNotice() override { return {}; }
-  int showLayers(int*, quivex_simulator*, quivex_sample&, simulation_options&, ViewTransform&,
-                 Region_Library&) override {
-    return 1;
-  }
+  ChangesNoticeResult showChangesNotice() override;
+  int showLayers(int* wizardMode, quivex_simulator* simulator, quivex_sample& sample, simulation_options& options,
+                 ViewTransform& camera, Region_Library& library) override;
 
   int showADFSettings(OptionsADFSet& adf, simulation_* simulation) override;
   int showBackscatteredSensorSettings(int* wizardMode, OptionsAdvBackSet& sensor) override;
