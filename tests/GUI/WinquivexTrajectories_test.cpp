@@ -3,9 +3,7 @@
 // and exports the display's picture, which must hold the coloured trajectories.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,13 +14,13 @@
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulatorTestSupport.h"
 #include "Simulation/quivex_simulator_rw.h"
+#include "GUI/WinquivexProgram.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(QUIVEX_TEST_PROGRAM_DIR) + "/winquivex";
 const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
 
 // Pixels of a picture whose red, green and blue differ: the blank display is black and
@@ -69,29 +67,13 @@ class WinquivexTrajectories : public simtest::Simulator {
   }
 
   // The program on script, in a program folder of its own with the build's data.
-  int run(const std::vector<std::string>& script) {
-    std::string text;
-    for (const std::string& line : script) text += line + "\n";
-    const std::string scriptPath = dir.write("script.txt", text);
-    const fs::path program = dir.file("program");
-    fs::create_directories(program / "Settings");
-    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-      std::error_code ignored;
-      fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, program / name, ignored);
-    }
-    const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
-                                dir.file("data") + "' QUIVEX_PROGRAM_DIR='" + program.string() +
-                                "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 150 '" + kProgram + "' 2>'" +
-                                dir.file("stderr.txt") + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int run(const std::vector<std::string>& script) { return runProgram(dir, script, ""); }
 
   TempDir dir;
 };
 
-// Enabled once the program registers the trajectory display's builder at start-up
-// (registerTrajectoryDisplay); until then the root node shows the blank display.
+// The program registers the trajectory display at start-up: the root node shows the
+// kept trajectories, not the blank display.
 TEST_F(WinquivexTrajectories, TheRootNodeShowsTheKeptTrajectories) {
   const std::string kept = makeRunWithKeptTrajectories();
   ASSERT_TRUE(fs::exists(kept));

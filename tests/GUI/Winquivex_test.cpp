@@ -4,10 +4,8 @@
 // dumps of title, status bar and tree, and looks at the screenshots.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -19,13 +17,14 @@
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulatorTestSupport.h"
 #include "Simulation/quivex_simulator_rw.h"
+#include "GUI/WinquivexProgram.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(QUIVEX_TEST_PROGRAM_DIR) + "/winquivex";
+const std::string& kProgram = winquivexProgram();
 const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
 
 bool physicalDataBuilt() { return fs::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated"); }
@@ -80,28 +79,6 @@ std::size_t darkPixelsInView(const std::string& png, const std::string& dump) {
     for (int column = x + kInset; column < std::min(x + w - kInset, image.GetWidth()); ++column)
       if (std::max({image.GetRed(column, row), image.GetGreen(column, row), image.GetBlue(column, row)}) < 80) ++dark;
   return dark;
-}
-
-// Runs the program in dir on script (lines joined), with dir as its home and its own
-// data folder, the standard error into "stderr.txt"; returns the exit status.
-int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments) {
-  std::string text;
-  for (const std::string& line : script) text += line + "\n";
-  const std::string scriptPath = dir.write("script.txt", text);
-  // A program folder of its own (settings, swap files, log) with the build's physical
-  // data, so runs side by side never meet.
-  const fs::path program = dir.file("program");
-  fs::create_directories(program / "Settings");
-  for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-    std::error_code ignored;
-    fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, program / name, ignored);
-  }
-  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
-                              dir.file("data") + "' QUIVEX_PROGRAM_DIR='" + program.string() + "' QUIVEX_GUI_SCRIPT='" +
-                              scriptPath + "' timeout 150 '" + kProgram + "' " + arguments + " 2>'" +
-                              dir.file("stderr.txt") + "'";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class Winquivex : public testing::Test {
