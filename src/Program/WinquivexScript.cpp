@@ -13,6 +13,7 @@
 #include <wx/imagpng.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
 #include "Dialogs/wx/WxFileDialogs.h"
@@ -34,6 +35,16 @@ constexpr int kShotSettleTicks = 4;
 wxDialog* modalDialog() {
   for (wxWindow* window : wxTopLevelWindows)
     if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) return dialog;
+  return nullptr;
+}
+
+// The shown top-level window titled title: dialogs run "modal by hand" and modeless
+// ones are not modal in the toolkit's sense.
+wxTopLevelWindow* shownWindowTitled(const std::string& title) {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+        top && top->IsShown() && top->GetTitle().utf8_string() == title)
+      return top;
   return nullptr;
 }
 
@@ -156,8 +167,10 @@ bool WinquivexScript::run(const std::string& line) {
       fail("the simulations did not finish");
     }
     return false;
-  } else if (verb == "press" || verb == "type" || verb == "dialog-shot") {
-    wxDialog* dialog = modalDialog();
+  } else if (verb == "window") {
+    targetTitle_ = rest;
+  } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu") {
+    wxWindow* dialog = targetTitle_.empty() ? modalDialog() : shownWindowTitled(targetTitle_);
     if (!dialog) {
       if (++dialogTicks_ < kDialogWaitTicks) return false;
       dialogTicks_ = 0;
@@ -167,6 +180,11 @@ bool WinquivexScript::run(const std::string& line) {
     dialogTicks_ = 0;
     if (verb == "dialog-shot") {
       if (!saveWindowShot(dialog, rest)) fail("cannot save " + rest);
+      return true;
+    }
+    if (verb == "menu") {
+      wxCommandEvent command(wxEVT_MENU, std::stoi(rest));
+      dialog->GetEventHandler()->AddPendingEvent(command);
       return true;
     }
     std::istringstream words(rest);

@@ -7,8 +7,12 @@
 //   command ID           a menu command
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish
+//   window [TITLE]       later press, type, menu and dialog-shot lines act on the shown
+//                        window titled TITLE (a modeless or "modal by hand" one);
+//                        without a title, on the modal dialog again
 //   press ok|cancel|ID   clicks that button of the modal dialog, once one is shown
 //   type ID TEXT         puts TEXT into that field of the modal dialog, once one is shown
+//   menu ID              a menu command sent to the modal dialog, once one is shown
 //   shot PATH            saves a PNG of the frame window
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
 //   dump PATH            writes title, status panes, recent files, the view's place in
@@ -47,6 +51,8 @@ class WinquivexScript : public wxEvtHandler {
   // drawn the window (and its GL canvas) before the screen is read.
   int shotTicks_ = 0;
   bool waiting_ = false;
+  // Empty: dialog lines act on the modal dialog.
+  std::string targetTitle_;
   std::chrono::steady_clock::time_point waitUntil_;
 };
 
