@@ -11,6 +11,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
+#include <wx/listctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -46,6 +47,22 @@ wxTopLevelWindow* shownWindowTitled(const std::string& title) {
         top && top->IsShown() && top->GetTitle().utf8_string() == title)
       return top;
   return nullptr;
+}
+
+// Posts the activation of the row reading text in window's list control, as a double
+// click does; false when the window has no list or the list no such row.
+bool activateListRow(wxWindow& window, const std::string& text) {
+  for (wxWindow* child : window.GetChildren())
+    if (auto* list = dynamic_cast<wxListCtrl*>(child)) {
+      const long row = list->FindItem(-1, wxString::FromUTF8(text.c_str()));
+      if (row == wxNOT_FOUND) return false;
+      wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+      activated.SetEventObject(list);
+      activated.SetIndex(row);
+      list->GetEventHandler()->AddPendingEvent(activated);
+      return true;
+    }
+  return false;
 }
 
 // Depth first, in display order.
@@ -169,7 +186,7 @@ bool WinquivexScript::run(const std::string& line) {
     return false;
   } else if (verb == "window") {
     targetTitle_ = rest;
-  } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu") {
+  } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu" || verb == "activate") {
     wxWindow* dialog = targetTitle_.empty() ? modalDialog() : shownWindowTitled(targetTitle_);
     if (!dialog) {
       if (++dialogTicks_ < kDialogWaitTicks) return false;
@@ -185,6 +202,10 @@ bool WinquivexScript::run(const std::string& line) {
     if (verb == "menu") {
       wxCommandEvent command(wxEVT_MENU, std::stoi(rest));
       dialog->GetEventHandler()->AddPendingEvent(command);
+      return true;
+    }
+    if (verb == "activate") {
+      if (!activateListRow(*dialog, rest)) fail("no list row \"" + rest + "\"");
       return true;
     }
     std::istringstream words(rest);

@@ -13,6 +13,8 @@
 //   press ok|cancel|ID   clicks that button of the modal dialog, once one is shown
 //   type ID TEXT         puts TEXT into that field of the modal dialog, once one is shown
 //   menu ID              a menu command sent to the modal dialog, once one is shown
+//   activate TEXT        activates (as a double click does) the row reading TEXT of the
+//                        list control of the modal dialog (or the window line's one)
 //   shot PATH            saves a PNG of the frame window
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
 //   dump PATH            writes title, status panes, recent files, the view's place in

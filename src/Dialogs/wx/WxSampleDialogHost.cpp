@@ -7,14 +7,21 @@
 #include "Dialogs/FileDialogFilter.h"
 #include "Dialogs/wx/WxCompositionDialog.h"
 #include "Dialogs/wx/WxCreateSampleDialog.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxSampleEditDialogs.h"
 #include "Dialogs/wx/WxSampleToolbox.h"
 
 void WxSampleDialogHost::showMessage(const std::string& text, const std::string& caption) {
+  // A scripted run (the GUI tests) has no one to close the box.
+  if (scriptedAnswers().active) {
+    showMessageBox(text, caption);
+    return;
+  }
   wxMessageBox(text, caption, wxOK | wxICON_INFORMATION, parent_);
 }
 
 bool WxSampleDialogHost::askYesNo(const std::string& text, const std::string& caption, bool defaultNo) {
+  if (scriptedAnswers().active) return askYesNoBox(text, caption);
   wxMessageDialog dialog(parent_, text, caption, wxYES_NO | wxICON_QUESTION | (defaultNo ? wxNO_DEFAULT : 0));
   return dialog.ShowModal() == wxID_YES;
 }
@@ -31,6 +38,10 @@ bool WxSampleDialogHost::chooseColour(int& rgb) {
 }
 
 std::string WxSampleDialogHost::chooseOpenFile(const std::string& defaultExtension, const std::string& filter) {
+  if (scriptedAnswers().active) {
+    const std::vector<std::string> scripted = askOpenFilePaths(parent_, filter, false);
+    return scripted.empty() ? std::string() : scripted.front();
+  }
   wxFileDialog dialog(parent_, "Open", wxEmptyString, wxEmptyString, toolkitWildcard(filter),
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   (void)defaultExtension;
@@ -38,6 +49,8 @@ std::string WxSampleDialogHost::chooseOpenFile(const std::string& defaultExtensi
 }
 
 std::string WxSampleDialogHost::chooseSaveFile(const std::string& defaultExtension, const std::string& filter) {
+  if (scriptedAnswers().active)
+    return askSaveFilePath(parent_, filter, "*" + defaultExtension, std::string()).value_or(std::string());
   wxFileDialog dialog(parent_, "Save As", wxEmptyString, wxEmptyString, toolkitWildcard(filter),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return std::string();
