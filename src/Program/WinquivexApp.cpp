@@ -13,6 +13,7 @@
 
 #include "Dialogs/DesktopFileTypes.h"
 #include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxModalByHand.h"
 #include "Dialogs/wx/WxOpenDialogAction.h"
 #include "Displays/wx/WxTrajectoryDisplayBuilder.h"
 #include "MainFrameAction.h"
@@ -87,7 +88,14 @@ bool WinquivexApp::OnInit() {
   registerTrajectoryDisplay(simulator());
   frameWindow_ = new WinquivexFrame(mainFrame(), history_.get());
   opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
-  frameWindow_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+  frameWindow_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    // A running dialog's caller still works on the frame and the simulations: the
+    // dialog has to be closed first.
+    if (wxDialog* dialog = innermostRunningDialog(); dialog && event.CanVeto()) {
+      event.Veto();
+      dialog->Raise();
+      return;
+    }
     try {
       shutdown();
     } catch (...) {

@@ -18,6 +18,7 @@
 #include <wx/treectrl.h>
 
 #include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxModalByHand.h"
 #include "Displays/wx/WxResultsTreeControl.h"
 #include "Program/WinquivexApp.h"
 #include "Program/WinquivexFrame.h"
@@ -121,11 +122,23 @@ void WinquivexScript::fail(const std::string& why) {
   std::fprintf(stderr, "script failed at line %zu: %s\n", next_ + 1, why.c_str());
   app_.scriptFailed();
   next_ = lines_.size();
-  wxCommandEvent exit(wxEVT_MENU, CommandId::Exit);
-  if (app_.frameWindow()) app_.frameWindow()->GetEventHandler()->AddPendingEvent(exit);
+  exiting_ = true;
 }
 
 void WinquivexScript::onTimer(wxTimerEvent&) {
+  if (exiting_) {
+    // The program cannot end under a running dialog, whose caller still uses the
+    // frame: the dialogs are cancelled one per tick, innermost first.
+    if (wxDialog* dialog = innermostRunningDialog()) {
+      cancelRunningDialog(dialog);
+      return;
+    }
+    exiting_ = false;
+    timer_.Stop();
+    wxCommandEvent exit(wxEVT_MENU, CommandId::Exit);
+    if (app_.frameWindow()) app_.frameWindow()->GetEventHandler()->AddPendingEvent(exit);
+    return;
+  }
   if (next_ >= lines_.size() || !app_.frameWindow()) {
     timer_.Stop();
     return;
@@ -152,8 +165,10 @@ bool WinquivexScript::run(const std::string& line) {
     scriptedAnswers().files.push_back(rest);
   } else if (verb == "answer") {
     scriptedAnswers().questions.push_back(rest == "yes");
-  } else if (verb == "command" || verb == "exit") {
-    wxCommandEvent command(wxEVT_MENU, verb == "exit" ? CommandId::Exit : std::stoi(rest));
+  } else if (verb == "exit") {
+    exiting_ = true;
+  } else if (verb == "command") {
+    wxCommandEvent command(wxEVT_MENU, std::stoi(rest));
     frame->GetEventHandler()->AddPendingEvent(command);
   } else if (verb == "select") {
     WxResultsTreeControl& tree = *frame->treeControl();

@@ -19,7 +19,7 @@
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
 //   dump PATH            writes title, status panes, recent files, the view's place in
 //                        the frame window, the shown dialogs' titles and the tree
-//   exit                 the Exit command
+//   exit                 cancels any running dialog, then the Exit command
 // A failing line is reported on the standard error and ends the run with status 3.
 
 #include <chrono>
@@ -53,6 +53,8 @@ class WinquivexScript : public wxEvtHandler {
   // drawn the window (and its GL canvas) before the screen is read.
   int shotTicks_ = 0;
   bool waiting_ = false;
+  // Set by exit or a failure: running dialogs are cancelled before the Exit command.
+  bool exiting_ = false;
   // Empty: dialog lines act on the modal dialog.
   std::string targetTitle_;
   std::chrono::steady_clock::time_point waitUntil_;

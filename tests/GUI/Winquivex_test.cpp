@@ -186,6 +186,13 @@ TEST_F(Winquivex, AScriptErrorEndsWithAFailingStatus) {
   EXPECT_NE(log().find("no tree node"), std::string::npos);
 }
 
+// The program must never end under a running dialog: its caller still uses the frame.
+TEST_F(Winquivex, EndingWhileADialogRunsCancelsItFirst) {
+  EXPECT_EQ(run({"command 32775", "press 4242"}), 3) << log();
+  EXPECT_NE(log().find("the dialog has no control 4242"), std::string::npos);
+  EXPECT_EQ(run({"command 32775", "exit"}), 0) << log();
+}
+
 // A run of the console's example with data kept for each of four scan points, saved
 // as "run1.qvx" the way the console saves its results.
 class WinquivexResults : public simtest::Simulator {

@@ -2,6 +2,7 @@
 
 #include <wx/evtloop.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 int WxModalByHandDialog::runModalByHand(wxWindow* toolbox) {
   code_ = wxID_CANCEL;
@@ -21,4 +22,23 @@ int WxModalByHandDialog::runModalByHand(wxWindow* toolbox) {
 void WxModalByHandDialog::endModalByHand(int code) {
   code_ = code;
   if (loop_) loop_->Exit();
+}
+
+wxDialog* innermostRunningDialog() {
+  wxDialog* innermost = nullptr;
+  // Top-level windows are listed in creation order: a nested dialog comes later.
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (!dialog) continue;
+    auto* byHand = dynamic_cast<WxModalByHandDialog*>(dialog);
+    if (dialog->IsModal() || (byHand && byHand->isRunningByHand())) innermost = dialog;
+  }
+  return innermost;
+}
+
+void cancelRunningDialog(wxDialog* dialog) {
+  if (auto* byHand = dynamic_cast<WxModalByHandDialog*>(dialog); byHand && byHand->isRunningByHand())
+    byHand->endModalByHand(wxID_CANCEL);
+  else if (dialog->IsModal())
+    dialog->EndModal(wxID_CANCEL);
 }

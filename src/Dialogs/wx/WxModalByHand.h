@@ -19,3 +19,9 @@ class WxModalByHandDialog : public wxDialog {
   wxGUIEventLoop* loop_ = nullptr;
   int code_ = wxID_CANCEL;
 };
+
+// The innermost dialog running modally (by the toolkit or by hand), or null. While one
+// runs, its caller's stack holds the windows it works on.
+wxDialog* innermostRunningDialog();
+// Ends dialog's loop as its Cancel would.
+void cancelRunningDialog(wxDialog* dialog);
