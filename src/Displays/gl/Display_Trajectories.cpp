@@ -138,27 +138,12 @@ void Display_Trajectories::exportData(const std::string& path, char code) {
   if (code == '\n' && exportText_ && simulationRecord_ && runtime_) exportText_(*simulationRecord_, path, *runtime_);
 }
 
-void Display_Trajectories::OnLButtonDown(unsigned /*flags*/, int x, int y) {
-  lastX_ = x;
-  lastY_ = y;
-}
+void Display_Trajectories::OnLButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
 
-void Display_Trajectories::OnRButtonDown(unsigned /*flags*/, int x, int y) {
-  lastX_ = x;
-  lastY_ = y;
-}
+void Display_Trajectories::OnRButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
 
 void Display_Trajectories::OnMouseMove(unsigned flags, int x, int y) {
-  int mode;
-  if (flags & MouseLeftButton)
-    mode = camera().leftButtonAction;
-  else if (flags & MouseRightButton)
-    mode = camera().rightButtonAction;
-  else
-    return;
-  dragCamera(camera(), mode, lastX_ - x, lastY_ - y);
-  lastX_ = x;
-  lastY_ = y;
+  dragCameraByMouse(camera(), flags, lastMouse_, x, y);
 }
 
 void Display_Trajectories::OnMouseWheel(unsigned /*flags*/, int delta, PixelPoint point, const PixelRect& viewRect) {
