@@ -181,15 +181,7 @@ TEST_F(EnergySurfacePicture, CylindricMatrixDrawsNoSurface) {
 
 TEST_F(EnergySurfacePicture, DraggingAndTheWheelMoveTheCamera) {
   show(blob());
-  const RgbImage before = draw();
-
-  display->OnLButtonDown(MouseLeftButton, 100, 100);
-  display->OnMouseMove(0, 300, 300);  // no button: nothing moves
-  EXPECT_EQ(draw().pixels, before.pixels);
-  display->OnMouseMove(MouseLeftButton, 140, 120);  // rotates (left-button mode)
-  EXPECT_EQ(display->lastMouse().x, 140);
-  const RgbImage rotated = draw();
-  EXPECT_NE(rotated.pixels, before.pixels);
+  const RgbImage rotated = expectLeftDragMovesTheCamera(*display, [this] { return draw(); });
 
   const double distance = display->camera().eyeTranslation[2];
   display->OnMouseWheel(0, 120, {10, 10}, {0, 0, 640, 480});

@@ -175,13 +175,7 @@ TEST_F(IntensityMapPicture, DataWithoutRangeDrawsTheBottomColour) {
 
 TEST_F(IntensityMapPicture, DraggingMovesTheCamera) {
   raster([](int i, int j) { return i + 2 * j; });
-  const RgbImage before = draw();
-  display->OnLButtonDown(MouseLeftButton, 100, 100);
-  display->OnMouseMove(0, 300, 300);  // no button: nothing moves
-  EXPECT_EQ(draw().pixels, before.pixels);
-  display->OnMouseMove(MouseLeftButton, 140, 120);  // rotates (left-button mode)
-  EXPECT_EQ(display->lastMouse().x, 140);
-  EXPECT_NE(draw().pixels, before.pixels);
+  expectLeftDragMovesTheCamera(*display, [this] { return draw(); });
 }
 
 }  // namespace

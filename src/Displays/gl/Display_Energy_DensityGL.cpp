@@ -17,19 +17,6 @@ namespace {
 constexpr GLfloat kEnergyTexels[8 * 3] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
                                           0, 1, 1, 0, 0, 1, 1, 0, 1, 0.96f, 0.96f, 0.96f};
 
-GLuint makeEnergyTexture() {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_1D, texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  // Heights of exactly 0 and 1 take the end texels, not a blend with the border.
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 8, 0, GL_RGB, GL_FLOAT, kEnergyTexels);
-  return texture;
-}
-
 void drawFlatMesh(const TriangleList& triangles, double aspect) {
   glPushMatrix();
   glColor3f(1, 1, 1);
@@ -55,14 +42,7 @@ void drawFlatMesh(const TriangleList& triangles, double aspect) {
 }  // namespace
 
 void Display_Energy_DensityGL::drawIsoSurfaceScene() {
-  const GLfloat ambient[] = {0.4f, 0.4f, 0.4f, 1.0f};
-  const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
-  const GLfloat specular[] = {1.0f, 1.0f, 1.0f, 0.1f};
-  const GLfloat position[] = {-35.0f, 1.0f, 25.0f, 0.0f};
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  setUpSceneLight(0.4f);
   glPushMatrix();
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
@@ -117,7 +97,7 @@ void Display_Energy_DensityGL::draw(DrawTarget& target) {
     applyProjection(camera(), w, h, far);
   }
 
-  const GLuint texture = makeEnergyTexture();
+  const GLuint texture = makeColourScaleTexture(kEnergyTexels, 8);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (matrix() && flat) drawFlatMesh(shown().flatTriangles, aspect);
   if (matrix() && mode == ProjectionSum) drawIsoSurfaceScene();

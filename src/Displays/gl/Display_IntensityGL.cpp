@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <array>
 
 #include "Displays/CameraSteps.h"
 #include "Displays/GLSurface.h"
@@ -14,20 +13,6 @@
 #include "Sample/CTriangle.h"
 
 namespace {
-
-GLuint makeScaleTexture(const std::array<float, 3 * kIntensityColourEntries>& table) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_1D, texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  // Heights above 1 (values over a user maximum) take the top colour, not a blend
-  // with the border.
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, kIntensityColourEntries, 0, GL_RGB, GL_FLOAT, table.data());
-  return texture;
-}
 
 // Heights go into the depth, 100 units per colour range.
 void drawSurface(const TriangleList& surface) {
@@ -54,13 +39,7 @@ void drawWireFrame(const TriangleList& surface) {
 
 // The colour bar with the limits at its ends, at the right of the view.
 void drawScaleLegend(int width, int height, double minimum, double maximum) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glViewport(0, 0, width, height);
-  glLoadMatrixd(perspectiveMatrix(45.0, viewAspect(width, height), 1.0, 100.0).data());
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
+  beginLegendProjection(width, height);
   glDisable(GL_TEXTURE_1D);
   glColor3d(0.0, 0.0, 0.0);
   glTranslated(5.75, 0.0, -20.0);
@@ -72,22 +51,7 @@ void drawScaleLegend(int width, int height, double minimum, double maximum) {
   glTranslated(1.0, 6.0, 0.0);
   drawCenteredText(mainViewFont(), "%.2f", maximum);
   glPopMatrix();
-  glBegin(GL_QUADS);
-  glVertex2d(-0.3, -6.05);
-  glVertex2d(0.3, -6.05);
-  glVertex2d(0.3, 6.05);
-  glVertex2d(-0.3, 6.05);
-  glEnd();
-  glColor3d(1.0, 1.0, 1.0);
-  glEnable(GL_TEXTURE_1D);
-  glBegin(GL_QUADS);
-  glTexCoord1d(0.0);
-  glVertex2d(-0.25, -6.0);
-  glVertex2d(0.25, -6.0);
-  glTexCoord1d(1.0);
-  glVertex2d(0.25, 6.0);
-  glVertex2d(-0.25, 6.0);
-  glEnd();
+  drawFramedColourBar(0.25, 6.0, 0.05);
 }
 
 }  // namespace
@@ -109,7 +73,8 @@ void Display_IntensityGL::draw(DrawTarget& target) {
   // A zero or negative maximum gives no depth: the projection floors it.
   applyProjection(camera(), w, h, maximum * 4000.0);
 
-  const GLuint texture = makeScaleTexture(intensityColourTable(options));
+  // Heights above 1 (values over a user maximum) take the top colour.
+  const GLuint texture = makeColourScaleTexture(intensityColourTable(options).data(), kIntensityColourEntries);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glPushMatrix();
   applyModelView(camera());
