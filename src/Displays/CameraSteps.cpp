@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Displays/Display.h"
+
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
@@ -136,6 +138,19 @@ void dragCamera(ViewTransform& camera, int mode, int dx, int dy) {
     rotateByMouse(camera, dx, dy);
   else if (mode == MouseZoom)
     zoomByMouse(camera, dy);
+}
+
+bool dragCameraByMouse(ViewTransform& camera, unsigned flags, PixelPoint& last, int x, int y) {
+  int mode;
+  if (flags & MouseLeftButton)
+    mode = camera.leftButtonAction;
+  else if (flags & MouseRightButton)
+    mode = camera.rightButtonAction;
+  else
+    return false;
+  dragCamera(camera, mode, last.x - x, last.y - y);
+  last = {x, y};
+  return true;
 }
 
 bool wheelCamera(ViewTransform& camera, int delta, PixelPoint point, const PixelRect& rect) {

@@ -42,6 +42,10 @@ void zoomByMouse(ViewTransform& camera, double steps);
 // One drag step by a button's mode (0 pan, 1 rotate, 2 zoom); dx = last x - x and
 // dy = last y - y.
 void dragCamera(ViewTransform& camera, int mode, int dx, int dy);
+// A mouse move over a 3-D display (flags as MouseFlag): with the left button held,
+// else the right one, a drag step by that button's mode from last to (x, y), which
+// becomes last. False, nothing changed, without either button.
+bool dragCameraByMouse(ViewTransform& camera, unsigned flags, PixelPoint& last, int x, int y);
 // The wheel of the 3-D displays: only inside rect; steps of whole notches (120) times
 // the wheel step, acting by the wheel mode. True when the point was inside.
 bool wheelCamera(ViewTransform& camera, int delta, PixelPoint point, const PixelRect& rect);

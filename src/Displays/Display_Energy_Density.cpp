@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Displays/CameraSteps.h"
 #include "Displays/DisplayKind.h"
 #include "Options/simulation_options.h"
 #include "Results/EnergyMatrix.h"
@@ -81,3 +82,12 @@ void Display_Energy_Density::copyDataToClipboard(std::string& clipboardText) {
 void Display_Energy_Density::OnLButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
 
 void Display_Energy_Density::OnRButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
+
+void Display_Energy_Density::OnMouseMove(unsigned flags, int x, int y) {
+  dragCameraByMouse(camera(), flags, lastMouse_, x, y);
+}
+
+void Display_Energy_Density::OnMouseWheel(unsigned /*flags*/, int delta, PixelPoint point,
+                                          const PixelRect& viewRect) {
+  wheelCamera(camera(), delta, point, viewRect);
+}

@@ -33,6 +33,9 @@ class Display_Energy_Density : public Display {
   void copyDataToClipboard(std::string& clipboardText) override;
   void OnLButtonDown(unsigned flags, int x, int y) override;
   void OnRButtonDown(unsigned flags, int x, int y) override;
+  // The 3-D mode's camera: dragged and turned by the wheel as the trajectory display's.
+  void OnMouseMove(unsigned flags, int x, int y) override;
+  void OnMouseWheel(unsigned flags, int delta, PixelPoint point, const PixelRect& viewRect) override;
 
   const EnergyMatrix* matrix() const { return matrix_; }
   const EnergyDensityMap& shown() const { return shown_; }

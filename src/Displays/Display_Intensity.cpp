@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Displays/CameraSteps.h"
 #include "Displays/DisplayKind.h"
 #include "Displays/IntensityImage.h"
 #include "Options/DisplaySettings.h"
@@ -43,6 +44,10 @@ void Display_Intensity::copyDataToClipboard(std::string& clipboardText) {
 void Display_Intensity::OnLButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
 
 void Display_Intensity::OnRButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
+
+void Display_Intensity::OnMouseMove(unsigned flags, int x, int y) {
+  dragCameraByMouse(camera(), flags, lastMouse_, x, y);
+}
 
 void Display_Intensity::OnMouseWheel(unsigned /*flags*/, int delta, PixelPoint /*point*/,
                                      const PixelRect& /*viewRect*/) {

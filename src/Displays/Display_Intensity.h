@@ -21,6 +21,8 @@ class Display_Intensity : public Display {
   void copyDataToClipboard(std::string& clipboardText) override;
   void OnLButtonDown(unsigned flags, int x, int y) override;
   void OnRButtonDown(unsigned flags, int x, int y) override;
+  // Drags the camera as the trajectory display does.
+  void OnMouseMove(unsigned flags, int x, int y) override;
   // Always zooms, wherever the pointer is.
   void OnMouseWheel(unsigned flags, int delta, PixelPoint point, const PixelRect& viewRect) override;
 

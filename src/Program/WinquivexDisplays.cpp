@@ -4,8 +4,10 @@
 
 #include "Displays/Display_Graph.h"
 #include "Displays/Display_GraphAll.h"
+#include "Displays/IntensityImage.h"
 #include "Displays/ResultsView.h"
 #include "Displays/gl/Display_Energy_DensityGL.h"
+#include "Displays/gl/Display_IntensityGL.h"
 #include "QuivexMainFrame.h"
 #include "Results/Intensity2DGraph.h"
 #include "Simulation/simulation_.h"
@@ -52,5 +54,13 @@ void registerResultDisplays(QuivexMainFrame& frame) {
     return std::make_unique<Display_Energy_DensityGL>(request.simulation, *request.scanPoint, &data.inForceOptions(),
                                                       &data.inForceSample(), &frame, request.settings, request.width,
                                                       request.height, request.choice.wholeScan);
+  });
+  setDisplayBuilder(DisplayClass::Intensity, [&frame](DisplayBuildRequest& request) -> std::unique_ptr<Display> {
+    if (!request.simulation) return nullptr;
+    // The map points into the image, which the view keeps until the display is gone.
+    auto image = std::make_shared<IntensityImage>(*request.settings, *request.simulation, &frame);
+    auto display = std::make_unique<Display_IntensityGL>(request.settings, image.get(), request.width, request.height);
+    request.ownedData = image;
+    return display;
   });
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Displays/Display.h"
+
 #include <array>
 #include <cmath>
 
@@ -112,6 +114,28 @@ TEST(DragCamera, RotatesOnlyInPerspectiveAndZoomsByTheVerticalStep) {
 
   dragCamera(camera, MouseZoom, 50, 20);
   EXPECT_DOUBLE_EQ(camera.eyeTranslation[2], 110.0);
+}
+
+// The left button's mode wins when both are held; the step runs from the last position,
+// which follows the pointer only while a button is held.
+TEST(DragCamera, MouseMoveUsesTheHeldButtonsModeFromTheLastPosition) {
+  struct Case {
+    unsigned flags;
+    bool moved;
+    double distance;
+  };
+  const Case cases[] = {{0, false, 100}, {MouseShift, false, 100}, {MouseLeftButton, true, 110},
+                        {MouseRightButton, true, 100}, {MouseLeftButton | MouseRightButton, true, 110}};
+  for (const Case& c : cases) {
+    ViewTransform camera = identityCamera(100);
+    camera.leftButtonAction = MouseZoom;
+    camera.rightButtonAction = MousePan;
+    PixelPoint last{40, 50};
+    EXPECT_EQ(dragCameraByMouse(camera, c.flags, last, 35, 30), c.moved) << c.flags;
+    EXPECT_DOUBLE_EQ(camera.eyeTranslation[2], c.distance) << c.flags;
+    EXPECT_EQ(last.x, c.moved ? 35 : 40) << c.flags;
+    EXPECT_EQ(last.y, c.moved ? 30 : 50) << c.flags;
+  }
 }
 
 TEST(Wheels, ZoomByWholeNotchesOnlyInsideTheRectangle) {

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Displays/Display.h"
 #include "Displays/DisplayBitmap.h"
 #include "Displays/GLSurface.h"
 
@@ -82,4 +84,18 @@ inline int countNotWhite(const RgbImage& image) {
 // QUIVEX_KEEP_PICTURES=folder keeps a test's pictures there as BMP files, for a look.
 inline void keepPicture(const RgbImage& image, const std::string& name) {
   if (const char* folder = std::getenv("QUIVEX_KEEP_PICTURES")) writeBitmapFile(std::string(folder) + "/" + name, image);
+}
+
+// A left-button drag of a 3-D display, through draw (which draws it and returns the
+// picture): moving without a button leaves the picture alone, dragging from the
+// pressed point changes it. Returns the dragged picture.
+inline RgbImage expectLeftDragMovesTheCamera(Display& display, const std::function<RgbImage()>& draw) {
+  const RgbImage before = draw();
+  display.OnLButtonDown(MouseLeftButton, 100, 100);
+  display.OnMouseMove(0, 300, 300);
+  EXPECT_EQ(draw().pixels, before.pixels) << "moved without a button";
+  display.OnMouseMove(MouseLeftButton, 140, 120);
+  const RgbImage dragged = draw();
+  EXPECT_NE(dragged.pixels, before.pixels) << "the drag did not move the camera";
+  return dragged;
 }

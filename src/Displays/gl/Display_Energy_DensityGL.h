@@ -1,6 +1,7 @@
 #pragma once
 // The OpenGL drawing of the energy-density display: the flat map or profile as a
-// textured mesh over the view's width.
+// textured mesh over the view's width, or the lit surface of equal energy in the
+// sample.
 
 #include "Displays/Display_Energy_Density.h"
 
@@ -8,8 +9,9 @@ class Display_Energy_DensityGL : public Display_Energy_Density {
  public:
   using Display_Energy_Density::Display_Energy_Density;
 
-  // Draws into target.gl; nothing without a usable surface. The 3-D mode ("Projection")
-  // clears to white only: its camera and sample drawing are the 3-D displays' shared
-  // pieces.
+  // Draws into target.gl; nothing without a usable surface.
   void draw(DrawTarget& target) override;
+
+ private:
+  void drawIsoSurfaceScene();
 };

@@ -53,14 +53,7 @@ void Display_Trajectories::draw(DrawTarget& target) {
   applyProjection(camera(), width_, height_, far);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  const GLfloat ambient[] = {0.1f, 0.1f, 0.1f, 1.0f};
-  const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
-  const GLfloat specular[] = {1.0f, 1.0f, 1.0f, 0.1f};
-  const GLfloat position[] = {-35.0f, 1.0f, 25.0f, 0.0f};
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  setUpSceneLight(0.1f);
   glPushMatrix();
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
@@ -138,27 +131,12 @@ void Display_Trajectories::exportData(const std::string& path, char code) {
   if (code == '\n' && exportText_ && simulationRecord_ && runtime_) exportText_(*simulationRecord_, path, *runtime_);
 }
 
-void Display_Trajectories::OnLButtonDown(unsigned /*flags*/, int x, int y) {
-  lastX_ = x;
-  lastY_ = y;
-}
+void Display_Trajectories::OnLButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
 
-void Display_Trajectories::OnRButtonDown(unsigned /*flags*/, int x, int y) {
-  lastX_ = x;
-  lastY_ = y;
-}
+void Display_Trajectories::OnRButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
 
 void Display_Trajectories::OnMouseMove(unsigned flags, int x, int y) {
-  int mode;
-  if (flags & MouseLeftButton)
-    mode = camera().leftButtonAction;
-  else if (flags & MouseRightButton)
-    mode = camera().rightButtonAction;
-  else
-    return;
-  dragCamera(camera(), mode, lastX_ - x, lastY_ - y);
-  lastX_ = x;
-  lastY_ = y;
+  dragCameraByMouse(camera(), flags, lastMouse_, x, y);
 }
 
 void Display_Trajectories::OnMouseWheel(unsigned /*flags*/, int delta, PixelPoint point, const PixelRect& viewRect) {

@@ -59,8 +59,7 @@ class Display_Trajectories : public Display {
 
   int width_;
   int height_;
-  int lastX_ = 0;
-  int lastY_ = 0;
+  PixelPoint lastMouse_;
   OptionsRuntime* runtime_;
   simulation_* simulationRecord_ = nullptr;
   const quivex_sample* sample_ = nullptr;

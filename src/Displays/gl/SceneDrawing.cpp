@@ -23,6 +23,61 @@ void applyProjection(const ViewTransform& camera, int width, int height, double 
 
 void applyModelView(const ViewTransform& camera) { glMultMatrixd(cameraModelViewMatrix(camera).data()); }
 
+void setUpSceneLight(float ambient) {
+  const GLfloat ambientColour[] = {ambient, ambient, ambient, 1.0f};
+  const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const GLfloat specular[] = {1.0f, 1.0f, 1.0f, 0.1f};
+  const GLfloat position[] = {-35.0f, 1.0f, 25.0f, 0.0f};
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambientColour);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+}
+
+void beginLegendProjection(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glViewport(0, 0, width, height);
+  glLoadMatrixd(perspectiveMatrix(45.0, viewAspect(width, height), 1.0, 100.0).data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+}
+
+unsigned makeColourScaleTexture(const float* rgb, int entries) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_1D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, entries, 0, GL_RGB, GL_FLOAT, rgb);
+  return texture;
+}
+
+void drawFramedColourBar(double halfWidth, double halfHeight, double border) {
+  const double w = halfWidth + border, h = halfHeight + border;
+  glDisable(GL_TEXTURE_1D);
+  glBegin(GL_QUADS);
+  glVertex2d(-w, -h);
+  glVertex2d(w, -h);
+  glVertex2d(w, h);
+  glVertex2d(-w, h);
+  glEnd();
+  glColor3d(1.0, 1.0, 1.0);
+  glEnable(GL_TEXTURE_1D);
+  glBegin(GL_QUADS);
+  glTexCoord1d(0.0);
+  glVertex2d(-halfWidth, -halfHeight);
+  glVertex2d(halfWidth, -halfHeight);
+  glTexCoord1d(1.0);
+  glVertex2d(halfWidth, halfHeight);
+  glVertex2d(-halfWidth, halfHeight);
+  glEnd();
+  glDisable(GL_TEXTURE_1D);
+}
+
 void emitTriangle(const CTriangle& t) {
   glNormal3d(t.normal.x, t.normal.y, t.normal.z);
   glVertex3d(t.p0.x, t.p0.y, t.p0.z);
@@ -140,13 +195,7 @@ void drawAxes(const ViewTransform& camera, double factor, const OutlineFont& fon
 }
 
 void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glViewport(0, 0, width, height);
-  glLoadMatrixd(perspectiveMatrix(45.0, viewAspect(width, height), 1.0, 100.0).data());
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
+  beginLegendProjection(width, height);
   glDepthMask(GL_FALSE);
   glTranslated(5.75, 0.0, -20.0);
   glColor4d(0.76, 0.11, 0.13, 0.66);

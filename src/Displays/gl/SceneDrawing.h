@@ -13,6 +13,20 @@ class quivex_sample;
 void applyProjection(const ViewTransform& camera, int width, int height, double depth);
 // Multiplies the camera's model view onto the current matrix.
 void applyModelView(const ViewTransform& camera);
+// Light 0 of the 3-D displays, shining from the viewer's upper left; set while the
+// model view is the identity.
+void setUpSceneLight(float ambient);
+// The projection of the legends at the right of a width x height view: a 45 degree
+// perspective, identity model view, no depth test.
+void beginLegendProjection(int width, int height);
+
+// A bound 1-D texture of entries RGB float texels, linear and clamped to the end texels
+// (a border colour would bleed into the ends). The caller deletes it.
+unsigned makeColourScaleTexture(const float* rgb, int entries);
+// The bound texture as a bar from (-halfWidth, -halfHeight) to (halfWidth, halfHeight),
+// 0 at the bottom and 1 at the top, framed border wide in the current colour. Leaves
+// texturing off.
+void drawFramedColourBar(double halfWidth, double halfHeight, double border);
 
 // A triangle's normal and vertices, inside the caller's glBegin(GL_TRIANGLES).
 void emitTriangle(const CTriangle& triangle);

@@ -1,0 +1,91 @@
+#include "Displays/gl/Display_IntensityGL.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "Displays/CameraSteps.h"
+#include "Displays/GLSurface.h"
+#include "Displays/IntensityImage.h"
+#include "Displays/gl/OutlineFont.h"
+#include "Displays/gl/SceneDrawing.h"
+#include "Options/DisplaySettings.h"
+#include "Sample/CTriangle.h"
+
+namespace {
+
+// Heights go into the depth, 100 units per colour range.
+void drawSurface(const TriangleList& surface) {
+  glBegin(GL_TRIANGLES);
+  for (const auto& triangle : surface)
+    for (const Vector3* p : {&triangle->p0, &triangle->p1, &triangle->p2}) {
+      glTexCoord1d(p->z);
+      glVertex3d(p->x, p->y, p->z * -100.0);
+    }
+  glEnd();
+}
+
+// The triangles as stored, heights unscaled, drawn over everything.
+void drawWireFrame(const TriangleList& surface) {
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_1D);
+  glColor3d(0.3, 0.3, 0.3);
+  glBegin(GL_TRIANGLES);
+  for (const auto& triangle : surface) emitTriangle(*triangle);
+  glEnd();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// The colour bar with the limits at its ends, at the right of the view.
+void drawScaleLegend(int width, int height, double minimum, double maximum) {
+  beginLegendProjection(width, height);
+  glDisable(GL_TEXTURE_1D);
+  glColor3d(0.0, 0.0, 0.0);
+  glTranslated(5.75, 0.0, -20.0);
+  glPushMatrix();
+  glTranslated(1.0, -6.0, 0.0);
+  drawCenteredText(mainViewFont(), "%.2f", minimum);
+  glPopMatrix();
+  glPushMatrix();
+  glTranslated(1.0, 6.0, 0.0);
+  drawCenteredText(mainViewFont(), "%.2f", maximum);
+  glPopMatrix();
+  drawFramedColourBar(0.25, 6.0, 0.05);
+}
+
+}  // namespace
+
+void Display_IntensityGL::draw(DrawTarget& target) {
+  if (!target.gl || !target.gl->makeCurrent()) return;
+  const bool surfaceSized = target.gl->width() > 0 || target.gl->height() > 0;
+  const int w = surfaceSized ? target.gl->width() : width();
+  const int h = std::max(surfaceSized ? target.gl->height() : height(), 1);
+  OptionsIntensity& options = *intensityOptions();
+
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_COLOR_MATERIAL);
+  glDepthFunc(GL_LEQUAL);
+  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+  camera().projectionMode = options.displayMode == IntensityFlat ? 1 : 0;
+  const double maximum = image() ? image()->maximumValue() : 0.0;
+  const double minimum = image() ? image()->minimumValue() : 0.0;
+  // A zero or negative maximum gives no depth: the projection floors it.
+  applyProjection(camera(), w, h, maximum * 4000.0);
+
+  // Heights above 1 (values over a user maximum) take the top colour.
+  const GLuint texture = makeColourScaleTexture(intensityColourTable(options).data(), kIntensityColourEntries);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glPushMatrix();
+  applyModelView(camera());
+  glColor3d(1.0, 1.0, 1.0);
+  glEnable(GL_TEXTURE_1D);
+  drawSurface(surface());
+  if (settings()->display.sampleColouring == SampleWireFrame) drawWireFrame(surface());
+  glPopMatrix();
+
+  drawScaleLegend(w, h, minimum, maximum);
+  target.gl->swapBuffers();
+  glDeleteTextures(1, &texture);
+  glDisable(GL_TEXTURE_1D);
+}
