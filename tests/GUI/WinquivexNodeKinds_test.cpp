@@ -66,7 +66,7 @@ struct RunFacts {
 class WinquivexNodeKinds : public WinquivexRunTest {
  protected:
   // The copper example on three points of one line, with trajectories, every
-  // distribution (the detected angle through a sensor that sees everything) and the
+  // distribution (the detected angle needs the backscattered sensor on) and the
   // energy matrices kept per point, saved as "kinds.qvx".
   std::string makeRunOfEveryKind(RunFacts& facts) {
     quivex_simulator simulator(&ui, true);
