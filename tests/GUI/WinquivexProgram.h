@@ -18,6 +18,10 @@ inline const std::string& winquivexProgram() {
 
 // Runs the program in dir on script (lines joined), with dir as its home and its own
 // data folder, the standard error into "stderr.txt"; returns the exit status.
+//
+// Each run gets an X server of its own: GUI tests run side by side, and on a shared
+// screen another program's window (there is no window manager to keep them apart) can
+// lie over this one's and end up in its screenshots.
 inline int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments) {
   namespace fs = std::filesystem;
   std::string text;
@@ -31,10 +35,23 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
     std::error_code ignored;
     fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, program / name, ignored);
   }
-  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
-                              dir.file("data") + "' QUIVEX_PROGRAM_DIR='" + program.string() + "' QUIVEX_GUI_SCRIPT='" +
-                              scriptPath + "' timeout 150 '" + winquivexProgram() + "' " + arguments + " 2>'" +
-                              dir.file("stderr.txt") + "'";
+  // The server picks a free display and writes its number once it accepts clients.
+  const std::string display = dir.file("display.txt");
+  const std::string command =
+      "cd '" + dir.path() + "' || exit 125\n"
+      "Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + display + "' 2>'" + dir.file("xvfb.txt") +
+      "' &\n"
+      "server=$!\n"
+      "tries=0\n"
+      "while [ ! -s '" + display + "' ] && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done\n"
+      "if [ ! -s '" + display + "' ]; then kill $server; exit 125; fi\n"
+      "DISPLAY=:$(cat '" + display + "') HOME='" + dir.path() + "' XDG_DATA_HOME='" + dir.file("data") +
+      "' QUIVEX_PROGRAM_DIR='" + program.string() + "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 150 '" +
+      winquivexProgram() + "' " + arguments + " 2>'" + dir.file("stderr.txt") + "'\n"
+      "status=$?\n"
+      "kill $server\n"
+      "wait $server\n"
+      "exit $status\n";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -15,6 +15,7 @@
 #include "Simulation/SimulatorTestSupport.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "GUI/WinquivexProgram.h"
+#include "GUI/WinquivexShots.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -33,19 +34,8 @@ int chromaticPixels(const wxImage& image) {
   return count;
 }
 
-class WinquivexTrajectories : public simtest::Simulator {
+class WinquivexTrajectories : public WinquivexRunTest {
  protected:
-  void SetUp() override {
-    simtest::Simulator::SetUp();
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!fs::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated"))
-      GTEST_SKIP() << "physical data not built";
-    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-      std::error_code ignored;
-      fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, fs::path(simtest::programDir()) / name, ignored);
-    }
-  }
-
   // The example run on two points with every trajectory kept, saved as "kept.qvx".
   std::string makeRunWithKeptTrajectories() {
     quivex_simulator simulator(&ui, true);
@@ -68,8 +58,6 @@ class WinquivexTrajectories : public simtest::Simulator {
 
   // The program on script, in a program folder of its own with the build's data.
   int run(const std::vector<std::string>& script) { return runProgram(dir, script, ""); }
-
-  TempDir dir;
 };
 
 // The program registers the trajectory display at start-up: the root node shows the

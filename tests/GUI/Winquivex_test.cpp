@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "Simulation/SimulatorTestSupport.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "GUI/WinquivexProgram.h"
+#include "GUI/WinquivexShots.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,60 +25,6 @@ namespace fs = std::filesystem;
 
 const std::string& kProgram = winquivexProgram();
 const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
-
-bool physicalDataBuilt() { return fs::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated"); }
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
-// Lines of a dump that start with prefix, prefix removed.
-std::vector<std::string> dumpLines(const std::string& dump, const std::string& prefix) {
-  std::vector<std::string> result;
-  for (const std::string& line : lines(readWholeFile(dump)))
-    if (line.rfind(prefix, 0) == 0) result.push_back(line.substr(prefix.size()));
-  return result;
-}
-
-// A screenshot that shows a window: many colours, not one flat fill.
-void expectNotBlank(const std::string& png, std::size_t leastColours = 20) {
-  ASSERT_TRUE(fs::exists(png)) << png;
-  wxImage image;
-  ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG)) << png;
-  std::set<unsigned> colours;
-  const unsigned char* rgb = image.GetData();
-  for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
-    colours.insert(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
-  EXPECT_GE(colours.size(), leastColours) << png;
-  // Kept for people to look at when QUIVEX_GUI_SHOTS names a folder.
-  if (const char* keep = std::getenv("QUIVEX_GUI_SHOTS")) {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::error_code ignored;
-    fs::copy_file(png, fs::path(keep) / (std::string(test->name()) + "-" + fs::path(png).filename().string()),
-                  fs::copy_options::overwrite_existing, ignored);
-  }
-}
-
-// Dark pixels (axes, curves, text) inside the main view of a frame shot, a few pixels
-// in from its edge so the view's own border does not count. The dump gives the view's
-// place in the shot.
-std::size_t darkPixelsInView(const std::string& png, const std::string& dump) {
-  const std::vector<std::string> view = dumpLines(dump, "view ");
-  if (view.size() != 1) return 0;
-  int x = 0, y = 0, w = 0, h = 0;
-  std::istringstream(view[0]) >> x >> y >> w >> h;
-  wxImage image;
-  if (!image.LoadFile(png, wxBITMAP_TYPE_PNG)) return 0;
-  constexpr int kInset = 4;
-  std::size_t dark = 0;
-  for (int row = y + kInset; row < std::min(y + h - kInset, image.GetHeight()); ++row)
-    for (int column = x + kInset; column < std::min(x + w - kInset, image.GetWidth()); ++column)
-      if (std::max({image.GetRed(column, row), image.GetGreen(column, row), image.GetBlue(column, row)}) < 80) ++dark;
-  return dark;
-}
 
 class Winquivex : public testing::Test {
  protected:
@@ -195,18 +140,8 @@ TEST_F(Winquivex, EndingWhileADialogRunsCancelsItFirst) {
 
 // A run of the console's example with data kept for each of four scan points, saved
 // as "run1.qvx" the way the console saves its results.
-class WinquivexResults : public simtest::Simulator {
+class WinquivexResults : public WinquivexRunTest {
  protected:
-  void SetUp() override {
-    simtest::Simulator::SetUp();
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!physicalDataBuilt()) GTEST_SKIP() << "physical data not built";
-    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-      std::error_code ignored;
-      fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, fs::path(simtest::programDir()) / name, ignored);
-    }
-  }
-
   std::string makeRun1() {
     quivex_simulator simulator(&ui, true);
     SimulatorFactory<quivex_simulator> factory(simulator);
@@ -229,9 +164,6 @@ class WinquivexResults : public simtest::Simulator {
 
   // Any argument keeps the splash away, which would cover the view in the shots.
   int run(const std::vector<std::string>& script) { return runProgram(dir, script, "nosplash"); }
-  std::string log() { return readWholeFile(dir.file("stderr.txt")); }
-
-  TempDir dir;
 };
 
 TEST_F(WinquivexResults, OpensTheSavedRunAndShowsItsNodes) {

@@ -1,0 +1,115 @@
+#pragma once
+// What the program tests read back from a scripted run of the GUI program: the lines
+// of its dumps, its screenshots (not blank, ink inside the main view), and a fixture
+// for tests that make a run through the engine and open it in the program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "Simulation/SimulatorTestSupport.h"
+#include "support/TempDir.h"
+
+inline bool physicalDataBuilt() {
+  return std::filesystem::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated");
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+// Lines of a dump that start with prefix, prefix removed.
+inline std::vector<std::string> dumpLines(const std::string& dump, const std::string& prefix) {
+  std::vector<std::string> result;
+  for (const std::string& line : lines(readWholeFile(dump)))
+    if (line.rfind(prefix, 0) == 0) result.push_back(line.substr(prefix.size()));
+  return result;
+}
+
+// Copies a shot into the folder QUIVEX_GUI_SHOTS names, for people to look at, under
+// the running test's name.
+inline void keepShot(const std::string& png) {
+  const char* keep = std::getenv("QUIVEX_GUI_SHOTS");
+  if (!keep) return;
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::error_code ignored;
+  std::filesystem::copy_file(
+      png, std::filesystem::path(keep) / (std::string(test->name()) + "-" + std::filesystem::path(png).filename().string()),
+      std::filesystem::copy_options::overwrite_existing, ignored);
+}
+
+// A screenshot that shows a window: many colours, not one flat fill.
+inline void expectNotBlank(const std::string& png, std::size_t leastColours = 20) {
+  ASSERT_TRUE(std::filesystem::exists(png)) << png;
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG)) << png;
+  std::set<unsigned> colours;
+  const unsigned char* rgb = image.GetData();
+  for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
+    colours.insert(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+  EXPECT_GE(colours.size(), leastColours) << png;
+  keepShot(png);
+}
+
+// What the main view of a frame shot holds, a few pixels in from its edge so that the
+// view's own border does not count. The dump gives the view's place in the shot.
+struct ViewInk {
+  std::size_t dark = 0;     // axes, curves, text
+  std::size_t colours = 0;  // distinct colours: 1 or 2 for the blank display
+};
+
+inline ViewInk inkInView(const std::string& png, const std::string& dump) {
+  ViewInk ink;
+  const std::vector<std::string> view = dumpLines(dump, "view ");
+  if (view.size() != 1) return ink;
+  int x = 0, y = 0, w = 0, h = 0;
+  std::istringstream(view[0]) >> x >> y >> w >> h;
+  wxImage image;
+  if (!image.LoadFile(png, wxBITMAP_TYPE_PNG)) return ink;
+  constexpr int kInset = 4;
+  std::set<unsigned> colours;
+  for (int row = y + kInset; row < std::min(y + h - kInset, image.GetHeight()); ++row)
+    for (int column = x + kInset; column < std::min(x + w - kInset, image.GetWidth()); ++column) {
+      const unsigned char r = image.GetRed(column, row), g = image.GetGreen(column, row), b = image.GetBlue(column, row);
+      if (std::max({r, g, b}) < 80) ++ink.dark;
+      colours.insert(r << 16 | g << 8 | b);
+    }
+  ink.colours = colours.size();
+  return ink;
+}
+
+inline std::size_t darkPixelsInView(const std::string& png, const std::string& dump) {
+  return inkInView(png, dump).dark;
+}
+
+// Tests that make a run through the engine, save it and open it in the program: the
+// engine reads the build's physical data through the test's program folder.
+class WinquivexRunTest : public simtest::Simulator {
+ protected:
+  void SetUp() override {
+    simtest::Simulator::SetUp();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!physicalDataBuilt()) GTEST_SKIP() << "physical data not built";
+    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+      std::error_code ignored;
+      std::filesystem::create_symlink(std::filesystem::path(QUIVEX_TEST_PROGRAM_DIR) / name,
+                                      std::filesystem::path(simtest::programDir()) / name, ignored);
+    }
+  }
+
+  std::string log() { return readWholeFile(dir.file("stderr.txt")); }
+
+  TempDir dir;
+};
