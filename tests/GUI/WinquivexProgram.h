@@ -37,6 +37,9 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
   }
   // The server picks a free display and writes its number once it accepts clients.
   const std::string display = dir.file("display.txt");
+  // A number left by an earlier run in the same folder names a server that is gone.
+  std::error_code ignored;
+  fs::remove(display, ignored);
   const std::string command =
       "cd '" + dir.path() + "' || exit 125\n"
       "Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + display + "' 2>'" + dir.file("xvfb.txt") +
