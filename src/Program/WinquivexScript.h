@@ -13,6 +13,12 @@
 //   press ok|cancel|ID   clicks that button of the modal dialog, once one is shown
 //   type ID TEXT         puts TEXT into that field of the modal dialog, once one is shown
 //   menu ID              a menu command sent to the modal dialog, once one is shown
+//   click ID             clicks that check box, radio button or toggle button of the
+//                        dialog: it changes state and tells the dialog, as a user's click
+//   leave ID             that field of the dialog loses the focus, as when the user moves
+//                        on (fields that act on focus loss take their text)
+//   spin ID N            puts N into that spin field of the dialog as typed, without a
+//                        spin event (the dialog reads it on its next step)
 //   shot PATH            saves a PNG of the frame window
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
 //   dump PATH            writes title, status panes, recent files, the view's place in
