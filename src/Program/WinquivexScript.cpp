@@ -12,11 +12,13 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
@@ -276,6 +278,15 @@ bool WinquivexScript::run(const std::string& line) {
           << (selected.IsOk() && node == selected ? " *" : "") << '\n';
       return true;
     });
+    if (!out) fail("cannot write " + rest);
+  } else if (verb == "enabled") {
+    std::ofstream out(rest);
+    for (const QuivexCommand& command : commandTable()) {
+      if (const wxMenuItem* item = frame->GetMenuBar()->FindItem(command.id))
+        out << "menu " << command.id << (item->IsEnabled() ? " on" : " off") << '\n';
+      if (frame->GetToolBar()->FindById(command.id))
+        out << "tool " << command.id << (frame->GetToolBar()->GetToolEnabled(command.id) ? " on" : " off") << '\n';
+    }
     if (!out) fail("cannot write " + rest);
   } else {
     fail("unknown line \"" + line + "\"");

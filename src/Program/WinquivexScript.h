@@ -23,6 +23,8 @@
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
 //   dump PATH            writes title, status panes, recent files, the view's place in
 //                        the frame window, the shown dialogs' titles and the tree
+//   enabled PATH         writes "menu ID on|off" and "tool ID on|off" for each command of
+//                        the menus and the tool bar
 //   exit                 the Exit command
 // A failing line is reported on the standard error and ends the run with status 3.
 

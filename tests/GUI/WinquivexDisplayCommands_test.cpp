@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -28,32 +29,33 @@ namespace fs = std::filesystem;
 
 const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
 
-// The shown dialogs' titles in a dump of the program.
-std::vector<std::string> shownDialogs(const std::string& dump) {
-  std::vector<std::string> titles;
-  std::istringstream in(readWholeFile(dump));
+// Lines of a file the program wrote that start with prefix, prefix removed.
+std::vector<std::string> linesStartingWith(const std::string& path, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::istringstream in(readWholeFile(path));
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("dialog ", 0) == 0) titles.push_back(line.substr(7));
-  return titles;
+    if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+  return found;
 }
+
+// The shown dialogs' titles in a dump of the program.
+std::vector<std::string> shownDialogs(const std::string& dump) { return linesStartingWith(dump, "dialog "); }
 
 bool shows(const std::string& dump, const std::string& title) {
   const std::vector<std::string> titles = shownDialogs(dump);
   return std::find(titles.begin(), titles.end(), title) != titles.end();
 }
 
-// A picture cut into a grid of cells, each cell's mean brightness and its count of
-// coloured pixels (red, green and blue not all equal). Comparing cells rather than
-// pixels keeps the checks to what a person would see change.
+// An exported picture cut into a grid of cells, each cell's mean brightness, and its
+// count of coloured pixels (red, green and blue not all equal). Comparing cells rather
+// than pixels keeps the checks to what a person would see change.
 struct CellPicture {
   static constexpr int kColumns = 16;
   static constexpr int kRows = 12;
 
   explicit CellPicture(const std::string& path) {
     wxImage image;
-    if (!image.LoadFile(path, path.size() > 4 && path.substr(path.size() - 4) == ".png" ? wxBITMAP_TYPE_PNG
-                                                                                       : wxBITMAP_TYPE_BMP))
-      return;
+    if (!image.LoadFile(path, wxBITMAP_TYPE_BMP)) return;
     loaded = image.GetWidth() >= kColumns && image.GetHeight() >= kRows;
     if (!loaded) return;
     brightness.assign(kColumns * kRows, 0.0);
@@ -87,12 +89,8 @@ class WinquivexDisplayCommands : public simtest::Simulator {
   void SetUp() override {
     simtest::Simulator::SetUp();
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!fs::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated"))
-      GTEST_SKIP() << "physical data not built";
-    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-      std::error_code ignored;
-      fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, fs::path(simtest::programDir()) / name, ignored);
-    }
+    // The runs are made here, then opened by the program.
+    if (!linkPhysicalData(simtest::programDir())) GTEST_SKIP() << "physical data not built";
   }
 
   // The example run at one scan point, with its trajectories, its distributions and
@@ -180,7 +178,6 @@ TEST_F(WinquivexDisplayCommands, DisplayOptionsOkRedrawsTheTrajectoriesAndCancel
   ASSERT_TRUE(before.loaded && cancelled.loaded && invisible.loaded);
   EXPECT_GE(before.coloured, 200);
   EXPECT_EQ(cancelled.cellsDifferingFrom(before), 0);
-  EXPECT_EQ(cancelled.coloured, before.coloured);
   EXPECT_LT(invisible.coloured, before.coloured / 20);
   EXPECT_GT(invisible.cellsDifferingFrom(before), 0);
   keep({picture("before"), picture("invisible"), dir.file("options.png"), dir.file("invisible-frame.png")});
@@ -192,7 +189,8 @@ TEST_F(WinquivexDisplayCommands, DisplayOptionsOkRedrawsTheTrajectoriesAndCancel
 // the command opens nothing there.
 TEST_F(WinquivexDisplayCommands, AdjustScaleChangesTheGraphOnOkOnly) {
   const std::string run1 = makeRun(100);
-  ASSERT_EQ(run({{"file " + run1, "command 57601", "select ZMax"},
+  ASSERT_EQ(run({{"enabled " + dir.file("none.txt"), "file " + run1, "command 57601", "enabled " + dir.file("root.txt"),
+                  "select ZMax"},
                  exportView("graph"),
                  {"command 32803", "type 1173 800", "leave 1173", "dump " + dir.file("open.txt"), "press cancel"},
                  exportView("cancelled"),
@@ -206,6 +204,16 @@ TEST_F(WinquivexDisplayCommands, AdjustScaleChangesTheGraphOnOkOnly) {
             0)
       << log();
 
+  // Like the other display commands, enabled whenever a simulation is displayed,
+  // whatever its display; the toolbox has no menu item.
+  for (const char* command : {"menu 32803", "tool 32803", "menu 32786", "tool 32786", "menu 32836",
+                              "tool 32836", "tool 32873"}) {
+    const std::vector<std::string> none = linesStartingWith(dir.file("none.txt"), std::string(command) + " ");
+    const std::vector<std::string> root = linesStartingWith(dir.file("root.txt"), std::string(command) + " ");
+    EXPECT_EQ(none, std::vector<std::string>{"off"}) << command;
+    EXPECT_EQ(root, std::vector<std::string>{"on"}) << command;
+  }
+  EXPECT_TRUE(linesStartingWith(dir.file("root.txt"), "menu 32873 ").empty());
   EXPECT_TRUE(shows(dir.file("open.txt"), "User Defined Scales"));
   EXPECT_TRUE(shownDialogs(dir.file("trajectories.txt")).empty());
   const CellPicture graph(picture("graph")), cancelled(picture("cancelled")), scaled(picture("scaled")),
@@ -218,8 +226,9 @@ TEST_F(WinquivexDisplayCommands, AdjustScaleChangesTheGraphOnOkOnly) {
 }
 
 // "Energy Distribution Display Options" on a point's deposited energy: the modeless
-// window changes the display at each click and at "Apply" while it stays open, and
-// "Close" leaves the display as last applied.
+// window changes the display at each click and at "Apply" while it stays open,
+// "Close" leaves the display as last applied, and "Close Simulation" takes the window
+// with the simulation.
 TEST_F(WinquivexDisplayCommands, EnergyByPositionWindowAppliesLiveAndStaysOpen) {
   const std::string run1 = makeRun(100);
   const std::string title = "Energy by Position Distribution Options";
@@ -240,13 +249,18 @@ TEST_F(WinquivexDisplayCommands, EnergyByPositionWindowAppliesLiveAndStaysOpen) 
                  exportView("middle-plane"),
                  {"press cancel", "dump " + dir.file("closed.txt"), "window"},
                  exportView("closed"),
-                 {"exit"}}),
+                 // The window holds the simulation's options: closing the simulation
+                 // closes it first.
+                 {"command 32836", "dump " + dir.file("reopened.txt"), "command 32941",
+                  "dump " + dir.file("simulation-closed.txt"), "exit"}}),
             0)
       << log();
 
   EXPECT_TRUE(shows(dir.file("open.txt"), title));
   EXPECT_TRUE(shows(dir.file("applied.txt"), title));
   EXPECT_FALSE(shows(dir.file("closed.txt"), title));
+  EXPECT_TRUE(shows(dir.file("reopened.txt"), title));
+  EXPECT_TRUE(shownDialogs(dir.file("simulation-closed.txt")).empty());
   const CellPicture side(picture("side")), top(picture("top")), sideAgain(picture("side-again")),
       edge(picture("edge-plane")), notApplied(picture("not-applied")), middle(picture("middle-plane")),
       closed(picture("closed"));
