@@ -247,6 +247,12 @@ TEST_F(WinquivexDisplayCommands, EnergyByPositionWindowAppliesLiveAndStaysOpen) 
                  exportView("not-applied"),
                  {"press ok", "dump " + dir.file("applied.txt"), "shot " + dir.file("applied-frame.png")},
                  exportView("middle-plane"),
+                 // Another node of the same simulation keeps the window; the whole
+                 // scan's energy takes the same options.
+                 {"select Energy Scan", "dump " + dir.file("scan.txt"), "click 1212"},
+                 exportView("scan-top"),
+                 {"click 1206"},
+                 exportView("scan-side"),
                  {"press cancel", "dump " + dir.file("closed.txt"), "window"},
                  exportView("closed"),
                  // The window holds the simulation's options: closing the simulation
@@ -258,13 +264,14 @@ TEST_F(WinquivexDisplayCommands, EnergyByPositionWindowAppliesLiveAndStaysOpen) 
 
   EXPECT_TRUE(shows(dir.file("open.txt"), title));
   EXPECT_TRUE(shows(dir.file("applied.txt"), title));
+  EXPECT_TRUE(shows(dir.file("scan.txt"), title));
   EXPECT_FALSE(shows(dir.file("closed.txt"), title));
   EXPECT_TRUE(shows(dir.file("reopened.txt"), title));
   EXPECT_TRUE(shownDialogs(dir.file("simulation-closed.txt")).empty());
   const CellPicture side(picture("side")), top(picture("top")), sideAgain(picture("side-again")),
       edge(picture("edge-plane")), notApplied(picture("not-applied")), middle(picture("middle-plane")),
-      closed(picture("closed"));
-  for (const CellPicture* shot : {&side, &top, &sideAgain, &edge, &notApplied, &middle, &closed})
+      scanTop(picture("scan-top")), scanSide(picture("scan-side")), closed(picture("closed"));
+  for (const CellPicture* shot : {&side, &top, &sideAgain, &edge, &notApplied, &middle, &scanTop, &scanSide, &closed})
     ASSERT_TRUE(shot->loaded);
   EXPECT_GT(side.coloured, 1000);
   EXPECT_GT(top.cellsDifferingFrom(side), 10);
@@ -272,9 +279,12 @@ TEST_F(WinquivexDisplayCommands, EnergyByPositionWindowAppliesLiveAndStaysOpen) 
   EXPECT_GT(edge.cellsDifferingFrom(side), 10);
   EXPECT_EQ(notApplied.cellsDifferingFrom(edge), 0);
   EXPECT_GT(middle.cellsDifferingFrom(edge), 10);
-  EXPECT_EQ(closed.cellsDifferingFrom(middle), 0);
-  keep({picture("side"), picture("top"), picture("edge-plane"), picture("middle-plane"), dir.file("window.png"),
-        dir.file("applied-frame.png")});
+  // One scan point: the whole scan holds the same energy as the point.
+  EXPECT_EQ(scanSide.cellsDifferingFrom(middle), 0);
+  EXPECT_GT(scanTop.cellsDifferingFrom(scanSide), 10);
+  EXPECT_EQ(closed.cellsDifferingFrom(scanSide), 0);
+  keep({picture("side"), picture("top"), picture("edge-plane"), picture("middle-plane"), picture("scan-top"),
+        dir.file("window.png"), dir.file("applied-frame.png")});
 }
 
 // "Show / Hide Display Toolbox": the first command shows the toolbox, the next hides it
