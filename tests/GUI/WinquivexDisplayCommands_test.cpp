@@ -234,7 +234,8 @@ TEST_F(WinquivexDisplayCommands, EnergyByPositionWindowAppliesLiveAndStaysOpen) 
   const std::string title = "Energy by Position Distribution Options";
   ASSERT_EQ(run({{"file " + run1, "command 57601", "select Energy by Position"},
                  exportView("side"),
-                 {"command 32836", "dump " + dir.file("open.txt"), "window " + title,
+                 // A second command raises the one window rather than making another.
+                 {"command 32836", "command 32836", "dump " + dir.file("open.txt"), "window " + title,
                   "dialog-shot " + dir.file("window.png"), "click 1212"},
                  exportView("top"),
                  {"click 1206"},
@@ -262,7 +263,7 @@ TEST_F(WinquivexDisplayCommands, EnergyByPositionWindowAppliesLiveAndStaysOpen) 
             0)
       << log();
 
-  EXPECT_TRUE(shows(dir.file("open.txt"), title));
+  EXPECT_EQ(shownDialogs(dir.file("open.txt")), std::vector<std::string>{title});
   EXPECT_TRUE(shows(dir.file("applied.txt"), title));
   EXPECT_TRUE(shows(dir.file("scan.txt"), title));
   EXPECT_FALSE(shows(dir.file("closed.txt"), title));
