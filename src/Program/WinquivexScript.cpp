@@ -7,13 +7,19 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
@@ -74,6 +80,29 @@ void forEachNode(wxTreeCtrl& tree, const wxTreeItemId& node, int depth,
     if (!visit(child, depth)) return;
     forEachNode(tree, child, depth + 1, visit);
   }
+}
+
+// A user's click on a two-state control: the new state, then the control's event.
+void clickControl(wxWindow* control) {
+  wxCommandEvent click;
+  if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
+    radio->SetValue(true);
+    click.SetEventType(wxEVT_RADIOBUTTON);
+    click.SetInt(1);
+  } else if (auto* box = dynamic_cast<wxCheckBox*>(control)) {
+    box->SetValue(!box->GetValue());
+    click.SetEventType(wxEVT_CHECKBOX);
+    click.SetInt(box->GetValue());
+  } else if (auto* toggle = dynamic_cast<wxToggleButton*>(control)) {
+    toggle->SetValue(!toggle->GetValue());
+    click.SetEventType(wxEVT_TOGGLEBUTTON);
+    click.SetInt(toggle->GetValue());
+  } else {
+    click.SetEventType(wxEVT_BUTTON);
+  }
+  click.SetId(control->GetId());
+  click.SetEventObject(control);
+  control->GetEventHandler()->AddPendingEvent(click);
 }
 
 }  // namespace
@@ -201,7 +230,8 @@ bool WinquivexScript::run(const std::string& line) {
     return false;
   } else if (verb == "window") {
     targetTitle_ = rest;
-  } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu" || verb == "activate") {
+  } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu" || verb == "activate" ||
+             verb == "click" || verb == "leave" || verb == "spin") {
     wxWindow* dialog = targetTitle_.empty() ? modalDialog() : shownWindowTitled(targetTitle_);
     if (!dialog) {
       if (++dialogTicks_ < kDialogWaitTicks) return false;
@@ -231,6 +261,22 @@ bool WinquivexScript::run(const std::string& line) {
     wxWindow* button = dialog->FindWindow(id);
     if (!button) {
       fail("the dialog has no control " + name);
+      return true;
+    }
+    if (verb == "click") {
+      clickControl(button);
+      return true;
+    }
+    if (verb == "leave") {
+      wxFocusEvent left(wxEVT_KILL_FOCUS, id);
+      left.SetEventObject(button);
+      button->GetEventHandler()->ProcessEvent(left);
+      return true;
+    }
+    if (verb == "spin") {
+      auto* spin = dynamic_cast<wxSpinCtrl*>(button);
+      if (!spin) fail("control " + name + " is not a spin field");
+      else spin->SetValue(std::stoi(text));
       return true;
     }
     if (verb == "type") {
@@ -268,6 +314,15 @@ bool WinquivexScript::run(const std::string& line) {
           << (selected.IsOk() && node == selected ? " *" : "") << '\n';
       return true;
     });
+    if (!out) fail("cannot write " + rest);
+  } else if (verb == "enabled") {
+    std::ofstream out(rest);
+    for (const QuivexCommand& command : commandTable()) {
+      if (const wxMenuItem* item = frame->GetMenuBar()->FindItem(command.id))
+        out << "menu " << command.id << (item->IsEnabled() ? " on" : " off") << '\n';
+      if (frame->GetToolBar()->FindById(command.id))
+        out << "tool " << command.id << (frame->GetToolBar()->GetToolEnabled(command.id) ? " on" : " off") << '\n';
+    }
     if (!out) fail("cannot write " + rest);
   } else {
     fail("unknown line \"" + line + "\"");

@@ -15,10 +15,18 @@
 //   menu ID              a menu command sent to the modal dialog, once one is shown
 //   activate TEXT        activates (as a double click does) the row reading TEXT of the
 //                        list control of the modal dialog (or the window line's one)
+//   click ID             clicks that check box, radio button or toggle button of the
+//                        dialog: it changes state and tells the dialog, as a user's click
+//   leave ID             that field of the dialog loses the focus, as when the user moves
+//                        on (fields that act on focus loss take their text)
+//   spin ID N            puts N into that spin field of the dialog as typed, without a
+//                        spin event (the dialog reads it on its next step)
 //   shot PATH            saves a PNG of the frame window
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
 //   dump PATH            writes title, status panes, recent files, the view's place in
 //                        the frame window, the shown dialogs' titles and the tree
+//   enabled PATH         writes "menu ID on|off" and "tool ID on|off" for each command of
+//                        the menus and the tool bar
 //   exit                 cancels any running dialog, then the Exit command
 // A failing line is reported on the standard error and ends the run with status 3.
 

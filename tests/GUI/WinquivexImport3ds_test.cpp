@@ -15,6 +15,7 @@
 
 #include "Dialogs/ThreeDSFixture.h"
 #include "GUI/WinquivexProgram.h"
+#include "GUI/WinquivexShots.h"
 #include "SampleObjects/MeshObject.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulatorTestSupport.h"
@@ -65,18 +66,7 @@ void expectTheGoldCube(const quivex_sample& sample, const std::string& where) {
   EXPECT_EQ((std::vector<double>(high, high + 3)), (std::vector<double>{10000, 10000, 20000})) << where;
 }
 
-class WinquivexImport3ds : public simtest::Simulator {
- protected:
-  void SetUp() override {
-    simtest::Simulator::SetUp();
-    if (!fs::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated"))
-      GTEST_SKIP() << "physical data not built";
-  }
-
-  std::string log() { return readWholeFile(dir.file("stderr.txt")); }
-
-  TempDir dir;
-};
+class WinquivexImport3ds : public WinquivexRunTest {};
 
 TEST_F(WinquivexImport3ds, TheImportedCubeJoinsTheSampleAndARunOfItFinishes) {
   using namespace threeds;

@@ -16,6 +16,18 @@ inline const std::string& winquivexProgram() {
   return path;
 }
 
+// Links the build's physical data into folder (a program folder); false when the data
+// was not built.
+inline bool linkPhysicalData(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(fs::path(QUIVEX_TEST_PROGRAM_DIR) / "Tabulated")) return false;
+  for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
+    std::error_code ignored;
+    fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, folder / name, ignored);
+  }
+  return true;
+}
+
 // Runs the program in dir on script (lines joined), with dir as its home and its own
 // data folder, the standard error into "stderr.txt"; returns the exit status.
 //
@@ -31,10 +43,7 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
   // data, so runs side by side never meet.
   const fs::path program = dir.file("program");
   fs::create_directories(program / "Settings");
-  for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-    std::error_code ignored;
-    fs::create_symlink(fs::path(QUIVEX_TEST_PROGRAM_DIR) / name, program / name, ignored);
-  }
+  linkPhysicalData(program);
   // The server picks a free display and writes its number once it accepts clients.
   const std::string display = dir.file("display.txt");
   // A number left by an earlier run in the same folder names a server that is gone.

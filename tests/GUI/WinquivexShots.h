@@ -16,12 +16,9 @@
 
 #include <wx/image.h>
 
+#include "GUI/WinquivexProgram.h"
 #include "Simulation/SimulatorTestSupport.h"
 #include "support/TempDir.h"
-
-inline bool physicalDataBuilt() {
-  return std::filesystem::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated");
-}
 
 inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -101,12 +98,7 @@ class WinquivexRunTest : public simtest::Simulator {
   void SetUp() override {
     simtest::Simulator::SetUp();
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!physicalDataBuilt()) GTEST_SKIP() << "physical data not built";
-    for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
-      std::error_code ignored;
-      std::filesystem::create_symlink(std::filesystem::path(QUIVEX_TEST_PROGRAM_DIR) / name,
-                                      std::filesystem::path(simtest::programDir()) / name, ignored);
-    }
+    if (!linkPhysicalData(simtest::programDir())) GTEST_SKIP() << "physical data not built";
   }
 
   std::string log() { return readWholeFile(dir.file("stderr.txt")); }
