@@ -28,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
 
 // The shown dialogs' titles in a dump of the program.
 std::vector<std::string> shownDialogs(const std::string& dump) { return dumpLines(dump, "dialog "); }
@@ -83,32 +82,20 @@ class WinquivexDisplayCommands : public WinquivexRunTest {
   // The example run at one scan point, with its trajectories, its distributions and
   // its deposited energy (on a coarse grid) kept, saved as "run.qvx".
   std::string makeRun(int electrons) {
-    quivex_simulator simulator(&ui, true);
-    simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
-    SimulatorFactory<quivex_simulator> factory(simulator);
-    std::vector<simulation_*> opened;
-    quivex_simulator_rw(factory).open(kExampleSim, ".sim", opened);
-    EXPECT_EQ(opened.size(), 1u);
-    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
-    simulation_options& options = simulation->data().definedOptions();
-    options.microscope.electronCount = electrons;
-    options.microscope.keepPointDistributions = 1;
-    OptionsDistributions& grid = options.distributions;
-    grid.energyByPositionEnabled = 1;
-    grid.energyGridLayout = GridCartesian;
-    for (int axis = 0; axis < 3; ++axis) {
-      grid.cartesianDivisions[axis] = 20;
-      grid.cartesianSize[axis] = 1600.0;
-    }
-    grid.gridCentre[2] = 800.0;  // below the surface, where the energy goes
-    simulation->data().definedPositions = {{0, 0, 0}};
-    simulation->applyDefinedSettings();
-    const quivex_error result = simulator.runSimulation(simulation.get());
-    EXPECT_EQ(result.code, ErrorNone) << result.detail;
-    EXPECT_TRUE(simtest::leavesTheLauncher(simulator));
-    const std::string path = dir.file("run.qvx");
-    quivex_simulator_rw(factory).save({simulation.get()}, path, ".qvx");
-    return path;
+    return saveExampleRun("run.qvx", true, [electrons](simulation_data& data) {
+      simulation_options& options = data.definedOptions();
+      options.microscope.electronCount = electrons;
+      options.microscope.keepPointDistributions = 1;
+      OptionsDistributions& grid = options.distributions;
+      grid.energyByPositionEnabled = 1;
+      grid.energyGridLayout = GridCartesian;
+      for (int axis = 0; axis < 3; ++axis) {
+        grid.cartesianDivisions[axis] = 20;
+        grid.cartesianSize[axis] = 1600.0;
+      }
+      grid.gridCentre[2] = 800.0;  // below the surface, where the energy goes
+      data.definedPositions = {{0, 0, 0}};
+    });
   }
 
   // Script lines that export the view's picture as name.bmp.

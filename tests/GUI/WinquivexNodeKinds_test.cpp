@@ -69,32 +69,26 @@ class WinquivexNodeKinds : public WinquivexRunTest {
   // distribution (the detected angle needs the backscattered sensor on) and the
   // energy matrices kept per point, saved as "kinds.qvx".
   std::string makeRunOfEveryKind(RunFacts& facts) {
-    quivex_simulator simulator(&ui, true);
-    simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
-    SimulatorFactory<quivex_simulator> factory(simulator);
-    std::vector<simulation_*> opened;
-    quivex_simulator_rw(factory).open(kExamples + "/bulk_cu_20keV.sim", ".sim", opened);
-    EXPECT_EQ(opened.size(), 1u);
-    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
-    simulation_options& options = simulation->data().definedOptions();
-    options.microscope.electronCount = 40;
-    options.microscope.keepPointDistributions = 1;
-    options.advBackSet.useSensor = 1;
-    options.advBackSet.sensorMatrix =
-        Matrix2D(OptionsAdvBackSet::kSensorMatrixSize, OptionsAdvBackSet::kSensorMatrixSize, 1.0);
-    options.advBackSet.matrixLoaded = 1;
-    simulation->data().definedPositions = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}};
-    simulation->applyDefinedSettings();
-    const quivex_error result = simulator.runSimulation(simulation.get());
-    EXPECT_EQ(result.code, ErrorNone) << result.detail;
-    EXPECT_TRUE(simtest::leavesTheLauncher(simulator));
+    return saveExampleRun("kinds.qvx", true, [](simulation_data& data) {
+      simulation_options& options = data.definedOptions();
+      options.microscope.electronCount = 40;
+      options.microscope.keepPointDistributions = 1;
+      options.advBackSet.useSensor = 1;
+      options.advBackSet.sensorMatrix =
+          Matrix2D(OptionsAdvBackSet::kSensorMatrixSize, OptionsAdvBackSet::kSensorMatrixSize, 1.0);
+      options.advBackSet.matrixLoaded = 1;
+      data.definedPositions = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}};
+    }, [&facts](simulation_& simulation) { noteRunFacts(simulation, facts); });
+  }
 
-    const OptionsDistributions& grid = simulation->data().inForceOptions().distributions;
+  // What the exports of the run are checked against.
+  static void noteRunFacts(simulation_& simulation, RunFacts& facts) {
+    const OptionsDistributions& grid = simulation.data().inForceOptions().distributions;
     for (int axis = 0; axis < 3; ++axis) {
       facts.divisions[axis] = grid.cartesianDivisions[axis];
       facts.divisionSize[axis] = grid.cartesianSize[axis] / grid.cartesianDivisions[axis];
     }
-    simulation->forEachScanPoint([&](scan_point& point) {
+    simulation.forEachScanPoint([&](scan_point& point) {
       facts.points.push_back(
           {{point.position[0], point.position[1], point.position[2]}, point.results.backscatteredCount});
       if (point.position[0] != 0.0) return;
@@ -115,9 +109,6 @@ class WinquivexNodeKinds : public WinquivexRunTest {
         if (!voxels.empty()) facts.energyMaximum = *std::max_element(voxels.begin(), voxels.end());
       }
     });
-    const std::string path = dir.file("kinds.qvx");
-    quivex_simulator_rw(factory).save({simulation.get()}, path, ".qvx");
-    return path;
   }
 
   int run(const std::vector<std::string>& script) { return runProgram(dir, script, "nosplash"); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,7 +18,10 @@
 #include <wx/image.h>
 
 #include "GUI/WinquivexProgram.h"
+#include "Options/OptionsRuntime.h"
+#include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulatorTestSupport.h"
+#include "Simulation/quivex_simulator_rw.h"
 #include "support/TempDir.h"
 
 inline std::vector<std::string> lines(const std::string& text) {
@@ -102,6 +106,31 @@ class WinquivexRunTest : public simtest::Simulator {
   }
 
   std::string log() { return readWholeFile(dir.file("stderr.txt")); }
+
+  // The copper example run through the engine once adjust has set its defined options
+  // and positions, shown to look (when given) and saved in dir as name (".qvx").
+  std::string saveExampleRun(const std::string& name, bool keepAllTrajectories,
+                             const std::function<void(simulation_data&)>& adjust,
+                             const std::function<void(simulation_&)>& look = {}) {
+    quivex_simulator simulator(&ui, true);
+    if (keepAllTrajectories) simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
+    SimulatorFactory<quivex_simulator> factory(simulator);
+    std::vector<simulation_*> opened;
+    quivex_simulator_rw(factory).open(std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim", ".sim",
+                                      opened);
+    EXPECT_EQ(opened.size(), 1u);
+    if (opened.empty()) return "";
+    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
+    adjust(simulation->data());
+    simulation->applyDefinedSettings();
+    const quivex_error result = simulator.runSimulation(simulation.get());
+    EXPECT_EQ(result.code, ErrorNone) << result.detail;
+    EXPECT_TRUE(simtest::leavesTheLauncher(simulator));
+    if (look) look(*simulation);
+    const std::string path = dir.file(name);
+    quivex_simulator_rw(factory).save({simulation.get()}, path, ".qvx");
+    return path;
+  }
 
   TempDir dir;
 };

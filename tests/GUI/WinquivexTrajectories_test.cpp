@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
 
 // Pixels of a picture whose red, green and blue differ: the blank display is black and
 // white, the sample and the axes are grey, so only drawn trajectories count.
@@ -38,22 +37,10 @@ class WinquivexTrajectories : public WinquivexRunTest {
  protected:
   // The example run on two points with every trajectory kept, saved as "kept.qvx".
   std::string makeRunWithKeptTrajectories() {
-    quivex_simulator simulator(&ui, true);
-    simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
-    SimulatorFactory<quivex_simulator> factory(simulator);
-    std::vector<simulation_*> opened;
-    quivex_simulator_rw(factory).open(kExampleSim, ".sim", opened);
-    EXPECT_EQ(opened.size(), 1u);
-    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
-    simulation->data().definedOptions().microscope.electronCount = 30;
-    simulation->data().definedPositions = {{0, 0, 0}, {20, 0, 0}};
-    simulation->applyDefinedSettings();
-    const quivex_error result = simulator.runSimulation(simulation.get());
-    EXPECT_EQ(result.code, ErrorNone) << result.detail;
-    EXPECT_TRUE(simtest::leavesTheLauncher(simulator));
-    const std::string path = dir.file("kept.qvx");
-    quivex_simulator_rw(factory).save({simulation.get()}, path, ".qvx");
-    return path;
+    return saveExampleRun("kept.qvx", true, [](simulation_data& data) {
+      data.definedOptions().microscope.electronCount = 30;
+      data.definedPositions = {{0, 0, 0}, {20, 0, 0}};
+    });
   }
 
   // The program on script, in a program folder of its own with the build's data.

@@ -143,23 +143,11 @@ TEST_F(Winquivex, EndingWhileADialogRunsCancelsItFirst) {
 class WinquivexResults : public WinquivexRunTest {
  protected:
   std::string makeRun1() {
-    quivex_simulator simulator(&ui, true);
-    SimulatorFactory<quivex_simulator> factory(simulator);
-    std::vector<simulation_*> opened;
-    quivex_simulator_rw(factory).open(kExampleSim, ".sim", opened);
-    EXPECT_EQ(opened.size(), 1u);
-    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
-    simulation_options& options = simulation->data().definedOptions();
-    options.microscope.electronCount = 40;
-    options.microscope.keepPointDistributions = 1;
-    simulation->data().definedPositions = {{10, 0, 0}, {0, 5, 0}, {0, 0, 0}, {0, 0, -1}};
-    simulation->applyDefinedSettings();
-    const quivex_error result = simulator.runSimulation(simulation.get());
-    EXPECT_EQ(result.code, ErrorNone) << result.detail;
-    EXPECT_TRUE(simtest::leavesTheLauncher(simulator));
-    const std::string path = dir.file("run1.qvx");
-    quivex_simulator_rw(factory).save({simulation.get()}, path, ".qvx");
-    return path;
+    return saveExampleRun("run1.qvx", false, [](simulation_data& data) {
+      data.definedOptions().microscope.electronCount = 40;
+      data.definedOptions().microscope.keepPointDistributions = 1;
+      data.definedPositions = {{10, 0, 0}, {0, 5, 0}, {0, 0, 0}, {0, 0, -1}};
+    });
   }
 
   // Any argument keeps the splash away, which would cover the view in the shots.
