@@ -9,9 +9,14 @@
 #include <wx/textctrl.h>
 
 #include "Application/ApplicationTestSupport.h"
+#include "Dialogs/ADFSetDlg.h"
+#include "Dialogs/AdvBackSet_dlg.h"
+#include "Dialogs/CGraphOptionsDlg.h"
+#include "Dialogs/CIntensityOptionDlg.h"
 #include "Dialogs/Distribution_Dlg.h"
 #include "Dialogs/Micro_Dlg.h"
 #include "Dialogs/Options_Dlg.h"
+#include "Dialogs/Physic_Model_Select_Dlg.h"
 #include "Dialogs/wx/WxChangesNoticeDlg.h"
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxOpenDialogAction.h"
@@ -167,10 +172,16 @@ TEST_F(OpenerWindows, EachSettingsCommandOpensItsDialogAndOkAppliesWhatCancelKee
        [&] { return options.distributions.backscatteredAngle.divisions; }},
       {CommandId::RuntimeOption, "Options", Options_Dlg::IdMaxThreads,
        [&] { return simulator().runtimeOptions().maxThreads; }},
-      {CommandId::ChangePhysicalModels, "Select Physics Model", 0, nullptr},
-      {CommandId::AdfSensorSettings, "ADF Sensor Settings", 0, nullptr},
-      {CommandId::DistributionDisplayOptions, "Graph Options", 0, nullptr},
-      {CommandId::IntensityDistributionDisplayOptions, "Intensity Graph Properties", 0, nullptr},
+      {CommandId::ChangePhysicalModels, "Select Physics Model", Physic_Model_Select_Dlg::IdMaxSecondaryOrder,
+       [&] { return options.physicModel.maxSecondaryOrder; }},
+      {CommandId::AdfSensorSettings, "ADF Sensor Settings", ADFSetDlg::kMaxKeptAnglesId,
+       [&] { return options.adf.maxKeptAngles; }},
+      {CommandId::BackscatteredSensorSettings, "Backscattered Electron Sensor Settings", AdvBackSet_dlg::kWorkingDistanceId,
+       [&] { return static_cast<int>(options.advBackSet.workingDistance); }},
+      {CommandId::DistributionDisplayOptions, "Graph Options", CGraphOptionsDlg::kTabsXId,
+       [&] { return frame().mainView()->displaySettings().graph.tabsX; }},
+      {CommandId::IntensityDistributionDisplayOptions, "Intensity Graph Properties", CIntensityOptionDlg::kMaxId,
+       [&] { return static_cast<int>(frame().mainView()->displaySettings().intensity.scaleMaximum); }},
   };
   // A change taken by OK may be followed by the changes notice: OK it as it shows.
   settingsDialogOpenedHook = [](wxWindow* dialog) {
