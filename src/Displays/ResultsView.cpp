@@ -203,6 +203,7 @@ void ResultsView::editDisplaySettings() {
   if (frame_->dialogOpener().showDisplayOptions(settings_) != 0) return;
   copyMouseSettings(settings_.display, display_->camera());
   copyMouseSettings(settings_.display, settings_.viewTransform);
+  if (toolbox_ && window_) toolbox_->updateButtons();
   draw();
 }
 

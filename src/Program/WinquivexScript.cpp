@@ -172,6 +172,7 @@ void WinquivexScript::onTimer(wxTimerEvent&) {
     timer_.Stop();
     return;
   }
+  if (*commandsQueued_ > 0) return;
   try {
     const std::string line = lines_[next_];
     if (run(line) && next_ < lines_.size()) {
@@ -199,6 +200,13 @@ bool WinquivexScript::run(const std::string& line) {
   } else if (verb == "command") {
     wxCommandEvent command(wxEVT_MENU, std::stoi(rest));
     frame->GetEventHandler()->AddPendingEvent(command);
+    // Queued behind the command: the next line waits until the command has run, or
+    // until the dialog it opened runs its own loop (which goes on with the queue).
+    ++*commandsQueued_;
+    std::weak_ptr<int> queued = commandsQueued_;
+    frame->CallAfter([queued] {
+      if (auto count = queued.lock()) --*count;
+    });
   } else if (verb == "select") {
     WxResultsTreeControl& tree = *frame->treeControl();
     wxTreeItemId found;

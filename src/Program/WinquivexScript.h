@@ -4,7 +4,8 @@
 // (commands go to the frame window as menu events, dialogs take queued answers):
 //   file PATH            the next file dialog chooses PATH ("file" alone cancels)
 //   answer yes|no        the next question's answer
-//   command ID           a menu command
+//   command ID           a menu command; the next line waits until it has run (or
+//                        until the dialog it opened is running)
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish
 //   window [TITLE]       later press, type, menu and dialog-shot lines act on the shown
@@ -32,6 +33,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,8 @@ class WinquivexScript : public wxEvtHandler {
   bool waiting_ = false;
   // Set by exit or a failure: running dialogs are cancelled before the Exit command.
   bool exiting_ = false;
+  // Menu commands posted to the frame and not yet run.
+  std::shared_ptr<int> commandsQueued_ = std::make_shared<int>(0);
   // Empty: dialog lines act on the modal dialog.
   std::string targetTitle_;
   std::chrono::steady_clock::time_point waitUntil_;
