@@ -69,46 +69,51 @@ WxLayerDialog::WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator
   bottom->Add(new wxButton(this, kLayerCreateOrModify, "Create or Modify"), 0, wxRIGHT, 4);
   bottom->AddStretchSpacer();
   auto* import = new wxButton(this, wxID_ANY, "Import");
-  import->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { runCommand(kLayerImport);
-});
-importButton_ = import;
-import->Show(isAdvancedModeEnabled());
-bottom->Add(import, 0, wxRIGHT, 4);
-bottom->Add(new wxButton(this, kLayerMerge, "Merge Selected Layers"), 0, wxRIGHT, 4);
-bottom->Add(new wxButton(this, kLayerUnmerge, "Unmerge Selected Layers"), 0, wxRIGHT, 4);
-bottom->AddStretchSpacer();
-const bool wizard = dialog_.isWizard();
-for (const Item& item : {Item{kLayerNext, "Next -->"}, Item{kLayerFinish, "Finish"}, Item{kLayerCancel, "Cancel"}}) {
-  auto* button = new wxButton(this, item.id, item.text);
-  button->Show(wizard);
-  bottom->Add(button, 0, wxRIGHT, 4);
-}
-auto* done = new wxButton(this, wxID_OK, "Done");
-done->Show(!wizard);
-bottom->Add(done);
-top->Add(bottom, 0, wxEXPAND | wxALL, 6);
-SetSizer(top);
-SetMinSize(wxSize(600, 400));
+  import->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { runCommand(kLayerImport); });
+  importButton_ = import;
+  import->Show(isAdvancedModeEnabled());
+  bottom->Add(import, 0, wxRIGHT, 4);
+  bottom->Add(new wxButton(this, kLayerMerge, "Merge Selected Layers"), 0, wxRIGHT, 4);
+  bottom->Add(new wxButton(this, kLayerUnmerge, "Unmerge Selected Layers"), 0, wxRIGHT, 4);
+  bottom->AddStretchSpacer();
+  const bool wizard = dialog_.isWizard();
+  for (const Item& item : {Item{kLayerNext, "Next -->"}, Item{kLayerFinish, "Finish"}, Item{kLayerCancel, "Cancel"}}) {
+    auto* button = new wxButton(this, item.id, item.text);
+    button->Show(wizard);
+    bottom->Add(button, 0, wxRIGHT, 4);
+  }
+  auto* done = new wxButton(this, wxID_OK, "Done");
+  done->Show(!wizard);
+  bottom->Add(done);
+  top->Add(bottom, 0, wxEXPAND | wxALL, 6);
+  SetSizer(top);
+  // Never narrower than the row of buttons, whichever of them the mode shows.
+  wxSize least = top->GetMinSize();
+  least.IncTo(wxSize(600, 400));
+  SetMinClientSize(least);
+  wxSize size = GetClientSize();
+  size.IncTo(least);
+  SetClientSize(size);
 
-Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
-Bind(wxEVT_MENU, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
-// The close box and Escape end the dialog like "Done".
-Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endModalByHand(wxID_OK); });
-Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-  if (e.GetKeyCode() == WXK_ESCAPE)
-    endModalByHand(wxID_OK);
-  else
-    e.Skip();
-});
-list_->Bind(wxEVT_LEFT_DOWN, &WxLayerDialog::onListClick, this);
-list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) {
-  reportingErrors(host_, [&] { dialog_.openComposition(static_cast<int>(e.GetIndex())); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
+  // The close box and Escape end the dialog like "Done".
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endModalByHand(wxID_OK); });
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE)
+      endModalByHand(wxID_OK);
+    else
+      e.Skip();
+  });
+  list_->Bind(wxEVT_LEFT_DOWN, &WxLayerDialog::onListClick, this);
+  list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) {
+    reportingErrors(host_, [&] { dialog_.openComposition(static_cast<int>(e.GetIndex())); });
+    refill();
+  });
+
+  toolbox_ = new WxSampleToolbox(this, preview_.preview, &dialog_.sample(), dialog_.camera());
+  host_.toolbox = toolbox_;
   refill();
-});
-
-toolbox_ = new WxSampleToolbox(this, preview_.preview, &dialog_.sample(), dialog_.camera());
-host_.toolbox = toolbox_;
-refill();
 }
 
 WxLayerDialog::~WxLayerDialog() {
