@@ -53,6 +53,16 @@ Vector3 positionOf(const scan_point& point) { return Vector3(point.position[0], 
 
 bool keepsDetectedAngle(const simulation_options& options) { return options.advBackSet.useSensor != 0; }
 
+// How much of an electron leaving at its last point in its last direction the
+// backscattered-electron sensor sees.
+double exitSensorEfficiency(const OptionsAdvBackSet& sensor, const electron_trajectory& trajectory) {
+  const trajectory_collision& last = *trajectory.collisions.back();
+  const double u = trajectory.u, v = trajectory.v, w = trajectory.w;
+  return sensorEfficiency(sensor.sensorMatrix, last.x / 1000000.0, last.y / 1000000.0, u, v,
+                          std::fabs(std::atan(w / std::sqrt(u * u + v * v))), std::fabs(std::atan(v / u)),
+                          sensor.matrixDivisionX, sensor.matrixDivisionY, sensor.workingDistance);
+}
+
 }  // namespace
 
 ScanPointCalculator::ScanPointCalculator(scan_point* point) : point_(point) {}
@@ -256,9 +266,7 @@ void ScanPointCalculator::countExit(const simulation_options& options, IRandomNu
                                     electron_trajectory& trajectory) {
   if (trajectory.collisions.empty()) return;
   scan_point_results& results = point_->results;
-  const trajectory_collision& last = *trajectory.collisions.back();
-  const double energy = last.energy;
-  const double u = trajectory.u, v = trajectory.v, w = trajectory.w;
+  const double energy = trajectory.collisions.back()->energy;
 
   if (trajectory.flags & TrajectoryBackscattered) {
     if (options.microscope.generateSecondaryElectrons && options.physicModel.minimumElectronEnergy > energy) {
@@ -268,10 +276,7 @@ void ScanPointCalculator::countExit(const simulation_options& options, IRandomNu
     ++results.backscatteredCount;
     const OptionsAdvBackSet& sensor = options.advBackSet;
     if (!sensor.useSensor) return;
-    const double efficiency =
-        sensorEfficiency(sensor.sensorMatrix, last.x / 1000000.0, last.y / 1000000.0, u, v,
-                         std::fabs(std::atan(w / std::sqrt(u * u + v * v))), std::fabs(std::atan(v / u)),
-                         sensor.matrixDivisionX, sensor.matrixDivisionY, sensor.workingDistance);
+    const double efficiency = exitSensorEfficiency(sensor, trajectory);
     if (!sensor.filterByEnergy) {
       results.sensorSignal += efficiency;
       return;
@@ -310,8 +315,11 @@ void ScanPointCalculator::accumulateDistributions(const simulation_options& opti
     if (distributions.backscatteredRadius.enabled)
       recordSurfaceRadius(results.surfaceRadius.get(), results.surfaceRadiusEnergy.get(), recorded);
     if (distributions.backscatteredAngle.enabled) {
-      // Kept as it has always been: the last point's z is the detected entries' weight.
-      const double weight = trajectory.collisions.empty() ? 0.0 : trajectory.collisions.back()->z;
+      // The detected entries carry what the sensor sees of the electron, as the
+      // sensor signal counts it.
+      const double weight = backscattered && options.advBackSet.useSensor && !trajectory.collisions.empty()
+                                ? exitSensorEfficiency(options.advBackSet, trajectory)
+                                : 0.0;
       recordBackscatterAngle(recorded, angle, weight, results.backscatteredAngle.get(),
                              results.detectedBackscatteredAngle.get(), options.advBackSet);
     }

@@ -406,6 +406,36 @@ TEST_F(CalculatorSteps, EnergyFilterInterpolatesBetweenTableEntries) {
   EXPECT_EQ(point_.results.sensorSignal, 1.0);
 }
 
+// The detected backscattered angles add up to the sensor signal, whatever the height
+// of the point the electron leaves from.
+TEST_F(CalculatorSteps, DetectedAnglesCarryTheSensorSignal) {
+  OptionsAdvBackSet& sensor = options_.advBackSet;
+  sensor.useSensor = 1;
+  sensor.sensorMatrix = Matrix2D(101, 101, 0.25);
+  sensor.matrixDivisionX = sensor.matrixDivisionY = 1.0;
+  sensor.workingDistance = 10.0;
+  sensor.filterMinimumEnergy = 0.0;
+  sensor.filterMaximumEnergy = 1.0;
+  for (int i = 0; i < OptionsAdvBackSet::kFilterValueCount; ++i) sensor.filterValues[i] = 0.5;
+  options_.microscope.generateSecondaryElectrons = 0;
+  options_.distributions.backscatteredAngle.enabled = 1;
+  const double c = std::sqrt(0.5);
+  for (const int filter : {0, 1}) {
+    SCOPED_TRACE(filter);
+    sensor.filterByEnergy = filter;
+    point_.results.sensorSignal = 0.0;
+    point_.results.backscatteredAngle.reset(new GraphData(90, 0, 0, "a", "x", "y", 0.0, 90.0));
+    point_.results.detectedBackscatteredAngle.reset(new GraphData(90, 0, 0, "d", "x", "y", 0.0, 90.0));
+    std::unique_ptr<electron_trajectory> exit(exitWith(TrajectoryBackscattered, 0.5, 0.5, 0.5, -c));
+    exit->collisions.back()->z = -17500.0;
+    calculator_.countExit(options_, *generator_, *exit);
+    calculator_.accumulateDistributions(options_, *exit);
+    EXPECT_EQ(sumOf(point_.results.backscatteredAngle->values()), 1.0);
+    EXPECT_GT(point_.results.sensorSignal, 0.0);
+    EXPECT_NEAR(sumOf(point_.results.detectedBackscatteredAngle->values()), point_.results.sensorSignal, 1e-12);
+  }
+}
+
 TEST_F(CalculatorSteps, SurfaceRadiusNormalisationPerRingArea) {
   scan_point_results& r = point_.results;
   r.surfaceRadius.reset(new GraphData(4, 0, 0, "r", "x", "y", 0.0, 4.0));
