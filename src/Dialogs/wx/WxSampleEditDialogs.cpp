@@ -9,6 +9,7 @@
 
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
+#include "Dialogs/wx/WxFieldDialog.h"
 
 namespace {
 
@@ -106,14 +107,14 @@ void WxSampleObjectEditorDialog::onOK(wxCommandEvent&) {
 }
 
 WxTranslateDialog::WxTranslateDialog(wxWindow* parent, Vector3& offset)
-    : wxDialog(parent, 248, "Translate object(s)"), offset_(offset) {
+    : wxDialog(parent, DialogSampleObjectsTranslate::kDialogId, "Translate object(s)"), dialog_(offset) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(this, wxID_ANY, "Apply this translation to all the selectionned objects?"), 0, wxALL, 8);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   const char* labels[3] = {"X (nm):", "Y (nm):", "Z (nm):"};
   for (int i = 0; i < 3; ++i) {
     row->Add(new wxStaticText(this, wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    edits_[i] = new wxTextCtrl(this, 1461 + i, "0");
+    edits_[i] = new wxTextCtrl(this, DialogSampleObjectsTranslate::kFirstEditId + i, dialog_.editText(i));
     row->Add(edits_[i], 1, wxRIGHT, 8);
   }
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
@@ -123,26 +124,22 @@ WxTranslateDialog::WxTranslateDialog(wxWindow* parent, Vector3& offset)
 }
 
 void WxTranslateDialog::onOK(wxCommandEvent&) {
-  double values[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    if (!parseFieldDouble(edits_[i]->GetValue().ToStdString(), values[i])) {
-      wxMessageBox(kEnterNumberMessage, "Error", wxOK | wxICON_ERROR, this);
-      edits_[i]->SetFocus();
-      return;
-    }
-  }
-  offset_ = Vector3(values[0], values[1], values[2]);
-  EndModal(wxID_OK);
+  const std::array<std::string, 3> texts = {edits_[0]->GetValue().utf8_string(), edits_[1]->GetValue().utf8_string(),
+                                            edits_[2]->GetValue().utf8_string()};
+  if (const std::optional<FieldMessage> refused = dialog_.onOK(texts))
+    showDialogMessage(this, *refused);
+  else
+    EndModal(wxID_OK);
 }
 
 WxMergeOptionsDialog::WxMergeOptionsDialog(wxWindow* parent, MergeRadiusValues& values)
-    : wxDialog(parent, 201, "Merge Options"), values_(values) {
+    : wxDialog(parent, CMergeRadiusDlg::kDialogId, "Merge Options"), dialog_(values) {
   auto* grid = new wxFlexGridSizer(2, 5, 5);
   grid->Add(new wxStaticText(this, wxID_ANY, "Radius of Blending Zone:"), 0, wxALIGN_CENTER_VERTICAL);
-  radius_ = new wxTextCtrl(this, 1267, formatFieldDouble(values.radius));
+  radius_ = new wxTextCtrl(this, CMergeRadiusDlg::kRadiusId, dialog_.radiusText());
   grid->Add(radius_, 1, wxEXPAND);
   grid->Add(new wxStaticText(this, wxID_ANY, "Number of Divisions:"), 0, wxALIGN_CENTER_VERTICAL);
-  divisions_ = new wxTextCtrl(this, 1268, std::to_string(values.divisions));
+  divisions_ = new wxTextCtrl(this, CMergeRadiusDlg::kDivisionsId, dialog_.divisionsText());
   grid->Add(divisions_, 1, wxEXPAND);
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(grid, 1, wxEXPAND | wxALL, 8);
@@ -152,19 +149,9 @@ WxMergeOptionsDialog::WxMergeOptionsDialog(wxWindow* parent, MergeRadiusValues& 
 }
 
 void WxMergeOptionsDialog::onOK(wxCommandEvent&) {
-  MergeRadiusValues read;
-  int divisions = 0;
-  if (!parseFieldDouble(radius_->GetValue().ToStdString(), read.radius) ||
-      !parseFieldInt(divisions_->GetValue().ToStdString(), divisions) || divisions < 0) {
-    wxMessageBox(kEnterNumberMessage, "Error", wxOK | wxICON_ERROR, this);
-    return;
-  }
-  read.divisions = static_cast<unsigned>(divisions);
-  const std::string refusal = checkMergeRadiusValues(read);
-  if (!refusal.empty()) {
-    wxMessageBox(refusal, "Error", wxOK | wxICON_ERROR, this);
-    return;
-  }
-  values_ = read;
-  EndModal(wxID_OK);
+  if (const std::optional<FieldMessage> refused =
+          dialog_.onOK(radius_->GetValue().utf8_string(), divisions_->GetValue().utf8_string()))
+    showDialogMessage(this, *refused);
+  else
+    EndModal(wxID_OK);
 }

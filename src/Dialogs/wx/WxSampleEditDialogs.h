@@ -4,7 +4,8 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
-#include "Dialogs/MergeRadiusValues.h"
+#include "Dialogs/CMergeRadiusDlg.h"
+#include "Dialogs/DialogSampleObjectsTranslate.h"
 #include "Dialogs/SampleObjectModifyDlg.h"
 
 class wxTextCtrl;
@@ -28,7 +29,7 @@ class WxTranslateDialog : public wxDialog {
 
  private:
   void onOK(wxCommandEvent&);
-  Vector3& offset_;
+  DialogSampleObjectsTranslate dialog_;
   wxTextCtrl* edits_[3] = {};
 };
 
@@ -38,7 +39,7 @@ class WxMergeOptionsDialog : public wxDialog {
 
  private:
   void onOK(wxCommandEvent&);
-  MergeRadiusValues& values_;
+  CMergeRadiusDlg dialog_;
   wxTextCtrl* radius_ = nullptr;
   wxTextCtrl* divisions_ = nullptr;
 };

@@ -1,0 +1,27 @@
+#pragma once
+// "Merge Options": the radius of the blending zone and the number of fillet steps the
+// merge and cut tools of the create-sample dialog take.
+
+#include <optional>
+#include <string>
+
+#include "Dialogs/MergeRadiusValues.h"
+#include "Dialogs/SettingsFieldExchange.h"
+
+class CMergeRadiusDlg {
+ public:
+  static constexpr int kDialogId = 201;
+  static constexpr int kRadiusId = 1267;     // "Radius of Blending Zone:", nm
+  static constexpr int kDivisionsId = 1268;  // "Number of Divisions:"
+
+  explicit CMergeRadiusDlg(MergeRadiusValues& values) : values_(values) {}
+
+  std::string radiusText() const;
+  std::string divisionsText() const;
+  // OK with the fields' texts: the values are taken, or the message is shown and the
+  // dialog stays open with the values untouched.
+  std::optional<FieldMessage> onOK(const std::string& radius, const std::string& divisions);
+
+ private:
+  MergeRadiusValues& values_;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// "Translate object(s)": the offset the create-sample dialog moves its selected objects
+// by, in nm along x, y and z.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "Dialogs/SettingsFieldExchange.h"
+#include "Sample/Vector3.h"
+
+class DialogSampleObjectsTranslate {
+ public:
+  static constexpr int kDialogId = 248;
+  static constexpr int kFirstEditId = 1461;  // x; y and z follow
+
+  explicit DialogSampleObjectsTranslate(Vector3& offset) : offset_(offset) {}
+
+  // Every field starts at 0, whatever the last translation was.
+  std::string editText(int axis) const;
+  // OK with the three texts: the offset is taken, or the message is shown (the focus on
+  // the first field that is not a number) and the offset stays untouched.
+  std::optional<FieldMessage> onOK(const std::array<std::string, 3>& texts);
+
+ private:
+  Vector3& offset_;
+};
