@@ -337,6 +337,22 @@ class CalculatorSteps : public ::testing::Test {
     return t;
   }
 
+  // The sensor on, seeing every exit with efficiency; its energy filter (off) spans
+  // 0 to 1 keV with filter(i) at entry i. Secondary electrons off.
+  template <class Filter>
+  OptionsAdvBackSet& useUniformSensor(double efficiency, Filter filter) {
+    OptionsAdvBackSet& sensor = options_.advBackSet;
+    sensor.useSensor = 1;
+    sensor.sensorMatrix = Matrix2D(101, 101, efficiency);
+    sensor.matrixDivisionX = sensor.matrixDivisionY = 1.0;
+    sensor.workingDistance = 10.0;
+    sensor.filterMinimumEnergy = 0.0;
+    sensor.filterMaximumEnergy = 1.0;
+    for (int i = 0; i < OptionsAdvBackSet::kFilterValueCount; ++i) sensor.filterValues[i] = filter(i);
+    options_.microscope.generateSecondaryElectrons = 0;
+    return sensor;
+  }
+
   std::unique_ptr<simulation_> sim_{newSimulationHandle(nullptr, &plainCreator())};
   simulation_options options_;
   scan_point point_{0, 0, 0, &sim_->data()};
@@ -378,16 +394,8 @@ TEST_F(CalculatorSteps, ExitCountingAtTheEdges) {
 }
 
 TEST_F(CalculatorSteps, EnergyFilterInterpolatesBetweenTableEntries) {
-  OptionsAdvBackSet& sensor = options_.advBackSet;
-  sensor.useSensor = 1;
+  OptionsAdvBackSet& sensor = useUniformSensor(1.0, [](int i) { return i; });
   sensor.filterByEnergy = 1;
-  sensor.sensorMatrix = Matrix2D(101, 101, 1.0);
-  sensor.matrixDivisionX = sensor.matrixDivisionY = 1.0;
-  sensor.workingDistance = 10.0;
-  sensor.filterMinimumEnergy = 0.0;
-  sensor.filterMaximumEnergy = 1.0;
-  for (int i = 0; i < OptionsAdvBackSet::kFilterValueCount; ++i) sensor.filterValues[i] = i;
-  options_.microscope.generateSecondaryElectrons = 0;
   const double c = std::sqrt(0.5);
   const struct {
     double energy;
@@ -409,15 +417,7 @@ TEST_F(CalculatorSteps, EnergyFilterInterpolatesBetweenTableEntries) {
 // The detected backscattered angles add up to the sensor signal, whatever the height
 // of the point the electron leaves from.
 TEST_F(CalculatorSteps, DetectedAnglesCarryTheSensorSignal) {
-  OptionsAdvBackSet& sensor = options_.advBackSet;
-  sensor.useSensor = 1;
-  sensor.sensorMatrix = Matrix2D(101, 101, 0.25);
-  sensor.matrixDivisionX = sensor.matrixDivisionY = 1.0;
-  sensor.workingDistance = 10.0;
-  sensor.filterMinimumEnergy = 0.0;
-  sensor.filterMaximumEnergy = 1.0;
-  for (int i = 0; i < OptionsAdvBackSet::kFilterValueCount; ++i) sensor.filterValues[i] = 0.5;
-  options_.microscope.generateSecondaryElectrons = 0;
+  OptionsAdvBackSet& sensor = useUniformSensor(0.25, [](int) { return 0.5; });
   options_.distributions.backscatteredAngle.enabled = 1;
   const double c = std::sqrt(0.5);
   for (const int filter : {0, 1}) {
