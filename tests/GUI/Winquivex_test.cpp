@@ -138,6 +138,24 @@ TEST_F(Winquivex, EndingWhileADialogRunsCancelsItFirst) {
   EXPECT_EQ(run({"command 32775", "exit"}), 0) << log();
 }
 
+// "Modify Sample" works on the shown simulation's sample: the layer window lists its
+// regions (a row opens that region's composition), and "Done" brings the notice that
+// changes count from the next run.
+TEST_F(Winquivex, ModifySampleOpensTheLayersOfTheShownSample) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]", "command 32771",
+                 "window Edit Layers", "dump " + dir.file("layers.txt"), "activate Substrate Inside", "window",
+                 "dump " + dir.file("composition.txt"), "press ok", "window Edit Layers", "press ok", "window",
+                 "dump " + dir.file("notice.txt"), "press ok", "dump " + dir.file("done.txt"), "exit"},
+                "nosplash"),
+            0)
+      << log();
+  EXPECT_EQ(dumpLines(dir.file("layers.txt"), "dialog "), (std::vector<std::string>{"Edit Layers", "Toolbox"}));
+  const std::vector<std::string> composition = dumpLines(dir.file("composition.txt"), "dialog ");
+  EXPECT_NE(std::find(composition.begin(), composition.end(), "Layer Chemical Composition"), composition.end());
+  EXPECT_EQ(dumpLines(dir.file("notice.txt"), "dialog "), (std::vector<std::string>{"Help Popup"}));
+  EXPECT_TRUE(dumpLines(dir.file("done.txt"), "dialog ").empty());
+}
+
 // A run of the console's example with data kept for each of four scan points, saved
 // as "run1.qvx" the way the console saves its results.
 class WinquivexResults : public WinquivexRunTest {
