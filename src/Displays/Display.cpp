@@ -9,8 +9,8 @@ void fillWhiteRect(Canvas2D& canvas, const PixelRect& rect) {
 }
 
 DisplayBlank::DisplayBlank(DisplaySettings* settings, int width, int height)
-    : Display(DisplayKind::Blank, settings), width_(width), height_(height) {}
+    : Display(DisplayKind::Blank, settings, width, height) {}
 
 void DisplayBlank::draw(DrawTarget& target) {
-  if (target.canvas) fillWhiteRect(*target.canvas, {0, 0, width_, height_});
+  if (target.canvas) fillWhiteRect(*target.canvas, {0, 0, width(), height()});
 }

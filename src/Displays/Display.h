@@ -30,7 +30,9 @@ enum MouseFlag : unsigned {
 class Display {
  public:
   // settings belongs to the view and outlives the display. The camera starts reset.
-  Display(int kind, DisplaySettings* settings) : kind_(kind), settings_(settings) {}
+  // width and height are the view's client size in pixels.
+  Display(int kind, DisplaySettings* settings, int width = 0, int height = 0)
+      : kind_(kind), settings_(settings), width_(width), height_(height) {}
   virtual ~Display() = default;
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -62,11 +64,21 @@ class Display {
   DisplaySettings* settings() const { return settings_; }
   ViewTransform& camera() { return camera_; }
   const ViewTransform& camera() const { return camera_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ protected:
+  void setSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
 
  private:
   int kind_;
   DisplaySettings* settings_;
   ViewTransform camera_;
+  int width_;
+  int height_;
 };
 
 // White, outlined by a solid black one-pixel pen; clears the background of the
@@ -79,13 +91,6 @@ class DisplayBlank : public Display {
   DisplayBlank(DisplaySettings* settings, int width, int height);
 
   void draw(DrawTarget& target) override;
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-
- private:
-  int width_;
-  int height_;
 };
 
 // The five mouse settings the view hands on to a new display and to its own camera:

@@ -14,9 +14,7 @@ Display_Energy_Density::Display_Energy_Density(simulation_* simulation, const Sc
                                                simulation_options* options, quivex_sample* sample,
                                                QuivexUIMessageInterface* ui, DisplaySettings* settings, int width,
                                                int height, bool wholeScan)
-    : Display(DisplayKind::EnergyScan, settings),
-      width_(width),
-      height_(height),
+    : Display(DisplayKind::EnergyScan, settings, width, height),
       wholeScan_(wholeScan),
       simulationShown_(simulation),
       scanPoint_(lock),

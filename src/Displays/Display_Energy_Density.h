@@ -43,15 +43,11 @@ class Display_Energy_Density : public Display {
   bool drawsAxes() const { return axes_ != 0; }
   const quivex_sample* sample() const { return sample_; }
   const OptionsEnergyByPosition& energyOptions() const;
-  int width() const { return width_; }
-  int height() const { return height_; }
   PixelPoint lastMouse() const { return lastMouse_; }
 
  private:
   EnergyMatrix* chooseMatrix();
 
-  int width_;
-  int height_;
   EnergyDensityMap shown_;
   int axes_ = 0;
   PixelPoint lastMouse_;

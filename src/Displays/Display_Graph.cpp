@@ -7,17 +7,15 @@
 
 Display_Graph::Display_Graph(int kind, DisplaySettings* settings, GraphData* data, int width, int height,
                              OpenDialogAction* opener)
-    : Display(kind, settings),
-      width_(width),
-      height_(height),
+    : Display(kind, settings, width, height),
       data_(data),
       graphOptions_(&settings->graph),
       opener_(opener) {}
 
 void Display_Graph::draw(DrawTarget& target) {
   if (!target.canvas) return;
-  fillWhiteRect(*target.canvas, {0, 0, width_, height_});
-  drawGraph(*target.canvas, xOrigin_, yOrigin_, width_, height_);
+  fillWhiteRect(*target.canvas, {0, 0, width(), height()});
+  drawGraph(*target.canvas, xOrigin_, yOrigin_, width(), height());
 }
 
 void Display_Graph::drawGraph(Canvas2D& canvas, int x0, int y0, int w, int h) {

@@ -28,14 +28,10 @@ class Display_Graph : public Display {
   void drawGraph(Canvas2D& canvas, int x0, int y0, int w, int h);
 
   GraphData* data() const { return data_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
 
  private:
   int xOrigin_ = 0;
   int yOrigin_ = 0;
-  int width_;
-  int height_;
   GraphData* data_;
   OptionsGraph* graphOptions_;
   OpenDialogAction* opener_;

@@ -54,21 +54,19 @@ GraphGrid graphGridFor(int cells) {
 
 Display_GraphAll::Display_GraphAll(DisplaySettings* settings, const ScanPointLock& lock,
                                    const simulation_options* options, int width, int height)
-    : Display(DisplayKind::AllDistributions, settings),
-      width_(width),
-      height_(height),
+    : Display(DisplayKind::AllDistributions, settings, width, height),
       options_(options),
       scanPoint_(lock) {}
 
 void Display_GraphAll::draw(DrawTarget& target) {
   if (!target.canvas) return;
-  fillWhiteRect(*target.canvas, {0, 0, width_, height_});
+  fillWhiteRect(*target.canvas, {0, 0, width(), height()});
   if (!options_ || !scanPoint_) return;
 
   const std::vector<int> kinds = enabledDistributionKinds(*options_);
   const GraphGrid grid = graphGridFor(static_cast<int>(kinds.size()));
-  const int cellWidth = width_ / grid.columns;
-  const int cellHeight = height_ / grid.rows;
+  const int cellWidth = width() / grid.columns;
+  const int cellHeight = height() / grid.rows;
   for (size_t cell = 0; cell < kinds.size(); ++cell) {
     GraphData* data = distributionOfKind(scanPoint_->results, kinds[cell]);
     // A distribution missing from the results leaves its cell empty.

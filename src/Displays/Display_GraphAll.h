@@ -35,12 +35,8 @@ class Display_GraphAll : public Display {
   // ranges remain in the graph options afterwards.
   void draw(DrawTarget& target) override;
 
-  int width() const { return width_; }
-  int height() const { return height_; }
 
  private:
-  int width_;
-  int height_;
   const simulation_options* options_;
   ScanPointLock scanPoint_;
 };

@@ -9,9 +9,7 @@
 #include "Options/DisplaySettings.h"
 
 Display_Intensity::Display_Intensity(DisplaySettings* settings, IntensityImage* image, int width, int height)
-    : Display(DisplayKind::IntensityScans, settings),
-      width_(width),
-      height_(height),
+    : Display(DisplayKind::IntensityScans, settings, width, height),
       intensity_(&settings->intensity),
       image_(image) {
   ViewTransform& view = camera();

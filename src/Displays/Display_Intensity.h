@@ -29,13 +29,9 @@ class Display_Intensity : public Display {
   const TriangleList& surface() const { return surface_; }
   IntensityImage* image() const { return image_; }
   OptionsIntensity* intensityOptions() const { return intensity_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
   PixelPoint lastMouse() const { return lastMouse_; }
 
  private:
-  int width_;
-  int height_;
   PixelPoint lastMouse_;
   OptionsIntensity* intensity_;
   IntensityImage* image_;

@@ -18,9 +18,7 @@
 Display_Trajectories::Display_Trajectories(DisplaySettings* settings, simulation_* simulation,
                                            const ScanPointLock& scanPoint, OptionsRuntime* runtime, int width,
                                            int height)
-    : Display(0, settings),
-      width_(std::max(width, 1)),
-      height_(std::max(height, 1)),
+    : Display(0, settings, std::max(width, 1), std::max(height, 1)),
       runtime_(runtime),
       simulationRecord_(simulation),
       scanPoint_(scanPoint) {
@@ -36,8 +34,7 @@ Display_Trajectories::~Display_Trajectories() {
 }
 
 void Display_Trajectories::resize(int width, int height) {
-  width_ = std::max(width, 1);
-  height_ = std::max(height, 1);
+  setSize(std::max(width, 1), std::max(height, 1));
 }
 
 void Display_Trajectories::draw(DrawTarget& target) {
@@ -50,7 +47,7 @@ void Display_Trajectories::draw(DrawTarget& target) {
   glDepthFunc(GL_LEQUAL);
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
   const double far = sample_ && sample_->tree ? sample_->tree->size() * 4.0 : 0.0;
-  applyProjection(camera(), width_, height_, far);
+  applyProjection(camera(), width(), height(), far);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   setUpSceneLight(0.1f);
@@ -66,7 +63,7 @@ void Display_Trajectories::draw(DrawTarget& target) {
 
   glDisable(GL_DEPTH_TEST);
   if (display.displayValue1 && sample_) drawAxes(camera(), 0.25, mainViewFont());
-  if (display.displayValue2 && point) drawEnergyLegend(width_, height_, point->energy, mainViewFont());
+  if (display.displayValue2 && point) drawEnergyLegend(width(), height(), point->energy, mainViewFont());
   glPopMatrix();
   target.gl->swapBuffers();
 }

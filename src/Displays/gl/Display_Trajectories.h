@@ -57,8 +57,6 @@ class Display_Trajectories : public Display {
   void drawTrajectories();
   void drawTrajectoryScene();
 
-  int width_;
-  int height_;
   PixelPoint lastMouse_;
   OptionsRuntime* runtime_;
   simulation_* simulationRecord_ = nullptr;
