@@ -14,7 +14,7 @@ Display_Energy_Density::Display_Energy_Density(simulation_* simulation, const Sc
                                                simulation_options* options, quivex_sample* sample,
                                                QuivexUIMessageInterface* ui, DisplaySettings* settings, int width,
                                                int height, bool wholeScan)
-    : Display(DisplayKind::EnergyScan, settings, width, height),
+    : Display3D(DisplayKind::EnergyScan, settings, width, height),
       wholeScan_(wholeScan),
       simulationShown_(simulation),
       scanPoint_(lock),
@@ -75,17 +75,4 @@ void Display_Energy_Density::exportData(const std::string& path, char code) {
 
 void Display_Energy_Density::copyDataToClipboard(std::string& clipboardText) {
   clipboardText += shown_.clipboardText();
-}
-
-void Display_Energy_Density::OnLButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
-
-void Display_Energy_Density::OnRButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
-
-void Display_Energy_Density::OnMouseMove(unsigned flags, int x, int y) {
-  dragCameraByMouse(camera(), flags, lastMouse_, x, y);
-}
-
-void Display_Energy_Density::OnMouseWheel(unsigned /*flags*/, int delta, PixelPoint point,
-                                          const PixelRect& viewRect) {
-  wheelCamera(camera(), delta, point, viewRect);
 }

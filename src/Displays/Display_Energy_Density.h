@@ -4,7 +4,7 @@
 // chooses the matrix and builds what is shown, copies and exports it; the OpenGL
 // library's subclass draws it.
 
-#include "Displays/Display.h"
+#include "Displays/Display3D.h"
 #include "Displays/EnergyDensityMap.h"
 #include "Displays/SectionItem.h"
 
@@ -16,7 +16,7 @@ class quivex_sample;
 class simulation_;
 class simulation_options;
 
-class Display_Energy_Density : public Display {
+class Display_Energy_Density : public Display3D {
  public:
   // Copies the lock (the scan point, or for the whole scan its first point). options
   // and sample are the simulation's in-force ones; all must outlive the display.
@@ -31,11 +31,6 @@ class Display_Energy_Density : public Display {
   // '\n': the shown matrix as a text table (an empty file without one).
   void exportData(const std::string& path, char code) override;
   void copyDataToClipboard(std::string& clipboardText) override;
-  void OnLButtonDown(unsigned flags, int x, int y) override;
-  void OnRButtonDown(unsigned flags, int x, int y) override;
-  // The 3-D mode's camera: dragged and turned by the wheel as the trajectory display's.
-  void OnMouseMove(unsigned flags, int x, int y) override;
-  void OnMouseWheel(unsigned flags, int delta, PixelPoint point, const PixelRect& viewRect) override;
 
   const EnergyMatrix* matrix() const { return matrix_; }
   const EnergyDensityMap& shown() const { return shown_; }
@@ -43,14 +38,12 @@ class Display_Energy_Density : public Display {
   bool drawsAxes() const { return axes_ != 0; }
   const quivex_sample* sample() const { return sample_; }
   const OptionsEnergyByPosition& energyOptions() const;
-  PixelPoint lastMouse() const { return lastMouse_; }
 
  private:
   EnergyMatrix* chooseMatrix();
 
   EnergyDensityMap shown_;
   int axes_ = 0;
-  PixelPoint lastMouse_;
   bool wholeScan_;
   EnergyMatrix* matrix_ = nullptr;
   simulation_* simulationShown_;

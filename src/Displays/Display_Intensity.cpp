@@ -9,7 +9,7 @@
 #include "Options/DisplaySettings.h"
 
 Display_Intensity::Display_Intensity(DisplaySettings* settings, IntensityImage* image, int width, int height)
-    : Display(DisplayKind::IntensityScans, settings, width, height),
+    : Display3D(DisplayKind::IntensityScans, settings, width, height),
       intensity_(&settings->intensity),
       image_(image) {
   ViewTransform& view = camera();
@@ -37,14 +37,6 @@ void Display_Intensity::exportData(const std::string& path, char code) {
 
 void Display_Intensity::copyDataToClipboard(std::string& clipboardText) {
   if (image_) image_->writeText(clipboardText);
-}
-
-void Display_Intensity::OnLButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
-
-void Display_Intensity::OnRButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
-
-void Display_Intensity::OnMouseMove(unsigned flags, int x, int y) {
-  dragCameraByMouse(camera(), flags, lastMouse_, x, y);
 }
 
 void Display_Intensity::OnMouseWheel(unsigned /*flags*/, int delta, PixelPoint /*point*/,

@@ -3,13 +3,13 @@
 // coloured surface. This class holds the surface, the camera set-up, the exports
 // and the wheel; the OpenGL library's subclass draws it.
 
-#include "Displays/Display.h"
+#include "Displays/Display3D.h"
 #include "Displays/PointGridMesher.h"
 
 class IntensityImage;
 class OptionsIntensity;
 
-class Display_Intensity : public Display {
+class Display_Intensity : public Display3D {
  public:
   // image is the view's and must outlive the display; settings must not be null.
   // The camera looks at the far corner of the scan from 12 times its larger extent.
@@ -19,20 +19,14 @@ class Display_Intensity : public Display {
   // '*' a TIFF of a fresh grid, '\n' the text table.
   void exportData(const std::string& path, char code) override;
   void copyDataToClipboard(std::string& clipboardText) override;
-  void OnLButtonDown(unsigned flags, int x, int y) override;
-  void OnRButtonDown(unsigned flags, int x, int y) override;
-  // Drags the camera as the trajectory display does.
-  void OnMouseMove(unsigned flags, int x, int y) override;
   // Always zooms, wherever the pointer is.
   void OnMouseWheel(unsigned flags, int delta, PixelPoint point, const PixelRect& viewRect) override;
 
   const TriangleList& surface() const { return surface_; }
   IntensityImage* image() const { return image_; }
   OptionsIntensity* intensityOptions() const { return intensity_; }
-  PixelPoint lastMouse() const { return lastMouse_; }
 
  private:
-  PixelPoint lastMouse_;
   OptionsIntensity* intensity_;
   IntensityImage* image_;
   TriangleList surface_;

@@ -18,7 +18,7 @@
 Display_Trajectories::Display_Trajectories(DisplaySettings* settings, simulation_* simulation,
                                            const ScanPointLock& scanPoint, OptionsRuntime* runtime, int width,
                                            int height)
-    : Display(0, settings, std::max(width, 1), std::max(height, 1)),
+    : Display3D(0, settings, std::max(width, 1), std::max(height, 1)),
       runtime_(runtime),
       simulationRecord_(simulation),
       scanPoint_(scanPoint) {
@@ -126,16 +126,4 @@ void Display_Trajectories::drawTrajectoryScene() {
 
 void Display_Trajectories::exportData(const std::string& path, char code) {
   if (code == '\n' && exportText_ && simulationRecord_ && runtime_) exportText_(*simulationRecord_, path, *runtime_);
-}
-
-void Display_Trajectories::OnLButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
-
-void Display_Trajectories::OnRButtonDown(unsigned /*flags*/, int x, int y) { lastMouse_ = {x, y}; }
-
-void Display_Trajectories::OnMouseMove(unsigned flags, int x, int y) {
-  dragCameraByMouse(camera(), flags, lastMouse_, x, y);
-}
-
-void Display_Trajectories::OnMouseWheel(unsigned /*flags*/, int delta, PixelPoint point, const PixelRect& viewRect) {
-  wheelCamera(camera(), delta, point, viewRect);
 }

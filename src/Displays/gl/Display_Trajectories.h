@@ -5,14 +5,14 @@
 #include <functional>
 #include <string>
 
-#include "Displays/Display.h"
+#include "Displays/Display3D.h"
 #include "Displays/SectionItem.h"
 
 class OptionsRuntime;
 class quivex_sample;
 class simulation_;
 
-class Display_Trajectories : public Display {
+class Display_Trajectories : public Display3D {
  public:
   // What "Export Data" runs for a text file: the results text export of the simulation.
   using TextExport = std::function<void(simulation_& simulation, const std::string& path, const OptionsRuntime& runtime)>;
@@ -29,10 +29,6 @@ class Display_Trajectories : public Display {
   // The kept trajectories are compiled again at the next drawing.
   void update() override { trajectoriesChanged_ = true; }
   void exportData(const std::string& path, char code) override;
-  void OnLButtonDown(unsigned flags, int x, int y) override;
-  void OnRButtonDown(unsigned flags, int x, int y) override;
-  void OnMouseMove(unsigned flags, int x, int y) override;
-  void OnMouseWheel(unsigned flags, int delta, PixelPoint point, const PixelRect& viewRect) override;
 
   void setTextExport(TextExport exportText) { exportText_ = std::move(exportText); }
   // The size drawn when the target has no surface size of its own.
@@ -57,7 +53,6 @@ class Display_Trajectories : public Display {
   void drawTrajectories();
   void drawTrajectoryScene();
 
-  PixelPoint lastMouse_;
   OptionsRuntime* runtime_;
   simulation_* simulationRecord_ = nullptr;
   const quivex_sample* sample_ = nullptr;
