@@ -1,10 +1,8 @@
 #include "Dialogs/wx/WxSampleDialogHost.h"
 
 #include <wx/colordlg.h>
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
-#include "Dialogs/FileDialogFilter.h"
 #include "Dialogs/wx/WxCompositionDialog.h"
 #include "Dialogs/wx/WxCreateSampleDialog.h"
 #include "Dialogs/wx/WxFileDialogs.h"
@@ -37,24 +35,13 @@ bool WxSampleDialogHost::chooseColour(int& rgb) {
   return true;
 }
 
-std::string WxSampleDialogHost::chooseOpenFile(const std::string& defaultExtension, const std::string& filter) {
-  if (scriptedAnswers().active) {
-    const std::vector<std::string> scripted = askOpenFilePaths(parent_, filter, false);
-    return scripted.empty() ? std::string() : scripted.front();
-  }
-  wxFileDialog dialog(parent_, "Open", wxEmptyString, wxEmptyString, toolkitWildcard(filter),
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  (void)defaultExtension;
-  return dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdString() : std::string();
+std::string WxSampleDialogHost::chooseOpenFile(const std::string& /*defaultExtension*/, const std::string& filter) {
+  const std::vector<std::string> chosen = askOpenFilePaths(parent_, filter, false);
+  return chosen.empty() ? std::string() : chosen.front();
 }
 
 std::string WxSampleDialogHost::chooseSaveFile(const std::string& defaultExtension, const std::string& filter) {
-  if (scriptedAnswers().active)
-    return askSaveFilePath(parent_, filter, "*" + defaultExtension, std::string()).value_or(std::string());
-  wxFileDialog dialog(parent_, "Save As", wxEmptyString, wxEmptyString, toolkitWildcard(filter),
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() != wxID_OK) return std::string();
-  return completeSaveFileName(dialog.GetPath().ToStdString(), filter, dialog.GetFilterIndex(), "*" + defaultExtension);
+  return askSaveFilePath(parent_, filter, "*" + defaultExtension, std::string()).value_or(std::string());
 }
 
 bool WxSampleDialogHost::runObjectEditor(SampleObjectEditor& editor) {
