@@ -1,6 +1,8 @@
 #include "Displays/Display_Graph.h"
 
+#include "Displays/DisplayKind.h"
 #include "Displays/GraphDrawing.h"
+#include "Displays/IntensityCurveRange.h"
 #include "OpenDialogAction.h"
 #include "Options/DisplaySettings.h"
 #include "Results/GraphData.h"
@@ -18,12 +20,31 @@ void Display_Graph::draw(DrawTarget& target) {
   drawGraph(*target.canvas, xOrigin_, yOrigin_, width(), height());
 }
 
-void Display_Graph::drawGraph(Canvas2D& canvas, int x0, int y0, int w, int h) {
-  if (data_) ::drawGraph(canvas, *data_, *graphOptions_, x0, y0, w, h);
+bool Display_Graph::isIntensityCurve() const { return kind() == DisplayKind::IntensityScans; }
+
+Display_Graph::CurveSource Display_Graph::curveSource() const {
+  const OptionsIntensity& intensity = settings()->intensity;
+  return {intensity.intensityType,     graphOptions_->normalize,   intensity.autoscaleMaximum,
+          intensity.autoscaleMinimum, intensity.scaleMaximum, intensity.scaleMinimum};
+}
+
+void Display_Graph::drawGraph(Canvas2D& canvas, int x0, int y0, int w, int h, int fontHeight) {
+  if (!data_) return;
+  GraphLook look;
+  look.fontHeight = fontHeight;
+  if (isIntensityCurve()) {
+    look.xTitle = intensityCurveXTitle();
+    look.yTitle = intensityCurveYTitle(settings()->intensity.intensityType, graphOptions_->normalize != 0);
+  }
+  ::drawGraph(canvas, *data_, *graphOptions_, x0, y0, w, h, look);
 }
 
 void Display_Graph::update() {
-  if (data_) data_->build();
+  if (!data_) return;
+  data_->build();
+  // The user's limits were for another quantity once the curve shows something else.
+  if (isIntensityCurve() && !(curveSource() == fittedFor_)) followsData_ = true;
+  if (followsData_) autoScale();
 }
 
 void Display_Graph::exportData(const std::string& path, char code) {
@@ -36,7 +57,9 @@ void Display_Graph::copyDataToClipboard(std::string& clipboardText) {
 
 bool Display_Graph::editOptions() {
   if (!data_ || !opener_) return false;
-  return opener_->showUserDefinedScales(*graphOptions_, *data_) == 0;
+  if (opener_->showUserDefinedScales(*graphOptions_, *data_) != 0) return false;
+  followsData_ = false;
+  return true;
 }
 
 void Display_Graph::autoScale() {
@@ -46,7 +69,14 @@ void Display_Graph::autoScale() {
   g.userLastBin = static_cast<int32_t>(data_->size()) - 1;
   g.userMinimumX = data_->getBinPosition(0);
   g.userMaximumX = data_->getBinPosition(g.userLastBin);
+  followsData_ = true;
+  if (isIntensityCurve()) {
+    fittedFor_ = curveSource();
+    applyIntensityCurveRange(*data_, settings()->intensity, g);
+    return;
+  }
   if (!data_->statisticsValid) data_->computeStatistics();
   g.userMinimumY = data_->minimumValue;
   g.userMaximumY = data_->maximumValue;
+  widenEmptyRange(g.userMinimumY, g.userMaximumY);
 }

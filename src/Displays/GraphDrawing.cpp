@@ -1,5 +1,6 @@
 #include "Displays/GraphDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -25,8 +26,17 @@ struct PlotArea {
   int height;
 };
 
+// The y tick values, bottom to top.
+std::vector<std::string> yTickTexts(const OptionsGraph& options) {
+  std::vector<std::string> texts;
+  const int n = options.tabsY;
+  for (int k = 0; k <= n && n > 0; ++k)
+    texts.push_back(formatTickValue(options.userMinimumY + k * (options.userMaximumY - options.userMinimumY) / n, 4));
+  return texts;
+}
+
 PlotArea drawFrame(Canvas2D& canvas, const GraphData& data, const OptionsGraph& options, int x0, int y0, int w,
-                   int h, int fh) {
+                   int h, int fh, const GraphLook& look) {
   int pw = w - 25;
   if (!options.showScales) return {x0, y0 + h, pw, h};
 
@@ -42,18 +52,25 @@ PlotArea drawFrame(Canvas2D& canvas, const GraphData& data, const OptionsGraph& 
   if (options.showAxisLabels) {
     canvas.setFont(boldFont(fh));
     canvas.setTextAlign(TextHAlign::Centre, TextVAlign::Top);
-    canvas.drawText({x0 + pw / 2, y0 + h - fh - 2}, data.xLabel());
+    const std::string& xTitle = look.xTitle.empty() ? data.xLabel() : look.xTitle;
+    // A font taller than its nominal height would reach into what lies below.
+    const int xTitleTop = std::min(y0 + h - fh - 2, y0 + h - canvas.textExtent(xTitle).height - 1);
+    canvas.drawText({x0 + pw / 2, xTitleTop}, xTitle);
     // Turned upwards: the alignment applies to the turned text, so its top edge
     // lies on x0 + 10 and it is centred on the middle of the height.
     canvas.setFont(boldFont(fh, 900));
-    canvas.drawText({x0 + 10, y0 + h / 2}, data.yLabel());
+    canvas.drawText({x0 + 10, y0 + h / 2}, look.yTitle.empty() ? data.yLabel() : look.yTitle);
     x0 += 3 * fh + 2;
     y0 += 20;
     pw = w - 3 * fh - 43;
     h -= fh + 22;
   }
-  const int tabsRoom = static_cast<int>(3.5 * fh);
+  const std::vector<std::string> yTicks = options.showTabs ? yTickTexts(options) : std::vector<std::string>();
+  int tabsRoom = static_cast<int>(3.5 * fh);
   if (options.showTabs) {
+    // Long tick values keep clear of the axis title on their left.
+    canvas.setFont(boldFont(fh));
+    for (const std::string& text : yTicks) tabsRoom = std::max(tabsRoom, canvas.textExtent(text).width + 10);
     x0 += tabsRoom;
     pw -= tabsRoom;
     h -= 2 * fh;
@@ -66,32 +83,61 @@ PlotArea drawFrame(Canvas2D& canvas, const GraphData& data, const OptionsGraph& 
   h -= 1;
 
   // A tick count of 0 leaves that axis bare rather than dividing by it.
-  if (options.showTabs && options.tabsY > 0) {
+  if (!yTicks.empty()) {
     const int n = options.tabsY;
     canvas.setFont(boldFont(fh));
     canvas.setTextAlign(TextHAlign::Right, TextVAlign::Baseline);
     for (int k = 0; k <= n; ++k) {
       const int y = yb - k * h / n;
       canvas.drawLine({x0, y}, {x0 - 8, y});
-      const double value = options.userMinimumY + k * (options.userMaximumY - options.userMinimumY) / n;
-      canvas.drawText({x0 - 7, y + 5}, formatTickValue(value, 4));
+      canvas.drawText({x0 - 7, y + 5}, yTicks[k]);
     }
   }
-  if (options.showTabs && options.tabsX > 0) {
+  if (options.showTabs && options.tabsX > 0 && options.userFirstBin == options.userLastBin) {
+    // One bin has no x range to divide: one tick under it, in the middle.
+    canvas.setFont(boldFont(fh));
+    canvas.setTextAlign(TextHAlign::Centre, TextVAlign::Top);
+    const int x = x0 + 1 + pw / 2;
+    canvas.drawLine({x, yb}, {x, yb + 8});
+    canvas.drawText({x + 1, yb + 7}, formatTickValue(data.getBinPosition(options.userFirstBin), 3));
+  } else if (options.showTabs && options.tabsX > 0) {
     const int m = options.tabsX;
     canvas.setFont(boldFont(fh));
     canvas.setTextAlign(TextHAlign::Centre, TextVAlign::Top);
+    // In a narrow plot a value that would run into the one before it is left out.
+    int lastRight = x0 - (1 << 20);
     for (int k = 0; k <= m; ++k) {
       const int x = x0 + k * pw / m;
       canvas.drawLine({x, yb}, {x, yb + 8});
       if (k % 2 == 0 || m <= 2) {
         const double bin = static_cast<double>(k) / m * (options.userLastBin - options.userFirstBin) +
                            options.userFirstBin;
-        canvas.drawText({x + 1, yb + 7}, formatTickValue(data.getBinPosition(bin), 3));
+        const std::string text = formatTickValue(data.getBinPosition(bin), 3);
+        const int half = canvas.textExtent(text).width / 2;
+        if (x + 1 - half <= lastRight + 4) continue;
+        canvas.drawText({x + 1, yb + 7}, text);
+        lastRight = x + 1 + half;
       }
     }
   }
   return {x0 + 1, yb, pw, h};
+}
+
+// A lone value has no neighbours to draw a line to: its bar or line, and a square
+// mark over it in every style.
+void drawSingleBin(Canvas2D& canvas, const OptionsGraph& options, CanvasColour colour, PixelPoint at, int top,
+                   int yb, int half) {
+  canvas.setPen(kCanvasBlack, 1);
+  canvas.setBrush(colour);
+  if (options.graphType == GraphBar) canvas.drawRectangle({at.x - half, at.y + 1, at.x + half + 1, yb + 1});
+  if (options.graphType == GraphVerticalLines) {
+    canvas.setPen(colour, 1);
+    canvas.drawLine({at.x, yb}, at);
+    canvas.setPen(kCanvasBlack, 1);
+  }
+  // The mark stays inside the plot, a value at its top or bottom included.
+  const int y = std::clamp(at.y, top + 3, std::max(top + 3, yb - 3));
+  if (options.graphType != GraphBar) canvas.drawRectangle({at.x - 3, y - 3, at.x + 4, y + 4});
 }
 
 void drawCurve(Canvas2D& canvas, GraphData& data, OptionsGraph& options, const PlotArea& area) {
@@ -105,7 +151,8 @@ void drawCurve(Canvas2D& canvas, GraphData& data, OptionsGraph& options, const P
   const double binsShown = (options.userMaximumX - options.userMinimumX) / data.binWidth;
   const double half = (binsShown != 0 && std::isfinite(binsShown)) ? area.width / binsShown * 0.5 : 0.0;
 
-  if (options.graphType == GraphBar && last - first != 1 && area.width / (last - first - 1) < 2)
+  // A single bar is never too dense.
+  if (options.graphType == GraphBar && first != last && last - first != 1 && area.width / (last - first - 1) < 2)
     options.graphType = GraphVerticalLines;
 
   const CanvasColour colour = CanvasColour::fromColourRef(static_cast<uint32_t>(options.graphValue));
@@ -124,6 +171,11 @@ void drawCurve(Canvas2D& canvas, GraphData& data, OptionsGraph& options, const P
     return std::isfinite(px) ? px : 0.0;
   };
 
+  if (first == last) {
+    drawSingleBin(canvas, options, colour, {x0 + area.width / 2, yb - static_cast<int>(valueAt(first))},
+                  yb - area.height, yb, std::max(3, area.width / 40));
+    return;
+  }
   switch (options.graphType) {
     case GraphContinuousLine: {
       canvas.setPen(colour, 1);
@@ -170,9 +222,25 @@ std::string formatTickValue(double value, int precision) {
   return out.str();
 }
 
-void drawGraph(Canvas2D& canvas, GraphData& data, OptionsGraph& options, int x0, int y0, int w, int h) {
-  const int fh = h * 14 / 500;
+int graphFontHeight(int h) { return std::max(h * 14 / 500, kLegibleGraphFontHeight); }
+
+void widenEmptyRange(double& minimum, double& maximum) {
+  if (minimum != maximum) return;
+  if (minimum == 0) {
+    maximum = 1;
+  } else if (minimum > 0) {
+    minimum = 0;
+    maximum *= 2;
+  } else {
+    minimum *= 2;
+    maximum = 0;
+  }
+}
+
+void drawGraph(Canvas2D& canvas, GraphData& data, OptionsGraph& options, int x0, int y0, int w, int h,
+               const GraphLook& look) {
+  const int fh = look.fontHeight > 0 ? look.fontHeight : graphFontHeight(h);
   canvas.setFont(boldFont(fh));
-  const PlotArea area = drawFrame(canvas, data, options, x0, y0, w, h, fh);
+  const PlotArea area = drawFrame(canvas, data, options, x0, y0, w, h, fh, look);
   if (data.size() >= 1) drawCurve(canvas, data, options, area);
 }

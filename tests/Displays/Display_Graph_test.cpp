@@ -108,3 +108,166 @@ TEST(Display_Graph, EditOptionsIsTrueOnlyWhenTheScalesDialogEndsWithOk) {
   Display_Graph noOpener(DisplayKind::ZMax, &settings, &data, 400, 300);
   EXPECT_FALSE(noOpener.editOptions());
 }
+
+namespace {
+
+// A curve rebuilt from values that change under it, as the intensity curve is from a
+// running scan.
+class LiveCurve : public GraphData {
+ public:
+  explicit LiveCurve(std::vector<double> values) : GraphData(static_cast<unsigned>(values.size()), "t", "x", "y"), source(std::move(values)) {
+    build();
+  }
+  void build() override {
+    for (unsigned i = 0; i < size(); ++i) at(i) = source[i];
+    statisticsValid = 0;
+  }
+  std::vector<double> source;
+};
+
+// The intensity options' defaults: the top follows the data, the axis starts at 0.
+DisplaySettings curveSettings() {
+  DisplaySettings settings;
+  settings.intensity.intensityType = 0;
+  settings.intensity.autoscaleMaximum = 1;
+  settings.intensity.autoscaleMinimum = 0;
+  settings.intensity.scaleMaximum = 1.0f;
+  settings.intensity.scaleMinimum = 0.0f;
+  settings.graph.normalize = 0;
+  return settings;
+}
+
+std::vector<std::string> textsOf(const RecordingCanvas& canvas) {
+  std::vector<std::string> out;
+  for (const CanvasCall& call : canvas.calls)
+    if (call.kind == CanvasCall::Text) out.push_back(call.text);
+  return out;
+}
+
+}  // namespace
+
+// The curve's axis follows a run's progress and "Normalize data" without Auto-Adjust;
+// limits the user sets stay through updates until what is shown changes or the user
+// asks for the automatic scale again.
+TEST(Display_Graph, IntensityCurveRangeFollowsItsData) {
+  DisplaySettings settings = curveSettings();
+  const OptionsGraph& g = settings.graph;
+  LiveCurve curve({72, 320, 150});
+  ScalesOpener opener;
+  Display_Graph graph(DisplayKind::IntensityScans, &settings, &curve, 400, 300, &opener);
+  graph.autoScale();
+  EXPECT_EQ(g.userMinimumY, 0);
+  EXPECT_EQ(g.userMaximumY, 320);
+
+  curve.source = {72, 577, 150};  // the run goes on
+  graph.update();
+  EXPECT_EQ(g.userMaximumY, 577);
+
+  settings.graph.normalize = 1;  // coefficients now
+  curve.source = {0.1, 0.45, 0.2};
+  graph.update();
+  EXPECT_EQ(g.userMinimumY, 0);
+  EXPECT_DOUBLE_EQ(g.userMaximumY, 0.45);
+
+  ASSERT_TRUE(graph.editOptions());  // the user's own top: 99
+  EXPECT_FALSE(graph.followsData());
+  curve.source = {0.1, 0.5, 0.2};
+  graph.update();
+  EXPECT_EQ(g.userMaximumY, 99);
+
+  settings.intensity.intensityType = 2;  // another quantity: the options' range again
+  graph.update();
+  EXPECT_TRUE(graph.followsData());
+  EXPECT_DOUBLE_EQ(g.userMaximumY, 0.5);
+
+  settings.intensity.autoscaleMaximum = 0;  // a fixed top in the intensity options
+  settings.intensity.scaleMaximum = 2.0f;
+  graph.update();
+  EXPECT_EQ(g.userMaximumY, 2.0);
+
+  ASSERT_TRUE(graph.editOptions());
+  graph.autoScale();  // "Auto-Adjust Scale"
+  EXPECT_TRUE(graph.followsData());
+  EXPECT_EQ(g.userMaximumY, 2.0);
+}
+
+// A distribution's limits set by the user stay while the scan point's data grow.
+TEST(Display_Graph, DistributionKeepsTheUsersLimitsThroughUpdates) {
+  DisplaySettings settings;
+  LiveCurve curve({1, 4, 2});
+  ScalesOpener opener;
+  Display_Graph graph(DisplayKind::ZMax, &settings, &curve, 400, 300, &opener);
+  graph.autoScale();
+  curve.source = {1, 8, 2};
+  graph.update();
+  EXPECT_EQ(settings.graph.userMaximumY, 8);
+  ASSERT_TRUE(graph.editOptions());
+  curve.source = {1, 12, 2};
+  graph.update();
+  EXPECT_EQ(settings.graph.userMaximumY, 99);
+  graph.autoScale();
+  EXPECT_EQ(settings.graph.userMaximumY, 12);
+}
+
+// The intensity curve's y title says which value and whether it is a count or a value
+// per electron, following "Normalize data"; distributions keep their own titles.
+TEST(Display_Graph, AxisTitlesNameWhatIsShown) {
+  struct Case {
+    int kind, type, normalise;
+    std::string xTitle, yTitle;
+  };
+  const Case cases[] = {
+      {DisplayKind::IntensityScans, 0, 0, "Distance along the Scan (nm)", "Backscattered Electrons (count)"},
+      {DisplayKind::IntensityScans, 0, 1, "Distance along the Scan (nm)", "Backscattered Coefficient (per electron)"},
+      {DisplayKind::IntensityScans, 3, 1, "Distance along the Scan (nm)", "Absorbed Energy (keV per electron)"},
+      {DisplayKind::IntensityScans, 5, 0, "Distance along the Scan (nm)", "Transmitted Electrons (count)"},
+      {DisplayKind::ZMax, 0, 1, "x", "y"},
+  };
+  for (const Case& c : cases) {
+    DisplaySettings settings = curveSettings();
+    settings.intensity.intensityType = c.type;
+    settings.graph.normalize = c.normalise;
+    LiveCurve curve({1, 2, 3});
+    Display_Graph graph(c.kind, &settings, &curve, 500, 500);
+    graph.autoScale();
+    RecordingCanvas canvas;
+    graph.drawGraph(canvas, 0, 0, 500, 500);
+    const std::vector<std::string> texts = textsOf(canvas);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[1], c.xTitle) << c.type << c.normalise;
+    EXPECT_EQ(texts[2], c.yTitle) << c.type << c.normalise;
+  }
+}
+
+// A one-point scan: a range around the value (not six equal ticks), one x tick, and a
+// mark at the point in the middle of the plot.
+TEST(Display_Graph, OnePointCurveShowsItsPoint) {
+  DisplaySettings settings = curveSettings();
+  settings.intensity.autoscaleMinimum = 1;
+  LiveCurve curve({593});
+  Display_Graph graph(DisplayKind::IntensityScans, &settings, &curve, 500, 500);
+  graph.autoScale();
+  EXPECT_EQ(settings.graph.userMinimumY, 0);
+  EXPECT_EQ(settings.graph.userMaximumY, 1186);
+
+  for (int type : {GraphBar, GraphContinuousLine, GraphVerticalLines, GraphPoints}) {
+    settings.graph.graphType = type;
+    RecordingCanvas canvas;
+    graph.drawGraph(canvas, 0, 0, 500, 500);
+    const std::vector<std::string> texts = textsOf(canvas);
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 3, texts.end()),
+              (std::vector<std::string>{"0", "237.2", "474.4", "711.6", "948.8", "1186", "0"}));
+    const CanvasColour colour = CanvasColour::fromColourRef(static_cast<uint32_t>(settings.graph.graphValue));
+    std::vector<const CanvasCall*> marks;
+    for (const CanvasCall& call : canvas.calls)
+      if (call.kind == CanvasCall::Rectangle && call.brush == colour) marks.push_back(&call);
+    ASSERT_EQ(marks.size(), 1u) << type;
+    // Across the plot (93 to 458) in the middle; half-way up it (baseline 456, top 38)
+    // or, for a bar, from the baseline to there.
+    const PixelPoint topLeft = marks[0]->points[0], bottomRight = marks[0]->points[1];
+    EXPECT_NEAR((topLeft.x + bottomRight.x) / 2, (93 + 458) / 2, 3) << type;
+    EXPECT_GE(bottomRight.x - topLeft.x, 5) << type;
+    EXPECT_NEAR(topLeft.y, (456 + 38) / 2, 4) << type;
+    EXPECT_EQ(settings.graph.graphType, type);
+  }
+}

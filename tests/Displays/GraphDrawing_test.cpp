@@ -251,20 +251,87 @@ TEST(GraphDrawing, EmptyDataDrawsOnlyTheFrame) {
             (std::vector<std::string>{"Depth", "Z (nm)", "Count"}));
 }
 
-// One bin has an empty x range: no infinite bar and no position out of the plot.
-TEST(GraphDrawing, SingleBinDrawsAtTheLeftEdge) {
-  for (int type : {GraphBar, GraphContinuousLine, GraphPoints}) {
+// One bin has an empty x range: it is drawn in the middle of the plot with a mark, in
+// every style, never as an infinite bar or at a position out of the plot.
+TEST(GraphDrawing, SingleBinIsMarkedInTheMiddle) {
+  for (int type : {GraphBar, GraphContinuousLine, GraphVerticalLines, GraphPoints}) {
     GraphData graph = makeGraph({4}, 0, 100);
     OptionsGraph options = scalesOff(type);
     fitRanges(options, graph);
     options.userMinimumY = 0;
     RecordingCanvas canvas;
     drawGraph(canvas, graph, options, 0, 0, 125, 500);
-    ASSERT_EQ(canvas.calls.size(), 1u) << type;
-    for (const PixelPoint& p : canvas.calls[0].points) {
-      EXPECT_EQ(p.x, 0) << type;
-      EXPECT_GE(p.y, 0) << type;
-      EXPECT_LE(p.y, 501) << type;
+    const std::vector<CanvasCall> marks = callsOf(canvas, CanvasCall::Rectangle);
+    ASSERT_EQ(marks.size(), 1u) << type;
+    EXPECT_NEAR((marks[0].points[0].x + marks[0].points[1].x) / 2, 50, 1) << type;
+    EXPECT_GE(marks[0].points[0].y, 0) << type;
+    EXPECT_LE(marks[0].points[1].y, 501) << type;
+    EXPECT_EQ(options.graphType, type) << "a single bar is not too dense";
+  }
+}
+
+// Equal limits become a range the value sits half-way up; 0 gets 0 to 1.
+TEST(GraphDrawing, EmptyRangesAreWidened) {
+  struct Case {
+    double minimum, maximum, wantMinimum, wantMaximum;
+  };
+  const Case cases[] = {{5, 5, 0, 10}, {0, 0, 0, 1}, {-2, -2, -4, 0}, {1, 3, 1, 3}};
+  for (const Case& c : cases) {
+    double minimum = c.minimum, maximum = c.maximum;
+    widenEmptyRange(minimum, maximum);
+    EXPECT_EQ(minimum, c.wantMinimum) << c.minimum;
+    EXPECT_EQ(maximum, c.wantMaximum) << c.maximum;
+  }
+}
+
+// Small plots keep legible text; long tick values push the plot right rather than
+// running into the axis title; the titles a caller gives replace the data's.
+TEST(GraphDrawing, TextsStayLegibleAndApart) {
+  GraphData graph = makeGraph({0.000122, 0.002441, 0.001}, 0, 100);
+  OptionsGraph options;
+  options.graphType = GraphContinuousLine;
+  fitRanges(options, graph);
+  GraphLook look;
+  look.xTitle = "Distance";
+  look.yTitle = "Signal";
+  RecordingCanvas canvas;
+  drawGraph(canvas, graph, options, 0, 0, 300, 200, look);
+  const std::vector<CanvasCall> text = callsOf(canvas, CanvasCall::Text);
+  ASSERT_GE(text.size(), 9u);
+  EXPECT_EQ(text[1].text, "Distance");
+  EXPECT_EQ(text[2].text, "Signal");
+  for (const CanvasCall& call : text) EXPECT_GE(call.font.pixelHeight, kLegibleGraphFontHeight) << call.text;
+  // The turned y title occupies x 10 to 10 + its height; every y tick value (right-
+  // aligned) starts after it.
+  const int titleRight = 10 + text[2].font.pixelHeight;
+  for (std::size_t i = 3; i < 9; ++i) {
+    const int width = static_cast<int>(text[i].text.size()) * text[i].font.pixelHeight * 3 / 5;
+    EXPECT_GT(text[i].points[0].x - width, titleRight) << text[i].text;
+  }
+}
+
+// In a narrow plot the x values that would run into each other are left out; the
+// first one stays.
+TEST(GraphDrawing, XTickValuesNeverOverlap) {
+  GraphData graph = makeGraph({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 0, 2010);
+  OptionsGraph options;
+  options.graphType = GraphContinuousLine;
+  fitRanges(options, graph);
+  for (int width : {500, 220}) {
+    RecordingCanvas canvas;
+    drawGraph(canvas, graph, options, 0, 0, width, 300);
+    std::vector<CanvasCall> xValues;
+    for (const CanvasCall& call : callsOf(canvas, CanvasCall::Text))
+      if (call.hAlign == TextHAlign::Centre && call.points[0].y > 200) xValues.push_back(call);
+    // The axis title first, then the values: all six even ticks in the wide plot.
+    ASSERT_GE(xValues.size(), 3u) << width;
+    EXPECT_EQ(xValues[0].text, "Z (nm)");
+    EXPECT_EQ(xValues[1].text, "0");
+    EXPECT_EQ(xValues.size() == 7, width == 500) << width;
+    for (std::size_t i = 2; i < xValues.size(); ++i) {
+      const int halfBefore = static_cast<int>(xValues[i - 1].text.size()) * xValues[i - 1].font.pixelHeight * 3 / 10;
+      const int half = static_cast<int>(xValues[i].text.size()) * xValues[i].font.pixelHeight * 3 / 10;
+      EXPECT_GT(xValues[i].points[0].x - half, xValues[i - 1].points[0].x + halfBefore) << width;
     }
   }
 }
