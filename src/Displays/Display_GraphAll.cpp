@@ -1,7 +1,10 @@
 #include "Displays/Display_GraphAll.h"
 
+#include <algorithm>
+
 #include "Displays/DisplayKind.h"
 #include "Displays/Display_Graph.h"
+#include "Displays/GraphDrawing.h"
 #include "Options/simulation_options.h"
 #include "Results/scan_point_results.h"
 
@@ -52,6 +55,25 @@ GraphGrid graphGridFor(int cells) {
   return {2, 2};
 }
 
+GraphGrid readableGraphGrid(int cells, int width, int height) {
+  if (cells <= 1) return {1, 1};
+  // A plot reads best about one and a half times as wide as high.
+  constexpr double kAspect = 1.5;
+  GraphGrid best{1, cells};
+  double bestRoom = -1;
+  for (int columns = 1; columns <= std::min(cells, 3); ++columns) {
+    const int rows = (cells + columns - 1) / columns;
+    const double room = std::min(width / columns / kAspect, static_cast<double>(height / rows));
+    if (room > bestRoom) {
+      bestRoom = room;
+      best = {columns, rows};
+    }
+  }
+  return best;
+}
+
+int graphCellFontHeight(int cellHeight) { return std::clamp(cellHeight / 20, kLegibleGraphFontHeight, 15); }
+
 Display_GraphAll::Display_GraphAll(DisplaySettings* settings, const ScanPointLock& lock,
                                    const simulation_options* options, int width, int height)
     : Display(DisplayKind::AllDistributions, settings, width, height),
@@ -64,9 +86,10 @@ void Display_GraphAll::draw(DrawTarget& target) {
   if (!options_ || !scanPoint_) return;
 
   const std::vector<int> kinds = enabledDistributionKinds(*options_);
-  const GraphGrid grid = graphGridFor(static_cast<int>(kinds.size()));
+  const GraphGrid grid = readableGraphGrid(static_cast<int>(kinds.size()), width(), height());
   const int cellWidth = width() / grid.columns;
   const int cellHeight = height() / grid.rows;
+  const int fontHeight = graphCellFontHeight(cellHeight);
   for (size_t cell = 0; cell < kinds.size(); ++cell) {
     GraphData* data = distributionOfKind(scanPoint_->results, kinds[cell]);
     // A distribution missing from the results leaves its cell empty.
@@ -75,6 +98,7 @@ void Display_GraphAll::draw(DrawTarget& target) {
     graph.autoScale();
     const int column = static_cast<int>(cell) % grid.columns;
     const int row = static_cast<int>(cell) / grid.columns;
-    graph.drawGraph(*target.canvas, column * cellWidth, row * cellHeight, cellWidth, cellHeight);
+    graph.drawGraph(*target.canvas, column * cellWidth + kGraphCellMargin, row * cellHeight + kGraphCellMargin,
+                    cellWidth - 2 * kGraphCellMargin, cellHeight - 2 * kGraphCellMargin, fontHeight);
   }
 }

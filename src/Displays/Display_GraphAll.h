@@ -24,6 +24,18 @@ struct GraphGrid {
 };
 GraphGrid graphGridFor(int cells);
 
+// The grid a view of width x height shows cells in: as many columns (at most three)
+// as leave each plot the most room, so a small or narrow view gets fewer columns and
+// more rows.
+GraphGrid readableGraphGrid(int cells, int width, int height);
+
+// The text height in a cell of that height: a little larger in large cells, never
+// below legible.
+int graphCellFontHeight(int cellHeight);
+
+// The blank border inside each cell, so that one cell's texts never touch the next's.
+constexpr int kGraphCellMargin = 4;
+
 class Display_GraphAll : public Display {
  public:
   // Copies the lock, so the point stays in memory while shown. options are the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Displays/DisplayKind.h"
+#include "Displays/GraphDrawing.h"
 #include "Options/DisplaySettings.h"
 #include "Options/simulation_options.h"
 #include "Results/GraphData.h"
@@ -122,8 +123,9 @@ class GraphAllDrawing : public ::testing::Test {
   ScanPointLock lock_;
 };
 
-// ZMax alone fills the top row of a 2 x 2 grid; each cell's title is centred over
-// its own plot, and the last cell's ranges stay in the shared options.
+// ZMax alone: two cells, one above the other in a 600 x 400 view; each cell's title is
+// centred over its own plot, clear of the cell's edge, and the last cell's ranges
+// stay in the shared options.
 TEST_F(GraphAllDrawing, CellsFillRowByRow) {
   results().zMax = curve("Depth", 4);
   results().zMaxBackscattered = curve("Depth of BE", 6);
@@ -131,23 +133,64 @@ TEST_F(GraphAllDrawing, CellsFillRowByRow) {
   ASSERT_FALSE(canvas.calls.empty());
   EXPECT_EQ(RecordingCanvas::describe(canvas.calls[0]), "rect 0,0 600,400 pen 000000/1 brush ffffff");
   EXPECT_EQ(textsAt(canvas, {"Depth", "Depth of BE"}),
-            (std::vector<std::string>{"text 137,0 \"Depth\"", "text 437,0 \"Depth of BE\""}));
+            (std::vector<std::string>{"text 287,4 \"Depth\"", "text 287,204 \"Depth of BE\""}));
   EXPECT_EQ(settings_.graph.userMaximumY, 6);
 }
 
 TEST_F(GraphAllDrawing, AllEightFillAThreeByThreeGrid) {
   fillAllDistributions(results());
   const RecordingCanvas canvas = draw(distributionsEnabled(true, true, true, true, true, true), 900, 600);
-  // Cells 300 x 200: titles at x + 137, rows at 0, 200 and 400.
+  // Cells 300 x 200, plots inside a 4-pixel margin: titles at x + 137, rows at 4, 204
+  // and 404.
   EXPECT_EQ(textsAt(canvas, {"A", "B", "C", "D", "E", "F", "G", "H"}),
-            (std::vector<std::string>{"text 137,0 \"A\"", "text 437,0 \"B\"", "text 737,0 \"C\"",
-                                      "text 137,200 \"D\"", "text 437,200 \"E\"", "text 737,200 \"F\"",
-                                      "text 137,400 \"G\"", "text 437,400 \"H\""}));
+            (std::vector<std::string>{"text 137,4 \"A\"", "text 437,4 \"B\"", "text 737,4 \"C\"",
+                                      "text 137,204 \"D\"", "text 437,204 \"E\"", "text 737,204 \"F\"",
+                                      "text 137,404 \"G\"", "text 437,404 \"H\""}));
 }
 
 // A distribution missing from the results keeps its cell, left empty.
 TEST_F(GraphAllDrawing, MissingDistributionLeavesItsCellEmpty) {
   results().zMaxBackscattered = curve("Depth of BE", 6);
   const RecordingCanvas canvas = draw(distributionsEnabled(true, false, false, false, false, false), 600, 400);
-  EXPECT_EQ(textsAt(canvas, {"Depth of BE"}), (std::vector<std::string>{"text 437,0 \"Depth of BE\""}));
+  EXPECT_EQ(textsAt(canvas, {"Depth of BE"}), (std::vector<std::string>{"text 287,204 \"Depth of BE\""}));
+}
+
+// The grid gives each plot the most room: a wide view gets its columns, a tall or
+// small one fewer columns and more rows.
+TEST(Display_GraphAll, ReadableGridByViewSize) {
+  struct Case {
+    int cells, width, height, columns, rows;
+  };
+  const Case cases[] = {{7, 820, 671, 3, 3}, {7, 400, 900, 2, 4}, {7, 300, 1000, 1, 7}, {2, 1200, 400, 2, 1},
+                        {2, 400, 600, 1, 2}, {1, 820, 671, 1, 1}, {0, 820, 671, 1, 1}, {9, 1200, 600, 3, 3}};
+  for (const Case& c : cases) {
+    const GraphGrid grid = readableGraphGrid(c.cells, c.width, c.height);
+    EXPECT_EQ(grid.columns, c.columns) << c.cells << " in " << c.width << "x" << c.height;
+    EXPECT_EQ(grid.rows, c.rows) << c.cells << " in " << c.width << "x" << c.height;
+  }
+}
+
+// Every text is at least legible and lies inside its own row of cells, so no title
+// meets the labels of the row above, at a large and at a small view size.
+TEST_F(GraphAllDrawing, TextsAreLegibleAndStayInTheirRow) {
+  fillAllDistributions(results());
+  const simulation_options options = distributionsEnabled(true, true, true, true, true, true);
+  for (const auto& [width, height] : {std::pair{820, 671}, std::pair{500, 380}}) {
+    const RecordingCanvas canvas = draw(options, width, height);
+    const GraphGrid grid = readableGraphGrid(8, width, height);
+    const int cellHeight = height / grid.rows;
+    int texts = 0;
+    for (const CanvasCall& call : canvas.calls) {
+      if (call.kind != CanvasCall::Text) continue;
+      ++texts;
+      EXPECT_GE(call.font.pixelHeight, kLegibleGraphFontHeight) << call.text;
+      if (call.font.escapement != 0) continue;
+      const int h = call.font.pixelHeight;
+      const int y = call.points[0].y;
+      const int top = call.vAlign == TextVAlign::Top ? y : call.vAlign == TextVAlign::Baseline ? y - h * 4 / 5 : y - h;
+      EXPECT_EQ(top / cellHeight, (top + h - 1) / cellHeight)
+          << "\"" << call.text << "\" at y " << y << " crosses a row edge in " << width << "x" << height;
+    }
+    EXPECT_GT(texts, 8 * 5);
+  }
 }
