@@ -83,6 +83,11 @@ class Canvas2D {
   // Joined segments with the pen; the last point is not drawn.
   virtual void drawPolyline(const std::vector<PixelPoint>& points) = 0;
   virtual void setPixel(PixelPoint at, CanvasColour colour) = 0;
+  // Filled with the brush and outlined with the pen, closed from the last point to
+  // the first.
+  virtual void drawPolygon(const std::vector<PixelPoint>& points) = 0;
+  // The ellipse inside the rectangle, filled with the brush and outlined with the pen.
+  virtual void drawEllipse(const PixelRect& bounds) = 0;
   // In the text colour on a transparent background, placed by the text alignment.
   virtual void drawText(PixelPoint at, const std::string& text) = 0;
   // Width and height of the text in the current font.

@@ -3,87 +3,41 @@
 #include <cmath>
 #include <random>
 
+#include <wx/artprov.h>
 #include <wx/dcmemory.h>
 
-#include "QuivexCommands.h"
+#include "Displays/CommandPictures.h"
+#include "Displays/wx/WxCanvas2D.h"
 
 namespace {
 
-// A button: a coloured plate with a short mark.
-struct ButtonLook {
-  int id;
-  wxColour plate;
-  const char* mark;
-};
+// The background of a drawn picture, made transparent by the mask.
+const wxColour kMaskColour(255, 0, 255);
 
-const ButtonLook kLooks[] = {
-    {CommandId::FileNew, wxColour(255, 255, 255), "N"},
-    {CommandId::FileOpen, wxColour(240, 200, 80), "O"},
-    {CommandId::FileSave, wxColour(90, 110, 200), "S"},
-    {CommandId::CopyData, wxColour(200, 230, 200), "cD"},
-    {CommandId::CopyDisplay, wxColour(200, 220, 250), "cP"},
-    {CommandId::ExportDisplay, wxColour(150, 190, 250), "eP"},
-    {CommandId::ExportData, wxColour(150, 220, 150), "eD"},
-    {CommandId::ModifySample, wxColour(210, 170, 120), "L"},
-    {CommandId::SetUpMicroscope, wxColour(180, 180, 180), "M"},
-    {CommandId::SelectDistributions, wxColour(250, 220, 150), "D"},
-    {CommandId::RuntimeOption, wxColour(220, 220, 220), "R"},
-    {CommandId::BackscatteredSensorSettings, wxColour(220, 200, 240), "B"},
-    {CommandId::ChangePhysicalModels, wxColour(240, 180, 180), "P"},
-    {CommandId::AdfSensorSettings, wxColour(200, 180, 240), "A"},
-    {CommandId::DisplayOptions, wxColour(180, 230, 230), "V"},
-    {CommandId::DistributionDisplayOptions, wxColour(250, 240, 170), "g"},
-    {CommandId::EnergyDistributionDisplayOptions, wxColour(250, 200, 150), "E"},
-    {CommandId::IntensityDistributionDisplayOptions, wxColour(200, 200, 120), "I"},
-    {CommandId::DisplayToolbox, wxColour(230, 230, 250), "T"},
-    {CommandId::AutoAdjustScale, wxColour(200, 240, 250), "aS"},
-    {CommandId::AdjustScale, wxColour(170, 210, 240), "S"},
-    {CommandId::About, wxColour(255, 255, 200), "?"},
-};
-
-void drawMark(wxDC& dc, const wxString& mark, const wxRect& area) {
-  dc.SetFont(wxFontInfo(wxSize(0, mark.length() > 1 ? 9 : 11)).Family(wxFONTFAMILY_SWISS).Bold());
-  dc.SetTextForeground(*wxBLACK);
-  const wxSize size = dc.GetTextExtent(mark);
-  dc.DrawText(mark, area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
+wxBitmap drawnPicture(int commandId) {
+  wxBitmap bitmap(kCommandPictureSize, kCommandPictureSize, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(kMaskColour));
+    dc.Clear();
+    WxCanvas2D canvas(dc);
+    drawCommandPicture(canvas, commandId);
+  }
+  bitmap.SetMask(new wxMask(bitmap, kMaskColour));
+  return bitmap;
 }
 
 }  // namespace
 
 wxBitmap toolBarBitmap(int commandId) {
-  wxBitmap bitmap(16, 15, 24);
-  wxMemoryDC dc(bitmap);
-  dc.SetBackground(wxBrush(wxColour(192, 192, 192)));
-  dc.Clear();
-  dc.SetPen(wxPen(wxColour(64, 64, 64)));
-  if (commandId == CommandId::Run || commandId == CommandId::Pause || commandId == CommandId::Stop) {
-    // Player symbols, as every recorder shows them.
-    dc.SetBrush(wxBrush(commandId == CommandId::Run     ? wxColour(0, 160, 0)
-                        : commandId == CommandId::Pause ? wxColour(200, 160, 0)
-                                                        : wxColour(200, 0, 0)));
-    if (commandId == CommandId::Run) {
-      const wxPoint triangle[] = {{4, 2}, {13, 7}, {4, 12}};
-      dc.DrawPolygon(3, triangle);
-    } else if (commandId == CommandId::Pause) {
-      dc.DrawRectangle(3, 2, 4, 11);
-      dc.DrawRectangle(9, 2, 4, 11);
-    } else {
-      dc.DrawRectangle(3, 2, 10, 11);
-    }
-  } else {
-    wxColour plate(255, 255, 255);
-    wxString mark = "?";
-    for (const ButtonLook& look : kLooks)
-      if (look.id == commandId) {
-        plate = look.plate;
-        mark = look.mark;
-      }
-    dc.SetBrush(wxBrush(plate));
-    dc.DrawRoundedRectangle(0, 0, 16, 15, 2);
-    drawMark(dc, mark, wxRect(0, 0, 16, 15));
+  const std::string stock = stockPictureOf(commandId);
+  if (!stock.empty()) {
+    const wxSize size(kCommandPictureSize, kCommandPictureSize);
+    const wxBitmap bitmap = wxArtProvider::GetBitmap(wxString::FromUTF8(stock.c_str()), wxART_TOOLBAR, size);
+    // A desktop without an icon theme has no stock picture: the program's own stands in.
+    if (bitmap.IsOk()) return bitmap;
   }
-  dc.SelectObject(wxNullBitmap);
-  return bitmap;
+  return drawnPicture(commandId);
 }
 
 wxIcon applicationIcon() {

@@ -5,7 +5,8 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 
-// The 16x15 button of a command id.
+// The 16x16 button of a command id: the desktop's stock icon where it has one, else
+// the program's own drawing.
 wxBitmap toolBarBitmap(int commandId);
 // The application's icon (a beam entering a sample).
 wxIcon applicationIcon();

@@ -13,9 +13,11 @@
 #include "Displays/ResultsView.h"
 #include "Displays/wx/WxResultsTreeControl.h"
 #include "Displays/wx/WxResultsViewWindow.h"
+#include "Displays/CommandPictures.h"
 #include "Program/WinquivexArt.h"
 #include "QuivexCommands.h"
 #include "QuivexMainFrame.h"
+#include "StatusBarLayout.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ void WinquivexFrame::buildMenus(wxFileHistory* history) {
 
 void WinquivexFrame::buildToolBar() {
   wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
-  bar->SetToolBitmapSize(wxSize(16, 15));
+  bar->SetToolBitmapSize(wxSize(kCommandPictureSize, kCommandPictureSize));
   const std::vector<int> hidden = hiddenToolBarButtons();
   for (int id : toolBarOrder()) {
     if (id == 0) {
@@ -121,12 +123,26 @@ void WinquivexFrame::buildToolBar() {
 
 void WinquivexFrame::buildStatusBar() {
   wxStatusBar* bar = CreateStatusBar(7);
-  int widths[7] = {-1};
-  for (int pane = 1; pane < 7; ++pane) widths[pane] = bar->GetTextExtent(kInitialPanes[pane - 1]).GetWidth() + 12;
-  bar->SetStatusWidths(7, widths);
+  statusPaneWidths_.clear();
+  for (const char* text : kInitialPanes) statusPaneWidths_.push_back(bar->GetTextExtent(text).GetWidth() + 12);
+  layOutStatusBar();
   bar->SetStatusText("Ready", 0);
   for (int pane = 1; pane < 7; ++pane) bar->SetStatusText(kInitialPanes[pane - 1], pane);
   SetStatusBarPane(0);
+  bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    layOutStatusBar();
+    event.Skip();
+  });
+}
+
+void WinquivexFrame::layOutStatusBar() {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar || statusPaneWidths_.empty()) return;
+  // Before the bar is laid out it has no width of its own yet.
+  const int width = bar->GetClientSize().GetWidth() > 0 ? bar->GetClientSize().GetWidth() : GetClientSize().GetWidth();
+  std::vector<int> widths = statusPaneWidths(width, statusPaneWidths_);
+  widths[0] = -1;  // the stretching pane takes what the others leave
+  bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
 }
 
 bool WinquivexFrame::simulationDisplayed() const { return !frame_->getDisplayedSimulations().empty(); }

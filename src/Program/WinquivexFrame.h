@@ -3,6 +3,8 @@
 // and the splitter with the results tree on the left and the main view on the right.
 // Every menu item, button and accelerator goes through the one command dispatcher.
 
+#include <vector>
+
 #include <wx/frame.h>
 
 class QuivexMainFrame;
@@ -31,6 +33,9 @@ class WinquivexFrame : public wxFrame {
   void buildMenus(wxFileHistory* history);
   void buildToolBar();
   void buildStatusBar();
+  // The panes after the first keep their widths while the window leaves pane 0 room
+  // for a prompt, and give up width when it does not.
+  void layOutStatusBar();
   void onCommand(wxCommandEvent& event);
   bool simulationDisplayed() const;
 
@@ -40,4 +45,5 @@ class WinquivexFrame : public wxFrame {
   wxSplitterWindow* splitter_ = nullptr;
   WxResultsTreeControl* tree_ = nullptr;
   WxResultsViewWindow* view_ = nullptr;
+  std::vector<int> statusPaneWidths_;  // panes 1 on, as wide as their first texts
 };

@@ -10,7 +10,7 @@
 #include "Displays/Canvas2D.h"
 
 struct CanvasCall {
-  enum Kind { Rectangle, Line, Polyline, Pixel, Text };
+  enum Kind { Rectangle, Line, Polyline, Pixel, Text, Polygon, Ellipse };
   Kind kind = Rectangle;
   std::vector<PixelPoint> points;  // a rectangle gives its top-left and bottom-right corners
   std::string text;
@@ -43,6 +43,10 @@ class RecordingCanvas : public Canvas2D {
   void drawLine(PixelPoint from, PixelPoint to) override { record(CanvasCall::Line, {from, to}); }
   void drawPolyline(const std::vector<PixelPoint>& points) override { record(CanvasCall::Polyline, points); }
   void setPixel(PixelPoint at, CanvasColour colour) override { record(CanvasCall::Pixel, {at}).colour = colour; }
+  void drawPolygon(const std::vector<PixelPoint>& points) override { record(CanvasCall::Polygon, points); }
+  void drawEllipse(const PixelRect& bounds) override {
+    record(CanvasCall::Ellipse, {{bounds.left, bounds.top}, {bounds.right, bounds.bottom}});
+  }
   void drawText(PixelPoint at, const std::string& text) override {
     CanvasCall& call = record(CanvasCall::Text, {at});
     call.text = text;
@@ -55,11 +59,13 @@ class RecordingCanvas : public Canvas2D {
 
   // One line per call, for readable comparisons: "rect 0,0 10,20 pen 000000/1 brush ffffff".
   static std::string describe(const CanvasCall& call) {
-    static const char* const names[] = {"rect", "line", "polyline", "pixel", "text"};
+    static const char* const names[] = {"rect", "line", "polyline", "pixel", "text", "polygon", "ellipse"};
     std::string out = names[call.kind];
     for (const PixelPoint& p : call.points) out += " " + std::to_string(p.x) + "," + std::to_string(p.y);
     switch (call.kind) {
       case CanvasCall::Rectangle:
+      case CanvasCall::Polygon:
+      case CanvasCall::Ellipse:
         out += " pen " + hex(call.penColour) + "/" + std::to_string(call.penWidth) + " brush " + hex(call.brush);
         break;
       case CanvasCall::Line:

@@ -9,6 +9,13 @@ namespace {
 
 wxColour toWx(CanvasColour c) { return wxColour(c.red, c.green, c.blue); }
 
+std::vector<wxPoint> toWx(const std::vector<PixelPoint>& points) {
+  std::vector<wxPoint> wxPoints;
+  wxPoints.reserve(points.size());
+  for (const PixelPoint& p : points) wxPoints.emplace_back(p.x, p.y);
+  return wxPoints;
+}
+
 }  // namespace
 
 WxCanvas2D::WxCanvas2D(wxDC& dc) : dc_(dc) {
@@ -50,9 +57,7 @@ void WxCanvas2D::drawLine(PixelPoint from, PixelPoint to) { dc_.DrawLine(from.x,
 
 void WxCanvas2D::drawPolyline(const std::vector<PixelPoint>& points) {
   if (points.size() < 2) return;
-  std::vector<wxPoint> wxPoints;
-  wxPoints.reserve(points.size());
-  for (const PixelPoint& p : points) wxPoints.emplace_back(p.x, p.y);
+  std::vector<wxPoint> wxPoints = toWx(points);
   dc_.DrawLines(static_cast<int>(wxPoints.size()), wxPoints.data());
 }
 
@@ -61,6 +66,16 @@ void WxCanvas2D::setPixel(PixelPoint at, CanvasColour colour) {
   dc_.SetPen(wxPen(toWx(colour)));
   dc_.DrawPoint(at.x, at.y);
   dc_.SetPen(pen);
+}
+
+void WxCanvas2D::drawPolygon(const std::vector<PixelPoint>& points) {
+  if (points.size() < 3) return;
+  std::vector<wxPoint> wxPoints = toWx(points);
+  dc_.DrawPolygon(static_cast<int>(wxPoints.size()), wxPoints.data());
+}
+
+void WxCanvas2D::drawEllipse(const PixelRect& bounds) {
+  dc_.DrawEllipse(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
 }
 
 void WxCanvas2D::drawText(PixelPoint at, const std::string& text) {

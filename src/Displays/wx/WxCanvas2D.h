@@ -18,6 +18,8 @@ class WxCanvas2D : public Canvas2D {
   void drawLine(PixelPoint from, PixelPoint to) override;
   void drawPolyline(const std::vector<PixelPoint>& points) override;
   void setPixel(PixelPoint at, CanvasColour colour) override;
+  void drawPolygon(const std::vector<PixelPoint>& points) override;
+  void drawEllipse(const PixelRect& bounds) override;
   void drawText(PixelPoint at, const std::string& text) override;
   PixelSize textExtent(const std::string& text) override;
 

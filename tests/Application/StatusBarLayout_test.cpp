@@ -1,0 +1,38 @@
+#include "StatusBarLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+// Pane 0 takes what the other panes leave; in a narrow window it keeps room for a
+// prompt, the blank last pane gives up its width first and then the others shrink in
+// proportion, the panes never wider than the bar.
+TEST(StatusBarLayout, PaneZeroStretchesAndKeepsRoomForAPrompt) {
+  const std::vector<int> wanted = {240, 170, 150, 165, 120, 100};  // 945 in all
+  struct Case {
+    int total;
+    int first;
+  };
+  const Case cases[] = {{1600, 655}, {1280, 335}, {1100, 160}, {600, 160}};
+  for (const Case& c : cases) {
+    const std::vector<int> widths = statusPaneWidths(c.total, wanted);
+    ASSERT_EQ(widths.size(), 7u);
+    EXPECT_EQ(widths[0], c.first) << c.total;
+    const int sum = std::accumulate(widths.begin(), widths.end(), 0);
+    EXPECT_LE(sum, c.total) << c.total;
+    EXPECT_GE(sum, c.total - 6) << c.total;
+    // The blank pane goes down to its least before the others lose anything.
+    if (widths[6] > kLastPaneLeast) {
+      EXPECT_EQ(std::vector<int>(widths.begin() + 1, widths.end() - 1),
+                std::vector<int>(wanted.begin(), wanted.end() - 1));
+    }
+    for (std::size_t pane = 1; pane < widths.size(); ++pane) {
+      EXPECT_GE(widths[pane], 1);
+      EXPECT_LE(widths[pane], wanted[pane - 1]);
+    }
+    if (c.total - 945 >= c.first) {
+      EXPECT_EQ(std::vector<int>(widths.begin() + 1, widths.end()), wanted);
+    }
+  }
+}

@@ -1,0 +1,161 @@
+// The graphs of the GUI program as a user meets them: the intensity curve of a scan
+// opened while the scan runs, looked at when it has finished and after "Normalize
+// data", without "Auto-Adjust Scale"; a one-point scan's curve; and the tool bar's
+// pictures. The curves are read from the view's own exports ("Export Display").
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <wx/artprov.h>
+#include <wx/image.h>
+
+#include "Displays/CommandPictures.h"
+#include "GUI/WinquivexProgram.h"
+#include "GUI/WinquivexShots.h"
+#include "Program/WinquivexArt.h"
+#include "QuivexCommands.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kExamples = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples";
+
+// Where the curve's colour (the default pure red) lies in an exported picture.
+struct RedInk {
+  explicit RedInk(const std::string& bmp) {
+    wxImage image;
+    if (!image.LoadFile(bmp, wxBITMAP_TYPE_BMP)) return;
+    width = image.GetWidth();
+    height = image.GetHeight();
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80) {
+          ++pixels;
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    // The separate stretches of red along the topmost red row: one per bar or point
+    // that reaches the top of the plot.
+    bool inside = false;
+    for (int x = 0; x < width && pixels > 0; ++x) {
+      const bool red = image.GetRed(x, top) > 200 && image.GetGreen(x, top) < 80 && image.GetBlue(x, top) < 80;
+      if (red && !inside) ++runsAtTop;
+      inside = red;
+    }
+  }
+
+  int width = 0, height = 0;
+  int pixels = 0;
+  int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+  int runsAtTop = 0;
+};
+
+class WinquivexGraphs : public WinquivexRunTest {
+ protected:
+  std::vector<std::string> exportView(const std::string& name) {
+    return {"file " + dir.file(name), "command 32958", "shot " + dir.file(name + "-frame.png")};
+  }
+  std::string picture(const std::string& name) { return dir.file(name + ".bmp"); }
+  int run(const std::vector<std::vector<std::string>>& parts) {
+    std::vector<std::string> script;
+    for (const auto& part : parts) script.insert(script.end(), part.begin(), part.end());
+    return runProgram(dir, script, "nosplash");
+  }
+  void keep(const std::vector<std::string>& names) {
+    for (const std::string& name : names) keepShot(dir.file(name + "-frame.png"));
+  }
+};
+
+// The gold line scan, run in the program with its intensity curve shown from the
+// start: once finished, only the highest bar reaches the top of the axis (the range
+// took the run's progress); after "Normalize data" the coefficients fill the axis as
+// the counts did, rather than lying flat on the baseline.
+TEST_F(WinquivexGraphs, IntensityCurveAxisFollowsTheRunAndNormalizeData) {
+  ASSERT_EQ(run({{"file " + kExamples + "/gold_sphere_linescan.sim", "command 57601", "command 32774",
+                  "select Intensity Scans", "wait-finished 240"},
+                 exportView("finished"),
+                 {"command 32816", "click 1417", "press ok"},
+                 exportView("normalized"),
+                 {"exit"}}),
+            0)
+      << log();
+
+  for (const char* name : {"finished", "normalized"}) {
+    const RedInk ink(picture(name));
+    ASSERT_GT(ink.pixels, 500) << name;
+    // The tallest bar reaches the top of the plot, a tenth of the view from its top,
+    // and the shortest stand well below it.
+    EXPECT_LT(ink.top, ink.height / 8) << name;
+    EXPECT_GT(ink.bottom - ink.top, ink.height / 2) << name;
+    EXPECT_LE(ink.runsAtTop, 2) << name << ": bars cut flat at the top of the axis";
+  }
+  keep({"finished", "normalized"});
+}
+
+// The copper example has one scan point: its curve shows that point as a mark in the
+// middle of the plot, at the top of an axis from 0.
+TEST_F(WinquivexGraphs, OnePointScanShowsItsMark) {
+  ASSERT_EQ(run({{"file " + kExamples + "/bulk_cu_20keV.sim", "command 57601", "command 32774",
+                  "select Intensity Scans", "wait-finished 240"},
+                 exportView("one-point"),
+                 {"exit"}}),
+            0)
+      << log();
+
+  const RedInk ink(picture("one-point"));
+  ASSERT_GT(ink.pixels, 20);
+  EXPECT_NEAR((ink.left + ink.right) / 2, ink.width / 2, ink.width / 10);
+  EXPECT_LT(ink.top, ink.height / 5);
+  keep({"one-point"});
+}
+
+}  // namespace
+
+// What a 16 x 16 picture shows on a light grey tool bar: its colours laid over the
+// background by their opacity (the stock pictures are one colour shaped by opacity),
+// and the background where the mask hides them.
+std::vector<int> shownOnToolBar(const wxBitmap& bitmap) {
+  const wxImage image = bitmap.ConvertToImage();
+  std::vector<int> shown;
+  for (int y = 0; y < kCommandPictureSize; ++y)
+    for (int x = 0; x < kCommandPictureSize; ++x) {
+      double opacity = image.HasAlpha() ? image.GetAlpha(x, y) / 255.0 : 1.0;
+      if (image.HasMask() && image.GetRed(x, y) == image.GetMaskRed() && image.GetGreen(x, y) == image.GetMaskGreen() &&
+          image.GetBlue(x, y) == image.GetMaskBlue())
+        opacity = 0;
+      for (int channel : {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)})
+        shown.push_back(static_cast<int>(channel * opacity + 240 * (1 - opacity)));
+    }
+  return shown;
+}
+
+// Every tool-bar button's picture is a picture: the desktop's stock icon where the
+// theme has one, else the program's own drawing; none of them alike, none blank.
+TEST(WinquivexToolBar, EveryButtonHasItsOwnPicture) {
+  std::vector<std::vector<int>> seen;
+  const std::vector<int> blank(3 * kCommandPictureSize * kCommandPictureSize, 240);
+  for (int id : toolBarOrder()) {
+    if (id == 0) continue;
+    const wxBitmap bitmap = toolBarBitmap(id);
+    ASSERT_TRUE(bitmap.IsOk()) << id;
+    EXPECT_EQ(bitmap.GetWidth(), kCommandPictureSize) << id;
+    EXPECT_EQ(bitmap.GetHeight(), kCommandPictureSize) << id;
+    const std::vector<int> shown = shownOnToolBar(bitmap);
+    EXPECT_NE(shown, blank) << id;
+    const std::string stock = stockPictureOf(id);
+    if (!stock.empty()) {
+      const wxBitmap theme = wxArtProvider::GetBitmap(wxString::FromUTF8(stock.c_str()), wxART_TOOLBAR,
+                                                      wxSize(kCommandPictureSize, kCommandPictureSize));
+      if (theme.IsOk()) {
+        EXPECT_EQ(shown, shownOnToolBar(theme)) << id << ": the theme's own picture";
+      }
+    }
+    for (const std::vector<int>& other : seen) EXPECT_NE(shown, other) << id << " looks like another button";
+    seen.push_back(shown);
+  }
+}
