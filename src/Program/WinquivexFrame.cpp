@@ -129,7 +129,8 @@ void WinquivexFrame::buildStatusBar() {
   bar->SetStatusText("Ready", 0);
   for (int pane = 1; pane < 7; ++pane) bar->SetStatusText(kInitialPanes[pane - 1], pane);
   SetStatusBarPane(0);
-  bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+  // The bar spans the frame: its panes follow the frame's width.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     layOutStatusBar();
     event.Skip();
   });
@@ -138,9 +139,9 @@ void WinquivexFrame::buildStatusBar() {
 void WinquivexFrame::layOutStatusBar() {
   wxStatusBar* bar = GetStatusBar();
   if (!bar || statusPaneWidths_.empty()) return;
-  // Before the bar is laid out it has no width of its own yet.
-  const int width = bar->GetClientSize().GetWidth() > 0 ? bar->GetClientSize().GetWidth() : GetClientSize().GetWidth();
-  std::vector<int> widths = statusPaneWidths(width, statusPaneWidths_);
+  // The bar spans the frame's client area; before it is laid out it has no width of
+  // its own.
+  std::vector<int> widths = statusPaneWidths(GetClientSize().GetWidth(), statusPaneWidths_);
   widths[0] = -1;  // the stretching pane takes what the others leave
   bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
 }
