@@ -48,13 +48,6 @@ std::vector<int> enabledDistributionKinds(const simulation_options& options) {
   return kinds;
 }
 
-GraphGrid graphGridFor(int cells) {
-  if (cells > 6) return {3, 3};
-  if (cells >= 5) return {3, 2};
-  if (cells == 1) return {1, 1};
-  return {2, 2};
-}
-
 GraphGrid readableGraphGrid(int cells, int width, int height) {
   if (cells <= 1) return {1, 1};
   // A plot reads best about one and a half times as wide as high.

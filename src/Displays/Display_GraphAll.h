@@ -22,8 +22,6 @@ struct GraphGrid {
   int columns;
   int rows;
 };
-GraphGrid graphGridFor(int cells);
-
 // The grid a view of width x height shows cells in: as many columns (at most three)
 // as leave each plot the most room, so a small or narrow view gets fewer columns and
 // more rows.

@@ -94,15 +94,6 @@ TEST(Display_GraphAll, DistributionOfEachGraphKind) {
   for (const auto& [kind, data] : cases) EXPECT_EQ(distributionOfKind(r, kind), data) << kind;
 }
 
-TEST(Display_GraphAll, GridByCellCount) {
-  const int expected[10][2] = {{2, 2}, {1, 1}, {2, 2}, {2, 2}, {2, 2}, {3, 2}, {3, 2}, {3, 3}, {3, 3}, {3, 3}};
-  for (int cells = 0; cells < 10; ++cells) {
-    const GraphGrid grid = graphGridFor(cells);
-    EXPECT_EQ(grid.columns, expected[cells][0]) << cells;
-    EXPECT_EQ(grid.rows, expected[cells][1]) << cells;
-  }
-}
-
 class GraphAllDrawing : public ::testing::Test {
  protected:
   GraphAllDrawing() : item_(new scan_point(0, 0, 0, nullptr), 1, 1), lock_(nullptr, &item_) {}
