@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Displays/CameraSteps.h"
 #include "Options/OptionsMicroscope.h"
 #include "Sample/CTriangle.h"
 #include "Sample/OctTree.h"
@@ -166,7 +167,7 @@ std::optional<Bounds> scanViewExtent(const quivex_sample& sample, const ScanPosi
 void frameCamera(ViewTransform& camera, const Bounds& box, int width, int height) {
   constexpr double kPi = 3.14159265358979323846;
   constexpr double kMargin = 1.2;
-  const double aspect = static_cast<double>(std::max(width, 1)) / std::max(height, 1);
+  const double aspect = viewAspect(width, height);
   double span[3];
   for (int i = 0; i < 3; ++i) {
     camera.rotationCentre[i] = (box.min[i] + box.max[i]) / 2.0;
