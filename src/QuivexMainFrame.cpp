@@ -168,13 +168,19 @@ void QuivexMainFrame::setFileNameTitle() {
 
 ScanPointLock QuivexMainFrame::lockSelectedScanPoint() {
   if (!selectedItem_ || !selectedItem_->simulation) return ScanPointLock();
-  if (!selectedItem_->scanPoint.empty()) return selectedItem_->scanPoint;
-  // Scan points are swappable in the GUI; a simulation keeping them in memory needs
-  // no lock.
-  auto* simulation = dynamic_cast<SwappingSimulation*>(selectedItem_->simulation);
-  if (!simulation || simulation->container().empty()) return ScanPointLock();
-  auto& points = simulation->container();
-  return points.lock(points.begin().item());
+  try {
+    // The node's point, read back from its swap file if it was swapped out.
+    if (selectedItem_->scanPoint.point) return selectedItem_->scanPoint.lock();
+    // Scan points are swappable in the GUI; a simulation keeping them in memory needs
+    // no lock.
+    auto* simulation = dynamic_cast<SwappingSimulation*>(selectedItem_->simulation);
+    if (!simulation || simulation->container().empty()) return ScanPointLock();
+    auto& points = simulation->container();
+    return points.lock(points.begin().item());
+  } catch (const quivex_error&) {
+    // A swap file that cannot be read back: the point's displays stay blank.
+    return ScanPointLock();
+  }
 }
 
 quivex_simulator* QuivexMainFrame::simulator() const { return application_ ? application_->simulator() : nullptr; }

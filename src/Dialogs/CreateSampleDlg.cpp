@@ -152,6 +152,32 @@ void CreateSampleDlg::repaint() {
   if (preview_) preview_->repaint();
 }
 
+void CreateSampleDlg::frame() {
+  if (preview_) preview_->frameSample();
+}
+
+namespace {
+// A new, opened or imported sample and a new object are brought into view.
+bool bringsIntoView(int id) {
+  switch (id) {
+    case kCmdNewSample:
+    case kCmdDeleteAll:
+    case kCmdOpenSample:
+    case kCmdImport:
+    case kCmdAddPlane:
+    case kCmdAddBox:
+    case kCmdAddTruncatedPyramid:
+    case kCmdAddSphere:
+    case kCmdAddCylinder:
+    case kCmdAddCone:
+    case kCmdAddRoundedCube:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 bool CreateSampleDlg::onCommand(int id) {
   switch (id) {
     case kCmdNewSample:
@@ -211,6 +237,7 @@ bool CreateSampleDlg::onCommand(int id) {
     default:
       return false;
   }
+  if (bringsIntoView(id)) frame();
   repaint();
   return true;
 }
@@ -361,11 +388,13 @@ void CreateSampleDlg::onWireFrameChanged(int value) {
 void CreateSampleDlg::onUseSubstrateChanged(int value) {
   useSubstrate = value;
   sample_.hasSubstrate = value;
+  frame();
   repaint();
 }
 
 void CreateSampleDlg::onSubstrateSizeChanged(double size) {
   substrateSize = size;
   sample_.substrate.scale = Vector3(size, size, size);
+  frame();
   repaint();
 }

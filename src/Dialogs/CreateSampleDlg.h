@@ -107,6 +107,8 @@ class CreateSampleDlg {
   void saveSample();
   void importFile();
   void repaint();
+  // Aims the preview's camera at the whole sample.
+  void frame();
 
   ViewTransform* camera_;
   quivex_simulator* simulator_;

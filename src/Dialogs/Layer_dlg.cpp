@@ -148,6 +148,7 @@ void Layer_dlg::aimPreview() {
   const Vector3& high = sample_.tree->extentMax();
   preview_->setViewTarget(Vector3((low.x + high.x) / 2, (low.y + high.y) / 2, -(low.z + high.z) / 2),
                           sample_.tree->size());
+  preview_->frameSample();
 }
 
 void Layer_dlg::createOrModify() {
@@ -197,6 +198,7 @@ void Layer_dlg::importFile() {
     host_.showMessage(getErrorMessage(result.error), "Import Error");
   } else if (preview_) {
     preview_->setViewTarget(result.viewTarget, result.viewExtent);
+    preview_->frameSample();
   }
   repaint();
   selection_.clear();

@@ -38,6 +38,7 @@ void MicroTools_dlg::onButton(int id) {
   if (id == IdReset) {
     camera_.reset();
     if (sample_.tree) camera_.eyeTranslation[2] = sample_.tree->size() / 1.5;
+    preview_.frameView();
     preview_.redraw();
     return;
   }

@@ -79,6 +79,8 @@ void Micro_Dlg::initDialog() {
   applyWizardButtons(true);
   refreshStates();
   controls_.show(advancedBeamControls(), isAdfSensorEnabled());
+  // The main view's camera: whatever it showed last, the preview opens on the points.
+  preview_->frameView();
   preview_->redraw();
 }
 
@@ -101,6 +103,7 @@ void Micro_Dlg::applyAdvanced(bool on) {
     cursor_ = {0.0, 0.0, 0.0};
     showCursor();
     camera_.orthographicView = 0;
+    preview_->setPlaneLock(false);
     return;
   }
   controls_.enable({IdSemiAngle, IdUniform, IdGaussian}, true);
@@ -149,6 +152,10 @@ void Micro_Dlg::onScanPlane() {
     default: cursor_ = {working_.xPlanePosition, 0.0, 0.0}; break;
   }
   camera_.orthographicView = mode;
+  // Clicks in an XZ or YZ view land in that plane, not at z = 0; the new axis shows
+  // the points and the sample.
+  preview_->setPlaneLock(true);
+  preview_->frameView();
   exchange(false);
   preview_->redraw();
 }

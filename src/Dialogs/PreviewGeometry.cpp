@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Displays/CameraSteps.h"
 #include "Options/OptionsMicroscope.h"
 #include "Sample/CTriangle.h"
 #include "Sample/OctTree.h"
 #include "Sample/quivex_sample.h"
+#include "SampleObjects/MeshObject.h"
+#include "SampleObjects/SampleObject.h"
+#include "SampleObjects/TruncatedPyramid.h"
 
 bool facesSampleCamera(const CTriangle& t, const ViewTransform& camera) {
   const ViewTransform::Matrix& m = camera.rotationMatrix;
@@ -37,8 +41,10 @@ ScanPosition screenToWorld(const ViewTransform& camera, int width, int height, i
   const double u = r / (width / 2.0);
   const double t = r / (height / 2.0);
   const double aspect = static_cast<double>(width) / height;
-  const double across = aspect * (a * u - r) / 0.9;
-  const double down = (b * t - r) / 0.9;
+  // The middle of the pixel: a click lands on what is drawn there, not half a pixel
+  // up and left of it.
+  const double across = aspect * ((a + 0.5) * u - r) / 0.9;
+  const double down = ((b + 0.5) * t - r) / 0.9;
   const double* c = camera.rotationCentre;
   if (!plane.locked) return {c[0] + across, c[1] + down, 0.0};
   switch (plane.mode) {
@@ -71,6 +77,117 @@ bool addScanPointIfInside(ScanPositions& positions, const std::optional<Bounds>&
   return true;
 }
 
+void includePoint(std::optional<Bounds>& box, const ScanPosition& p) {
+  if (!box) {
+    box = Bounds{p, p};
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    box->min[i] = std::min(box->min[i], p[i]);
+    box->max[i] = std::max(box->max[i], p[i]);
+  }
+}
+
+namespace {
+
+void includeVector(std::optional<Bounds>& box, const Vector3& v) { includePoint(box, {v.x, v.y, v.z}); }
+
+// The points an object's surfaces are drawn through.
+void includeObject(std::optional<Bounds>& box, const SampleObject& object) {
+  switch (object.type) {
+    case SampleObjectTypePlane:
+    case SampleObjectTypeSubstrate:
+      for (int i = 0; i < 4; ++i) includeVector(box, object.transformPoint(i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, 0));
+      return;
+    case SampleObjectTypeBox:
+      for (int i = 0; i < 8; ++i)
+        includeVector(box, object.transformPoint(i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, i & 4 ? 0.5 : -0.5));
+      return;
+    case SampleObjectTypeTruncatedPyramid:
+      if (const auto* pyramid = dynamic_cast<const TruncatedPyramid*>(&object))
+        for (const Vector3& c : pyramid->computeCorners()) includeVector(box, object.transformPoint(c.x, c.y, c.z));
+      return;
+    case SampleObjectTypeMesh:
+      if (const auto* mesh = dynamic_cast<const MeshObject*>(&object))
+        for (const CTriangle& t : mesh->triangles)
+          for (const Vector3* p : {&t.p0, &t.p1, &t.p2}) includeVector(box, object.transformPoint(p->x, p->y, p->z));
+      return;
+    default: {
+      std::vector<CTriangle> list;
+      object.GenerateTriangles(list, nullptr, nullptr);
+      for (const CTriangle& t : list)
+        for (const Vector3* p : {&t.p0, &t.p1, &t.p2}) includeVector(box, *p);
+    }
+  }
+}
+
+std::optional<Bounds> objectsExtent(const quivex_sample& sample) {
+  std::optional<Bounds> box;
+  for (const auto& entry : sample.objects)
+    if (entry.second) includeObject(box, *entry.second);
+  return box;
+}
+
+bool finiteBox(const std::optional<Bounds>& box) {
+  if (!box) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(box->min[i]) || !std::isfinite(box->max[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Bounds> sampleExtent(const quivex_sample& sample) {
+  std::optional<Bounds> box = objectsExtent(sample);
+  if (!box && sample.hasSubstrate) includeObject(box, sample.substrate);
+  if (!box) box = octTreeBounds(sample);
+  return finiteBox(box) ? box : std::nullopt;
+}
+
+std::optional<Bounds> scanViewExtent(const quivex_sample& sample, const ScanPositions& points, double beamRadius,
+                                     double spacing) {
+  std::optional<Bounds> box = objectsExtent(sample);
+  if (!finiteBox(box)) box.reset();
+  const double r = std::isfinite(beamRadius) ? std::fabs(beamRadius) : 0.0;
+  for (const ScanPosition& p : points) {
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+    includePoint(box, {p[0] - r, p[1] - r, p[2]});
+    includePoint(box, {p[0] + r, p[1] + r, p[2]});
+  }
+  if (!box) return sampleExtent(sample);
+  const double least = std::max({10.0 * r, 2.0 * (std::isfinite(spacing) ? std::fabs(spacing) : 0.0), 1.0});
+  for (int i = 0; i < 3; ++i) {
+    const double grow = std::max(0.0, least - (box->max[i] - box->min[i])) / 2.0;
+    box->min[i] -= grow;
+    box->max[i] += grow;
+  }
+  return box;
+}
+
+void frameCamera(ViewTransform& camera, const Bounds& box, int width, int height) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kMargin = 1.2;
+  const double aspect = viewAspect(width, height);
+  double span[3];
+  for (int i = 0; i < 3; ++i) {
+    camera.rotationCentre[i] = (box.min[i] + box.max[i]) / 2.0;
+    span[i] = box.max[i] - box.min[i];
+  }
+  double distance;
+  if (camera.projectionMode == 1) {
+    // The orthographic view shows the distance across its height; its axes by view.
+    const int across = camera.orthographicView == 2 ? 1 : 0;
+    const int up = camera.orthographicView == 0 ? 1 : 2;
+    distance = std::max(span[up], span[across] / aspect) * kMargin;
+  } else {
+    // The sphere round the box inside the narrower of the two fields of view.
+    const double radius = std::sqrt(span[0] * span[0] + span[1] * span[1] + span[2] * span[2]) / 2.0;
+    const double halfField = std::atan(std::min(1.0, aspect) * std::tan(22.5 * kPi / 180.0));
+    distance = radius / std::sin(halfField) * kMargin;
+  }
+  if (std::isfinite(distance) && distance > 0.0) camera.eyeTranslation[2] = distance;
+}
+
 namespace {
 bool usableSpacing(double spacing) { return spacing > 0.0 && std::isfinite(spacing); }
 double roundHalfUp(double value) { return std::floor(value + 0.5); }
@@ -83,8 +200,8 @@ ScanToolOutcome addLinePoints(ScanPositions& positions, const std::optional<Boun
                                   (b[2] - a[2]) * (b[2] - a[2]));
   if (!(length > 0.0)) return ScanToolOutcome::Done;
   const double n = roundHalfUp(length / spacing);
-  if (!(n <= kMaxScanToolPoints)) return ScanToolOutcome::TooMany;
-  for (double k = 0; k < n; ++k) {
+  if (!(n + 1 <= kMaxScanToolPoints)) return ScanToolOutcome::TooMany;
+  for (double k = 0; k <= n; ++k) {
     const double f = k * spacing / length;
     addScanPointIfInside(positions, bounds,
                          {a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), a[2] + f * (b[2] - a[2])});
@@ -97,9 +214,10 @@ ScanToolOutcome addAreaPoints(ScanPositions& positions, const std::optional<Boun
   if (!usableSpacing(s)) return ScanToolOutcome::Done;
   for (int i = 0; i < 3; ++i)
     if (a[i] > b[i]) std::swap(a[i], b[i]);
-  const double cx = roundHalfUp((b[0] - a[0]) / s);
-  const double cy = roundHalfUp((b[1] - a[1]) / s);
-  const double cz = roundHalfUp((b[2] - a[2]) / s);
+  // Whole spacings across, and one point more: both edges are in.
+  const double cx = roundHalfUp((b[0] - a[0]) / s) + 1;
+  const double cy = roundHalfUp((b[1] - a[1]) / s) + 1;
+  const double cz = roundHalfUp((b[2] - a[2]) / s) + 1;
   double n[3] = {cx, cy, 1}, step[3] = {s, s, 0};
   if (plane.locked && plane.mode == 1) {
     n[1] = 1, n[2] = cz;

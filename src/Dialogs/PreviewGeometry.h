@@ -46,12 +46,29 @@ struct Bounds {
 std::optional<Bounds> octTreeBounds(const quivex_sample& sample);
 bool addScanPointIfInside(ScanPositions& positions, const std::optional<Bounds>& bounds, const ScanPosition& p);
 
+// Grows box (nothing yet: a box of the one point) to hold p.
+void includePoint(std::optional<Bounds>& box, const ScanPosition& p);
+// What a sample preview frames: the sample's objects, or the substrate's top face when
+// there are none (a substrate thousands of times larger than the objects on it would
+// shrink them to a dot), or the oct-tree's cell; nothing for an empty sample.
+std::optional<Bounds> sampleExtent(const quivex_sample& sample);
+// What the scan-point view frames: the scan points with their beam circles and the
+// sample's objects, or, with neither, the sample as sampleExtent. A lone point or line
+// is widened to a few beam circles and spacings, so that it is not magnified without end.
+std::optional<Bounds> scanViewExtent(const quivex_sample& sample, const ScanPositions& points, double beamRadius,
+                                     double spacing);
+// Aims camera at box: the pan centre at its middle and the distance at which all of it
+// shows, with a small margin, in a width x height view of the camera's projection (the
+// orthographic one seen along its axis). Orientation and mouse settings stay.
+void frameCamera(ViewTransform& camera, const Bounds& box, int width, int height);
+
 // A drag that would make more points than this is refused: it would freeze the dialog.
 constexpr double kMaxScanToolPoints = 100000;
 
 enum class ScanToolOutcome { Done, TooMany };
-// The points of a line from a towards b (b not included), spaced by spacing; the
-// points of an area spanned by a and b in the plane. Points outside the bounds are
+// The points of a line from a towards b, spaced by spacing, both ends included (the
+// last one the whole number of spacings nearest to b); the points of an area spanned
+// by a and b in the plane, its edges included. Points outside the bounds are
 // skipped; a spacing that is not positive adds nothing.
 ScanToolOutcome addLinePoints(ScanPositions& positions, const std::optional<Bounds>& bounds, const ScanPosition& a,
                               const ScanPosition& b, double spacing);

@@ -13,4 +13,6 @@ class SamplePreview {
   // Re-applies the camera's projection after the sample changed.
   virtual void applyProjection() = 0;
   virtual void repaint() = 0;
+  // Aims the camera at the whole sample and repaints.
+  virtual void frameSample() = 0;
 };

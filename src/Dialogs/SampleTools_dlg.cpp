@@ -36,6 +36,14 @@ void SampleTools_dlg::repaint() {
   if (preview_) preview_->repaint();
 }
 
+// The new view shows the whole sample, whatever its size against the oct-tree's cell.
+void SampleTools_dlg::frame() {
+  if (preview_ && camera_)
+    preview_->frameSample();
+  else
+    repaint();
+}
+
 void SampleTools_dlg::onButton(int id) {
   switch (id) {
     case Projection:
@@ -54,7 +62,7 @@ void SampleTools_dlg::onButton(int id) {
           camera_->eyeTranslation[2] = octTreeSize() * 0.5;
         }
       }
-      repaint();
+      frame();
       pressed_[Projection] = false;
       pressed_[Flat] = true;
       break;
@@ -78,7 +86,7 @@ void SampleTools_dlg::onButton(int id) {
         camera_->reset();
         camera_->eyeTranslation[2] = octTreeSize() / 1.5;
       }
-      repaint();
+      frame();
       break;
     default:
       break;

@@ -47,6 +47,7 @@ class SampleTools_dlg {
  private:
   double octTreeSize() const;
   void repaint();
+  void frame();
 
   SamplePreview* preview_;
   const quivex_sample* sample_;

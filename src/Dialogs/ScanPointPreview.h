@@ -9,4 +9,8 @@ class ScanPointPreview {
   virtual void redraw() {}
   // Highlights the next region of the sample.
   virtual void showNextRegion() {}
+  // Aims the camera at the scan points and the sample, along the current axis.
+  virtual void frameView() {}
+  // Whether the mouse places points in the microscope's scan plane.
+  virtual void setPlaneLock(bool /*locked*/) {}
 };

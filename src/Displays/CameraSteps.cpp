@@ -168,6 +168,9 @@ bool wheelCamera(ViewTransform& camera, int delta, PixelPoint point, const Pixel
 
 bool previewWheel(ViewTransform& camera, int delta, PixelPoint point, const PixelRect& rect) {
   if (!rect.contains(point)) return false;
-  zoomByMouse(camera, (delta / -120) * camera.wheelSensitivity);
+  // A step of a tenth or so a notch, in proportion to the camera's wheel value; out is
+  // the inverse of in, so that a notch each way comes back.
+  const double fraction = std::clamp(kPreviewWheelStep * camera.wheelSensitivity / kDefaultWheelValue, 0.01, 0.5);
+  camera.eyeTranslation[2] *= std::pow(1.0 - fraction, delta / 120);
   return true;
 }

@@ -49,5 +49,9 @@ bool dragCameraByMouse(ViewTransform& camera, unsigned flags, PixelPoint& last, 
 // The wheel of the 3-D displays: only inside rect; steps of whole notches (120) times
 // the wheel step, acting by the wheel mode. True when the point was inside.
 bool wheelCamera(ViewTransform& camera, int delta, PixelPoint point, const PixelRect& rect);
-// The wheel of the dialog previews: zooms by whole notches, only inside rect.
+// The wheel of the dialog previews: zooms by whole notches, only inside rect; a notch
+// forward brings the camera kPreviewWheelStep nearer (with the wheel value as
+// constructed, kDefaultWheelValue), a notch back as far out again.
+constexpr double kPreviewWheelStep = 0.12;
+constexpr double kDefaultWheelValue = 6.67;
 bool previewWheel(ViewTransform& camera, int delta, PixelPoint point, const PixelRect& rect);

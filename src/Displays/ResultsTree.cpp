@@ -8,15 +8,15 @@
 
 namespace {
 
-// A lock keeping the index-th scan point (creation order) in memory; empty when the
-// simulation keeps its points in memory anyway.
-ScanPointLock lockScanPoint(simulation_* simulation, std::size_t index) {
+// The index-th scan point (creation order) and its swap manager, not locked; nothing
+// when the simulation keeps its points in memory anyway.
+ScanPointHandle scanPointHandle(simulation_* simulation, std::size_t index) {
   auto* swapping = dynamic_cast<SwappingSimulation*>(simulation);
-  if (!swapping || index >= swapping->container().size()) return ScanPointLock();
+  if (!swapping || index >= swapping->container().size()) return {};
   auto& points = swapping->container();
   auto at = points.begin();
   for (std::size_t i = 0; i < index; ++i) ++at;
-  return points.lock(at.item());
+  return {points.swapManagerReference(), at.item()};
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ void ResultsTree::attachControl(SectionTreeControl* control) {
   }
 }
 
-SectionItem* ResultsTree::newItem(simulation_* simulation, int kind, const ScanPointLock& scanPoint) {
+SectionItem* ResultsTree::newItem(simulation_* simulation, int kind, const ScanPointHandle& scanPoint) {
   auto item = std::make_unique<SectionItem>();
   item->simulation = simulation;
   item->displayKind = kind;
@@ -44,7 +44,7 @@ SectionItem* ResultsTree::newItem(simulation_* simulation, int kind, const ScanP
 }
 
 void ResultsTree::addChildren(SectionTreeControl::Node parent, const std::vector<SectionNode>& children,
-                              simulation_* simulation, const ScanPointLock& scanPoint) {
+                              simulation_* simulation, const ScanPointHandle& scanPoint) {
   std::size_t index = 0;
   for (const SectionNode& child : children) {
     SectionItem* item = newItem(simulation, child.kind, scanPoint);
@@ -58,20 +58,20 @@ void ResultsTree::buildTree(quivex_simulator* simulator) {
   for (const SectionTreeUpdate& update : index_.build(simulator->simulations)) {
     SectionTreeControl::Node root;
     if (update.newRoot) {
-      root = control_->appendRoot(update.text, SectionImagePoint, newItem(update.simulation, 0, ScanPointLock()));
+      root = control_->appendRoot(update.text, SectionImagePoint, newItem(update.simulation, 0, ScanPointHandle()));
       roots_[update.simulation] = root;
-      addChildren(root, update.rootChildren, update.simulation, ScanPointLock());
+      addChildren(root, update.rootChildren, update.simulation, ScanPointHandle());
       control_->expand(root);
     } else {
       root = roots_[update.simulation];
       control_->setText(root, update.text);
     }
     for (const SectionTreeUpdate::NewScanPoint& point : update.newScanPoints) {
-      const ScanPointLock lock = lockScanPoint(update.simulation, point.pointIndex);
-      SectionItem* item = newItem(update.simulation, point.subtree.kind, lock);
+      const ScanPointHandle handle = scanPointHandle(update.simulation, point.pointIndex);
+      SectionItem* item = newItem(update.simulation, point.subtree.kind, handle);
       const SectionTreeControl::Node node =
           control_->insertChild(root, point.insertAt, point.subtree.label, point.subtree.image, item);
-      addChildren(node, point.subtree.children, update.simulation, lock);
+      addChildren(node, point.subtree.children, update.simulation, handle);
     }
   }
 }

@@ -53,9 +53,9 @@ class ResultsTree : public QuivexSectionView {
   void selectSimulationItem(simulation_* simulation) override;
 
  private:
-  SectionItem* newItem(simulation_* simulation, int kind, const ScanPointLock& scanPoint);
+  SectionItem* newItem(simulation_* simulation, int kind, const ScanPointHandle& scanPoint);
   void addChildren(SectionTreeControl::Node parent, const std::vector<SectionNode>& children, simulation_* simulation,
-                   const ScanPointLock& scanPoint);
+                   const ScanPointHandle& scanPoint);
 
   QuivexMainFrame* frame_;
   ResultsView* view_;

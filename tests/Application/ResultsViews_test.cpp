@@ -12,6 +12,8 @@
 #include "ApplicationTestSupport.h"
 #include "Displays/ResultsTree.h"
 #include "Displays/ResultsView.h"
+#include "Simulation/SwapHolder.h"
+#include "Simulation/SwapTestTypes.h"
 
 namespace {
 
@@ -256,6 +258,40 @@ TEST_F(ResultsViews, ClearingIgnoresSelectionEventsAndShowsTheBlankDisplay) {
   EXPECT_EQ(frame().selectedItem()->simulation, simulation);
   const std::vector<std::string> texts = control->texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "    Distribution"), 2);
+}
+
+TEST_F(ResultsViews, ListedScanPointsAreKeptInMemoryOnlyWhileShown) {
+  // A graph keeps the point it shows, as the real graphs do.
+  Lifetimes life;
+  setDisplayBuilder(DisplayClass::Graph, [&life](DisplayBuildRequest& request) -> std::unique_ptr<Display> {
+    if (request.scanPoint) request.ownedData = std::make_shared<ScanPointLock>(*request.scanPoint);
+    return std::make_unique<ProbeDisplay>(request.choice.displayKind, request.settings, life);
+  });
+  finishedRun(3);  // data kept for each point, so each point's results can be swapped
+  std::vector<SwappableItemStruct<scan_point>*> points;
+  for (const char* text : {"(0.00 nm,0.00 nm,0.00 nm)", "(10.00 nm,0.00 nm,0.00 nm)", "(20.00 nm,0.00 nm,0.00 nm)"}) {
+    RecordingTreeControl::TreeNode* node = control->find(text);
+    ASSERT_NE(node, nullptr) << text;
+    points.push_back(node->item->scanPoint.point);
+    ASSERT_NE(points.back(), nullptr) << text;
+  }
+  // Lock counts change only while the swap thread serves requests: once it has served
+  // the releases posted so far, they hold still.
+  const auto released = [&](std::size_t shown) {
+    simtest::waitUntilServed(*simulator().swapHolder());
+    for (std::size_t i = 0; i < points.size(); ++i)
+      if ((points[i]->getLockCount() > 0) != (i == shown)) return false;
+    return true;
+  };
+
+  // The first point's distribution is shown: only that point is held; the others,
+  // listed in the tree, are free for the swap manager to write out.
+  control->selectNode(control->find("ZMax"));
+  EXPECT_TRUE(released(0));
+
+  // Nothing of a point shown: none is held.
+  control->selectNode(control->find("run1 [2.00 KeV]"));
+  EXPECT_TRUE(released(points.size()));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // menus.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 
@@ -187,6 +189,28 @@ TEST_F(CreateSample, SubstrateSwitchesAndWireFrameReachSampleAndPreview) {
   EXPECT_EQ(sample.hasSubstrate, 1);
   EXPECT_EQ(sample.substrate.scale.z, 2500.0);
   EXPECT_EQ(preview.wire, 1);
+}
+
+TEST_F(CreateSample, TheSampleIsBroughtIntoViewWhenItGrowsOrItsSubstrateChanges) {
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool frames;
+  };
+  const Step steps[] = {
+      {"substrate ticked", [&] { dialog.onUseSubstrateChanged(1); }, true},
+      {"substrate size", [&] { dialog.onSubstrateSizeChanged(2500.0); }, true},
+      {"sphere added", [&] { add(kCmdAddSphere); }, true},
+      {"box added", [&] { add(kCmdAddBox); }, true},
+      {"wire frame", [&] { dialog.onWireFrameChanged(1); }, false},
+      {"duplicate", [&] { add(kCmdDuplicate); }, false},  // the view the user chose stays
+      {"new sample", [&] { add(kCmdNewSample); }, true},
+  };
+  for (const Step& step : steps) {
+    const int before = preview.framings;
+    step.act();
+    EXPECT_EQ(preview.framings - before, step.frames ? 1 : 0) << step.name;
+  }
 }
 
 TEST(CreateSampleMenus, ConfiguredSwitchesRemoveImportAndTheSubstrateTools) {

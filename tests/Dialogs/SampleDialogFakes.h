@@ -84,6 +84,7 @@ struct FakePreview : SamplePreview {
   int highlighted = -2;
   int repaints = 0;
   int projections = 0;
+  int framings = 0;
   Vector3 target{0.0, 0.0, 0.0};
   double extent = 0.0;
   int wireFrame() const override { return wire; }
@@ -95,4 +96,5 @@ struct FakePreview : SamplePreview {
   }
   void applyProjection() override { ++projections; }
   void repaint() override { ++repaints; }
+  void frameSample() override { ++framings; }
 };

@@ -152,7 +152,11 @@ TEST(Wheels, ZoomByWholeNotchesOnlyInsideTheRectangle) {
       {"display half notch", false, 60, {50, 50}, 100.0},
       {"display outside", false, 120, {100, 50}, 100.0},
       {"display notch back", false, -240, {50, 50}, 106.67},
-      {"preview notch", true, 120, {50, 50}, 96.665},
+      // The previews step about a tenth a notch, out undoing in.
+      {"preview notch", true, 120, {50, 50}, 88.0},
+      {"preview notch back", true, -120, {50, 50}, 100.0 / 0.88},
+      {"preview two notches", true, 240, {50, 50}, 100.0 * 0.88 * 0.88},
+      {"preview half notch", true, 60, {50, 50}, 100.0},
       {"preview outside", true, 120, {-1, 50}, 100.0},
   };
   for (const Case& c : cases) {

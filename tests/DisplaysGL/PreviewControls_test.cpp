@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Dialogs/gl/COpenGLIntTheme.h"
 #include "Dialogs/gl/COpenGLScanMicro.h"
 #include "Dialogs/gl/OpenGLSample.h"
+#include "Displays/CameraSteps.h"
 #include "Displays/Display.h"
 #include "DisplaysGL/OffscreenGL.h"
 #include "Options/OptionsDistributions.h"
@@ -36,14 +39,28 @@ void attach(Control& control, OffscreenSurface& surface) {
   control.OnSize(surface.width(), surface.height());
 }
 
-TEST(OpenGLSample, ResetsTheHostCameraAndDrawsTheSample) {
+// Pixels of the picture's outer rows and columns that are not the white background.
+int inkOnTheBorder(const RgbImage& image) {
+  int ink = 0;
+  for (int x = 0; x < image.width; ++x)
+    for (int y = 0; y < image.height; ++y) {
+      if (x != 0 && y != 0 && x != image.width - 1 && y != image.height - 1) continue;
+      const uint8_t* p = image.pixel(x, y);
+      if (p[0] < 250 || p[1] < 250 || p[2] < 250) ++ink;
+    }
+  return ink;
+}
+
+TEST(OpenGLSample, ResetsTheHostCameraOntoTheSampleAndDrawsIt) {
   const auto sample = sphereSample();
   ViewTransform camera;
   camera.eyeTranslation[2] = 7;
   camera.rotationCentre[0] = 3;
   OpenGLSample control(&camera, sample.get(), nullptr);
-  EXPECT_DOUBLE_EQ(camera.eyeTranslation[2], sample->tree->size() / 1.5);
-  EXPECT_EQ(camera.rotationCentre[0], 0);
+  EXPECT_EQ(camera.rotationMatrix, ViewTransform().rotationMatrix);
+  // Aimed at the sphere, not at the origin of its oct-tree's far larger cell.
+  EXPECT_NEAR(camera.rotationCentre[0], 0, 1e-6);
+  EXPECT_NEAR(camera.rotationCentre[2], -51, 1);
 
   OffscreenSurface surface(200, 160);
   attach(control, surface);
@@ -52,14 +69,16 @@ TEST(OpenGLSample, ResetsTheHostCameraAndDrawsTheSample) {
   control.paint();
   const RgbImage picture = surface.image();
   keepPicture(picture, "preview-sample.bmp");
-  EXPECT_GT(countNotWhite(picture), 500);
+  // The sample fills a good part of the view and stays clear of its edges.
+  EXPECT_GT(countNotWhite(picture), picture.width * picture.height / 10);
+  EXPECT_LT(inkOnTheBorder(picture), (picture.width + picture.height) * 2 / 10);
 
   control.highlightedRegion = sample->regions.begin()->first;
   control.setViewTarget(1, 2, 3, 50);
   EXPECT_EQ(control.highlightedRegion, -1);
   const double distance = camera.eyeTranslation[2];
   EXPECT_TRUE(control.OnMouseWheel(120, {10, 10}, {0, 0, 200, 160}));
-  EXPECT_NEAR(camera.eyeTranslation[2], distance * (1 - 6.67 / 200), 1e-9);
+  EXPECT_NEAR(camera.eyeTranslation[2], distance * (1 - kPreviewWheelStep), 1e-9);
   EXPECT_FALSE(control.OnMouseWheel(120, {300, 10}, {0, 0, 200, 160}));
   EXPECT_EQ(redraws, 2);
 
@@ -108,20 +127,24 @@ TEST(COpenGLScanMicro, ForcesOrthographicDrawsScanPointsAndPlacesThemWithTools) 
   keepPicture(surface.image(), "preview-scan-points.bmp");
   EXPECT_GT(countColour(surface.image(), 255, 0, 0, 60), 20) << "the beam circle";
 
-  // A line from pixel 100 to 150 across: 50 px of 400 nm over 200 px, 100 nm, 10 points.
+  // A line from pixel 100 to 150 across: 2 nm a pixel, the middle of pixel 100 at
+  // x = 1 nm; 100 nm at 10 nm, 11 points from the start to the end.
   camera.leftButtonAction = COpenGLScanMicro::Line;
   control.OnLButtonDown(MouseLeftButton, 100, 100);
   control.OnMouseMove(MouseLeftButton, 150, 100);
   EXPECT_TRUE(control.dragging());
   control.OnLButtonUp(0, 150, 100);
-  EXPECT_EQ(positions.size(), 11u);
-  EXPECT_NEAR(positions[10][0], 90, 1e-9);
+  ASSERT_EQ(positions.size(), 12u);
+  EXPECT_NEAR(positions[1][0], 1, 1e-9);
+  EXPECT_NEAR(positions[11][0], 101, 1e-9);
 
   camera.leftButtonAction = COpenGLScanMicro::Delete;
   control.OnLButtonDown(MouseLeftButton, 100, 99);
   control.OnLButtonUp(0, 200, 101);
-  // The first point and the line's start lie on the rectangle's left edge: kept.
-  EXPECT_EQ(positions, (ScanPositions{{0, 0, 0}, {0, 0, 0}}));
+  // The first point lies left of the rectangle and the line's start on its left edge: kept.
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions[0], (ScanPosition{0, 0, 0}));
+  EXPECT_NEAR(positions[1][0], 1, 1e-9);
 
   std::string told;
   control.showMessage = [&](const std::string& text) { told = text; };
@@ -135,9 +158,78 @@ TEST(COpenGLScanMicro, ForcesOrthographicDrawsScanPointsAndPlacesThemWithTools) 
   ScanPosition cursor{1, 1, 1};
   control.setCursorPosition = [&](const ScanPosition& p) { cursor = p; };
   control.OnMouseMove(0, 100, 100);
-  EXPECT_NEAR(cursor[0], 0, 1e-9);
+  EXPECT_NEAR(cursor[0], 1, 1e-9);
   control.OnMouseLeave();
   EXPECT_EQ(cursor, (ScanPosition{0, 0, 0}));
+}
+
+TEST(COpenGLScanMicro, FramesThePointsAndDrawsThemAtAVisibleSize) {
+  const auto sample = sphereSample();
+  ScanPositions positions = {{-30, 0, 0}, {30, 0, 0}};
+  OptionsMicroscope microscope;
+  microscope.beamRadius = 0.5;  // far below a pixel once the points are framed
+  microscope.scanPointSpacing = 10;
+  ViewTransform camera;
+  camera.eyeTranslation[2] = 1e5;  // a zoom left by an earlier opening
+  camera.rotationCentre[0] = 4000;
+  COpenGLScanMicro control(sample.get(), &positions, &microscope, &camera);
+  OffscreenSurface surface(200, 200);
+  attach(control, surface);
+  control.frameView();
+  // The sphere (100 nm across) and the points fill the view with a small margin.
+  EXPECT_GT(camera.eyeTranslation[2], 100);
+  EXPECT_LT(camera.eyeTranslation[2], 200);
+  EXPECT_NEAR(camera.rotationCentre[0], 0, 1);
+  control.paint();
+  const RgbImage picture = surface.image();
+  keepPicture(picture, "preview-scan-points-framed.bmp");
+  EXPECT_GT(countColour(picture, 255, 0, 0, 60), 30) << "two visible point marks";
+  EXPECT_GE(control.markerRadius(), 4.99 * camera.eyeTranslation[2] / 200) << "five pixels";
+  // Every point's mark lies inside the view.
+  for (const ScanPosition& p : positions) {
+    const double across = (p[0] - camera.rotationCentre[0]) / camera.eyeTranslation[2];
+    EXPECT_LT(std::fabs(across), 0.5);
+  }
+}
+
+TEST(COpenGLScanMicro, LockedPlaneToolsPlacePointsInTheClickedPlane) {
+  const auto sample = sphereSample();
+  ScanPositions positions;
+  OptionsMicroscope microscope;
+  microscope.scanPointSpacing = 10;
+  microscope.scanningMode = 1;  // XZ, at y = 12
+  microscope.yPlanePosition = 12;
+  ViewTransform camera;
+  camera.eyeTranslation[2] = 200;
+  camera.orthographicView = 1;
+  camera.rotationCentre[2] = -50;  // the sphere's middle
+  COpenGLScanMicro control(sample.get(), &positions, &microscope, &camera);
+  control.OnSize(200, 200);
+  control.setPlaneLock(true);
+  // A line down the view, 1 nm a pixel: from z = -69.5 to z = -29.5.
+  camera.leftButtonAction = COpenGLScanMicro::Line;
+  control.OnLButtonDown(MouseLeftButton, 100, 80);
+  control.OnLButtonUp(0, 100, 120);
+  ASSERT_EQ(positions.size(), 5u);
+  for (const ScanPosition& p : positions) {
+    EXPECT_EQ(p[1], 12) << "in the XZ plane at y = 12";
+    EXPECT_NEAR(p[0], 0.5, 1e-9);
+  }
+  EXPECT_NEAR(positions.front()[2], -69.5, 1e-9);
+  EXPECT_NEAR(positions.back()[2], -29.5, 1e-9);
+
+  // A single point and an area land in the plane too.
+  positions.clear();
+  camera.leftButtonAction = COpenGLScanMicro::SinglePoint;
+  control.OnLButtonDown(MouseLeftButton, 90, 110);
+  control.OnLButtonUp(0, 90, 110);
+  camera.leftButtonAction = COpenGLScanMicro::Area;
+  control.OnLButtonDown(MouseLeftButton, 90, 90);
+  control.OnLButtonUp(0, 110, 110);
+  ASSERT_EQ(positions.size(), 1u + 3 * 3);
+  for (const ScanPosition& p : positions) EXPECT_EQ(p[1], 12);
+  EXPECT_NEAR(positions[0][0], -9.5, 1e-9);
+  EXPECT_NEAR(positions[0][2], -39.5, 1e-9);
 }
 
 TEST(COpenGLIntTheme, StripRunsFromTheFirstToTheLastStopColour) {

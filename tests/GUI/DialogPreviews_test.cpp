@@ -3,24 +3,33 @@
 // and tools reach the microscope dialog's fields and point list.
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "Application/ApplicationTestSupport.h"
 #include "Dialogs/gl/COpenGLScanMicro.h"
+#include "Dialogs/wx/WxCreateSampleDialog.h"
 #include "Dialogs/wx/WxDistributionsDialog.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxLayerDialog.h"
 #include "Dialogs/wx/WxMicroscopeDialog.h"
 #include "Dialogs/wx/WxPreviewCanvas.h"
+#include "Dialogs/wx/WxSampleToolbox.h"
 #include "SampleObjects/Sphere.h"
 #include "SettingsDialogDriver.h"
 #include "support/LayerDialogInputs.h"
+#include "support/TempDir.h"
 
 using namespace apptest;
 
@@ -76,6 +85,71 @@ std::size_t pictureColours(WxPreviewCanvas* canvas, const std::string& name) {
     image.SaveFile(std::string(keep) + "/preview-" + name + ".png", wxBITMAP_TYPE_PNG);
   }
   return colours.size();
+}
+
+// The share of the picture's most common colour: 1 for a flat fill (a camera inside
+// the sample shows one), well below for a sample seen whole.
+double commonestShare(WxPreviewCanvas* canvas) {
+  const std::optional<RgbImage> picture = canvas ? canvas->capture() : std::nullopt;
+  if (!picture || picture->pixels.empty()) return 1.0;
+  std::map<unsigned, std::size_t> counts;
+  std::size_t most = 0;
+  for (std::size_t i = 0; i + 2 < picture->pixels.size(); i += 3)
+    most = std::max(most, ++counts[picture->pixels[i] << 16 | picture->pixels[i + 1] << 8 | picture->pixels[i + 2]]);
+  return static_cast<double>(most) / (picture->pixels.size() / 3);
+}
+
+// A menu command sent to a dialog, as its menu buttons send them.
+void sendMenu(wxWindow* window, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(window);
+  window->GetEventHandler()->ProcessEvent(event);
+}
+
+// A drag of the left button over the canvas, as the mouse makes it.
+void drag(wxWindow* canvas, wxPoint from, wxPoint to) {
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.m_x = from.x, down.m_y = from.y;
+  down.m_leftDown = true;
+  canvas->GetEventHandler()->ProcessEvent(down);
+  wxMouseEvent move(wxEVT_MOTION);
+  move.m_x = to.x, move.m_y = to.y;
+  move.m_leftDown = true;
+  canvas->GetEventHandler()->ProcessEvent(move);
+  wxMouseEvent up(wxEVT_LEFT_UP);
+  up.m_x = to.x, up.m_y = to.y;
+  canvas->GetEventHandler()->ProcessEvent(up);
+}
+
+// "&Copy Display" puts the preview's picture on the clipboard and "Export &Display"
+// writes it to the ".bmp" file the program's save dialog names.
+void expectPictureCommands(wxWindow* dialog, WxPreviewCanvas* canvas, int copyId, int exportId,
+                           const std::string& bitmap) {
+  ASSERT_NE(canvas, nullptr);
+  const wxSize size = canvas->GetClientSize();
+  sendMenu(dialog, copyId);
+  settle();
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxBitmapDataObject copied;
+  const bool got = wxTheClipboard->IsSupported(wxDF_BITMAP) && wxTheClipboard->GetData(copied);
+  wxTheClipboard->Close();
+  ASSERT_TRUE(got) << "no picture on the clipboard";
+  EXPECT_EQ(copied.GetBitmap().GetWidth(), size.x);
+  EXPECT_EQ(copied.GetBitmap().GetHeight(), size.y);
+
+  ScriptedAnswers& answers = scriptedAnswers();
+  answers.active = true;
+  answers.files = {bitmap};
+  sendMenu(dialog, exportId);
+  answers.active = false;
+  EXPECT_TRUE(answers.files.empty()) << "the save dialog was asked";
+  wxImage written;
+  ASSERT_TRUE(written.LoadFile(bitmap, wxBITMAP_TYPE_BMP)) << bitmap;
+  EXPECT_EQ(written.GetWidth(), size.x);
+  std::set<unsigned> colours;
+  for (int i = 0; i < written.GetWidth() * written.GetHeight(); ++i)
+    colours.insert(written.GetData()[3 * i] << 16 | written.GetData()[3 * i + 1] << 8 | written.GetData()[3 * i + 2]);
+  EXPECT_GE(colours.size(), 4u) << "a picture, not a blank";
 }
 
 class DialogPreviews : public Application {};
@@ -168,4 +242,139 @@ TEST_F(DialogPreviews, ThemeDialogStripShowsItsColours) {
             0);
   // A ramp through three stops: many shades, not a flat fill.
   EXPECT_GE(colours, 16u);
+}
+
+TEST_F(DialogPreviews, CreateSamplePreviewFramesWhatIsAddedAndGivesItsPicture) {
+  LayerDialogInputs inputs;
+  inputs.sample.substrate.scale = Vector3(10000, 10000, 10000);
+  WxSampleDialogHost host(nullptr);
+  CreateSampleDlg create(&inputs.camera, &inputs.simulator, inputs.sample, &inputs.options, host);
+  create.substrateSize = 10000;
+  auto* dialog = new WxCreateSampleDialog(nullptr, create);
+  dialog->Show();
+  settle();
+  WxPreviewCanvas* canvas = findPreview(dialog);
+  ASSERT_NE(canvas, nullptr);
+
+  // "Use Substrate" ticked, then a sphere: each time the camera is aimed at the sample,
+  // never left inside the substrate's 10 um face or the sphere.
+  auto* useSubstrate = static_cast<wxCheckBox*>(dialog->FindWindow(kControlUseSubstrate));
+  useSubstrate->SetValue(true);
+  wxCommandEvent ticked(wxEVT_CHECKBOX, kControlUseSubstrate);
+  ticked.SetInt(1);
+  ticked.SetEventObject(useSubstrate);
+  useSubstrate->GetEventHandler()->ProcessEvent(ticked);
+  settle();
+  EXPECT_EQ(inputs.sample.hasSubstrate, 1);
+  EXPECT_LT(commonestShare(canvas), 0.9) << "the substrate face seen whole";
+  pictureColours(canvas, "create-substrate");
+
+  sendMenu(dialog, kCmdAddSphere);
+  settle();
+  ASSERT_EQ(inputs.sample.objects.size(), 1u);
+  EXPECT_LT(commonestShare(canvas), 0.9) << "the sphere seen whole";
+  EXPECT_GE(pictureColours(canvas, "create-sphere"), 4u);
+
+  TempDir folder;
+  expectPictureCommands(dialog, canvas, kCmdCopyDisplay, kCmdExportDisplay, folder.file("create.bmp"));
+  dialog->Destroy();
+  settle();
+}
+
+TEST_F(DialogPreviews, LayerPreviewGivesItsPicture) {
+  LayerDialogInputs inputs;
+  makeSphereOnSubstrate(inputs.sample);
+  auto* layers = new WxLayerDialog(nullptr, &inputs.wizardMode, &inputs.simulator, inputs.sample, inputs.options,
+                                   &inputs.camera, inputs.library);
+  layers->Show();
+  settle();
+  EXPECT_LT(commonestShare(findPreview(layers)), 0.9);
+  TempDir folder;
+  expectPictureCommands(layers, findPreview(layers), kLayerCopyDisplay, kLayerExportDisplay, folder.file("layers.bmp"));
+  layers->Destroy();
+  settle();
+}
+
+TEST_F(DialogPreviews, DistributionsDialogHasTheSampleToolbox) {
+  LayerDialogInputs inputs;
+  makeSphereOnSubstrate(inputs.sample);
+  OptionsDistributions distributions;
+  inputs.camera.leftButtonAction = MousePan;
+  auto* dialog = new WxDistributionsDialog(nullptr, inputs.sample, distributions, inputs.camera, nullptr);
+  dialog->Show();
+  settle();
+  WxSampleToolStrip* strip = dialog->toolStrip();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(strip->IsShown());
+  for (const ToolboxButton& b : SampleTools_dlg::buttons()) {
+    wxWindow* button = dialog->FindWindow(b.id);
+    ASSERT_NE(button, nullptr) << b.text;
+    EXPECT_TRUE(button->IsShownOnScreen()) << b.text;
+  }
+  EXPECT_TRUE(strip->button(SampleTools_dlg::Translation)->GetValue()) << "the camera's mouse mode pressed";
+
+  // Its buttons steer the preview's camera: rotation for the mouse, then a flat view.
+  wxCommandEvent rotation(wxEVT_TOGGLEBUTTON, SampleTools_dlg::Rotation);
+  strip->button(SampleTools_dlg::Rotation)->GetEventHandler()->ProcessEvent(rotation);
+  EXPECT_EQ(inputs.camera.leftButtonAction, MouseRotate);
+  wxCommandEvent flat(wxEVT_TOGGLEBUTTON, SampleTools_dlg::Flat);
+  strip->button(SampleTools_dlg::Flat)->GetEventHandler()->ProcessEvent(flat);
+  settle();
+  EXPECT_EQ(inputs.camera.projectionMode, 1);
+  EXPECT_LT(commonestShare(findPreview(dialog)), 0.95) << "the flat view shows the sample";
+  pictureColours(findPreview(dialog), "distributions-flat");
+  dialog->Destroy();
+  settle();
+}
+
+TEST_F(DialogPreviews, MicroscopePreviewFramesThePointsAndPlacesLinesInTheScanPlane) {
+  start();
+  simulation_* simulation = addDisplayedSimulation(*app, "a");
+  quivex_sample& sample = simulation->data().definedSample();
+  sample.substrate.scale = Vector3(4000, 4000, 4000);
+  makeSphereOnSubstrate(sample);
+  simulation->data().definedPositions = {{0, 0, 0}, {20, 0, 0}};
+  OptionsMicroscope& microscope = simulation->data().definedOptions().microscope;
+  microscope.advancedBeamSettings = 1;
+  microscope.scanningMode = ScanXZ;
+  microscope.yPlanePosition = 50;
+  microscope.scanPointSpacing = 100;
+  ViewTransform camera;
+  camera.eyeTranslation[2] = 1e6;  // a zoom an earlier opening left
+  camera.rotationCentre[0] = 3e5;
+  auto* dialog = new WxMicroscopeDialog(nullptr, simulation, camera, nullptr);
+  dialog->Show();
+  settle();
+  WxPreviewCanvas* canvas = findPreview(dialog);
+  ASSERT_NE(canvas, nullptr);
+  // Framed on the points and the sphere (80 nm), not on the stale view.
+  EXPECT_LT(camera.eyeTranslation[2], 1000);
+  EXPECT_NEAR(camera.rotationCentre[0], 0, 100);
+  EXPECT_EQ(camera.orthographicView, 1);
+  EXPECT_LT(commonestShare(canvas), 0.95);
+  EXPECT_GE(pictureColours(canvas, "microscope-framed"), 4u);
+  EXPECT_TRUE(canvas->GetCursor().IsOk()) << "the scan-point cursor";
+  EXPECT_FALSE(canvas->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
+
+  // 10 nm a pixel, the middle of pixel a0 at x = -500 and of row b0 at z = -100: a
+  // drag of 100 pixels across is a 1000 nm line, 11 points at 100 nm from its start
+  // to its end, all in the XZ plane at y = 50.
+  const wxSize size = canvas->GetClientSize();
+  const int a0 = size.x / 2 - 50, b0 = size.y / 2;
+  camera.eyeTranslation[2] = 10.0 * size.y;
+  camera.rotationCentre[0] = -500 - 10.0 * a0 - 5 + 5.0 * size.x;
+  camera.rotationCentre[2] = -100 - 5.0 * (2 * b0 + 1 - size.y);
+  dialog->model().workingPoints().clear();
+  camera.leftButtonAction = ToolLine;
+  drag(canvas, {a0, b0}, {a0 + 100, b0});
+  const ScanPositions& points = dialog->model().workingPoints();
+  ASSERT_EQ(points.size(), 11u);
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    EXPECT_NEAR(points[k][0], -500 + 100.0 * k, 1e-6) << k;
+    EXPECT_EQ(points[k][1], 50) << k;
+    EXPECT_NEAR(points[k][2], -100, 1e-6) << k;
+  }
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->control(Micro_Dlg::IdPointCount))->GetValue(), "11");
+  dialog->Destroy();
+  settle();
 }

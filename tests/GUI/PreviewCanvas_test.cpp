@@ -12,6 +12,7 @@
 #include "Dialogs/gl/COpenGLScanMicro.h"
 #include "Dialogs/gl/OpenGLSample.h"
 #include "Dialogs/wx/WxPreviewCanvas.h"
+#include "Displays/CameraSteps.h"
 #include "Options/OptionsMicroscope.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/Sphere.h"
@@ -78,7 +79,7 @@ TEST(PreviewCanvas, ThreePreviewsDrawInOneDialog) {
   wheel.m_x = 10;
   wheel.m_y = 10;
   sampleCanvas->GetEventHandler()->ProcessEvent(wheel);
-  EXPECT_NEAR(sampleCamera.eyeTranslation[2], distance * (1 - 6.67 / 200), 1e-9);
+  EXPECT_NEAR(sampleCamera.eyeTranslation[2], distance * (1 - kPreviewWheelStep), 1e-9);
   dialog->Destroy();
   wxYield();
 }

@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Dialogs/gl/PreviewDrawing.h"
 #include "Displays/CameraSteps.h"
@@ -49,6 +51,28 @@ bool COpenGLScanMicro::addScanPointIfInside(double x, double y, double z) {
   return positions_ && sample_ && ::addScanPointIfInside(*positions_, octTreeBounds(*sample_), {x, y, z});
 }
 
+void COpenGLScanMicro::frameView() {
+  ViewTransform* view = camera();
+  if (!view || !sample_ || !positions_) return;
+  const double radius = microscope_ ? microscope_->beamRadius : 0.0;
+  const double spacing = microscope_ ? microscope_->scanPointSpacing : 0.0;
+  if (const std::optional<Bounds> box = scanViewExtent(*sample_, *positions_, radius, spacing)) {
+    // The preview always draws orthographic; framing for another projection would
+    // give another distance.
+    view->projectionMode = 1;
+    frameCamera(*view, *box, width(), height());
+  }
+  requestRedraw();
+}
+
+double COpenGLScanMicro::markerRadius() const {
+  constexpr double kLeastPixels = 5.0;
+  const double beam = microscope_ ? std::fabs(microscope_->beamRadius) : 0.0;
+  // The orthographic view shows the camera distance across its height.
+  const double pixel = camera() ? std::fabs(camera()->eyeTranslation[2]) / height() : 0.0;
+  return std::max(beam, kLeastPixels * pixel);
+}
+
 ScanPlane COpenGLScanMicro::plane() const {
   return microscope_ ? scanPlaneOf(*microscope_, planeLocked_) : ScanPlane{};
 }
@@ -86,20 +110,29 @@ void COpenGLScanMicro::paint() {
 
 void COpenGLScanMicro::drawScanPoints() const {
   if (!positions_) return;
-  const double r = microscope_ ? microscope_->beamRadius : 0.0;
+  const double r = markerRadius();
+  // The circle lies in the plane seen, so that an XZ or YZ view shows it round too.
+  const int axis = camera()->orthographicView;
+  const int u = axis == 2 ? 1 : 0, v = axis == 0 ? 1 : 2;
+  const auto at = [u, v](const ScanPosition& p, double du, double dv) {
+    ScanPosition q = p;
+    q[u] += du;
+    q[v] += dv;
+    glVertex3dv(q.data());
+  };
   glColor3d(1, 0, 0);
   for (const ScanPosition& p : *positions_) {
     glBegin(GL_LINE_LOOP);
     for (int k = 0; k < 12; ++k) {
       const double a = k * 30.0 * kPi / 180.0;
-      glVertex3d(p[0] + r * std::cos(a), p[1] + r * std::sin(a), p[2]);
+      at(p, r * std::cos(a), r * std::sin(a));
     }
     glEnd();
     glBegin(GL_LINES);
-    glVertex3d(p[0] - 1.3 * r, p[1], p[2]);
-    glVertex3d(p[0] + 1.3 * r, p[1], p[2]);
-    glVertex3d(p[0], p[1] - 1.3 * r, p[2]);
-    glVertex3d(p[0], p[1] + 1.3 * r, p[2]);
+    at(p, -1.3 * r, 0);
+    at(p, 1.3 * r, 0);
+    at(p, 0, -1.3 * r);
+    at(p, 0, 1.3 * r);
     glEnd();
   }
 }

@@ -26,6 +26,13 @@ class COpenGLScanMicro : public COpenGLStatic {
   bool addScanPointIfInside(double x, double y, double z);
   // Whether new points are locked to the microscope's scan plane.
   void setPlaneLock(bool locked) { planeLocked_ = locked; }
+  bool planeLocked() const { return planeLocked_; }
+  // Aims the camera at the scan points and the sample's objects, seen along the
+  // camera's orthographic axis, for the control's size.
+  void frameView();
+  // The radius a scan point's circle is drawn with: the beam's, but never below a few
+  // pixels, so that points stay visible however far the view is zoomed out.
+  double markerRadius() const;
 
   void paint() override;
   void OnLButtonDown(unsigned flags, int x, int y) override;

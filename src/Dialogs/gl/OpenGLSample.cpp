@@ -27,6 +27,14 @@ OpenGLSample::OpenGLSample(ViewTransform* camera, const quivex_sample* sample, O
   if (!camera) return;
   camera->reset();
   if (sample) camera->eyeTranslation[2] = treeSize(sample) / 1.5;
+  frameSample();
+}
+
+void OpenGLSample::frameSample() {
+  ViewTransform* view = camera();
+  if (!view || !sample_) return;
+  if (const std::optional<Bounds> box = sampleExtent(*sample_)) frameCamera(*view, *box, width(), height());
+  requestRedraw();
 }
 
 OpenGLSample::~OpenGLSample() = default;

@@ -15,13 +15,16 @@ class OpenGLSample : public COpenGLStatic {
  public:
   // All three belong to the host and outlive the control; any may be null. A camera is
   // reset (the host's own record: the distributions dialog passes the main view's), and
-  // with a sample placed at the sample's oct-tree size / 1.5.
+  // with a sample aimed at it (frameSample).
   OpenGLSample(ViewTransform* camera, const quivex_sample* sample, OptionsDistributions* toolData);
   ~OpenGLSample() override;
 
   // Stores the view target, clears the highlight, applies the control's own
   // projection (when the host's context is current) and redraws.
   void setViewTarget(double x, double y, double z, double extent);
+  // Aims the camera at the whole sample (its objects, else its substrate) for the
+  // control's size, and redraws. The constructor does it too.
+  void frameSample();
   // The energy volume of the tool data as the preview object; redraws.
   void updateToolPreview();
 

@@ -168,8 +168,7 @@ void WxCreateSampleDialog::runCommand(int id) {
     endModalByHand(wxID_CANCEL);
     return;
   }
-  // Copying the preview needs the OpenGL control.
-  if (id == kCmdCopyDisplay || id == kCmdExportDisplay) return;
+  if (runPreviewPictureCommand(id, kCmdCopyDisplay, kCmdExportDisplay, preview_.window, host_)) return;
   reportingErrors(host_, [&] {
     takeSelection();
     if (dialog_.onCommand(id)) refill();

@@ -3,6 +3,8 @@
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
+#include "Dialogs/wx/WxSampleToolbox.h"
+
 namespace {
 
 const int kBorder = 4;
@@ -34,6 +36,9 @@ WxDistributionsDialog::WxDistributionsDialog(wxWindow* parent, quivex_sample& sa
                       {"Simulated", "Kanaya & Okayama", "Hovington", "Fixed"}),
              0, wxALL, kBorder);
   lower->Add(energyByPosition(), 0, wxALL, kBorder);
+  // The sample toolbox steers the preview, not the main view's mouse mode.
+  toolStrip_ = new WxSampleToolStrip(this, made.samplePreview, &dialog_.sample(), &dialog_.camera(), wxVERTICAL);
+  lower->Add(toolStrip_, 0, wxALL, kBorder);
   lower->Add(previewWindow_, 1, wxEXPAND | wxALL, kBorder);
   top->Add(lower, 1, wxEXPAND);
   top->Add(dialogButtons(this, {{IdLoadDefaults, "Load Defaults"}, {Distribution_Dlg::IdSaveDefaults, "Save Defaults"}}),

@@ -1,12 +1,14 @@
 #pragma once
-// The wx window of the distributions dialog, with the sample preview beside the
-// energy-by-position settings.
+// The wx window of the distributions dialog, with the sample preview and its toolbox
+// beside the energy-by-position settings.
 
 #include <memory>
 
 #include "Dialogs/Distribution_Dlg.h"
 #include "Dialogs/wx/WxSettingsDialog.h"
 #include "Dialogs/wx/WxSettingsPreviews.h"
+
+class WxSampleToolStrip;
 
 class WxDistributionsDialog : public WxSettingsDialog {
  public:
@@ -15,6 +17,7 @@ class WxDistributionsDialog : public WxSettingsDialog {
   ~WxDistributionsDialog() override;
 
   Distribution_Dlg& model() { return dialog_; }
+  WxSampleToolStrip* toolStrip() const { return toolStrip_; }
 
  protected:
   void onControl(int id) override;
@@ -26,6 +29,7 @@ class WxDistributionsDialog : public WxSettingsDialog {
   Distribution_Dlg dialog_;
   std::unique_ptr<DistributionPreview> preview_;
   wxWindow* previewWindow_ = nullptr;
+  WxSampleToolStrip* toolStrip_ = nullptr;
 };
 
 int showWxDistributions(wxWindow* parent, quivex_sample& sample, OptionsDistributions& distributions,

@@ -152,7 +152,7 @@ void WxLayerDialog::refill() {
 
 void WxLayerDialog::runCommand(int id) {
   if (id == wxID_OK) id = kLayerDone;
-  if (id == kLayerCopyDisplay || id == kLayerExportDisplay) return;  // needs the OpenGL control
+  if (runPreviewPictureCommand(id, kLayerCopyDisplay, kLayerExportDisplay, preview_.window, host_)) return;
   bool ends = false;
   reportingErrors(host_, [&] {
     takeSelection();

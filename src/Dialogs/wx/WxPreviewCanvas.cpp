@@ -42,6 +42,9 @@ WxPreviewCanvas::WxPreviewCanvas(wxWindow* parent, COpenGLStatic& control, wxWin
     Refresh(false);
     Update();
   };
+  // The control frames its camera for its size before the first paint makes a context.
+  const wxSize client = GetClientSize();
+  control_.OnSize(client.x, client.y);
 }
 
 WxPreviewCanvas::~WxPreviewCanvas() {
@@ -93,7 +96,10 @@ void WxPreviewCanvas::onPaint(wxPaintEvent&) {
 void WxPreviewCanvas::onSize(wxSizeEvent& event) {
   event.Skip();
   const wxSize size = GetClientSize();
-  if (context_ && SetCurrent(*context_)) control_.OnSize(size.x, size.y);
+  if (!context_)
+    control_.OnSize(size.x, size.y);  // only stored: no GL yet
+  else if (SetCurrent(*context_))
+    control_.OnSize(size.x, size.y);
   Refresh(false);
 }
 

@@ -1,18 +1,19 @@
 #include "Dialogs/wx/WxSamplePreviewSlot.h"
 
+#include "Dialogs/SampleDialogHost.h"
 #include "Dialogs/gl/OpenGLSample.h"
 #include "Dialogs/wx/WxPreviewCanvas.h"
+#include "Displays/DisplayAction.h"
+#include "Displays/wx/WxClipboardPicture.h"
 
 namespace {
-
-constexpr int kPreviewId = 12686;
 
 // The sample dialogs' steering over the OpenGL sample control.
 class SamplePreviewCanvas : public WxOwningPreviewCanvas<OpenGLSample>, public SamplePreview {
  public:
   SamplePreviewCanvas(wxWindow* parent, const SamplePreviewSetup& setup)
       : WxOwningPreviewCanvas<OpenGLSample>(
-            parent, std::make_unique<OpenGLSample>(setup.camera, setup.sample, setup.distributions), kPreviewId,
+            parent, std::make_unique<OpenGLSample>(setup.camera, setup.sample, setup.distributions), setup.id,
             wxSize(320, 280)) {
     SetName(setup.windowText);
     SetLabel(setup.windowText);
@@ -38,6 +39,7 @@ class SamplePreviewCanvas : public WxOwningPreviewCanvas<OpenGLSample>, public S
   void repaint() override {
     if (control().redraw) control().redraw();
   }
+  void frameSample() override { control().frameSample(); }
 
  private:
   int wire_ = 0;
@@ -48,4 +50,39 @@ class SamplePreviewCanvas : public WxOwningPreviewCanvas<OpenGLSample>, public S
 SamplePreviewWindow createSamplePreview(wxWindow* parent, const SamplePreviewSetup& setup) {
   auto* canvas = new SamplePreviewCanvas(parent, setup);
   return {canvas, canvas};
+}
+
+namespace {
+
+std::optional<RgbImage> previewPicture(wxWindow* previewWindow, SampleDialogHost& host) {
+  auto* canvas = dynamic_cast<WxPreviewCanvas*>(previewWindow);
+  std::optional<RgbImage> picture = canvas ? canvas->capture() : std::nullopt;
+  if (!picture) host.showMessage("Cannot create bitmap from display", "Error!");
+  return picture;
+}
+
+}  // namespace
+
+bool copyPreviewDisplay(wxWindow* previewWindow, SampleDialogHost& host) {
+  const std::optional<RgbImage> picture = previewPicture(previewWindow, host);
+  return picture && copyPreviewPicture(*picture, putPictureOnClipboard);
+}
+
+bool exportPreviewDisplay(wxWindow* previewWindow, SampleDialogHost& host) {
+  const std::optional<RgbImage> picture = previewPicture(previewWindow, host);
+  return picture && exportPreviewPicture(*picture, [&host]() -> std::optional<std::string> {
+           std::string path = host.chooseSaveFile(kBitmapDefaultExtension, kBitmapFileFilter);
+           if (path.empty()) return std::nullopt;
+           return path;
+         });
+}
+
+bool runPreviewPictureCommand(int id, int copyId, int exportId, wxWindow* previewWindow, SampleDialogHost& host) {
+  if (id == copyId)
+    copyPreviewDisplay(previewWindow, host);
+  else if (id == exportId)
+    exportPreviewDisplay(previewWindow, host);
+  else
+    return false;
+  return true;
 }

@@ -13,11 +13,12 @@ class quivex_sample;
 
 struct SamplePreviewSetup {
   ViewTransform* camera = nullptr;
-  quivex_sample* sample = nullptr;
+  const quivex_sample* sample = nullptr;
   OptionsDistributions* distributions = nullptr;
   bool showObjects = false;
   bool showRegions = true;
   std::string windowText;  // "openGLCreateSample", "openGLSample"
+  int id = 12686;           // the distributions dialog's is 12687
 };
 
 struct SamplePreviewWindow {
@@ -25,5 +26,16 @@ struct SamplePreviewWindow {
   SamplePreview* preview = nullptr;  // the same object's steering interface
 };
 
-// The one place that chooses the preview control (id 12686).
+// The one place that chooses the sample preview control.
 SamplePreviewWindow createSamplePreview(wxWindow* parent, const SamplePreviewSetup& setup);
+
+class SampleDialogHost;
+
+// "&Copy Display": the preview's picture on the clipboard. "Export &Display": the
+// picture as a ".bmp" file the host's save dialog names. A preview that cannot be
+// drawn says so; a clipboard or file that fails goes to the log. True when done.
+bool copyPreviewDisplay(wxWindow* previewWindow, SampleDialogHost& host);
+bool exportPreviewDisplay(wxWindow* previewWindow, SampleDialogHost& host);
+// A dialog's command: copyId and exportId run the two above; false (nothing done)
+// for any other id.
+bool runPreviewPictureCommand(int id, int copyId, int exportId, wxWindow* previewWindow, SampleDialogHost& host);

@@ -1,25 +1,44 @@
 #pragma once
-// The modeless "Toolbox" beside a sample preview: seven toggle buttons over the
-// toolbox state. The owner destroys it with Destroy().
+// The sample toolbox: seven toggle buttons over the toolbox state, as a strip inside a
+// dialog (the distributions dialog, which runs modal: a window of its own would get no
+// input) or as the modeless "Toolbox" beside the sample dialogs. The owner destroys the
+// toolbox window with Destroy().
 #include <map>
 
 #include <wx/dialog.h>
+#include <wx/panel.h>
 
 #include "Dialogs/SampleTools_dlg.h"
 
 class wxToggleButton;
+
+class WxSampleToolStrip : public wxPanel {
+ public:
+  // orientation: wxVERTICAL or wxHORIZONTAL.
+  WxSampleToolStrip(wxWindow* parent, SamplePreview* preview, const quivex_sample* sample, ViewTransform* camera,
+                    int orientation);
+
+  void updateButtons();
+  SampleTools_dlg& tools() { return tools_; }
+  void onButton(int id);
+  // The button of a toolbox id, for tests and tips.
+  wxToggleButton* button(int id) const;
+
+ private:
+  void showPressed();
+  SampleTools_dlg tools_;
+  std::map<int, wxToggleButton*> buttons_;
+};
 
 class WxSampleToolbox : public wxDialog {
  public:
   // Shown with its right edge on the parent's left edge, tops level.
   WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const quivex_sample* sample, ViewTransform* camera);
 
-  void updateButtons();
-  SampleTools_dlg& tools() { return tools_; }
-  void onButton(int id);
+  void updateButtons() { strip_->updateButtons(); }
+  SampleTools_dlg& tools() { return strip_->tools(); }
+  void onButton(int id) { strip_->onButton(id); }
 
  private:
-  void showPressed();
-  SampleTools_dlg tools_;
-  std::map<int, wxToggleButton*> buttons_;
+  WxSampleToolStrip* strip_;
 };

@@ -1,11 +1,16 @@
 #include "Dialogs/wx/WxSettingsPreviews.h"
 
+#include <wx/cursor.h>
+#include <wx/image.h>
 #include <wx/msgdlg.h>
+
+#include <cmath>
 
 #include "Dialogs/gl/COpenGLScanMicro.h"
 #include "Dialogs/gl/OpenGLSample.h"
 #include "Dialogs/wx/WxMicroscopeDialog.h"
 #include "Dialogs/wx/WxPreviewCanvas.h"
+#include "Dialogs/wx/WxSamplePreviewSlot.h"
 
 namespace {
 
@@ -16,6 +21,8 @@ class ScanMicroPreview : public ScanPointPreview {
     if (control_.redraw) control_.redraw();
   }
   void showNextRegion() override { control_.showNextRegion(); }
+  void frameView() override { control_.frameView(); }
+  void setPlaneLock(bool locked) override { control_.setPlaneLock(locked); }
 
  private:
   COpenGLScanMicro& control_;
@@ -24,7 +31,10 @@ class ScanMicroPreview : public ScanPointPreview {
 class SampleDistributionPreview : public DistributionPreview {
  public:
   explicit SampleDistributionPreview(OpenGLSample& control) : control_(control) {}
-  void aim(double x, double y, double z, double extent) override { control_.setViewTarget(x, y, z, extent); }
+  void aim(double x, double y, double z, double extent) override {
+    control_.setViewTarget(x, y, z, extent);
+    control_.frameSample();
+  }
   void rebuildVolume() override { control_.updateToolPreview(); }
 
  private:
@@ -55,6 +65,30 @@ void connectToDialog(COpenGLScanMicro& control, wxWindow* parent, Micro_Dlg& dia
   };
 }
 
+// The pointer over the scan-point preview: a scan point's mark (a red ring and cross),
+// its middle the hot spot.
+wxCursor scanPointCursor() {
+  constexpr int kSize = 32, kMiddle = 15;
+  wxImage image(kSize, kSize);
+  image.SetRGB(wxRect(0, 0, kSize, kSize), 255, 255, 255);
+  const auto dot = [&image](int x, int y) {
+    if (x >= 0 && y >= 0 && x < kSize && y < kSize) image.SetRGB(x, y, 200, 0, 0);
+  };
+  for (int k = 0; k < 96; ++k) {
+    const double a = k * 2.0 * 3.14159265358979323846 / 96;
+    dot(kMiddle + static_cast<int>(std::lround(7 * std::cos(a))),
+        kMiddle + static_cast<int>(std::lround(7 * std::sin(a))));
+  }
+  for (int d = -11; d <= 11; ++d) {
+    dot(kMiddle + d, kMiddle);
+    dot(kMiddle, kMiddle + d);
+  }
+  image.SetMaskColour(255, 255, 255);
+  image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, kMiddle);
+  image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, kMiddle);
+  return wxCursor(image);
+}
+
 }  // namespace
 
 ScanPointPreviewWindow createScanPointPreviewWindow(wxWindow* parent, Micro_Dlg& dialog) {
@@ -64,6 +98,7 @@ ScanPointPreviewWindow createScanPointPreviewWindow(wxWindow* parent, Micro_Dlg&
   auto* canvas = new WxOwningPreviewCanvas<COpenGLScanMicro>(parent, std::move(control), kScanPointPreviewId,
                                                              wxSize(420, 400));
   canvas->SetName("openGLScanMicro");
+  canvas->SetCursor(scanPointCursor());
   canvas->SetMinSize(wxSize(420, 400));
   ScanPointPreviewWindow made;
   made.window = canvas;
@@ -72,13 +107,17 @@ ScanPointPreviewWindow createScanPointPreviewWindow(wxWindow* parent, Micro_Dlg&
 }
 
 DistributionPreviewWindow createDistributionPreviewWindow(wxWindow* parent, Distribution_Dlg& dialog) {
-  auto control = std::make_unique<OpenGLSample>(&dialog.camera(), &dialog.sample(), &dialog.working());
-  auto* canvas = new WxOwningPreviewCanvas<OpenGLSample>(parent, std::move(control), kDistributionPreviewId,
-                                                         wxSize(320, 245));
-  canvas->SetName("openGLSample");
-  canvas->SetMinSize(wxSize(320, 245));
+  SamplePreviewSetup setup;
+  setup.camera = &dialog.camera();
+  setup.sample = &dialog.sample();
+  setup.distributions = &dialog.working();
+  setup.windowText = "openGLSample";
+  setup.id = kDistributionPreviewId;
+  const SamplePreviewWindow sample = createSamplePreview(parent, setup);
   DistributionPreviewWindow made;
-  made.window = canvas;
-  made.preview = std::make_unique<SampleDistributionPreview>(canvas->control());
+  made.window = sample.window;
+  made.samplePreview = sample.preview;
+  auto& canvas = dynamic_cast<WxOwningPreviewCanvas<OpenGLSample>&>(*sample.window);
+  made.preview = std::make_unique<SampleDistributionPreview>(canvas.control());
   return made;
 }

@@ -14,9 +14,12 @@ struct ScanPointPreviewWindow {
   std::unique_ptr<ScanPointPreview> preview;  // what the dialog calls; dies before the dialog's copies
 };
 
+class SamplePreview;
+
 struct DistributionPreviewWindow {
   wxWindow* window = nullptr;
   std::unique_ptr<DistributionPreview> preview;
+  SamplePreview* samplePreview = nullptr;  // the window's, for the sample toolbox
 };
 
 constexpr int kScanPointPreviewId = 12686;

@@ -10,6 +10,7 @@
 #include "Displays/DisplayAction.h"
 #include "Displays/gl/OutlineFont.h"
 #include "Displays/wx/WxCanvas2D.h"
+#include "Displays/wx/WxClipboardPicture.h"
 
 namespace {
 
@@ -180,15 +181,7 @@ bool WxResultsViewWindow::putTextOnClipboard(const std::string& text) {
   return true;
 }
 
-bool WxResultsViewWindow::putImageOnClipboard(const RgbImage& picture) {
-  if (!wxTheClipboard->Open()) return false;
-  wxImage image(picture.width, picture.height);
-  std::copy(picture.pixels.begin(), picture.pixels.end(), image.GetData());
-  wxTheClipboard->Clear();
-  wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
-  wxTheClipboard->Close();
-  return true;
-}
+bool WxResultsViewWindow::putImageOnClipboard(const RgbImage& picture) { return putPictureOnClipboard(picture); }
 
 void WxResultsViewWindow::showError(const std::string& text, const std::string& caption) {
   showErrorBox(text, caption);
