@@ -146,7 +146,12 @@ int QuivexMainFrame::askTemporaryDirectoryQuestion() {
 void QuivexMainFrame::setSelectedItem(SectionItem* item) {
   const simulation_* before = selectedItem_ ? selectedItem_->simulation : nullptr;
   selectedItem_ = item;
-  if (opener_ && (item ? item->simulation : nullptr) != before) opener_->closeEnergyByPositionOptions();
+  simulation_* shown = item ? item->simulation : nullptr;
+  if (!opener_ || shown == before) return;
+  opener_->closeEnergyByPositionOptions();
+  // A running simulation's figures come from the launcher at its next cycle.
+  if (shown && shown->getState() != SimulationRunning)
+    opener_->updateStatusBar(statusToShow(*shown, lastRunStatus_));
 }
 
 std::vector<simulation_*> QuivexMainFrame::getDisplayedSimulations() const {
