@@ -21,3 +21,8 @@ bool writeDoNotAskFlags(const std::string& path, int32_t flags) {
   return Platform::replaceFileContents(path, std::ios::binary,
                                        [&bytes](std::ostream& out) { out.write(bytes, sizeof bytes); });
 }
+
+std::string settingsNotSavedText(const std::string& path) {
+  return "The settings could not be saved in " + path +
+         ". Changed settings are kept only until the program ends.";
+}

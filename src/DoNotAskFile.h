@@ -6,6 +6,10 @@
 #include <string>
 
 constexpr int32_t kDoNotAskChangesNotice = 1;
+inline constexpr char kDoNotAskFileName[] = "DoNotAsk.ini";
+
+// What the user is told, once, when a settings file could not be written.
+std::string settingsNotSavedText(const std::string& path);
 
 // The flags of the file; current when it is missing, short or unreadable.
 int32_t readDoNotAskFlags(const std::string& path, int32_t current);

@@ -160,12 +160,13 @@ void FileMenuAction::openFileByExtension(const std::string& extension, const std
       frame_->sectionView()->buildTree(simulator);
       if (!read.empty()) frame_->sectionView()->selectSimulationItem(read.front());
     }
+    // Only a file that opened may push others out of the recent list.
+    frame_->application().addToRecentFileList(path);
   } catch (const quivex_error& error) {
     opener_->showMessage(getErrorMessage(error), "Error opening file!");
   }
   frame_->frameAction().refreshMainFrame();
   frame_->setFileNameTitle();
-  frame_->application().addToRecentFileList(path);
 }
 
 // ---------------------------------------------------------------- closing

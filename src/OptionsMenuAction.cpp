@@ -4,6 +4,8 @@
 
 #include "Displays/QuivexView.h"
 #include "OpenDialogAction.h"
+#include "Constants.h"
+#include "Options/DefaultsFile.h"
 #include "Options/DisplaySettings.h"
 #include "Options/OptionsRuntime.h"
 #include "QuivexMainFrame.h"
@@ -70,6 +72,8 @@ void OptionsMenuAction::OnRuntimeOptions() {
   if (!simulator) return;
   OptionsRuntime& runtime = simulator->runtimeOptions();
   if (opener_->showRuntimeOptions(&frame_->wizardMode(), runtime) != 0) return;
+  // These belong to the program, not to a simulation: the next start finds them.
+  saveDefaultsFile(runtime, OptionDefaultsFiles::kRuntime);
   simulator->setMaxNbOfThread(runtime.maxThreads);
   frame_->mainView()->draw();
   frame_->onOptionsChanged();

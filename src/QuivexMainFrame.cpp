@@ -7,6 +7,7 @@
 #include "MainFrameAction.h"
 #include "OpenDialogAction.h"
 #include "Platform/Log.h"
+#include "Platform/SettingsFolders.h"
 #include "QuivexApp.h"
 #include "QuivexAppCommand.h"
 #include "QuivexUIMessageInternalAccessor.h"
@@ -29,12 +30,18 @@ QuivexMainFrame::QuivexMainFrame(OpenDialogAction* opener, QuivexApp* applicatio
   mainView_ = opener_->createMainView(this);
   sectionView_ = opener_->createSectionView(this);
   settingsDirectory_ = getSettingsDirectory();
-  doNotAskPath_ = settingsDirectory_ + "/DoNotAsk.ini";
-  doNotAskFlags_ = readDoNotAskFlags(doNotAskPath_, 0);
+  doNotAskPath_ = joinPath(settingsDirectory_, kDoNotAskFileName);
+  doNotAskFlags_ = readDoNotAskFlags(Platform::settingsFileToRead(kDoNotAskFileName), 0);
   viewRefresh_.connect([this](int flags) { onViewMessage(flags); });
+  // Settings are written on the GUI thread (dialogs, the changes notice); the user
+  // hears once that they will not outlive the program.
+  Platform::setSettingsWriteFailureHandler([this](const std::string& path) {
+    if (opener_) opener_->showMessage(settingsNotSavedText(path), "Settings not saved");
+  });
 }
 
 QuivexMainFrame::~QuivexMainFrame() {
+  Platform::setSettingsWriteFailureHandler(nullptr);
   // Whatever is still queued is dropped: a waiting caller owns its command and is let
   // go, the others are freed. Later messages are refused.
   QuivexAppCommand* command = nullptr;
@@ -146,7 +153,12 @@ int QuivexMainFrame::askTemporaryDirectoryQuestion() {
 void QuivexMainFrame::setSelectedItem(SectionItem* item) {
   const simulation_* before = selectedItem_ ? selectedItem_->simulation : nullptr;
   selectedItem_ = item;
-  if (opener_ && (item ? item->simulation : nullptr) != before) opener_->closeEnergyByPositionOptions();
+  simulation_* shown = item ? item->simulation : nullptr;
+  if (!opener_ || shown == before) return;
+  opener_->closeEnergyByPositionOptions();
+  // A running simulation's figures come from the launcher at its next cycle.
+  if (shown && shown->getState() != SimulationRunning)
+    opener_->updateStatusBar(statusToShow(*shown, lastRunStatus_));
 }
 
 std::vector<simulation_*> QuivexMainFrame::getDisplayedSimulations() const {
@@ -266,7 +278,8 @@ void QuivexMainFrame::onOptionsChanged() {
   const ChangesNoticeResult notice = opener_->showChangesNotice();
   if (notice.doNotTellAgain) {
     doNotAskFlags_ |= kDoNotAskChangesNotice;
-    writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_);  // a failure only means the notice comes back
+    doNotAskPath_ = Platform::settingsFileToWrite(kDoNotAskFileName);
+    if (!writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_)) Platform::reportSettingsWriteFailure(doNotAskPath_);
   }
   if (notice.answer == ChangesNoticeResult::RestartNow) {
     stopSimulations();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,9 +96,14 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   QuivexSectionView* sectionView() { return sectionView_; }
 
   // Set by the section view only. When the displayed simulation changes, the modeless
-  // energy-by-position dialog, which edits the one displayed before, is closed.
+  // energy-by-position dialog, which edits the one displayed before, is closed, and the
+  // status bar shows the new one's own figures unless it runs.
   SectionItem* selectedItem() const { return selectedItem_; }
   void setSelectedItem(SectionItem* item);
+
+  // The engine's last status, kept so that a simulation shown again after its run
+  // shows the run's times rather than none (statusToShow).
+  void noteRunStatus(const SimulationStatus& status) { lastRunStatus_ = status; }
 
   int& wizardMode() { return wizardMode_; }
   boost::signals2::signal<void(int)>& viewRefreshSignal() { return viewRefresh_; }
@@ -132,4 +138,5 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   boost::signals2::signal<void(int)> viewRefresh_;
   std::string doNotAskPath_;
   int32_t doNotAskFlags_ = 0;
+  std::optional<SimulationStatus> lastRunStatus_;
 };

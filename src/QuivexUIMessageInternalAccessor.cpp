@@ -5,6 +5,7 @@
 #include "StatusBarTexts.h"
 
 void QuivexUIMessageInternalAccessor::updateStatusBar(const SimulationStatus& status) {
+  frame_->noteRunStatus(status);
   frame_->setWindowTitle(progressText(status.progress));
   frame_->dialogOpener().updateStatusBar(status);
 }

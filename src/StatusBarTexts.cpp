@@ -5,6 +5,7 @@
 
 #include "Constants.h"
 #include "Simulation/SimulationState.h"
+#include "Simulation/simulation_.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ std::string stateText(int32_t state) {
       return "Running";
     case SimulationFinished:
       return "Finished";
+    case SimulationStopRequested:
+      return "Stopped";
+    case SimulationNotStarted:
+      return "Ready";
     default:
       return "Undefined state";
   }
@@ -52,6 +57,29 @@ std::array<std::string, 6> statusBarPaneTexts(const SimulationStatus& status) {
           "Elapsed Time: " + timeSpanText(status.elapsedSeconds),
           "Time Remaining: " + timeSpanText(status.remainingSeconds),
           progressText(status.progress)};
+}
+
+SimulationStatus statusOfSimulation(simulation_& simulation) {
+  simulation_data& data = simulation.data();
+  SimulationStatus status;
+  status.state = simulation.getState();
+  status.backscatteringCoefficient = data.getBackscatteredCoefficient();
+  status.secondaryElectronYield = data.getSecondaryYield();
+  const int32_t count = data.getScanPointCount();
+  if (status.state == SimulationFinished)
+    status.progress = 100.0;
+  else if (count > 0)
+    status.progress = 100.0 * data.getScanPointsDone() / count;
+  return status;
+}
+
+SimulationStatus statusToShow(simulation_& simulation, const std::optional<SimulationStatus>& lastRunStatus) {
+  const SimulationStatus own = statusOfSimulation(simulation);
+  if (lastRunStatus && lastRunStatus->state == own.state &&
+      lastRunStatus->backscatteringCoefficient == own.backscatteringCoefficient &&
+      lastRunStatus->secondaryElectronYield == own.secondaryElectronYield)
+    return *lastRunStatus;
+  return own;
 }
 
 std::string progressTitle(const std::string& fileName, const std::string& progress) {

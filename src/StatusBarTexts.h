@@ -4,13 +4,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Simulation/SimulationStatus.h"
 
+class simulation_;
+
 // Panes 0..5: state, backscattering coefficient, secondary yield, elapsed time,
 // remaining time, progress. The last pane of the bar is never written.
 std::array<std::string, 6> statusBarPaneTexts(const SimulationStatus& status);
+
+// What a simulation holds, for the panes when it is shown and no run speaks for it
+// (an opened file, another simulation selected): its state and coefficients, the
+// share of its scan points done (100 % once finished), no times.
+SimulationStatus statusOfSimulation(simulation_& simulation);
+// statusOfSimulation, or the last status a run sent when it speaks of this simulation
+// (same state and coefficients), which also knows the run's times.
+SimulationStatus statusToShow(simulation_& simulation, const std::optional<SimulationStatus>& lastRunStatus);
 
 // "Progress: 12.3%"
 std::string progressText(double percent);

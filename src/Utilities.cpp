@@ -7,10 +7,11 @@
 
 #include "Constants.h"
 #include "Platform/Platform.h"
+#include "Platform/SettingsFolders.h"
 
 std::string getExecutableDirectory() { return Platform::programDirectory(); }
 
-std::string getSettingsDirectory() { return joinPath(getExecutableDirectory(), "Settings"); }
+std::string getSettingsDirectory() { return Platform::settingsWriteFolder(); }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
   std::string tail = name;

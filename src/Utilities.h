@@ -8,7 +8,8 @@
 
 // The program's folder, no trailing separator (see Platform::programDirectory).
 std::string getExecutableDirectory();
-// getExecutableDirectory() joined with "Settings".
+// The folder settings files are written to (Platform::settingsWriteFolder): the
+// program folder's "Settings" when it takes files, else the user's configuration folder.
 std::string getSettingsDirectory();
 
 // Appends name to folder: '/' between them unless the folder is empty or ends in

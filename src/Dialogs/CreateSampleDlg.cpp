@@ -134,6 +134,25 @@ std::vector<std::string> CreateSampleDlg::rowNames() const {
   return names;
 }
 
+bool CreateSampleDlg::acceptSample() {
+  refusedControl_ = 0;
+  std::string refusal;
+  const SampleObject* refused = sample_.findRefusedObject(refusal);
+  if (!refused) return true;
+  if (refused == &sample_.substrate) {
+    refusedControl_ = kControlSubstrateSize;
+  } else {
+    refusedControl_ = kControlObjectList;
+    int row = 0;
+    for (const auto& entry : sample_.objects) {
+      if (entry.second.get() == refused) selection_ = {row};
+      ++row;
+    }
+  }
+  host_.showMessage(refusal, "Error");
+  return false;
+}
+
 void CreateSampleDlg::setSelection(std::vector<int> rows) {
   selection_ = validSelection(std::move(rows), static_cast<int>(sample_.objects.size()));
 }

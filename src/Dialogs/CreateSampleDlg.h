@@ -81,6 +81,13 @@ class CreateSampleDlg {
 
   // Runs a command; true when the list and preview are to be refreshed.
   bool onCommand(int id);
+  // "Generate Sample": true when a run can build every object (sampleObjectRefusal).
+  // Otherwise the first refusal is shown, the refused object is the selection (or the
+  // substrate size is refusedControl) and the dialog stays open.
+  bool acceptSample();
+  // The control to take the focus after acceptSample refused: the object list or
+  // the substrate size.
+  int refusedControl() const { return refusedControl_; }
 
   void onWireFrameChanged(int value);
   void onUseSubstrateChanged(int value);
@@ -117,6 +124,7 @@ class CreateSampleDlg {
   SampleDialogHost& host_;
   SamplePreview* preview_ = nullptr;
   std::vector<int> selection_;
+  int refusedControl_ = 0;
 };
 
 // A typed ".sam" save name: without an extension ".sam" is appended. True when the

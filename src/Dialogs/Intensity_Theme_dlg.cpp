@@ -74,7 +74,7 @@ void Intensity_Theme_dlg::saveDefaults() {
 }
 
 void Intensity_Theme_dlg::loadDefaults() {
-  loadTheme(joinPath(defaultsFolder, DisplayDefaultsFiles::kIntensityTheme));
+  loadTheme(dialogDefaultsFileToRead(defaultsFolder, DisplayDefaultsFiles::kIntensityTheme));
 }
 
 DialogOutcome Intensity_Theme_dlg::ok() {

@@ -60,10 +60,11 @@ void Layer_dlg::repaint() {
 bool Layer_dlg::onCommand(int id) {
   switch (id) {
     case kLayerDone:
-      return true;
+      return acceptSample();
     case kLayerNext:
     case kLayerFinish:
     case kLayerCancel:
+      if (id != kLayerCancel && !acceptSample()) return false;
       if (wizardMode_) *wizardMode_ = id == kLayerNext ? 1 : id == kLayerFinish ? 3 : 4;
       return true;
     case kLayerCreateOrModify:
@@ -87,6 +88,13 @@ bool Layer_dlg::onCommand(int id) {
     default:
       break;
   }
+  return false;
+}
+
+bool Layer_dlg::acceptSample() {
+  std::string refusal;
+  if (!sample_.findRefusedObject(refusal)) return true;
+  host_.showMessage(refusal, "Error");
   return false;
 }
 

@@ -2,7 +2,9 @@
 // The layer dialog's state and commands on a simulation's defined sample, edited in
 // place: the region list with colours, compositions, merging and unmerging, the
 // geometry through the create-sample dialog, 3DS import and ".sam" saves. Every exit
-// ends as OK; the wizard buttons set the wizard mode first.
+// ends as OK; the wizard buttons set the wizard mode first. Done, Next and Finish are
+// refused, with the object and field named, while an object holds a value a run
+// refuses (a sample read from a file); Cancel always ends.
 #include <string>
 #include <vector>
 
@@ -76,6 +78,8 @@ class Layer_dlg {
  private:
   // The regions of the selected rows; none selected is reported.
   std::vector<Region_Info*> selectedRegions();
+  // False, after telling the user, when a run would refuse an object of the sample.
+  bool acceptSample();
   void merge();
   void unmerge();
   void createOrModify();

@@ -1,7 +1,10 @@
 #include "Dialogs/SampleObjectModifyDlg.h"
 
+#include <cmath>
+
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
+#include "Sample/quivex_sample.h"
 #include "SampleObjects/RoundRec.h"
 #include "SampleObjects/SampleObjectSpheric.h"
 #include "SampleObjects/TruncatedPyramid.h"
@@ -14,6 +17,18 @@ int toRgb(const Vector3& c) { return channelByte(c.x) | (channelByte(c.y) << 8) 
 
 Vector3 fromRgb(int rgb) {
   return Vector3((rgb & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, ((rgb >> 16) & 0xff) / 255.0);
+}
+
+// The radius or the division count of a round shape, whichever a run refuses: the
+// shape's own limits first, then what its geometry cannot build (too many triangles).
+int refusedRoundControl(const SampleObject& trial) {
+  const auto& round = static_cast<const SampleObjectSpheric&>(trial);
+  if (!round.findInvalidValue(&round.radius, round.radius).empty() || !std::isfinite(round.radius))
+    return kControlRadius;
+  if (!round.findInvalidValue(&round.divisionsTheta, round.divisionsTheta).empty() ||
+      round.findUnusableField().rfind("divisions", 0) == 0)
+    return kControlDivisions;
+  return 0;
 }
 
 }  // namespace
@@ -73,10 +88,12 @@ bool SampleObjectEditor::changeColour(SampleDialogHost& host) {
 
 bool SampleObjectEditor::onOK(SampleDialogHost& host) {
   values_.clear();
+  refusedField_ = 0;
   for (const EditorField& f : fields_) {
     if (f.kind == EditorField::Double) {
       double v = f.initialValue;
       if (f.text != f.initialText && !parseFieldDouble(f.text, v)) {
+        refusedField_ = f.id;
         host.showMessage(kEnterNumberMessage, "Error");
         return false;
       }
@@ -84,24 +101,37 @@ bool SampleObjectEditor::onOK(SampleDialogHost& host) {
     } else if (f.kind == EditorField::Integer) {
       int v = 0;
       if (!parseFieldInt(f.text, v)) {
+        refusedField_ = f.id;
         host.showMessage(kEnterIntegerMessage, "Error");
         return false;
       }
       values_[f.id] = v;
     }
   }
-  const std::string refusal = check();
+  std::string refusal = check();
+  if (refusal.empty()) {
+    // The edited object as a run would find it: what it refuses is refused here,
+    // before the object changes and its solid vanishes from the preview.
+    const std::unique_ptr<SampleObject> trial(object_.clone());
+    writeFields(*trial);
+    refusal = sampleObjectRefusal(*trial);
+    if (!refusal.empty()) refusedField_ = refusedControl(*trial);
+  }
   if (!refusal.empty()) {
     host.showMessage(refusal, "Error");
     return false;
   }
-  object_.name = text(kControlName);
-  object_.regionName = text(kControlRegionName);
-  object_.translation = vectorValue(kControlTranslationX);
-  object_.rotation = vectorValue(kControlRotationX);
-  writeOwnFields();
-  object_.color = fromRgb(colour_);
+  writeFields(object_);
   return true;
+}
+
+void SampleObjectEditor::writeFields(SampleObject& target) const {
+  target.name = text(kControlName);
+  target.regionName = text(kControlRegionName);
+  target.translation = vectorValue(kControlTranslationX);
+  target.rotation = vectorValue(kControlRotationX);
+  writeOwnFields(target);
+  target.color = fromRgb(colour_);
 }
 
 SampleObjectModifyDlg::SampleObjectModifyDlg(SampleObject& object)
@@ -110,7 +140,7 @@ SampleObjectModifyDlg::SampleObjectModifyDlg(SampleObject& object)
   if (object.type == SampleObjectTypePlane) field(kControlSizeX + 2)->shown = false;
 }
 
-void SampleObjectModifyDlg::writeOwnFields() { object_.scale = vectorValue(kControlSizeX); }
+void SampleObjectModifyDlg::writeOwnFields(SampleObject& target) const { target.scale = vectorValue(kControlSizeX); }
 
 ModifyConeDlg::ModifyConeDlg(SampleObject& object)
     : SampleObjectEditor(object, 204, "Modify Cone, Cylinder or Sphere",
@@ -121,12 +151,14 @@ ModifyConeDlg::ModifyConeDlg(SampleObject& object)
   addField(kControlDivisions, "Divisions:", EditorField::Integer, std::to_string(round.divisionsTheta));
 }
 
-void ModifyConeDlg::writeOwnFields() {
-  auto& round = static_cast<SampleObjectSpheric&>(object_);
+void ModifyConeDlg::writeOwnFields(SampleObject& target) const {
+  auto& round = static_cast<SampleObjectSpheric&>(target);
   round.scale = vectorValue(kControlSizeX);
   round.radius = value(kControlRadius);
   round.divisionsTheta = round.divisionsPhi = static_cast<int32_t>(value(kControlDivisions));
 }
+
+int ModifyConeDlg::refusedControl(const SampleObject& trial) const { return refusedRoundControl(trial); }
 
 ModifyRoundRec::ModifyRoundRec(SampleObject& object)
     : SampleObjectEditor(object, 205, "Modify Rounded Rectangle", {200.0 / 290, 275.0 / 290, 15.0 / 276, 45.0 / 276}) {
@@ -137,8 +169,10 @@ ModifyRoundRec::ModifyRoundRec(SampleObject& object)
   addVector(kControlSizeX, "Stretch:", box.stretch);
 }
 
-void ModifyRoundRec::writeOwnFields() {
-  auto& box = static_cast<RoundRec&>(object_);
+int ModifyRoundRec::refusedControl(const SampleObject& trial) const { return refusedRoundControl(trial); }
+
+void ModifyRoundRec::writeOwnFields(SampleObject& target) const {
+  auto& box = static_cast<RoundRec&>(target);
   box.scale = vectorValue(kControlRoundScaleX);
   box.radius = value(kControlRadius);
   box.divisionsTheta = box.divisionsPhi = static_cast<int32_t>(value(kControlDivisions));
@@ -165,8 +199,8 @@ std::string ModifyTruncatedPyramid::check() const {
   return message;
 }
 
-void ModifyTruncatedPyramid::writeOwnFields() {
-  auto& pyramid = static_cast<TruncatedPyramid&>(object_);
+void ModifyTruncatedPyramid::writeOwnFields(SampleObject& target) const {
+  auto& pyramid = static_cast<TruncatedPyramid&>(target);
   pyramid.lengthX = value(kControlLengthX);
   pyramid.lengthY = value(kControlLengthX + 1);
   pyramid.lengthZ = value(kControlLengthX + 2);

@@ -2,8 +2,9 @@
 // The editors of one sample object each: planes and boxes, round shapes, rounded
 // boxes and truncated pyramids. Each copies the object's fields into texts keyed by
 // control id, lets the user edit them and writes them back only in onOK; Cancel
-// leaves the object untouched. There are no range checks: only a text that does not
-// parse is refused.
+// leaves the object untouched. A text that does not parse is refused, and so is an
+// object a run would refuse (sampleObjectRefusal: the same limits), the field named
+// in the message and given the focus.
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,8 @@ class SampleObjectEditor {
   // Parses every field, checks, writes back. A refusal is shown and the dialog
   // stays open (false).
   bool onOK(SampleDialogHost& host);
+  // The control of the field the last onOK refused, to take the focus; 0 for none.
+  int refusedField() const { return refusedField_; }
 
  protected:
   SampleObjectEditor(SampleObject& object, int dialogId, std::string title, SwatchPlacement swatch);
@@ -78,7 +81,10 @@ class SampleObjectEditor {
   // The class's own check after parsing; a message refuses.
   virtual std::string check() const { return std::string(); }
   // The class's own fields, from the parsed values.
-  virtual void writeOwnFields() = 0;
+  virtual void writeOwnFields(SampleObject& target) const = 0;
+  // The control of the field that makes the edited object (trial) refused; 0 when
+  // none of this editor's own fields does.
+  virtual int refusedControl(const SampleObject& /*trial*/) const { return 0; }
 
   SampleObject& object_;
 
@@ -89,6 +95,9 @@ class SampleObjectEditor {
   std::vector<EditorField> fields_;
   std::map<int, double> values_;
   int colour_ = 0;
+  int refusedField_ = 0;
+  // Every edited field into target.
+  void writeFields(SampleObject& target) const;
 };
 
 // Planes and boxes ("Size (nm):"; a plane has no z size edit but keeps its z scale).
@@ -97,7 +106,7 @@ class SampleObjectModifyDlg : public SampleObjectEditor {
   explicit SampleObjectModifyDlg(SampleObject& object);
 
  private:
-  void writeOwnFields() override;
+  void writeOwnFields(SampleObject& target) const override;
 };
 
 // Spheres, cones and cylinders.
@@ -106,7 +115,8 @@ class ModifyConeDlg : public SampleObjectEditor {
   explicit ModifyConeDlg(SampleObject& object);
 
  private:
-  void writeOwnFields() override;
+  void writeOwnFields(SampleObject& target) const override;
+  int refusedControl(const SampleObject& trial) const override;
 };
 
 class ModifyRoundRec : public SampleObjectEditor {
@@ -114,7 +124,8 @@ class ModifyRoundRec : public SampleObjectEditor {
   explicit ModifyRoundRec(SampleObject& object);
 
  private:
-  void writeOwnFields() override;
+  void writeOwnFields(SampleObject& target) const override;
+  int refusedControl(const SampleObject& trial) const override;
 };
 
 class ModifyTruncatedPyramid : public SampleObjectEditor {
@@ -123,7 +134,7 @@ class ModifyTruncatedPyramid : public SampleObjectEditor {
 
  private:
   std::string check() const override;
-  void writeOwnFields() override;
+  void writeOwnFields(SampleObject& target) const override;
 };
 
 // The editor dialog of a type code (200, 204, 205, 236), 0 for none (meshes, the

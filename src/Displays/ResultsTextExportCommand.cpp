@@ -5,17 +5,24 @@
 #include "Displays/ResultsTextExport.h"
 #include "Displays/TextExportOptionsFile.h"
 #include "Platform/ReplaceFile.h"
+#include "Platform/SettingsFolders.h"
 #include "Utilities.h"
 #include "quivex_error.h"
 
 bool exportResultsTextFile(const std::string& settingsFolder, const TextExportOptionsEditor& editOptions,
                            simulation_& simulation, const std::string& path, const OptionsRuntime& runtime) {
-  const std::string optionsPath = joinPath(settingsFolder, kTextExportOptionsFileName);
   TextExportOptions options;
-  readTextExportOptions(optionsPath, options);
+  readTextExportOptions(settingsFolder.empty() ? Platform::settingsFileToRead(kTextExportOptionsFileName)
+                                               : joinPath(settingsFolder, kTextExportOptionsFileName),
+                        options);
   if (!editOptions(options)) return false;
   // The selection is kept even when the export then fails: it is what the user chose.
-  writeTextExportOptions(optionsPath, options);
+  if (settingsFolder.empty()) {
+    const std::string optionsPath = Platform::settingsFileToWrite(kTextExportOptionsFileName);
+    if (!writeTextExportOptions(optionsPath, options)) Platform::reportSettingsWriteFailure(optionsPath);
+  } else {
+    writeTextExportOptions(joinPath(settingsFolder, kTextExportOptionsFileName), options);
+  }
 
   bool written = false;
   try {

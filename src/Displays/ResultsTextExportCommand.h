@@ -15,8 +15,10 @@ class simulation_;
 using TextExportOptionsEditor = std::function<bool(TextExportOptions&)>;
 
 // Starts from the default masks read over by "textExportOptions.ini" of
-// settingsFolder and runs editOptions on them. Cancel changes no file and returns
-// false. OK writes the masks back to the options file (silently, as always) and the
+// settingsFolder (empty: the settings folders, read from either) and runs editOptions
+// on them. Cancel changes no file and returns false. OK writes the masks back to the
+// options file (with an empty settingsFolder, where it will be found next time, a
+// failure reported once: Platform::reportSettingsWriteFailure) and the
 // export to path through a temporary beside it, so the file at path is created or
 // replaced only by a complete export; returns true. When the export cannot be
 // written, the old file stays as it was and quivex_error {3, path} is thrown.

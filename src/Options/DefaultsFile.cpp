@@ -1,11 +1,9 @@
 #include "Options/DefaultsFile.h"
 
-#include <filesystem>
-
 #include "Options/OptionsGroup.h"
-#include "Utilities.h"
+#include "Platform/SettingsFolders.h"
 
-std::string defaultsFilePath(const std::string& fileName) { return joinPath(getSettingsDirectory(), fileName); }
+std::string defaultsFilePath(const std::string& fileName) { return Platform::settingsFileToRead(fileName); }
 
 bool loadDefaultsOrReset(OptionsGroup& group, const std::string& fileName) {
   if (group.readFile(defaultsFilePath(fileName)).code == ErrorNone) return true;
@@ -14,7 +12,8 @@ bool loadDefaultsOrReset(OptionsGroup& group, const std::string& fileName) {
 }
 
 quivex_error saveDefaultsFile(const OptionsGroup& group, const std::string& fileName) {
-  std::error_code ignored;  // a folder that cannot be made shows up as a failed write
-  std::filesystem::create_directories(getSettingsDirectory(), ignored);
-  return group.writeFile(defaultsFilePath(fileName));
+  const std::string path = Platform::settingsFileToWrite(fileName);
+  const quivex_error result = group.writeFile(path);
+  if (result.code != ErrorNone) Platform::reportSettingsWriteFailure(path);
+  return result;
 }

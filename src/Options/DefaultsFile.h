@@ -1,5 +1,6 @@
 #pragma once
-// The defaults files of the settings groups, in the settings folder.
+// The defaults files of the settings groups, in the settings folders
+// (Platform/SettingsFolders.h): read from either, written where they will be found.
 
 #include <string>
 
@@ -7,7 +8,7 @@
 
 class OptionsGroup;
 
-// The settings folder joined with the file name.
+// Where the defaults file is read from.
 std::string defaultsFilePath(const std::string& fileName);
 
 // Loads the group from its defaults file; a missing or damaged file resets the
@@ -15,5 +16,6 @@ std::string defaultsFilePath(const std::string& fileName);
 bool loadDefaultsOrReset(OptionsGroup& group, const std::string& fileName);
 
 // Saves the group as its defaults file, creating the settings folder first when it
-// is missing. Code 3 when the file cannot be written.
+// is missing. Code 3 when the file cannot be written, which is also reported
+// (Platform::reportSettingsWriteFailure).
 quivex_error saveDefaultsFile(const OptionsGroup& group, const std::string& fileName);

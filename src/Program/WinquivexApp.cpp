@@ -1,15 +1,18 @@
 #include "Program/WinquivexApp.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/fileconf.h>
 #include <wx/filehistory.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/log.h>
 #include <wx/splash.h>
+#include <wx/stdpaths.h>
 
 #include "Dialogs/DesktopFileTypes.h"
 #include "Dialogs/wx/WxFileDialogs.h"
@@ -17,6 +20,7 @@
 #include "Dialogs/wx/WxOpenDialogAction.h"
 #include "Displays/wx/WxTrajectoryDisplayBuilder.h"
 #include "MainFrameAction.h"
+#include "Platform/SettingsFolders.h"
 #include "Program/WinquivexArt.h"
 #include "Program/WinquivexDisplays.h"
 #include "Program/WinquivexFrame.h"
@@ -74,6 +78,18 @@ bool WinquivexApp::OnInit() {
   // A file named on the command line is not opened, but it keeps the splash away.
   const bool anyArgument = argc > 1;
   SetAppName("quivex");
+  // The toolkit's own settings (the recent-file list) go where desktop programs keep
+  // theirs: $XDG_CONFIG_HOME/quivex/quivex.conf, the folder of the program's settings
+  // when those cannot be kept in the program folder.
+  wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+  const std::string userFolder = Platform::userSettingsFolder();
+  if (!userFolder.empty()) {
+    std::error_code ignored;  // a folder that cannot be made leaves the list unsaved
+    std::filesystem::create_directories(userFolder, ignored);
+    wxConfigBase::Set(new wxFileConfig("quivex", wxEmptyString,
+                                       wxString::FromUTF8((userFolder + "/quivex.conf").c_str()), wxEmptyString,
+                                       wxCONFIG_USE_LOCAL_FILE));
+  }
   wxConfigBase* config = wxConfigBase::Get();
   history_ = std::make_unique<wxFileHistory>(kRecentFiles, CommandId::RecentFileFirst);
   history_->Load(*config);

@@ -12,6 +12,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
@@ -38,6 +39,7 @@ namespace {
 constexpr int kTickMilliseconds = 250;
 constexpr int kDialogWaitTicks = 40;
 constexpr int kShotSettleTicks = 4;
+constexpr int kPaneWaitSeconds = 120;
 
 // The dialog running modal, or null.
 wxDialog* modalDialog() {
@@ -57,9 +59,20 @@ wxTopLevelWindow* shownWindowTitled(const std::string& title) {
 }
 
 // Posts the activation of the row reading text in window's list control, as a double
-// click does; false when the window has no list or the list no such row.
+// click does (a list box's row is selected first); false when the window has no list
+// or the list no such row.
 bool activateListRow(wxWindow& window, const std::string& text) {
-  for (wxWindow* child : window.GetChildren())
+  for (wxWindow* child : window.GetChildren()) {
+    if (auto* box = dynamic_cast<wxListBox*>(child)) {
+      const int row = box->FindString(wxString::FromUTF8(text.c_str()), true);
+      if (row == wxNOT_FOUND) return false;
+      box->SetSelection(row);
+      wxCommandEvent activated(wxEVT_LISTBOX_DCLICK, box->GetId());
+      activated.SetEventObject(box);
+      activated.SetInt(row);
+      box->GetEventHandler()->AddPendingEvent(activated);
+      return true;
+    }
     if (auto* list = dynamic_cast<wxListCtrl*>(child)) {
       const long row = list->FindItem(-1, wxString::FromUTF8(text.c_str()));
       if (row == wxNOT_FOUND) return false;
@@ -69,6 +82,7 @@ bool activateListRow(wxWindow& window, const std::string& text) {
       list->GetEventHandler()->AddPendingEvent(activated);
       return true;
     }
+  }
   return false;
 }
 
@@ -236,6 +250,27 @@ bool WinquivexScript::run(const std::string& line) {
       fail("the simulations did not finish");
     }
     return false;
+  } else if (verb == "wait-pane") {
+    // "wait-pane 0 Running": until the status bar's pane reads the text.
+    std::istringstream words(rest);
+    int pane = 0;
+    std::string text;
+    words >> pane;
+    std::getline(words >> std::ws, text);
+    if (!waiting_) {
+      waiting_ = true;
+      waitUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(kPaneWaitSeconds);
+    }
+    if (frame->GetStatusBar()->GetStatusText(pane).utf8_string() == text) {
+      waiting_ = false;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > waitUntil_) {
+      waiting_ = false;
+      fail("pane " + std::to_string(pane) + " reads \"" + frame->GetStatusBar()->GetStatusText(pane).utf8_string() +
+           "\", not \"" + text + "\"");
+    }
+    return false;
   } else if (verb == "window") {
     targetTitle_ = rest;
   } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu" || verb == "activate" ||
@@ -315,6 +350,7 @@ bool WinquivexScript::run(const std::string& line) {
     for (wxWindow* window : wxTopLevelWindows)
       if (dynamic_cast<wxDialog*>(window) && window->IsShown())
         out << "dialog " << window->GetLabel().utf8_string() << '\n';
+    if (const wxWindow* focus = wxWindow::FindFocus()) out << "focus " << focus->GetId() << '\n';
     WxResultsTreeControl& tree = *frame->treeControl();
     const wxTreeItemId selected = tree.GetSelection();
     forEachNode(tree, tree.GetRootItem(), 0, [&](const wxTreeItemId& node, int depth) {

@@ -8,6 +8,7 @@
 //                        until the dialog it opened is running)
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish
+//   wait-pane N TEXT     waits up to two minutes for status-bar pane N to read TEXT
 //   window [TITLE]       later press, type, menu and dialog-shot lines act on the shown
 //                        window titled TITLE (a modeless or "modal by hand" one);
 //                        without a title, on the modal dialog again
@@ -15,7 +16,8 @@
 //   type ID TEXT         puts TEXT into that field of the modal dialog, once one is shown
 //   menu ID              a menu command sent to the modal dialog, once one is shown
 //   activate TEXT        activates (as a double click does) the row reading TEXT of the
-//                        list control of the modal dialog (or the window line's one)
+//                        list control or list box of the modal dialog (or the window
+//                        line's one)
 //   click ID             clicks that check box, radio button or toggle button of the
 //                        dialog: it changes state and tells the dialog, as a user's click
 //   leave ID             that field of the dialog loses the focus, as when the user moves
@@ -25,7 +27,8 @@
 //   shot PATH            saves a PNG of the frame window
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
 //   dump PATH            writes title, status panes, recent files, the view's place in
-//                        the frame window, the shown dialogs' titles and the tree
+//                        the frame window, the shown dialogs' titles, the id of the
+//                        window with the focus and the tree
 //   enabled PATH         writes "menu ID on|off" and "tool ID on|off" for each command of
 //                        the menus and the tool bar
 //   exit                 cancels any running dialog, then the Exit command

@@ -9,6 +9,7 @@
 #include "Platform/Log.h"
 #include "Sample/Triangulation.h"
 #include "StreamUtils.h"
+#include "ValueRange.h"
 
 namespace {
 
@@ -36,6 +37,13 @@ std::string Substrate::findUnusableField() const {
   for (const SubstratePolygon& polygon : polygons)
     for (const PolygonPoint& point : polygon)
       if (!isFiniteVector(point[0]) || !isFiniteVector(point[3])) return "outline points";
+  return std::string();
+}
+
+std::string Substrate::findInvalidValue() const {
+  const ValueRange size = ValueRange::above(0, "nm");
+  for (double value : {scale.x, scale.y, scale.z})
+    if (!size.contains(value)) return invalidValueText("size of the sample object " + name, value, size);
   return std::string();
 }
 

@@ -276,19 +276,25 @@ void quivex_sample::computeRegionParameters(const OptionsPhysicModel& options) {
   linkTriangleRegions();
 }
 
+std::string sampleObjectRefusal(const SampleObject& object) {
+  const std::string field = object.findUnusableField();
+  if (!field.empty()) return "The sample object " + object.name + " cannot be built: its " + field + " is not usable.";
+  return object.findInvalidValue();
+}
+
+const SampleObject* quivex_sample::findRefusedObject(std::string& message) const {
+  message.clear();
+  if (hasSubstrate) message = sampleObjectRefusal(substrate);
+  if (!message.empty()) return &substrate;
+  for (const auto& entry : objects) {
+    message = sampleObjectRefusal(*entry.second);
+    if (!message.empty()) return entry.second.get();
+  }
+  return nullptr;
+}
+
 bool quivex_sample::checkObjectValues(std::string& message) const {
-  auto check = [&message](const SampleObject& object) {
-    const std::string field = object.findUnusableField();
-    if (!field.empty()) {
-      message = "The sample object " + object.name + " cannot be built: its " + field + " is not usable.";
-      return false;
-    }
-    message = object.findInvalidValue();
-    return message.empty();
-  };
-  if (hasSubstrate && !check(substrate)) return false;
-  for (const auto& entry : objects)
-    if (!check(*entry.second)) return false;
+  if (findRefusedObject(message)) return false;
   // A region without elements is vacuum; any other needs matter in it.
   const ValueRange density = ValueRange::above(0, "g/cm3");
   for (const auto& entry : regions) {

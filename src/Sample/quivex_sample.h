@@ -73,6 +73,10 @@ class quivex_sample {
   // value the geometry cannot use or no solid can have, or a region with elements
   // has no positive density.
   bool checkObjectValues(std::string& message) const;
+  // The first object checkObjectValues refuses (the substrate when it is used, then
+  // the objects by id), with the refusal in message; null, message empty, when every
+  // object can be built.
+  const SampleObject* findRefusedObject(std::string& message) const;
 
   // Regions, triangles and tree, then the turn by tilt and rotation.
   quivex_error generateRegions();
@@ -119,6 +123,12 @@ class quivex_sample {
   // Replaces the object of every region side through the translation.
   void repointSides(const std::map<const SampleObject*, SampleObject*>& translation);
 };
+
+
+// Why a run refuses this object (checkObjectValues asks it of every object): a field
+// the geometry cannot use or a value no solid can have, named in the message; empty
+// when the object can be built. The object editors ask it of the edited values.
+std::string sampleObjectRefusal(const SampleObject& object);
 
 // Appends to destination, in order, each value of source it does not hold yet.
 void appendUnique(const std::vector<int32_t>& source, std::vector<int32_t>& destination);

@@ -131,6 +131,9 @@ void SimulationLauncherThread::stopSimulation(simulation_* simulation) {
     std::lock_guard<std::recursive_mutex> recordLock(simulation->data().recordMutex());
     simulation->setState(SimulationStopRequested);
   }
+  // The front end hears of the stop, as it hears of a finish.
+  updateTime();
+  getProgress();
   eraseRecord(position);
 }
 
@@ -162,9 +165,11 @@ void SimulationLauncherThread::getProgress() {
   int64_t total = 0;
   double backscattering = 0.0;
   double secondaryYield = 0.0;
+  int32_t state = SimulationNotStarted;
   for (auto& entry : launchMap_) {
     simulation_* simulation = entry.first;
     simulation_data& data = simulation->data();
+    state = combinedSimulationState(state, simulation->getState());
     total += data.getScanPointCount();
     backscattering = data.getBackscatteredCoefficient();
     secondaryYield = data.getSecondaryYield();
@@ -178,7 +183,7 @@ void SimulationLauncherThread::getProgress() {
     });
   }
   const double progress = total > 0 ? std::min(1.0, sum / static_cast<double>(total)) : 0.0;
-  simulator_->ui()->updateStatusBar(makeSimulationStatus(progress, elapsed_, backscattering, secondaryYield));
+  simulator_->ui()->updateStatusBar(makeSimulationStatus(state, progress, elapsed_, backscattering, secondaryYield));
 }
 
 bool SimulationLauncherThread::markFinished() {
@@ -265,7 +270,15 @@ int SimulationLauncherThread::execute(boost::any /*param*/) {
       pause(kRunningCycleMilliseconds);
       continue;
     }
-    // Paused or idle: wait without counting the time.
+    // Paused or idle: wait without counting the time. The front end hears once that
+    // everything is paused.
+    {
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      if (!launchMap_.empty() && everythingPaused()) {
+        updateTime();
+        getProgress();
+      }
+    }
     for (;;) {
       if (stopRequested()) break;
       bool allPaused = false;

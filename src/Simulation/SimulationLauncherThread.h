@@ -72,8 +72,8 @@ class SimulationLauncherThread : public IExecutable {
   // (quivex_error) passes on and leaves no record behind; the state is not changed.
   void addSimulation(simulation_* simulation);
   // When the simulation has a record: sets its state to stop requested (so paused or
-  // running calculations return at their next look at it), then deletes the record,
-  // waiting for its groups.
+  // running calculations return at their next look at it), sends the progress, then
+  // deletes the record, waiting for its groups.
   void stopSimulation(simulation_* simulation);
   // Number of simulations still in the launcher (read under its mutex).
   int getLaunchedCount();
@@ -81,7 +81,8 @@ class SimulationLauncherThread : public IExecutable {
   // The mutex guarding the launch map.
   std::recursive_mutex& mutex() { return mutex_; }
 
-  // Computes the progress of everything launched and sends it to the front end.
+  // Computes the progress of everything launched and sends it to the front end, with
+  // the liveliest state among the launched simulations (combinedSimulationState).
   void getProgress();
   // The supervision loop.
   int execute(boost::any param) override;

@@ -3,14 +3,16 @@
 #include <cmath>
 #include <limits>
 
-SimulationStatus makeSimulationStatus(double progressFraction, int64_t elapsedSeconds,
+#include "Simulation/SimulationState.h"
+
+SimulationStatus makeSimulationStatus(int32_t state, double progressFraction, int64_t elapsedSeconds,
                                       double backscatteringCoefficient, double secondaryElectronYield) {
   const double p = progressFraction == 0.0 ? 1e-10 : progressFraction;
   const double elapsed = static_cast<double>(elapsedSeconds);
   const double remaining = elapsed / p - elapsed;
 
   SimulationStatus status;
-  status.state = 0;
+  status.state = state;
   status.backscatteringCoefficient = backscatteringCoefficient;
   status.secondaryElectronYield = secondaryElectronYield;
   status.elapsedSeconds = elapsedSeconds;
@@ -24,4 +26,22 @@ SimulationStatus makeSimulationStatus(double progressFraction, int64_t elapsedSe
     status.remainingSeconds = static_cast<int64_t>(remaining);
   status.progress = p * 100.0;
   return status;
+}
+
+int32_t combinedSimulationState(int32_t state, int32_t other) {
+  auto rank = [](int32_t s) {
+    switch (s) {
+      case SimulationRunning:
+        return 4;
+      case SimulationPaused:
+        return 3;
+      case SimulationFinished:
+        return 2;
+      case SimulationStopRequested:
+        return 1;
+      default:
+        return 0;
+    }
+  };
+  return rank(other) > rank(state) ? other : state;
 }

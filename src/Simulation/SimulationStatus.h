@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct SimulationStatus {
-  int32_t state = 0;                     // always 0 from the engine
+  int32_t state = 0;                     // a SimulationState
   double backscatteringCoefficient = 0;  // of the last simulation the progress pass visited
   double secondaryElectronYield = 0;
   int64_t elapsedSeconds = 0;
@@ -16,5 +16,10 @@ struct SimulationStatus {
 // Fills the record from a progress fraction in [0, 1]. A progress of exactly 0 counts
 // as 1e-10 so that nothing divides by zero; the remaining time is extrapolated from the
 // elapsed time and kept within [0, INT64_MAX] (0 when it is not finite).
-SimulationStatus makeSimulationStatus(double progressFraction, int64_t elapsedSeconds,
+SimulationStatus makeSimulationStatus(int32_t state, double progressFraction, int64_t elapsedSeconds,
                                       double backscatteringCoefficient, double secondaryElectronYield);
+
+// The state one status names for several simulations: the liveliest, so that a run
+// going on is never hidden by one that just ended. Running, then Paused, then Finished,
+// then a stopped one; NotStarted when there is none.
+int32_t combinedSimulationState(int32_t state, int32_t other);

@@ -9,6 +9,7 @@
 
 #include "Constants.h"
 #include "Models/ElementData.h"
+#include "Options/DefaultsFile.h"
 #include "Options/OptionsPath.h"
 #include "Options/OptionsRuntime.h"
 #include "Platform/Log.h"
@@ -33,7 +34,7 @@ quivex_simulator::quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPo
   useDataFolders();
 
   runtime_ = std::make_unique<OptionsRuntime>();
-  runtime_->readFile(joinPath(getSettingsDirectory(), OptionDefaultsFiles::kRuntime));  // defaults stay on failure
+  runtime_->readFile(defaultsFilePath(OptionDefaultsFiles::kRuntime));  // defaults stay on failure
 
   threadManager_ = std::make_unique<ThreadManager>(runtime_->maxThreads);
   creator_ = std::make_unique<ThreadableItemInterfaceCreator_impl<ThreadableItemManaged>>(
@@ -67,7 +68,7 @@ void quivex_simulator::settleTemporaryFolder() {
 
 void quivex_simulator::useDataFolders() {
   OptionsPath paths;
-  paths.readFileTextMode(joinPath(getSettingsDirectory(), kOptionsPathDefaultsFile));  // defaults stay on failure
+  paths.readFileTextMode(defaultsFilePath(kOptionsPathDefaultsFile));  // defaults stay on failure
   // Relative folders are below the program folder; absolute ones are used as they are.
   ElementData::setElsepaPath(OptionsPath::resolveFolder(paths.getFolderElsepa()));
   ElementData::setMottPath(OptionsPath::resolveFolder(paths.getFolderCzyzewski90()));

@@ -410,6 +410,10 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
       std::unique_ptr<scan_point> point(new scan_point(0.0, 0.0, 0.0, &data));
       readScanPoint(in, *point, options, sample, simulation_data::vacuum());
       if (entryTags) throwIfError(readLegacyScanPointResults(*point, in, point->results, options));
+      // As after a run, the record holds the coefficients of the last point with
+      // results: what the status bar shows of an opened run.
+      if (point->electronsDone > 0)
+        data.setCoefficients(point->results.backscatteredCoefficient, point->results.secondaryYield);
       simulation->addScanPoint(point.release());
     }
 

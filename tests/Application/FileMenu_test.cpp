@@ -7,6 +7,7 @@
 #include "ApplicationTestSupport.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/quivex_simulator_rw.h"
+#include "Simulation/scan_point.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -84,8 +85,8 @@ TEST_F(Application, SampleAndOptionsFilesGoToTheDefinedCopyByExactExtension) {
   EXPECT_EQ(simulation->data().definedOptions().microscope.electronCount, 77);
   EXPECT_TRUE(opener().messages.empty());
 
-  // Capitals are not a sample: the simulation reader refuses the file, which still
-  // enters the recent list; the displayed simulation keeps its sample.
+  // Capitals are not a sample: the simulation reader refuses the file, which stays out
+  // of the recent list; the displayed simulation keeps its sample.
   simulation->data().definedSample() = quivex_sample();
   const size_t count = simulator().simulations.size();
   const int refreshes = app->frameAction->refreshes;
@@ -96,7 +97,57 @@ TEST_F(Application, SampleAndOptionsFilesGoToTheDefinedCopyByExactExtension) {
   EXPECT_EQ(simulation->data().definedSample().getRegionCount(), 0u);
   EXPECT_EQ(simulator().simulations.size(), count);
   EXPECT_EQ(app->frameAction->refreshes, refreshes + 1);
-  EXPECT_EQ(app->recent.front(), folder.file("s.SAM"));
+  EXPECT_EQ(app->recent, (std::vector<std::string>{folder.file("o.cop"), folder.file("s.sam")}));
+  files.openFileByExtension(".qvx", folder.file("missing.qvx"));
+  EXPECT_EQ(opener().messages.size(), 2u);
+  EXPECT_EQ(app->recent.size(), 2u);
+}
+
+TEST_F(Application, AnOpenedRunShowsItsOwnFiguresInTheStatusBar) {
+  start();
+  TempDir folder;
+  {
+    simulation_* finished = simulator().newSimulation();
+    defineQuickRun(*finished, 10);
+    // The file keeps the points' results; the record's coefficients come from them.
+    auto* point = new scan_point(0.0, 0.0, 0.0, &finished->data());
+    point->electronsDone = 8;
+    point->state = ScanPointDone;
+    point->results.backscatteredCoefficient = 0.25;
+    point->results.secondaryYield = 0.125;
+    finished->addScanPoint(point);
+    finished->setState(SimulationFinished);
+    SimulatorFactory<quivex_simulator> factory(simulator());
+    quivex_simulator_rw(factory).save({finished}, folder.file("done.qvx"), ".qvx");
+    simulator().deleteSimulation(finished);
+  }
+  frame().fileMenuAction().openFileByExtension(".qvx", folder.file("done.qvx"));
+  ASSERT_EQ(frame().getDisplayedSimulations().size(), 1u);
+  simulation_* opened = frame().getDisplayedSimulations()[0];
+  EXPECT_EQ(opener().panes, (std::array<std::string, 6>{"Finished", "Backscattering Coefficient: 0.25",
+                                                        "Secondary Yield: 0.125", "Elapsed Time: 00:00:00",
+                                                        "Time Remaining: 00:00:00", "Progress: 100.0%"}));
+  // A simulation never run shows no figures of the one shown before.
+  simulation_* fresh = addDisplayedSimulation(*app, "fresh.sim");
+  ASSERT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{fresh});
+  EXPECT_EQ(opener().panes[0], "Ready");
+  EXPECT_EQ(opener().panes[1], "Backscattering Coefficient: 0");
+  EXPECT_EQ(opener().panes[5], "Progress: 0.0%");
+
+  // Shown again, a simulation keeps the times of the run the engine's last status
+  // spoke of (same state and figures); another run's status is not taken for it.
+  frame().updateStatusBar(SimulationStatus{SimulationFinished, 0.25, 0.125, 42, 0, 100.0});
+  app->tree().selectSimulationItem(opened);
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 00:00:42");
+  app->tree().selectSimulationItem(fresh);
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 00:00:00");
+  app->tree().selectSimulationItem(opened);
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 00:00:42");
+  frame().updateStatusBar(SimulationStatus{SimulationFinished, 0.5, 0.125, 42, 0, 100.0});
+  app->tree().selectSimulationItem(fresh);
+  app->tree().selectSimulationItem(opened);
+  EXPECT_EQ(opener().panes[1], "Backscattering Coefficient: 0.25");
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 00:00:00");
 }
 
 TEST_F(Application, OpenDialogsByKindAndWhatTheirFilesAreReadAs) {

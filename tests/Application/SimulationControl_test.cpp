@@ -7,6 +7,11 @@
 #include <future>
 
 #include "ApplicationTestSupport.h"
+#include "Constants.h"
+#include "DoNotAskFile.h"
+#include "Options/DefaultsFile.h"
+#include "Options/OptionsRuntime.h"
+#include "Platform/SettingsFolders.h"
 #include "QuivexCommands.h"
 #include "Simulation/SimulationLauncherThread.h"
 #include "support/TempDir.h"
@@ -170,4 +175,54 @@ TEST_F(Application, ChangingTheDisplayedSimulationClosesTheEnergyDialog) {
   EXPECT_EQ(opener().energyDialogsOpen, 1);
   app->tree().selectSimulationItem(first);
   EXPECT_EQ(opener().energyDialogsOpen, 0);
+}
+
+TEST_F(Application, DoNotAskSurvivesARestartWithOrWithoutAWritableProgramFolder) {
+  const std::string config = programDir() + "/config";
+  for (bool programFolderTakesFiles : {true, false}) {
+    SCOPED_TRACE(programFolderTakesFiles);
+    clearTestSettings();
+    fs::remove_all(config);
+    if (!programFolderTakesFiles) {
+      // Not a folder: nothing can be written there, whoever runs the program.
+      fs::remove_all(testSettingsDirectory());
+      std::ofstream(testSettingsDirectory()) << "in the way";
+    }
+    const auto ticked = [](FakeOpener& o) { o.noticeAnswer = {ChangesNoticeResult::Ok, true}; };
+    start(ticked);
+    frame().onOptionsChanged();
+    EXPECT_EQ(opener().count("showChangesNotice"), 1);
+    EXPECT_TRUE(opener().messages.empty());
+    const std::string written =
+        programFolderTakesFiles ? testSettingsDirectory() + "/DoNotAsk.ini" : config + "/quivex/DoNotAsk.ini";
+    EXPECT_EQ(fileBytes(written), std::string("\x01\x00\x00\x00", 4));
+
+    start(ticked);  // the next start
+    EXPECT_EQ(frame().doNotAskFlags(), 1);
+    frame().onOptionsChanged();
+    EXPECT_EQ(opener().count("showChangesNotice"), 0);
+    app.reset();
+  }
+  clearTestSettings();
+  fs::remove_all(config);
+}
+
+TEST_F(Application, SettingsThatCannotBeWrittenAnywhereAreReportedOnce) {
+  Platform::resetSettingsWriteFailureReport();
+  const std::string config = programDir() + "/config";
+  fs::remove_all(testSettingsDirectory());
+  std::ofstream(testSettingsDirectory()) << "in the way";
+  fs::remove_all(config);
+  std::ofstream(config) << "in the way too";
+  start([](FakeOpener& o) { o.noticeAnswer = {ChangesNoticeResult::Ok, true}; });
+  frame().onOptionsChanged();
+  OptionsRuntime runtime;
+  EXPECT_NE(saveDefaultsFile(runtime, OptionDefaultsFiles::kRuntime).code, ErrorNone);
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].caption, "Settings not saved");
+  EXPECT_EQ(opener().messages[0].text, settingsNotSavedText(config + "/quivex/DoNotAsk.ini"));
+  EXPECT_EQ(frame().doNotAskFlags(), 1);  // kept for this run
+  app.reset();
+  fs::remove_all(config);
+  Platform::resetSettingsWriteFailureReport();
 }

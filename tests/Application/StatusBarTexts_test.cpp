@@ -4,15 +4,16 @@
 
 TEST(StatusBarTexts, PanesByStateAndValue) {
   const SimulationStatus status{4, 0.123456789, 0, 90061, 0, 99.96};
-  const std::array<std::string, 6> expected = {"Undefined state",        "Backscattering Coefficient: 0.123457",
-                                               "Secondary Yield: 0",     "Elapsed Time: 01:01:01",
+  const std::array<std::string, 6> expected = {"Stopped",                  "Backscattering Coefficient: 0.123457",
+                                               "Secondary Yield: 0",       "Elapsed Time: 01:01:01",
                                                "Time Remaining: 00:00:00", "Progress: 100.0%"};
   EXPECT_EQ(statusBarPaneTexts(status), expected);
 
   const struct {
     int state;
     const char* text;
-  } states[] = {{0, "Undefined state"}, {1, "Paused"}, {2, "Running"}, {3, "Finished"}, {-1, "Undefined state"}};
+  } states[] = {{0, "Ready"},   {1, "Paused"},  {2, "Running"},         {3, "Finished"},
+                {4, "Stopped"}, {5, "Undefined state"}, {-1, "Undefined state"}};
   for (const auto& c : states) {
     SimulationStatus s;
     s.state = c.state;

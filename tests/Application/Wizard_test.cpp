@@ -105,7 +105,7 @@ TEST_F(Application, NewSimulationFromTheWizardRunsSavesClosesAndReopens) {
   ASSERT_TRUE(drainUntil(frame(), [&] { return app->titles.size() > titlesBefore; }));
   const std::regex progressTitle(R"(Untitled Progress: \d+\.\d% - Quivex v3\.3)");
   EXPECT_TRUE(std::regex_match(app->titles.back(), progressTitle)) << app->titles.back();
-  EXPECT_EQ(opener().panes[0], "Undefined state");
+  EXPECT_EQ(opener().panes[0], "Finished");
   EXPECT_EQ(opener().panes[5].rfind("Progress: ", 0), 0u);
   EXPECT_TRUE(opener().messages.empty());
 

@@ -230,3 +230,26 @@ TEST(CreateSampleMenus, ConfiguredSwitchesRemoveImportAndTheSubstrateTools) {
                         kCmdAddRoundedCube, 0, kCmdModify, 0, kCmdDuplicate, kCmdDelete, kCmdDeleteAll}));
   EXPECT_STREQ(CreateSampleDlg::findCommand(kCmdAddPlane)->tooltip, "Create a new plane");
 }
+
+TEST_F(CreateSample, GenerateRefusesWhatARunWouldRefuseAndPointsAtIt) {
+  add(kCmdAddSphere, 2);
+  static_cast<Sphere&>(*sample.getObject(1)).radius = -200.0;  // as a sample file may hold
+  EXPECT_FALSE(dialog.acceptSample());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0],
+            ScriptedHost::Message("Invalid radius of the sample object Sphere_1: -200 nm (allowed above 0 nm)", "Error"));
+  EXPECT_EQ(dialog.selection(), std::vector<int>{1});
+  EXPECT_EQ(dialog.refusedControl(), kControlObjectList);
+
+  static_cast<Sphere&>(*sample.getObject(1)).radius = 5.0;
+  dialog.onUseSubstrateChanged(1);
+  dialog.onSubstrateSizeChanged(0.0);
+  EXPECT_FALSE(dialog.acceptSample());
+  ASSERT_EQ(host.messages.size(), 2u);
+  EXPECT_EQ(host.messages[1].first, "Invalid size of the sample object Substrate: 0 nm (allowed above 0 nm)");
+  EXPECT_EQ(dialog.refusedControl(), kControlSubstrateSize);
+
+  dialog.onUseSubstrateChanged(0);  // an unused substrate's size does not matter
+  EXPECT_TRUE(dialog.acceptSample());
+  EXPECT_EQ(host.messages.size(), 2u);
+}

@@ -10,6 +10,7 @@
 #include "Options/simulation_options.h"
 #include "Sample/Region_Library.h"
 #include "SampleObjects/Box.h"
+#include "SampleObjects/Sphere.h"
 #include "Simulation/quivex_simulator.h"
 #include "support/LayerDialogInputs.h"
 #include "support/TempDir.h"
@@ -130,6 +131,25 @@ TEST_F(Layers, WizardButtonsSetTheModeAndDoneLeavesIt) {
     EXPECT_EQ(wizardMode, c.mode);
   }
   EXPECT_FALSE(dialog.onCommand(kLayerMerge));
+}
+
+TEST_F(Layers, AnObjectARunWouldRefuseKeepsTheDialogOpenButCancelLeaves) {
+  auto* sphere = new Sphere();
+  sphere->radius = -1.0;  // read from a file: the editors never let it in
+  sample.addObject(sphere);
+  wizardMode = 2;
+  for (int command : {kLayerDone, kLayerNext, kLayerFinish}) {
+    SCOPED_TRACE(command);
+    host.messages.clear();
+    EXPECT_FALSE(dialog.onCommand(command));
+    EXPECT_EQ(wizardMode, 2);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].first, "Invalid radius of the sample object Sphere_0: -1 nm (allowed above 0 nm)");
+  }
+  EXPECT_TRUE(dialog.onCommand(kLayerCancel));
+  EXPECT_EQ(wizardMode, 4);
+  sphere->radius = 3.0;
+  EXPECT_TRUE(dialog.onCommand(kLayerDone));
 }
 
 TEST_F(Layers, SaveAsksForAPathFirstAndWritesOnlySam) {

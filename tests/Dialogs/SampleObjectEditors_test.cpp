@@ -2,10 +2,14 @@
 // shape shows, refused texts, the pyramid's checks, and which editor a type opens.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
+
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SettingsFieldExchange.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Cone.h"
+#include "SampleObjects/Cylindre.h"
 #include "SampleObjects/MeshObject.h"
 #include "SampleObjects/Plane.h"
 #include "SampleObjects/RoundRec.h"
@@ -67,12 +71,65 @@ TEST(SampleObjectEditors, OneDivisionsValueSetsBothCounts) {
   ModifyRoundRec roundEditor(box);
   roundEditor.setText(kControlRoundScaleX + 1, "3");
   roundEditor.setText(kControlSizeX, "20");
-  roundEditor.setText(kControlDivisions, "0");  // no range checks
+  roundEditor.setText(kControlDivisions, "3");
+  roundEditor.setText(kControlRadius, "0");  // sharp corners: still a box
   ASSERT_TRUE(roundEditor.onOK(host));
   EXPECT_EQ(box.scale.y, 3.0);
   EXPECT_EQ(box.stretch.x, 20.0);
-  EXPECT_EQ(box.divisionsTheta, 0);
-  EXPECT_EQ(box.divisionsPhi, 0);
+  EXPECT_EQ(box.divisionsTheta, 3);
+  EXPECT_EQ(box.divisionsPhi, 3);
+  EXPECT_EQ(box.radius, 0.0);
+}
+
+TEST(SampleObjectEditors, ValuesNoSolidCanHaveAreRefusedWithTheFieldNamedAndFocused) {
+  // Each case: the shape, the field edited, its text, and what the run's check says.
+  struct Case {
+    int32_t type;
+    int id;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {SampleObjectTypeSphere, kControlRadius, "-200",
+       "Invalid radius of the sample object S: -200 nm (allowed above 0 nm)"},
+      {SampleObjectTypeSphere, kControlRadius, "0", "Invalid radius of the sample object S: 0 nm (allowed above 0 nm)"},
+      {SampleObjectTypeCone, kControlDivisions, "0",
+       "Invalid divisionsTheta of the sample object S: 0 (allowed 1 or more)"},
+      {SampleObjectTypeCylindre, kControlRadius, "-1",
+       "Invalid radius of the sample object S: -1 nm (allowed above 0 nm)"},
+      {SampleObjectTypeRoundRec, kControlRadius, "-0.5",
+       "Invalid radius of the sample object S: -0.5 nm (allowed 0 nm or more)"},
+      {SampleObjectTypeSphere, kControlDivisions, "100000",
+       "The sample object S cannot be built: its divisions (too many triangles) is not usable."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.text);
+    std::unique_ptr<SampleObject> object;
+    if (c.type == SampleObjectTypeSphere) object = std::make_unique<Sphere>();
+    if (c.type == SampleObjectTypeCone) object = std::make_unique<Cone>();
+    if (c.type == SampleObjectTypeCylindre) object = std::make_unique<Cylindre>();
+    if (c.type == SampleObjectTypeRoundRec) object = std::make_unique<RoundRec>();
+    object->name = "S";
+    const std::unique_ptr<SampleObject> before(object->clone());
+    std::unique_ptr<SampleObjectEditor> editor = makeSampleObjectEditor(*object);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(c.id, c.text);
+    ScriptedHost host;
+    EXPECT_FALSE(editor->onOK(host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], ScriptedHost::Message(c.message, "Error"));
+    EXPECT_EQ(editor->refusedField(), c.id);
+    // The same refusal a run gives, and the object untouched.
+    std::ostringstream kept, was;
+    object->write(kept);
+    before->write(was);
+    EXPECT_EQ(kept.str(), was.str());
+
+    // Put right, the same editor takes it.
+    editor->setText(c.id, "4");
+    EXPECT_TRUE(editor->onOK(host));
+    EXPECT_EQ(editor->refusedField(), 0);
+  }
 }
 
 TEST(SampleObjectEditors, UnparsableTextsAreRefusedAndTheObjectKeepsItsValues) {
@@ -96,6 +153,7 @@ TEST(SampleObjectEditors, UnparsableTextsAreRefusedAndTheObjectKeepsItsValues) {
     EXPECT_FALSE(editor.onOK(host));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].first, c.message);
+    EXPECT_EQ(editor.refusedField(), c.id);
     EXPECT_EQ(sphere.name, "Sphere_0");
   }
 }

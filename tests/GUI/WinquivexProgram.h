@@ -29,7 +29,8 @@ inline bool linkPhysicalData(const std::filesystem::path& folder) {
 }
 
 // Runs the program in dir on script (lines joined), with dir as its home and its own
-// data folder, the standard error into "stderr.txt"; returns the exit status.
+// data and configuration folders ("data", "config"), the standard error into
+// "stderr.txt"; returns the exit status.
 //
 // Each run gets an X server of its own: GUI tests run side by side, and on a shared
 // screen another program's window (there is no window manager to keep them apart) can
@@ -42,7 +43,8 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
   // A program folder of its own (settings, swap files, log) with the build's physical
   // data, so runs side by side never meet.
   const fs::path program = dir.file("program");
-  fs::create_directories(program / "Settings");
+  std::error_code made;  // a test may have put something else where "Settings" goes
+  fs::create_directories(program / "Settings", made);
   linkPhysicalData(program);
   // The server picks a free display and writes its number once it accepts clients.
   const std::string display = dir.file("display.txt");
@@ -58,7 +60,8 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
       "while [ ! -s '" + display + "' ] && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done\n"
       "if [ ! -s '" + display + "' ]; then kill $server; exit 125; fi\n"
       "DISPLAY=:$(cat '" + display + "') HOME='" + dir.path() + "' XDG_DATA_HOME='" + dir.file("data") +
-      "' QUIVEX_PROGRAM_DIR='" + program.string() + "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 150 '" +
+      "' XDG_CONFIG_HOME='" + dir.file("config") + "' QUIVEX_PROGRAM_DIR='" + program.string() +
+      "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 150 '" +
       winquivexProgram() + "' " + arguments + " 2>'" + dir.file("stderr.txt") + "'\n"
       "status=$?\n"
       "kill $server\n"

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "Simulation/SimulationState.h"
 
 TEST(SimulationStatus, FillFollowsTheProgressFraction) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -24,9 +28,9 @@ TEST(SimulationStatus, FillFollowsTheProgressFraction) {
       {-0.5, 10, 0, -50.0},             // a negative extrapolation is no remaining time
   };
   for (const Case& c : cases) {
-    const SimulationStatus s = makeSimulationStatus(c.progress, c.elapsed, 0.25, 0.125);
+    const SimulationStatus s = makeSimulationStatus(SimulationPaused, c.progress, c.elapsed, 0.25, 0.125);
     SCOPED_TRACE(c.progress);
-    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.state, SimulationPaused);
     EXPECT_EQ(s.elapsedSeconds, c.elapsed);
     EXPECT_EQ(s.remainingSeconds, c.remaining);
     EXPECT_DOUBLE_EQ(s.progress, c.percent);
@@ -38,7 +42,31 @@ TEST(SimulationStatus, FillFollowsTheProgressFraction) {
 TEST(SimulationStatus, NonFiniteRemainingTimeBecomesZero) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(makeSimulationStatus(nan, 10, 0, 0).remainingSeconds, 0);
-  EXPECT_EQ(makeSimulationStatus(inf, 10, 0, 0).remainingSeconds, 0);
-  EXPECT_EQ(makeSimulationStatus(1e-300, 1000000000, 0, 0).remainingSeconds, 0);  // overflows to inf
+  EXPECT_EQ(makeSimulationStatus(SimulationRunning, nan, 10, 0, 0).remainingSeconds, 0);
+  EXPECT_EQ(makeSimulationStatus(SimulationRunning, inf, 10, 0, 0).remainingSeconds, 0);
+  EXPECT_EQ(makeSimulationStatus(SimulationRunning, 1e-300, 1000000000, 0, 0).remainingSeconds, 0);  // overflows to inf
+}
+
+TEST(SimulationStatus, SeveralSimulationsShowTheLiveliestState) {
+  // Each row: the states of the launched simulations, in any order, and what is shown.
+  const struct {
+    std::vector<int32_t> states;
+    int32_t shown;
+  } cases[] = {
+      {{}, SimulationNotStarted},
+      {{SimulationStopRequested}, SimulationStopRequested},
+      {{SimulationFinished, SimulationStopRequested}, SimulationFinished},
+      {{SimulationFinished, SimulationPaused}, SimulationPaused},
+      {{SimulationPaused, SimulationRunning, SimulationFinished}, SimulationRunning},
+      {{SimulationFinished, SimulationRunning}, SimulationRunning},
+  };
+  for (const auto& c : cases) {
+    for (bool reversed : {false, true}) {
+      std::vector<int32_t> states = c.states;
+      if (reversed) std::reverse(states.begin(), states.end());
+      int32_t shown = SimulationNotStarted;
+      for (int32_t state : states) shown = combinedSimulationState(shown, state);
+      EXPECT_EQ(shown, c.shown) << testing::PrintToString(states);
+    }
+  }
 }

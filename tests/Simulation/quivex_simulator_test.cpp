@@ -236,6 +236,33 @@ TEST_F(Simulator, ElapsedTimeCountsOnlyWhileSomethingRuns) {
   simulator.stopSimulation(simulation.get());
 }
 
+TEST_F(Simulator, TheStatusSaysWhetherTheRunGoesIsPausedOrStopped) {
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(2), kEndless);
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  auto lastStateIs = [&](int32_t state) {
+    return eventually([&] {
+      const auto statuses = ui.statuses();
+      return !statuses.empty() && statuses.back().state == state;
+    });
+  };
+  ASSERT_TRUE(lastStateIs(SimulationRunning));
+
+  simulation->setState(SimulationPaused);
+  ASSERT_TRUE(lastStateIs(SimulationPaused));
+  // Said once: the paused launcher polls on without repeating it.
+  const std::size_t seen = ui.statuses().size();
+  const int64_t polls = simulator.launcher().getIdlePollCount();
+  ASSERT_TRUE(eventually([&] { return simulator.launcher().getIdlePollCount() > polls + 2; }));
+  EXPECT_EQ(ui.statuses().size(), seen);
+
+  simulation->setState(SimulationRunning);
+  ASSERT_TRUE(lastStateIs(SimulationRunning));
+  simulator.stopSimulation(simulation.get());
+  EXPECT_EQ(ui.statuses().back().state, SimulationStopRequested);
+}
+
 TEST_F(Simulator, DeletingARunningSimulationOrTheSimulatorStopsItFirst) {
   auto simulator = std::make_unique<quivex_simulator>(&ui, true);
   simulator->setMaxNbOfThread(2);
@@ -329,6 +356,7 @@ TEST_F(Simulator, AFinishedSimulationLeavesWithOneLastStatusAndMessage) {
   const std::size_t statuses = ui.statuses().size();
   ASSERT_GE(statuses, 1u);
   EXPECT_EQ(ui.statuses().back().progress, 100.0);
+  EXPECT_EQ(ui.statuses().back().state, SimulationFinished);
   // Gone from the launcher: nothing more is reported for it.
   const int64_t polls = simulator.launcher().getIdlePollCount();
   ASSERT_TRUE(eventually([&] { return simulator.launcher().getIdlePollCount() > polls + 1; }));

@@ -161,7 +161,12 @@ void WxCreateSampleDialog::refill() {
 
 void WxCreateSampleDialog::runCommand(int id) {
   if (id == wxID_OK || id == kCmdGenerateSample) {
-    endModalByHand(wxID_OK);
+    if (dialog_.acceptSample()) {
+      endModalByHand(wxID_OK);
+      return;
+    }
+    refill();
+    if (wxWindow* refused = FindWindow(dialog_.refusedControl())) refused->SetFocus();
     return;
   }
   if (id == wxID_CANCEL || id == kCmdExit) {

@@ -103,7 +103,15 @@ void WxSampleObjectEditorDialog::onOK(wxCommandEvent&) {
   SetFocus();
   for (EditorField& field : editor_.fields())
     if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(field.id))) field.text = edit->GetValue().ToStdString();
-  if (editor_.onOK(host_)) EndModal(wxID_OK);
+  if (editor_.onOK(host_)) {
+    EndModal(wxID_OK);
+    return;
+  }
+  if (editor_.refusedField() == 0) return;
+  if (auto* refused = dynamic_cast<wxTextCtrl*>(FindWindow(editor_.refusedField()))) {
+    refused->SetFocus();
+    refused->SelectAll();
+  }
 }
 
 WxTranslateDialog::WxTranslateDialog(wxWindow* parent, Vector3& offset)

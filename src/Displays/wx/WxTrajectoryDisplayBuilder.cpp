@@ -26,7 +26,7 @@ void registerTrajectoryDisplay(quivex_simulator* simulator) {
     d->setTextExport([](simulation_& simulation, const std::string& path, const OptionsRuntime& runtime) {
       wxWindow* parent = wxTheApp->GetTopWindow();
       exportResultsTextFile(
-          getSettingsDirectory(), [parent](TextExportOptions& o) { return runExportOptionsDialog(parent, o) == 0; },
+          "", [parent](TextExportOptions& o) { return runExportOptionsDialog(parent, o) == 0; },
           simulation, path, runtime);
     });
     return d;
