@@ -24,6 +24,13 @@ inline constexpr char kDatTiffExtension[] = ".dat";
 inline constexpr char kDatTiffPattern[] = "*.dat";
 inline constexpr char kDatTiffFilter[] = "Data file (*.dat)|*.dat|Tiff Image (*.tiff)|*.tiff||";
 
+// Save dialogs of a simulation: the type offered first is what it holds; a stopped
+// run's unfinished results are offered last, to be picked on purpose.
+inline constexpr char kSaveResultsFilter[] =
+    "Simulation and Results (*.qvx)|*.qvx|Simulation Settings (*.sim)|*.sim|Quivex Sample (*.sam)|*.sam||";
+inline constexpr char kSaveUnfinishedFilter[] =
+    "Simulation Settings (*.sim)|*.sim|Quivex Sample (*.sam)|*.sam|Unfinished Simulation and Results (*.qvx)|*.qvx||";
+
 inline constexpr char kApplicationTitle[] = "Quivex v3.3";
 inline constexpr char kUntitled[] = "Untitled";
 }  // namespace FileTypeConstants

@@ -1,6 +1,7 @@
 #include "FileMenuAction.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Constants.h"
 #include "Displays/QuivexSectionView.h"
@@ -10,6 +11,7 @@
 #include "OpenDialogAction.h"
 #include "Options/DisplaySettings.h"
 #include "Platform/Log.h"
+#include "Platform/Platform.h"
 #include "QuivexApp.h"
 #include "QuivexMainFrame.h"
 #include "Sample/quivex_sample.h"
@@ -17,8 +19,29 @@
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_.h"
+#include "Utilities.h"
 
 namespace {
+
+// What a save holds: results once every simulation has finished, settings otherwise.
+bool allFinished(const std::vector<simulation_*>& simulations) {
+  return std::all_of(simulations.begin(), simulations.end(),
+                     [](simulation_* simulation) { return simulation->getState() == SimulationFinished; });
+}
+
+// The save dialog for simulations: results once finished; settings for a run not
+// started; settings first, unfinished results on request, for a stopped or paused run.
+int saveDialogKind(const std::vector<simulation_*>& simulations) {
+  if (allFinished(simulations)) return kSaveResultsDialog;
+  const bool anyStarted = std::any_of(simulations.begin(), simulations.end(), [](simulation_* simulation) {
+    return simulation->getState() != SimulationNotStarted;
+  });
+  return anyStarted ? kSaveUnfinishedDialog : kSaveSettingsDialog;
+}
+
+std::string savedExtension(const std::vector<simulation_*>& simulations) {
+  return allFinished(simulations) ? FileTypeConstants::kQvxExtension : FileTypeConstants::kSimExtension;
+}
 
 // The wizard's pages and where its index ends.
 constexpr int kWizardEnd = 10;
@@ -148,10 +171,12 @@ void FileMenuAction::openFileByExtension(const std::string& extension, const std
       quivex_sample sample;
       reader.loadSampleFile(path, sample);
       for (simulation_* simulation : displayed) simulation->data().definedSample() = sample;
+      frame_->markUnsavedWork(displayed);
     } else if (extension == "cop" || extension == ".cop") {
       simulation_options options;
       reader.loadOptionsFile(path, options);
       for (simulation_* simulation : displayed) simulation->data().definedOptions() = options;
+      frame_->markUnsavedWork(displayed);
     } else {
       // The reader decides by the file's own tag or, without one, its extension.
       std::vector<simulation_*> read;
@@ -176,6 +201,7 @@ void FileMenuAction::OnCloseSimulation() {
   quivex_simulator* simulator = frame_->simulator();
   if (!simulator) return;
   const std::vector<simulation_*> displayed = frame_->getDisplayedSimulations();
+  if (!frame_->askToSaveChanges(displayed)) return;
   // Nothing may still point into the simulations when they go: the modeless dialog
   // holds their option groups, the display and the tree's items their scan points.
   opener_->closeEnergyByPositionOptions();
@@ -206,6 +232,15 @@ void FileMenuAction::OnCloseSimulation() {
 // ---------------------------------------------------------------- saving
 
 void FileMenuAction::save(const std::vector<simulation_*>& simulations, const std::string& path) {
+  // Refused before anything is written: a save that fails half way may leave a file
+  // that holds less than before.
+  const std::filesystem::path target(path);
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+  if (!Platform::isWritableFolder(folder))
+    throw quivex_error(ErrorFileOpen, "The folder " + folder + " does not exist or cannot be written.");
+  std::error_code ignored;
+  if (std::filesystem::exists(target, ignored) && !std::filesystem::is_regular_file(target, ignored))
+    throw quivex_error(ErrorFileOpen, path + " is not a file.");
   SimulatorFactory<quivex_simulator> factory(*frame_->simulator());
   quivex_simulator_rw writer(factory);
   ScopedWaitCursor busy(*opener_);
@@ -214,44 +249,54 @@ void FileMenuAction::save(const std::vector<simulation_*>& simulations, const st
 
 void FileMenuAction::OnFileSave() {
   if (frame_->isSimulationRunning() || !frame_->simulator()) return;
-  const std::vector<simulation_*> displayed = frame_->getDisplayedSimulations();
-  for (simulation_* simulation : displayed) {
-    const std::string name = simulation->getFileName();
-    if (name.empty()) {
-      saveSimulationsAs({simulation});
-      continue;
-    }
-    try {
-      // A name without a known extension ("Untitled") is refused before anything is
-      // written.
-      save(displayed, name);
-    } catch (const quivex_error& error) {
-      opener_->showMessage(getErrorMessage(error), "Error saving simulation!");
-    }
-  }
+  for (simulation_* simulation : frame_->getDisplayedSimulations()) saveSimulation(simulation);
 }
 
-void FileMenuAction::OnFileSaveAs() { saveSimulationsAs(frame_->getDisplayedSimulations()); }
+bool FileMenuAction::saveSimulation(simulation_* simulation) {
+  const std::string name = simulation->getFileName();
+  // A name never given in a dialog ("Untitled") or of another type than what the
+  // simulation holds (the ".qvx" of a stopped run) is chosen again.
+  const std::filesystem::path file(name);
+  if (!file.has_parent_path() || pathExtension(name) != savedExtension({simulation}))
+    return saveSimulationsAs({simulation});
+  try {
+    save({simulation}, name);
+  } catch (const quivex_error& error) {
+    opener_->showMessage(getErrorMessage(error), "Error saving simulation!");
+    return false;
+  }
+  frame_->markSaved({simulation});
+  return true;
+}
 
-void FileMenuAction::saveSimulationsAs(const std::vector<simulation_*>& simulations) {
-  if (frame_->isSimulationRunning() || !frame_->simulator()) return;
-  // Results can be chosen only once every simulation has finished.
-  const bool allFinished = std::all_of(simulations.begin(), simulations.end(), [](simulation_* simulation) {
-    return simulation->getState() == SimulationFinished;
+void FileMenuAction::OnFileSaveAs() {
+  if (frame_->isSimulationRunning()) return;
+  saveSimulationsAs(frame_->getDisplayedSimulations());
+}
+
+bool FileMenuAction::saveSimulationsAs(const std::vector<simulation_*>& simulations) {
+  // Nothing to save writes nothing: an empty file would replace the chosen one. A run
+  // is saved once stopped (the callers have told the user or stopped it).
+  const bool anyRunning = std::any_of(simulations.begin(), simulations.end(), [](simulation_* simulation) {
+    return simulation->getState() == SimulationRunning;
   });
-  const std::string initial =
-      simulations.empty() ? std::string() : std::filesystem::path(simulations.front()->getFileName()).filename().string();
-  const FileDialogResult file = opener_->showSaveFileDialogWithName(allFinished ? 0 : 1, initial);
-  if (file.cancelled) return;
+  if (simulations.empty() || anyRunning || !frame_->simulator()) return false;
+  // The offered type, its filter and the offered name's extension agree.
+  std::filesystem::path initial = std::filesystem::path(simulations.front()->getFileName()).filename();
+  if (initial.empty()) initial = FileTypeConstants::kUntitled;
+  initial.replace_extension(savedExtension(simulations));
+  const FileDialogResult file = opener_->showSaveFileDialogWithName(saveDialogKind(simulations), initial.string());
+  if (file.cancelled) return false;
   try {
     save(simulations, file.path);
   } catch (const quivex_error& error) {
     opener_->showMessage(getErrorMessage(error), "Error saving simulation!");
-    return;
+    return false;
   }
-  frame_->setFileNameTitle();
+  frame_->markSaved(simulations);
   frame_->sectionView()->buildTree(frame_->simulator());
   frame_->application().addToRecentFileList(file.path);
+  return true;
 }
 
 void FileMenuAction::OnSaveSample() { saveSampleOrOptions(true); }

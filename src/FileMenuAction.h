@@ -27,10 +27,17 @@ class FileMenuAction {
   // into the displayed simulation's defined copy; anything else reads the file's
   // simulations. Refreshes the frame and enters the recent list also after a failure.
   void openFileByExtension(const std::string& extension, const std::string& path);
+  // Asks first when the displayed simulation holds unsaved work; Cancel keeps it.
   void OnCloseSimulation();
+  // Writes to the simulation's own file when that is a file of what it holds (results
+  // once finished, settings otherwise); else Save As.
   void OnFileSave();
   void OnFileSaveAs();
-  void saveSimulationsAs(const std::vector<simulation_*>& simulations);
+  // True when the simulations were written (not cancelled, no error); nothing is
+  // written without a simulation.
+  bool saveSimulationsAs(const std::vector<simulation_*>& simulations);
+  // Save of one simulation, as OnFileSave does it; true when it was written.
+  bool saveSimulation(simulation_* simulation);
   void OnSaveSample();
   void OnSaveOptions();
   void OnSaveSampleAndOptions();

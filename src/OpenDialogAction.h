@@ -42,6 +42,9 @@ struct ChangesNoticeResult {
   bool doNotTellAgain = false;  // counts only when the dialog's data was taken
 };
 
+// The answers of a question that can be cancelled ("Save changes to NAME?").
+enum class QuestionAnswer { Yes, No, Cancel };
+
 class OpenDialogAction {
  public:
   virtual ~OpenDialogAction() = default;
@@ -82,6 +85,8 @@ class OpenDialogAction {
   // window is gone.
   virtual void updateStatusBar(const SimulationStatus& status) = 0;
   virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
+  // Yes, No and Cancel; a box closed without a button is Cancel.
+  virtual QuestionAnswer askYesNoCancel(const std::string& text, const std::string& caption) = 0;
   virtual void showMessage(const std::string& text, const std::string& caption) = 0;
   virtual QuivexView* createMainView(QuivexMainFrame* frame) = 0;
   virtual QuivexSectionView* createSectionView(QuivexMainFrame* frame) = 0;

@@ -21,6 +21,12 @@ bool QuivexApp::createFrameAndSimulator() {
   return true;
 }
 
+bool QuivexApp::requestExit() {
+  if (mainFrame_ && simulator_ && !mainFrame_->askToSaveAllChanges()) return false;
+  shutdown();
+  return true;
+}
+
 void QuivexApp::shutdown() {
   if (!mainFrame_) return;
   mainFrame_->runQueuedCommands();

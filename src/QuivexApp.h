@@ -24,6 +24,9 @@ class QuivexApp {
   // displayed simulation, clears the tree and deletes the simulator. A second call
   // finds nothing to do.
   virtual void shutdown();
+  // Exit and the window's close box: the unsaved-work questions, then shutdown; false
+  // (nothing shut down) when the user cancelled.
+  bool requestExit();
   // Callable from any thread: makes the GUI thread run its idle processing.
   virtual void wakeUIThread() {}
   virtual void setTitle(const std::string& title) = 0;

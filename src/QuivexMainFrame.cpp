@@ -1,5 +1,8 @@
 #include "QuivexMainFrame.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "Constants.h"
 #include "DoNotAskFile.h"
 #include "Displays/QuivexSectionView.h"
@@ -135,6 +138,7 @@ void QuivexMainFrame::onViewMessage(int flags) {
   if (flags & PassMsgStateChanged) {
     if (quivex_simulator* engine = simulator()) {
       sectionView_->buildTree(engine);
+      if (!selectedItem_) selectLastRun();
       mainView_->updateDisplay();
     }
   }
@@ -166,16 +170,59 @@ std::vector<simulation_*> QuivexMainFrame::getDisplayedSimulations() const {
   return {selectedItem_->simulation};
 }
 
+namespace {
+
+// The displayed simulation's name in the title: a leading "*" while it holds work not
+// saved, as desktop programs mark it.
+std::string titleName(const simulation_& simulation) {
+  return (simulation.data().hasUnsavedWork() ? "*" : "") + simulation.getFileName();
+}
+
+}  // namespace
+
 void QuivexMainFrame::setWindowTitle(const std::string& text) {
   const std::vector<simulation_*> displayed = getDisplayedSimulations();
   if (displayed.empty()) return;
-  application_->setTitle(progressTitle(displayed.front()->getFileName(), text));
+  application_->setTitle(progressTitle(titleName(*displayed.front()), text));
 }
 
 void QuivexMainFrame::setFileNameTitle() {
   const std::vector<simulation_*> displayed = getDisplayedSimulations();
   if (displayed.empty()) return;
-  application_->setTitle(displayed.front()->getFileName());
+  application_->setTitle(titleName(*displayed.front()));
+}
+
+void QuivexMainFrame::markUnsavedWork(const std::vector<simulation_*>& simulations) {
+  for (simulation_* simulation : simulations) simulation->data().setUnsavedWork(true);
+  setFileNameTitle();
+}
+
+void QuivexMainFrame::markSaved(const std::vector<simulation_*>& simulations) {
+  for (simulation_* simulation : simulations) simulation->data().setUnsavedWork(false);
+  setFileNameTitle();
+}
+
+bool QuivexMainFrame::askToSaveChanges(const std::vector<simulation_*>& simulations) {
+  for (simulation_* simulation : simulations) {
+    if (!simulation->data().hasUnsavedWork()) continue;
+    std::string name = std::filesystem::path(simulation->getFileName()).filename().string();
+    if (name.empty()) name = FileTypeConstants::kUntitled;
+    const QuestionAnswer answer =
+        opener_->askYesNoCancel("Save changes to " + name + "?", FileTypeConstants::kApplicationTitle);
+    if (answer == QuestionAnswer::Cancel) return false;
+    if (answer == QuestionAnswer::No) continue;
+    // What is saved is what the run reached when the user answered.
+    const SimulationState state = simulation->getState();
+    if (state == SimulationRunning || state == SimulationPaused) stopSimulation(simulation);
+    if (!fileMenu_.saveSimulation(simulation)) return false;
+  }
+  return true;
+}
+
+bool QuivexMainFrame::askToSaveAllChanges() {
+  quivex_simulator* engine = simulator();
+  if (!engine) return true;
+  return askToSaveChanges(std::vector<simulation_*>(engine->simulations.begin(), engine->simulations.end()));
 }
 
 ScanPointLock QuivexMainFrame::lockSelectedScanPoint() {
@@ -199,19 +246,47 @@ quivex_simulator* QuivexMainFrame::simulator() const { return application_ ? app
 
 // ---------------------------------------------------------------- simulation control
 
+bool QuivexMainFrame::checkBeforeRun(const std::vector<simulation_*>& simulations) {
+  quivex_simulator* engine = simulator();
+  for (simulation_* simulation : simulations) {
+    if (simulation->getState() == SimulationRunning) continue;
+    const quivex_error refused =
+        simulation->data().checkDefinedValues(engine ? &engine->runtimeOptions() : nullptr);
+    if (refused.code != ErrorNone) {
+      // The text the engine's own refusal of the run shows.
+      opener_->showMessage(getErrorMessage(quivex_error(ErrorGeneric, refused.detail)), "Error running simulation!");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QuivexMainFrame::selectLastRun() {
+  quivex_simulator* engine = simulator();
+  if (!lastRun_ || !engine) return false;
+  if (std::find(engine->simulations.begin(), engine->simulations.end(), lastRun_) == engine->simulations.end()) {
+    lastRun_ = nullptr;
+    return false;
+  }
+  sectionView_->selectSimulationItem(lastRun_);
+  return true;
+}
+
 void QuivexMainFrame::startSimulation() {
   // Taken now: clearing the tree below forgets the selection.
   const std::vector<simulation_*> simulations = getDisplayedSimulations();
   bool anyPaused = false;
-  for (simulation_* simulation : simulations) {
+  for (simulation_* simulation : simulations)
     if (simulation->getState() == SimulationPaused) anyPaused = true;
-    if (simulation->getFileName().empty())
-      simulation->setFileName(std::string(FileTypeConstants::kUntitled) + FileTypeConstants::kQvxExtension);
-  }
   if (anyPaused) {
     if (opener_->askYesNo("Do you wish to resume this simulation?", "Resume Option")) resumeSimulations();
     return;
   }
+  // A refused run must leave the results, the tree and the display as they were.
+  if (!checkBeforeRun(simulations)) return;
+  for (simulation_* simulation : simulations)
+    if (simulation->getFileName().empty())
+      simulation->setFileName(std::string(FileTypeConstants::kUntitled) + FileTypeConstants::kQvxExtension);
 
   setFileNameTitle();
   mainView_->clearDisplay();
@@ -227,13 +302,19 @@ void QuivexMainFrame::startSimulation() {
     if (engine->launcher().isLaunched(simulation)) engine->stopSimulation(simulation);
     resetForNewRun(*simulation);
     simulation->applyDefinedSettings();
+    // The results in memory are gone from here on, whatever the launch gives.
+    simulation->data().setUnsavedWork(true);
     const quivex_error result = engine->runSimulation(simulation);
     if (result.code != ErrorNone) {
       opener_->showMessage(getErrorMessage(result), "Error running simulation!");
       break;
     }
   }
-  if (engine) sectionView_->buildTree(engine);
+  if (!engine) return;
+  sectionView_->buildTree(engine);
+  // The run stays in view: Pause, Stop and the progress in the title need it shown.
+  if (!simulations.empty()) lastRun_ = simulations.front();
+  if (selectLastRun()) setFileNameTitle();
 }
 
 void QuivexMainFrame::resumeSimulations() {
@@ -273,6 +354,7 @@ bool QuivexMainFrame::isSimulationRunning() {
 }
 
 void QuivexMainFrame::onOptionsChanged() {
+  markUnsavedWork(getDisplayedSimulations());
   if (doNotAskFlags_ & kDoNotAskChangesNotice) return;
   if (wizardMode_ != 0 && wizardMode_ != 3) return;
   const ChangesNoticeResult notice = opener_->showChangesNotice();
@@ -282,6 +364,9 @@ void QuivexMainFrame::onOptionsChanged() {
     if (!writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_)) Platform::reportSettingsWriteFailure(doNotAskPath_);
   }
   if (notice.answer == ChangesNoticeResult::RestartNow) {
+    // Checked before the stop: a refused restart leaves a run going and a finished
+    // one finished.
+    if (!checkBeforeRun(getDisplayedSimulations())) return;
     stopSimulations();
     startSimulation();
   }

@@ -66,14 +66,27 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // The simulation of the selected tree item, or none.
   std::vector<simulation_*> getDisplayedSimulations() const;
   // Title "<file name> <text> - Quivex v3.3"; nothing when no simulation is displayed.
+  // A leading "*" marks a simulation with unsaved work, in both titles.
   void setWindowTitle(const std::string& text);
   // Title "<file name>"; nothing when no simulation is displayed.
   void setFileNameTitle();
+
+  // Unsaved work: set on a run that starts and on changed settings, cleared by a save.
+  void markUnsavedWork(const std::vector<simulation_*>& simulations);
+  void markSaved(const std::vector<simulation_*>& simulations);
+  // "Save changes to NAME?" for each of simulations with unsaved work: Yes saves it
+  // (stopping its run first), No goes on, Cancel (or a save not made) ends the
+  // questions. True when the caller may discard them.
+  bool askToSaveChanges(const std::vector<simulation_*>& simulations);
+  // The same for every simulation of the simulator, before the program ends.
+  bool askToSaveAllChanges();
   // Keeps the selected scan point in memory: the item's own lock, else the selected
   // simulation's first scan point (waits for it), else an empty lock.
   ScanPointLock lockSelectedScanPoint();
 
-  // Simulation control, on the displayed simulation.
+  // Simulation control, on the displayed simulation. A run starts only when the
+  // values it would take pass the checks; a refusal is shown and changes nothing.
+  // The started simulation stays selected and shown.
   void startSimulation();
   void resumeSimulations();
   void pauseSimulations();
@@ -119,6 +132,12 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // Stop requested under the simulation's lock, then out of the launcher: a paused
   // simulation then never keeps the launcher waiting.
   void stopSimulation(simulation_* simulation);
+  // The checks of the values a run of each simulation would take, before anything is
+  // discarded; false after showing the first refusal.
+  bool checkBeforeRun(const std::vector<simulation_*>& simulations);
+  // The simulation last started, selected again whenever a tree rebuild left nothing
+  // selected; cleared when it leaves the simulator.
+  bool selectLastRun();
 
   EventFlag wake_;
   std::recursive_mutex queueMutex_;
@@ -133,6 +152,7 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   QuivexView* mainView_ = nullptr;
   QuivexSectionView* sectionView_ = nullptr;
   SectionItem* selectedItem_ = nullptr;
+  simulation_* lastRun_ = nullptr;
   std::string settingsDirectory_;
   int wizardMode_ = 0;
   boost::signals2::signal<void(int)> viewRefresh_;

@@ -39,6 +39,7 @@ void getFileDialogFilter(int kind, std::string& defaultPattern, std::string& fil
   static constexpr Row rows[] = {
       {kQvxPattern, kQvxFilter}, {kSimPattern, kSimFilter}, {kCopPattern, kCopFilter},
       {kSamPattern, kSamFilter}, {kDatPattern, kDatFilter}, {kDatTiffPattern, kDatTiffFilter},
+      {kQvxPattern, kSaveResultsFilter}, {kSimPattern, kSaveUnfinishedFilter},
   };
   if (kind < 0 || kind >= static_cast<int>(std::size(rows))) return;
   defaultPattern = rows[kind].pattern;

@@ -20,7 +20,10 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // True when path is a regular file that opens for reading (a folder is not).
 bool fileCanBeOpened(const std::string& path);
 
-// Default pattern and filter of file-dialog kinds 0..5; other kinds change nothing.
+// File-dialog kinds beyond the opening ones 0..5: the save dialogs of a simulation.
+enum SaveDialogKind { kSaveSettingsDialog = 1, kSaveResultsDialog = 6, kSaveUnfinishedDialog = 7 };
+
+// Default pattern and filter of file-dialog kinds 0..7; other kinds change nothing.
 void getFileDialogFilter(int kind, std::string& defaultPattern, std::string& filter);
 
 template <typename T>

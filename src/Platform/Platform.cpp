@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -94,6 +95,11 @@ int32_t threadSeed() {
 void setSeedOverride(std::optional<int32_t> seed) {
   seedOverrideValue.store(seed.value_or(0));
   seedOverridden.store(seed.has_value());
+}
+
+bool isWritableFolder(const std::string& folder) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(folder, ignored) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace Platform

@@ -113,7 +113,11 @@ bool WinquivexApp::OnInit() {
       return;
     }
     try {
-      shutdown();
+      // Unsaved work is asked about first; Cancel keeps the program and its runs.
+      if (!event.CanVeto())
+        shutdown();
+      else if (!requestExit())
+        event.Veto();
     } catch (...) {
     }
   });

@@ -198,6 +198,16 @@ void WinquivexScript::onTimer(wxTimerEvent&) {
   }
 }
 
+void WinquivexScript::waitForFrame(WinquivexFrame& frame) {
+  // Queued behind what was posted: the next line waits until it has run, or until
+  // the dialog it opened runs its own loop (which goes on with the queue).
+  ++*commandsQueued_;
+  std::weak_ptr<int> queued = commandsQueued_;
+  frame.CallAfter([queued] {
+    if (auto count = queued.lock()) --*count;
+  });
+}
+
 bool WinquivexScript::run(const std::string& line) {
   std::istringstream in(line);
   std::string verb, rest;
@@ -208,19 +218,20 @@ bool WinquivexScript::run(const std::string& line) {
   if (verb == "file") {
     scriptedAnswers().files.push_back(rest);
   } else if (verb == "answer") {
-    scriptedAnswers().questions.push_back(rest == "yes");
+    if (rest != "yes" && rest != "no" && rest != "cancel") fail("unknown answer \"" + rest + "\"");
+    scriptedAnswers().questions.push_back(rest);
+  } else if (verb == "boxes") {
+    scriptedAnswers().showBoxes = true;
   } else if (verb == "exit") {
     exiting_ = true;
   } else if (verb == "command") {
     wxCommandEvent command(wxEVT_MENU, std::stoi(rest));
     frame->GetEventHandler()->AddPendingEvent(command);
-    // Queued behind the command: the next line waits until the command has run, or
-    // until the dialog it opened runs its own loop (which goes on with the queue).
-    ++*commandsQueued_;
-    std::weak_ptr<int> queued = commandsQueued_;
-    frame->CallAfter([queued] {
-      if (auto count = queued.lock()) --*count;
-    });
+    waitForFrame(*frame);
+  } else if (verb == "close") {
+    // From the event loop, as a click would come: the answer may end the program.
+    frame->CallAfter([frame] { frame->Close(); });
+    waitForFrame(*frame);
   } else if (verb == "select") {
     WxResultsTreeControl& tree = *frame->treeControl();
     wxTreeItemId found;
@@ -300,7 +311,11 @@ bool WinquivexScript::run(const std::string& line) {
     std::string name, text;
     words >> name;
     std::getline(words >> std::ws, text);
-    const int id = name == "ok" ? wxID_OK : name == "cancel" ? wxID_CANCEL : std::stoi(name);
+    const int id = name == "ok"       ? wxID_OK
+                   : name == "cancel" ? wxID_CANCEL
+                   : name == "yes"    ? wxID_YES
+                   : name == "no"     ? wxID_NO
+                                      : std::stoi(name);
     wxWindow* button = dialog->FindWindow(id);
     if (!button) {
       fail("the dialog has no control " + name);

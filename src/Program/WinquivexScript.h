@@ -3,16 +3,19 @@
 // lines are carried out one per timer tick, through the same paths a user takes
 // (commands go to the frame window as menu events, dialogs take queued answers):
 //   file PATH            the next file dialog chooses PATH ("file" alone cancels)
-//   answer yes|no        the next question's answer
+//   answer yes|no|cancel the next question's answer
+//   boxes                later message boxes and questions are shown as dialogs, for
+//                        dialog-shot, shot and press lines (instead of queued answers)
 //   command ID           a menu command; the next line waits until it has run (or
 //                        until the dialog it opened is running)
+//   close                the window's close box; the next line waits as after command
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish
 //   wait-pane N TEXT     waits up to two minutes for status-bar pane N to read TEXT
 //   window [TITLE]       later press, type, menu and dialog-shot lines act on the shown
 //                        window titled TITLE (a modeless or "modal by hand" one);
 //                        without a title, on the modal dialog again
-//   press ok|cancel|ID   clicks that button of the modal dialog, once one is shown
+//   press ok|cancel|yes|no|ID  clicks that button of the modal dialog, once one is shown
 //   type ID TEXT         puts TEXT into that field of the modal dialog, once one is shown
 //   menu ID              a menu command sent to the modal dialog, once one is shown
 //   activate TEXT        activates (as a double click does) the row reading TEXT of the
@@ -44,6 +47,7 @@
 #include <wx/timer.h>
 
 class WinquivexApp;
+class WinquivexFrame;
 
 class WinquivexScript : public wxEvtHandler {
  public:
@@ -55,6 +59,8 @@ class WinquivexScript : public wxEvtHandler {
   // True when the line is done; false to try it again on the next tick.
   bool run(const std::string& line);
   void fail(const std::string& why);
+  // The next line waits until the frame's event queue has come past what was posted.
+  void waitForFrame(WinquivexFrame& frame);
 
   WinquivexApp& app_;
   std::vector<std::string> lines_;

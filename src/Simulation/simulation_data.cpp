@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr char kNoSample[] = "Please create a sample.";
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int32_t kTrajectoryKept = 0x100;
@@ -112,7 +114,7 @@ quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime
     const quivex_sample& sample = *inForceSample_;
     const simulation_options& options = *inForceOptions_;
     if (sample.getRegionCount() == 0) {
-      detail = "Please create a sample.";
+      detail = kNoSample;
       return quivex_error(ErrorValidityCheckFailed, detail);
     }
 
@@ -159,16 +161,40 @@ quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime
   }
 }
 
-quivex_error simulation_data::checkValues(const OptionsRuntime* runtime) const {
-  // Values outside what a run can use would crash or stall it, or give a result
-  // that looks plausible and means nothing.
-  quivex_error usable = checkOptionsUsable(*inForceOptions_);
+namespace {
+
+// Values outside what a run can use would crash or stall it, or give a result that
+// looks plausible and means nothing.
+quivex_error checkUsable(const simulation_options& options, const quivex_sample& sample,
+                         const OptionsRuntime* runtime) {
+  quivex_error usable = checkOptionsUsable(options);
   if (usable.code == ErrorNone && runtime) usable = checkRuntimeUsable(*runtime);
   if (usable.code == ErrorNone) {
     std::string message;
-    if (!inForceSample_->checkObjectValues(message)) usable = quivex_error(ErrorValidityCheckFailed, message);
+    if (!sample.checkObjectValues(message)) usable = quivex_error(ErrorValidityCheckFailed, message);
   }
   return usable;
+}
+
+}  // namespace
+
+quivex_error simulation_data::checkValues(const OptionsRuntime* runtime) const {
+  return checkUsable(*inForceOptions_, *inForceSample_, runtime);
+}
+
+quivex_error simulation_data::checkDefinedValues(const OptionsRuntime* runtime) const {
+  if (definedSample_->getRegionCount() == 0) return quivex_error(ErrorValidityCheckFailed, kNoSample);
+  return checkUsable(*definedOptions_, *definedSample_, runtime);
+}
+
+bool simulation_data::hasUnsavedWork() const {
+  Lock lock(mutex_);
+  return unsavedWork_;
+}
+
+void simulation_data::setUnsavedWork(bool unsaved) {
+  Lock lock(mutex_);
+  unsavedWork_ = unsaved;
 }
 
 void simulation_data::createScanPoints() {

@@ -63,6 +63,16 @@ class simulation_data : public ScanPointOwner {
   // can use; code 0 otherwise. Front ends call it to refuse a batch before running
   // any of it.
   quivex_error checkValues(const OptionsRuntime* runtime = nullptr) const;
+  // The same checks on the defined copies, which the next run takes over, and an
+  // empty defined sample ("Please create a sample."): a front end refuses a run with
+  // them before it discards the results in memory.
+  quivex_error checkDefinedValues(const OptionsRuntime* runtime = nullptr) const;
+
+  // Work held in memory and in no file: set by the front end when a run starts or the
+  // settings change, cleared when the simulation is saved; a record read from a file
+  // starts without.
+  bool hasUnsavedWork() const;
+  void setUnsavedWork(bool unsaved);
 
   // Prepares a run: generates the in-force sample's regions (throws quivex_error
   // before anything changes when that fails), discards the scan points and counters,
@@ -158,6 +168,7 @@ class simulation_data : public ScanPointOwner {
   double backscatteredCoefficient_ = 0.0;
   double secondaryYield_ = 0.0;
   SimulationState state_ = SimulationNotStarted;
+  bool unsavedWork_ = false;
   mutable std::recursive_mutex mutex_;
   // Serialises the calculations of the total diffused matrix.
   DiffusionGate totalDiffusionGate_;

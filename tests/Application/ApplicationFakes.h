@@ -99,6 +99,7 @@ class FakeOpener : public OpenDialogAction {
 
   // --- scripted answers
   std::deque<bool> yesNoAnswers;  // empty: No
+  std::deque<QuestionAnswer> saveAnswers;  // Yes / No / Cancel questions; empty: No
   ChangesNoticeResult noticeAnswer{ChangesNoticeResult::Ok, false};
   std::deque<FileDialogResult> fileAnswers;  // empty: cancelled
   std::vector<FileDialogResult> multipleFilesAnswer;
@@ -175,6 +176,13 @@ class FakeOpener : public OpenDialogAction {
     const bool yes = yesNoAnswers.front();
     yesNoAnswers.pop_front();
     return yes;
+  }
+  QuestionAnswer askYesNoCancel(const std::string& text, const std::string& caption) override {
+    questions.push_back({text, caption});
+    if (saveAnswers.empty()) return QuestionAnswer::No;
+    const QuestionAnswer answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
   }
   void showMessage(const std::string& text, const std::string& caption) override {
     messages.push_back({text, caption});

@@ -8,6 +8,7 @@
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/scan_point.h"
+#include "Utilities.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -197,16 +198,15 @@ TEST_F(Application, SaveSampleOrOptionsNeedsExactlyOneDisplayedSimulation) {
   EXPECT_GT(read.getRegionCount(), 0u);
 }
 
-TEST_F(Application, SaveOfAnUntitledSimulationIsRefusedBeforeWriting) {
+TEST_F(Application, SaveOfAnUntitledSimulationAsksForAName) {
   start();
   TempDir folder;
   simulation_* simulation = addDisplayedSimulation(*app, folder.file("Untitled"));
-  frame().fileMenuAction().OnFileSave();
-  ASSERT_EQ(opener().messages.size(), 1u);
-  EXPECT_EQ(opener().messages[0].caption, "Error saving simulation!");
-  EXPECT_EQ(opener().messages[0].text.rfind("Impossible to open the requested file.\n", 0), 0u);
+  frame().fileMenuAction().OnFileSave();  // cancelled
+  EXPECT_EQ(opener().fileDialogKinds, std::vector<int>{kSaveSettingsDialog});
+  EXPECT_EQ(opener().initialNames, std::vector<std::string>{"Untitled.sim"});
+  EXPECT_TRUE(opener().messages.empty());
   EXPECT_FALSE(fs::exists(folder.file("Untitled")));
-  EXPECT_EQ(opener().waitCursorDepth, 0);  // put back after the failure
   EXPECT_EQ(simulation->getFileName(), folder.file("Untitled"));
 }
 
@@ -217,7 +217,7 @@ TEST_F(Application, SaveAsOffersResultsOnlyOnceFinished) {
   defineQuickRun(*simulation, 10, 1);
   opener().fileAnswers = {FileDialogResult(folder.file("first.sim"), false)};
   frame().fileMenuAction().OnFileSaveAs();
-  EXPECT_EQ(opener().fileDialogKinds.back(), 1);
+  EXPECT_EQ(opener().fileDialogKinds.back(), kSaveSettingsDialog);
   EXPECT_EQ(opener().initialNames.back(), "run.sim");
   EXPECT_TRUE(fs::exists(folder.file("first.sim")));
   EXPECT_EQ(simulation->getFileName(), folder.file("first.sim"));
@@ -226,9 +226,9 @@ TEST_F(Application, SaveAsOffersResultsOnlyOnceFinished) {
 
   frame().startSimulation();
   ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
-  app->tree().selectSimulationItem(simulation);
   frame().fileMenuAction().OnFileSaveAs();  // cancelled
-  EXPECT_EQ(opener().fileDialogKinds.back(), 0);
+  EXPECT_EQ(opener().fileDialogKinds.back(), kSaveResultsDialog);
+  EXPECT_EQ(opener().initialNames.back(), "first.qvx");
   EXPECT_EQ(opener().waitCursors, 1);
 }
 

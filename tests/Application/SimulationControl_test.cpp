@@ -38,9 +38,9 @@ TEST_F(Application, RunNamesAnUnnamedSimulationAndRunsItToTheEnd) {
   ASSERT_EQ(opener().energyDialogsOpen, 1);
   frame().startSimulation();
   EXPECT_EQ(simulation->getFileName(), "Untitled.qvx");
-  EXPECT_EQ(app->title(), "Untitled.qvx");
+  EXPECT_EQ(app->title(), "*Untitled.qvx");
   EXPECT_EQ(app->tree().clears, clears + 1);
-  EXPECT_EQ(frame().selectedItem(), nullptr);  // nothing is selected after a run
+  EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulation});  // still shown
   EXPECT_EQ(opener().energyDialogsOpen, 0);
   EXPECT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
   EXPECT_TRUE(opener().messages.empty());

@@ -8,6 +8,7 @@
 
 #include "ApplicationTestSupport.h"
 #include "QuivexCommands.h"
+#include "Utilities.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -103,7 +104,8 @@ TEST_F(Application, NewSimulationFromTheWizardRunsSavesClosesAndReopens) {
   const size_t titlesBefore = app->titles.size();
   ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
   ASSERT_TRUE(drainUntil(frame(), [&] { return app->titles.size() > titlesBefore; }));
-  const std::regex progressTitle(R"(Untitled Progress: \d+\.\d% - Quivex v3\.3)");
+  // The "*": the run's results are in no file yet.
+  const std::regex progressTitle(R"(\*Untitled Progress: \d+\.\d% - Quivex v3\.3)");
   EXPECT_TRUE(std::regex_match(app->titles.back(), progressTitle)) << app->titles.back();
   EXPECT_EQ(opener().panes[0], "Finished");
   EXPECT_EQ(opener().panes[5].rfind("Progress: ", 0), 0u);
@@ -112,7 +114,7 @@ TEST_F(Application, NewSimulationFromTheWizardRunsSavesClosesAndReopens) {
   // Save as results, close, and reopen from the recent list.
   opener().fileAnswers = {FileDialogResult(folder.file("run.qvx"), false)};
   frame().fileMenuAction().OnFileSaveAs();
-  EXPECT_EQ(opener().fileDialogKinds.back(), 0);
+  EXPECT_EQ(opener().fileDialogKinds.back(), kSaveResultsDialog);
   EXPECT_EQ(app->title(), folder.file("run.qvx"));
   frame().fileMenuAction().OnCloseSimulation();
   EXPECT_TRUE(simulator().simulations.empty());

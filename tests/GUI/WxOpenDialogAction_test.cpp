@@ -201,7 +201,7 @@ TEST_F(OpenerWindows, EachSettingsCommandOpensItsDialogAndOkAppliesWhatCancelKee
       const int before = row.value ? row.value() : 0;
       const std::string typed = std::to_string(before + (button == wxID_OK ? 3 : 2));
       std::string title;
-      scriptedAnswers().questions = {false, false};  // a Monsel question: keep the models
+      scriptedAnswers().questions = {"no", "no"};  // a Monsel question: keep the models
       whenDialogShown({row.field, typed, button}, title);
       ASSERT_TRUE(executeCommand(frame(), row.command));
       EXPECT_EQ(title, row.title);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 #include "support/TempDir.h"
 
 namespace {
@@ -66,4 +68,18 @@ TEST(Platform, SeedOverrideWinsUntilCleared) {
   const int32_t expectedNear = static_cast<int32_t>(Platform::currentThreadId() ^ Platform::tickCount());
   // Tick count may move between the two reads; the thread id bits stay.
   EXPECT_EQ(Platform::threadSeed() >> 16, expectedNear >> 16);
+}
+
+TEST(Platform, WritableFoldersOnly) {
+  TempDir dir;
+  EXPECT_TRUE(Platform::isWritableFolder(dir.path()));
+  EXPECT_FALSE(Platform::isWritableFolder(dir.file("missing")));
+  EXPECT_FALSE(Platform::isWritableFolder(dir.write("file.txt", "x")));
+  // Permissions do not bind the superuser.
+  if (::geteuid() == 0) return;
+  const std::string locked = dir.file("locked");
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_FALSE(Platform::isWritableFolder(locked));
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }

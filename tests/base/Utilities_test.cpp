@@ -38,7 +38,7 @@ TEST(FileCanBeOpened, OnlyReadableFiles) {
 
 TEST(FileDialogFilter, KnownKindsAssignOthersLeaveAlone) {
   std::string pattern = "keep", filter = "keep";
-  for (int kind : {6, -1, 100}) {
+  for (int kind : {8, -1, 100}) {
     getFileDialogFilter(kind, pattern, filter);
     EXPECT_EQ(pattern, "keep");
     EXPECT_EQ(filter, "keep");
@@ -49,6 +49,13 @@ TEST(FileDialogFilter, KnownKindsAssignOthersLeaveAlone) {
   getFileDialogFilter(5, pattern, filter);
   EXPECT_EQ(pattern, "*.dat");
   EXPECT_EQ(filter, "Data file (*.dat)|*.dat|Tiff Image (*.tiff)|*.tiff||");
+  // A simulation's save dialogs offer first, and add by default, what it holds.
+  getFileDialogFilter(kSaveResultsDialog, pattern, filter);
+  EXPECT_EQ(pattern, "*.qvx");
+  EXPECT_EQ(filter.substr(0, filter.find('|')), "Simulation and Results (*.qvx)");
+  getFileDialogFilter(kSaveUnfinishedDialog, pattern, filter);
+  EXPECT_EQ(pattern, "*.sim");
+  EXPECT_EQ(filter.substr(0, filter.find('|')), "Simulation Settings (*.sim)");
 }
 
 TEST(TextHelpers, CaseBlankLinesAndNumbers) {

@@ -12,11 +12,14 @@
 class wxWindow;
 
 // The answers of a scripted run, oldest first. While scripted, message boxes are
-// written to the standard error and questions take the queued yes/no (default no).
+// written to the standard error and questions take the queued answer ("yes", "no" or
+// "cancel"; default no). With showBoxes they are shown as real dialogs instead, for a
+// test to look at and answer with the dialogs' buttons.
 struct ScriptedAnswers {
   bool active = false;
+  bool showBoxes = false;
   std::deque<std::string> files;  // one per file dialog; "" cancels
-  std::deque<bool> questions;
+  std::deque<std::string> questions;
 };
 ScriptedAnswers& scriptedAnswers();
 
@@ -27,7 +30,9 @@ std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& 
 // An open dialog, one path per chosen file in the dialog's order; empty when cancelled.
 std::vector<std::string> askOpenFilePaths(wxWindow* parent, const std::string& filter, bool multiple);
 
-// Ownerless boxes: a Yes/No question, an OK message, an error.
+// Ownerless boxes: a Yes/No question, a Yes/No/Cancel question (the answer as
+// wxID_YES, wxID_NO or wxID_CANCEL), an OK message, an error.
 bool askYesNoBox(const std::string& text, const std::string& caption);
+int askYesNoCancelBox(const std::string& text, const std::string& caption);
 void showMessageBox(const std::string& text, const std::string& caption);
 void showErrorBox(const std::string& text, const std::string& caption);

@@ -146,6 +146,11 @@ bool WxOpenDialogAction::askYesNo(const std::string& text, const std::string& ca
   return askYesNoBox(text, caption);
 }
 
+QuestionAnswer WxOpenDialogAction::askYesNoCancel(const std::string& text, const std::string& caption) {
+  const int answer = askYesNoCancelBox(text, caption);
+  return answer == wxID_YES ? QuestionAnswer::Yes : answer == wxID_NO ? QuestionAnswer::No : QuestionAnswer::Cancel;
+}
+
 void WxOpenDialogAction::showMessage(const std::string& text, const std::string& caption) {
   showMessageBox(text, caption);
 }

@@ -44,6 +44,7 @@ class WxOpenDialogAction : public OpenDialogAction {
 
   void updateStatusBar(const SimulationStatus& status) override;
   bool askYesNo(const std::string& text, const std::string& caption) override;
+  QuestionAnswer askYesNoCancel(const std::string& text, const std::string& caption) override;
   void showMessage(const std::string& text, const std::string& caption) override;
   QuivexView* createMainView(QuivexMainFrame* frame) override;
   QuivexSectionView* createSectionView(QuivexMainFrame* frame) override;

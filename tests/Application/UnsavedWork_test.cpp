@@ -1,0 +1,182 @@
+// What the GUI does to a user's work: a run refused by its values discards nothing,
+// work not saved is asked about before it goes, Save writes what the simulation holds
+// under a name of that type, and nothing is written without a simulation or a folder.
+
+#include <gtest/gtest.h>
+
+#include "ApplicationTestSupport.h"
+#include "QuivexCommands.h"
+#include "Utilities.h"
+#include "support/TempDir.h"
+
+using namespace apptest;
+
+namespace {
+
+// A displayed simulation named fileName, run to its end (one point).
+simulation_* finishedRun(FakeApp& app, const std::string& fileName) {
+  simulation_* simulation = addDisplayedSimulation(app, fileName);
+  defineQuickRun(*simulation, 10, 1);
+  app.frame().startSimulation();
+  EXPECT_TRUE(drainUntil(app.frame(), [&] { return simulation->getState() == SimulationFinished; }));
+  return simulation;
+}
+
+}  // namespace
+
+TEST_F(Application, ARunRefusedByItsValuesKeepsTheResultsTheTreeAndTheState) {
+  start([](FakeOpener& o) { o.noticeAnswer = {ChangesNoticeResult::RestartNow, false}; });
+  simulation_* simulation = finishedRun(*app, "done.qvx");
+  const size_t points = simulation->scanPointCount();
+  ASSERT_GT(points, 0u);
+  simulation->data().definedOptions().microscope.beamEnergy = 0;
+  const int treeClears = app->tree().clears, viewClears = app->view().clears;
+
+  // Run, and "Restart Now" after the settings dialog: the same refusal, before the
+  // stop that would have turned the finished run into a stopped one.
+  frame().startSimulation();
+  frame().onOptionsChanged();
+  ASSERT_EQ(opener().messages.size(), 2u);
+  for (const FakeOpener::Message& message : opener().messages) {
+    EXPECT_EQ(message.caption, "Error running simulation!");
+    EXPECT_NE(message.text.find("Invalid option beamEnergy: 0 keV"), std::string::npos) << message.text;
+  }
+  EXPECT_EQ(simulation->getState(), SimulationFinished);
+  EXPECT_EQ(simulation->scanPointCount(), points);
+  EXPECT_EQ(app->tree().clears, treeClears);
+  EXPECT_EQ(app->view().clears, viewClears);
+  EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulation});
+}
+
+TEST_F(Application, TheRunningSimulationStaysSelectedAfterRunAndAtItsEnd) {
+  start();
+  addDisplayedSimulation(*app, "other.sim");
+  simulation_* simulation = addDisplayedSimulation(*app, "");
+  defineQuickRun(*simulation, 20);
+  frame().startSimulation();
+  EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulation});
+  EXPECT_EQ(app->title(), "*Untitled.qvx");
+  // The end of the run rebuilds the tree: it comes back selected even if a rebuild
+  // lost the selection.
+  app->tree().clearTree();
+  ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
+  frame().onViewMessage(PassMsgStateChanged);
+  EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulation});
+}
+
+TEST_F(Application, UnsavedWorkIsAskedAboutAndCancelKeepsEverything) {
+  start();
+  TempDir folder;
+  simulation_* simulation = finishedRun(*app, folder.file("run.sim"));
+  EXPECT_TRUE(simulation->data().hasUnsavedWork());
+  EXPECT_EQ(app->title().rfind("*" + folder.file("run.sim"), 0), 0u) << app->title();
+
+  opener().saveAnswers = {QuestionAnswer::Cancel, QuestionAnswer::Cancel};
+  frame().fileMenuAction().OnCloseSimulation();
+  EXPECT_EQ(simulator().simulations, std::list<simulation_*>{simulation});
+  EXPECT_FALSE(app->requestExit());
+  ASSERT_NE(app->simulator(), nullptr);
+  EXPECT_EQ(simulation->getState(), SimulationFinished);
+  ASSERT_EQ(opener().questions.size(), 2u);
+  EXPECT_EQ(opener().questions[0].text, "Save changes to run.sim?");
+  EXPECT_EQ(opener().questions[0].caption, "Quivex v3.3");
+
+  // Yes saves: a finished run is results, so Save As offers "run.qvx".
+  opener().saveAnswers = {QuestionAnswer::Yes};
+  opener().fileAnswers = {FileDialogResult(folder.file("run.qvx"), false)};
+  EXPECT_TRUE(app->requestExit());
+  EXPECT_EQ(opener().fileDialogKinds.back(), kSaveResultsDialog);
+  EXPECT_EQ(opener().initialNames.back(), "run.qvx");
+  EXPECT_TRUE(fs::exists(folder.file("run.qvx")));
+  EXPECT_EQ(app->simulator(), nullptr);
+}
+
+TEST_F(Application, ARunningSimulationStopsOnlyAfterTheAnswer) {
+  start();
+  simulation_* simulation = startDisplayedRun(*app, "endless.qvx", kEndless, 1);
+  opener().saveAnswers = {QuestionAnswer::Cancel, QuestionAnswer::Yes};
+  EXPECT_FALSE(app->requestExit());
+  EXPECT_EQ(simulation->getState(), SimulationRunning);
+  // Yes stops it, and a stopped run is offered as settings; cancelling that dialog
+  // keeps the program.
+  EXPECT_FALSE(app->requestExit());
+  EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+  EXPECT_EQ(opener().fileDialogKinds.back(), kSaveUnfinishedDialog);
+  EXPECT_EQ(opener().initialNames.back(), "endless.sim");
+  EXPECT_TRUE(app->requestExit());  // No
+}
+
+TEST_F(Application, SettingsChangesAndSavesMarkAndClearTheUnsavedWork) {
+  start();
+  TempDir folder;
+  simulation_* simulation = addDisplayedSimulation(*app, folder.file("s.sim"));
+  defineQuickRun(*simulation, 10, 1);
+  EXPECT_FALSE(simulation->data().hasUnsavedWork());
+  frame().onOptionsChanged();
+  EXPECT_TRUE(simulation->data().hasUnsavedWork());
+  EXPECT_EQ(app->title(), "*" + folder.file("s.sim"));
+  // Settings in a ".sim": Save writes in place.
+  frame().fileMenuAction().OnFileSave();
+  EXPECT_EQ(opener().fileDialogKinds, std::vector<int>{});
+  EXPECT_TRUE(fs::exists(folder.file("s.sim")));
+  EXPECT_FALSE(simulation->data().hasUnsavedWork());
+  EXPECT_EQ(app->title(), folder.file("s.sim"));
+  EXPECT_TRUE(app->requestExit());
+  EXPECT_TRUE(opener().questions.empty());
+}
+
+// Save writes in place only a name of the type the simulation holds; otherwise Save
+// As offers that type, its filter and a name with its extension.
+TEST_F(Application, SaveOffersTheTypeTheSimulationHolds) {
+  start();
+  TempDir folder;
+  const struct {
+    std::string name;
+    SimulationState state;
+    int kind;
+    std::string initial;
+  } cases[] = {
+      {"Untitled", SimulationNotStarted, kSaveSettingsDialog, "Untitled.sim"},
+      {"Untitled.qvx", SimulationFinished, kSaveResultsDialog, "Untitled.qvx"},
+      {folder.file("set.sim"), SimulationFinished, kSaveResultsDialog, "set.qvx"},
+      {folder.file("partial.qvx"), SimulationStopRequested, kSaveUnfinishedDialog, "partial.sim"},
+      {folder.file("paused.qvx"), SimulationPaused, kSaveUnfinishedDialog, "paused.sim"},
+  };
+  for (const auto& c : cases) {
+    simulation_* simulation = addDisplayedSimulation(*app, c.name);
+    simulation->setState(c.state);
+    frame().fileMenuAction().OnFileSave();  // cancelled
+    EXPECT_EQ(opener().fileDialogKinds.back(), c.kind) << c.name;
+    EXPECT_EQ(opener().initialNames.back(), c.initial) << c.name;
+    simulation->setState(SimulationNotStarted);
+  }
+  EXPECT_EQ(opener().count("showSaveFileDialogWithName"), 5);
+  EXPECT_TRUE(opener().messages.empty());
+  EXPECT_FALSE(fs::exists(folder.file("partial.qvx")));
+}
+
+TEST_F(Application, NothingIsWrittenWithoutASimulationOrItsFolder) {
+  start();
+  TempDir folder;
+  const std::string kept = folder.write("kept.qvx", "results");
+  opener().fileAnswers = {FileDialogResult(kept, false)};
+  frame().fileMenuAction().OnFileSave();
+  frame().fileMenuAction().OnFileSaveAs();
+  EXPECT_FALSE(frame().fileMenuAction().saveSimulationsAs({}));
+  EXPECT_EQ(opener().count("showSaveFileDialogWithName"), 0);
+  EXPECT_EQ(readWholeFile(kept), "results");
+  EXPECT_FALSE(isMenuItemEnabled(CommandId::FileSave, false));
+  EXPECT_FALSE(isMenuItemEnabled(CommandId::FileSaveAs, false));
+  EXPECT_FALSE(isToolBarButtonEnabled(CommandId::FileSave, false));
+
+  simulation_* simulation = addDisplayedSimulation(*app, folder.file("missing/run.sim"));
+  frame().onOptionsChanged();
+  frame().fileMenuAction().OnFileSave();
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].caption, "Error saving simulation!");
+  EXPECT_NE(opener().messages[0].text.find("The folder " + folder.file("missing") + " does not exist"),
+            std::string::npos)
+      << opener().messages[0].text;
+  EXPECT_FALSE(fs::exists(folder.file("missing")));
+  EXPECT_TRUE(simulation->data().hasUnsavedWork());
+}

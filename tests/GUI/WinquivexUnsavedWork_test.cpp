@@ -1,0 +1,136 @@
+// The GUI program and a user's work, under the virtual display: a run refused by its
+// values leaves the opened results and their file alone, unsaved work is asked about
+// at Exit, the close box and Close Simulation (Cancel keeps everything), Save As
+// offers the type of what the simulation holds, the running simulation stays shown,
+// and Save is grey with nothing to save.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GUI/WinquivexProgram.h"
+#include "GUI/WinquivexShots.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOpen[] = "command 57601";
+constexpr char kSave[] = "command 57603";
+constexpr char kSaveAs[] = "command 57604";
+constexpr char kClose[] = "command 32941";
+constexpr char kExit[] = "command 32942";
+constexpr char kRun[] = "command 32774";
+constexpr char kStop[] = "command 1065";
+constexpr char kMicroscope[] = "command 32773";
+constexpr char kEnergyField[] = "1055";
+constexpr char kRestartNow[] = "1428";
+
+class WinquivexWork : public WinquivexRunTest {
+ protected:
+  // A finished run of four points, each listed in the tree, saved as "done.qvx".
+  std::string makeDone() {
+    return saveExampleRun("done.qvx", false, [](simulation_data& data) {
+      data.definedOptions().microscope.electronCount = 40;
+      data.definedOptions().microscope.keepPointDistributions = 1;
+      data.definedPositions = {{10, 0, 0}, {0, 5, 0}, {0, 0, 0}, {0, 0, -1}};
+    });
+  }
+  int run(const std::vector<std::string>& script) { return runProgram(dir, script, "nosplash"); }
+  std::vector<std::string> nodes(const std::string& dump) { return dumpLines(dir.file(dump), "node "); }
+  std::string title(const std::string& dump) {
+    const std::vector<std::string> titles = dumpLines(dir.file(dump), "title ");
+    return titles.empty() ? "" : titles.front();
+  }
+  bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
+};
+
+TEST_F(WinquivexWork, ARefusedRunKeepsTheResultsAndSaveKeepsTheFile) {
+  const std::string done = makeDone();
+  const std::string bytes = readWholeFile(done);
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_EQ(run({"file " + done, kOpen, "dump " + dir.file("opened.txt"), kMicroscope, "type " + std::string(kEnergyField) + " 0",
+                 "press ok", "press " + std::string(kRestartNow), "dump " + dir.file("refused.txt"), kSave,
+                 "dump " + dir.file("saved.txt"), "exit"}),
+            0)
+      << log();
+
+  EXPECT_TRUE(logHas("message [Error running simulation!] Generic failure\nInvalid option beamEnergy: 0 keV")) << log();
+  // Every scan point and graph is still in the tree, the simulation still shown.
+  const std::vector<std::string> opened = nodes("opened.txt");
+  ASSERT_GT(opened.size(), 4u);
+  EXPECT_EQ(nodes("refused.txt"), opened);
+  EXPECT_EQ(title("refused.txt").rfind("*" + done, 0), 0u) << title("refused.txt");
+  EXPECT_EQ(readWholeFile(done), bytes);
+  EXPECT_EQ(title("saved.txt"), done);
+}
+
+TEST_F(WinquivexWork, UnsavedWorkIsAskedAboutAndCancelKeepsEverything) {
+  const std::string done = makeDone();
+  const std::string question = "question [Quivex v3.3] Save changes to done.qvx?: ";
+  ASSERT_EQ(run({"file " + done, kOpen, kMicroscope, "press ok", "press ok", "dump " + dir.file("changed.txt"),
+                 "answer cancel", kExit, "answer cancel", "close", "answer cancel", kClose,
+                 "dump " + dir.file("kept.txt"), "answer no", kClose, "dump " + dir.file("closed.txt"),
+                 "enabled " + dir.file("enabled.txt"), "exit"}),
+            0)
+      << log();
+
+  EXPECT_EQ(title("changed.txt").rfind("*" + done, 0), 0u) << title("changed.txt");
+  // Exit, the close box and Close Simulation each asked, and Cancel kept it all.
+  const std::string text = log();
+  std::size_t asked = 0;
+  for (std::size_t at = text.find(question + "cancel"); at != std::string::npos;
+       at = text.find(question + "cancel", at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 3u) << text;
+  EXPECT_EQ(nodes("kept.txt"), nodes("changed.txt"));
+  EXPECT_TRUE(logHas(question + "no"));
+  EXPECT_TRUE(nodes("closed.txt").empty());
+  // With nothing to save, Save and Save As are grey.
+  const std::vector<std::string> enabled = lines(readWholeFile(dir.file("enabled.txt")));
+  for (const char* line : {"menu 57603 off", "tool 57603 off", "menu 57604 off"})
+    EXPECT_NE(std::find(enabled.begin(), enabled.end(), line), enabled.end()) << line;
+}
+
+// The offered type, the filter's first entry and the name filled in agree; the run
+// stays selected after Run, so Stop reaches it.
+TEST_F(WinquivexWork, SaveAsOffersWhatTheSimulationHoldsAndTheRunStaysSelected) {
+  const std::string done = makeDone();
+  ASSERT_EQ(run({"file " + done, kOpen, "file", kSaveAs, kRun, "dump " + dir.file("running.txt"),
+                 "enabled " + dir.file("enabled.txt"), kStop, "file " + dir.file("partial"), kSaveAs,
+                 "dump " + dir.file("saved.txt"), "answer no", "exit"}),
+            0)
+      << log();
+
+  EXPECT_TRUE(logHas("save dialog [Simulation and Results (*.qvx)] \"done.qvx\"")) << log();
+  EXPECT_TRUE(logHas("save dialog [Simulation Settings (*.sim)] \"done.sim\"")) << log();
+  const std::vector<std::string> running = nodes("running.txt");
+  ASSERT_FALSE(running.empty());
+  EXPECT_EQ(running[0], "done [20.00 KeV] *");
+  const std::vector<std::string> enabled = lines(readWholeFile(dir.file("enabled.txt")));
+  for (const char* line : {"tool 32828 on", "tool 1065 on"})
+    EXPECT_NE(std::find(enabled.begin(), enabled.end(), line), enabled.end()) << line;
+  // The stopped run went to settings, the results file stayed as it was.
+  EXPECT_TRUE(fs::exists(dir.file("partial.sim")));
+  EXPECT_EQ(title("saved.txt").rfind(dir.file("partial.sim"), 0), 0u) << title("saved.txt");
+}
+
+// Screenshots for people: the exit question over the window, and the refusal of a
+// run over the results it left alone.
+TEST_F(WinquivexWork, ShotsOfTheExitQuestionAndTheRefusedRun) {
+  const std::string done = makeDone();
+  ASSERT_EQ(run({"file " + done, kOpen, "select Intensity Scans", kMicroscope, "type " + std::string(kEnergyField) + " 0",
+                 "press ok", "boxes", "press " + std::string(kRestartNow), "shot " + dir.file("refused.png"),
+                 "dump " + dir.file("refused.txt"), "press ok", kExit, "shot " + dir.file("exit.png"),
+                 "dialog-shot " + dir.file("question.png"), "press cancel", "dump " + dir.file("kept.txt"), kExit,
+                 "press no"}),
+            0)
+      << log();
+  EXPECT_EQ(dumpLines(dir.file("refused.txt"), "dialog "), std::vector<std::string>{"Error running simulation!"});
+  EXPECT_FALSE(nodes("kept.txt").empty());
+  for (const char* shot : {"refused.png", "exit.png", "question.png"}) expectNotBlank(dir.file(shot), 5);
+}
+
+}  // namespace
