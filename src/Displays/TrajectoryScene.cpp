@@ -114,23 +114,19 @@ std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_
 std::vector<AxisTick> axisTicks(const double centre[3], double distance, double factor) {
   const double cx = centre[0], cy = centre[1], cz = centre[2];
   const double d = distance * factor;
-  const double s = d / 6.5;
-  const Rotation flipX{180, 1, 0, 0}, turnZ{90, 0, 0, 1}, backY{-90, 0, 1, 0}, backX{-90, 1, 0, 0};
   std::vector<AxisTick> ticks;
+  // Each label is named at 0.95 of the way out, next to the line's end it stands by.
+  auto add = [&](const Point3& from, const Point3& to, const Point3& anchor, bool nearFrom, std::string text) {
+    ticks.push_back({from, to, anchor, nearFrom ? from : to, std::move(text)});
+  };
   for (int i = -1; i <= 1; ++i) {
     const double w = i * d / 2;
-    ticks.push_back({{cx + w, cy + d, cz}, {cx + w, cy - d, cz}, {cx + w, cy + 0.95 * d, cz}, {flipX}, s,
-                     formatLabel("%.fx nm", cx + w)});
-    ticks.push_back({{cx + d, cy + w, cz}, {cx - d, cy + w, cz}, {cx + 0.95 * d, cy + w, cz}, {flipX, turnZ}, s,
-                     formatLabel("%.fy nm", cy + w)});
-    ticks.push_back({{cx, cy + d, cz + w}, {cx, cy - d, cz + w}, {cx, cy + 0.95 * d, cz + w}, {backY, turnZ}, s,
-                     formatLabel("%.fz nm", cz + w)});
-    ticks.push_back({{cx, cy + w, cz + d}, {cx, cy + w, cz - d}, {cx, cy + w, cz - 0.95 * d}, {backY, turnZ}, s,
-                     formatLabel("%.fy nm", cy + w)});
-    ticks.push_back({{cx + d, cy, cz + w}, {cx - d, cy, cz + w}, {cx + 0.95 * d, cy, cz + w}, {backX}, s,
-                     formatLabel("%.fz nm", cz + w)});
-    ticks.push_back({{cx + w, cy, cz + d}, {cx + w, cy, cz - d}, {cx + w, cy, cz - 0.95 * d}, {backX}, s,
-                     formatLabel("%.fx nm", cx + w)});
+    add({cx + w, cy + d, cz}, {cx + w, cy - d, cz}, {cx + w, cy + 0.95 * d, cz}, true, formatLabel("%.fx nm", cx + w));
+    add({cx + d, cy + w, cz}, {cx - d, cy + w, cz}, {cx + 0.95 * d, cy + w, cz}, true, formatLabel("%.fy nm", cy + w));
+    add({cx, cy + d, cz + w}, {cx, cy - d, cz + w}, {cx, cy + 0.95 * d, cz + w}, true, formatLabel("%.fz nm", cz + w));
+    add({cx, cy + w, cz + d}, {cx, cy + w, cz - d}, {cx, cy + w, cz - 0.95 * d}, false, formatLabel("%.fy nm", cy + w));
+    add({cx + d, cy, cz + w}, {cx - d, cy, cz + w}, {cx + 0.95 * d, cy, cz + w}, true, formatLabel("%.fz nm", cz + w));
+    add({cx + w, cy, cz + d}, {cx + w, cy, cz - d}, {cx + w, cy, cz - 0.95 * d}, false, formatLabel("%.fx nm", cx + w));
   }
   return ticks;
 }

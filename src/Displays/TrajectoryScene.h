@@ -56,18 +56,13 @@ TrajectoryScene buildTrajectoryScene(const std::vector<electron_trajectory*>& ke
 // A sample triangle's colour by the "Sample Coloration" mode, nothing when hidden.
 std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_sample& sample, int colouring);
 
-// One labelled tick of the axes: a line, and its text at the anchor, turned by the
-// rotations in order (angle in degrees about an axis) and scaled.
-struct Rotation {
-  double angle = 0.0;
-  double x = 0.0, y = 0.0, z = 0.0;
-};
+// One labelled tick of the axes: a line, and its text named at the anchor near one of
+// the line's ends (labelEnd), past which the screen layout writes it.
 struct AxisTick {
   Point3 from{};
   Point3 to{};
   Point3 anchor{};
-  std::vector<Rotation> rotations;
-  double textScale = 1.0;
+  Point3 labelEnd{};
   std::string text;
 };
 // The 18 ticks around the pan centre, spanning distance x factor each way.

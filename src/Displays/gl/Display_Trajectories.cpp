@@ -62,8 +62,13 @@ void Display_Trajectories::draw(DrawTarget& target) {
   if (point && point->state.load() == ScanPointDone) drawTrajectories();
 
   glDisable(GL_DEPTH_TEST);
-  if (display.displayValue1 && sample_) drawAxes(camera(), 0.25, mainViewFont());
-  if (display.displayValue2 && point) drawEnergyLegend(width(), height(), point->energy, mainViewFont());
+  const bool legend = display.displayValue2 && point;
+  if (display.displayValue1 && sample_) {
+    std::vector<LabelBox> keepClear;
+    if (legend) keepClear.push_back(energyLegendBox(width(), height(), point->energy, mainViewFont()));
+    drawAxes(camera(), 0.25, mainViewFont(), keepClear);
+  }
+  if (legend) drawEnergyLegend(width(), height(), point->energy, mainViewFont());
   glPopMatrix();
   target.gl->swapBuffers();
 }

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "Displays/CameraSteps.h"
@@ -178,18 +180,78 @@ void drawSample(const quivex_sample& sample, const OptionsDisplay& display) {
   if (wireFrame && sample.tree) drawOctTreeBoxes(sample.tree->root());
 }
 
-void drawAxes(const ViewTransform& camera, double factor, const OutlineFont& font) {
+std::vector<PlacedLabel> drawSceneLabels(const std::vector<LabelRequest>& requests, const OutlineFont& font,
+                                         const std::vector<LabelBox>& keepClear) {
+  Matrix4 projection{}, modelView{};
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView.data());
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const std::vector<PlacedLabel> placed =
+      layOutLabels(requests, projection, modelView, viewport[2], viewport[3],
+                   [&](const std::string& text) { return font.textWidth(text); }, keepClear);
+  // Written in window pixels over everything, lit by nothing.
+  glPushAttrib(GL_ENABLE_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_1D);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadMatrixd(orthographicMatrix(0, viewport[2], 0, viewport[3], -100, 100).data());
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  for (const PlacedLabel& label : placed) {
+    glLoadIdentity();
+    glTranslated(label.x, label.baseline, 0.0);
+    glScaled(label.em, label.em, 1.0);
+    font.draw(label.text);
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+  return placed;
+}
+
+std::vector<PlacedLabel> drawAxes(const ViewTransform& camera, double factor, const OutlineFont& font,
+                                  const std::vector<LabelBox>& keepClear) {
   glColor3d(0.0, 0.0, 0.0);
+  std::vector<LabelRequest> requests;
+  glBegin(GL_LINES);
   for (const AxisTick& tick : axisTicks(camera.rotationCentre, camera.eyeTranslation[2], factor)) {
-    glPushMatrix();
-    glBegin(GL_LINES);
     glVertex3dv(tick.from.data());
     glVertex3dv(tick.to.data());
-    glEnd();
-    glTranslated(tick.anchor[0], tick.anchor[1], tick.anchor[2]);
-    for (const Rotation& r : tick.rotations) glRotated(r.angle, r.x, r.y, r.z);
-    glScaled(tick.textScale, tick.textScale, tick.textScale);
-    font.drawCentered(tick.text);
+    requests.push_back({tick.anchor, tick.labelEnd, tick.text});
+  }
+  glEnd();
+  return drawSceneLabels(requests, font, keepClear);
+}
+
+namespace {
+std::vector<LegendLabel> energyLegendLabels(double beamEnergy) {
+  const std::array<LegendLabel, 5> fixed = legendLabels(beamEnergy);
+  return {fixed.begin(), fixed.end()};
+}
+}  // namespace
+
+LabelBox energyLegendBox(int width, int height, double beamEnergy, const OutlineFont& font) {
+  return legendBox(width, height, 0.3, widestText(energyLegendLabels(beamEnergy), font));
+}
+
+double widestText(const std::vector<LegendLabel>& labels, const OutlineFont& font) {
+  double widest = 0.0;
+  for (const LegendLabel& label : labels) widest = std::max(widest, font.textWidth(label.text));
+  return widest;
+}
+
+void drawLegendTexts(const LegendLayout& layout, const std::vector<LegendLabel>& labels, const OutlineFont& font) {
+  for (const LegendLabel& label : labels) {
+    glPushMatrix();
+    // Digits centred on their height of the bar.
+    glTranslated(layout.textX, label.y - 0.37 * layout.textScale, 0.0);
+    glScaled(layout.textScale, layout.textScale, layout.textScale);
+    font.draw(label.text);
     glPopMatrix();
   }
 }
@@ -197,14 +259,11 @@ void drawAxes(const ViewTransform& camera, double factor, const OutlineFont& fon
 void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font) {
   beginLegendProjection(width, height);
   glDepthMask(GL_FALSE);
-  glTranslated(5.75, 0.0, -20.0);
+  const std::vector<LegendLabel> labels = energyLegendLabels(beamEnergy);
+  const LegendLayout layout = legendLayout(width, height, 0.3, widestText(labels, font));
+  glTranslated(layout.barX, 0.0, -20.0);
   glColor4d(0.76, 0.11, 0.13, 0.66);
-  for (const LegendLabel& label : legendLabels(beamEnergy)) {
-    glPushMatrix();
-    glTranslated(0.55, label.y, 0.0);
-    font.drawCentered(label.text);
-    glPopMatrix();
-  }
+  drawLegendTexts(layout, labels, font);
   glColor4d(0.0, 0.0, 0.0, 0.66);
   glBegin(GL_QUADS);
   glVertex2d(-0.3, -6.05);
