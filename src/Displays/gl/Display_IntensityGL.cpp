@@ -63,7 +63,14 @@ void Display_IntensityGL::draw(DrawTarget& target) {
   glEnable(GL_COLOR_MATERIAL);
   glDepthFunc(GL_LEQUAL);
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  camera().projectionMode = options.displayMode == IntensityFlat ? 1 : 0;
+  // A change between "Projection" and "Flat" aims the camera at the map again: the
+  // distance means another size in each.
+  const int projection = options.displayMode == IntensityFlat ? 1 : 0;
+  if (camera().projectionMode != projection) {
+    camera().projectionMode = projection;
+    setSize(w, h);
+    frameTheMap();
+  }
   const double maximum = image() ? image()->maximumValue() : 0.0;
   const double minimum = image() ? image()->minimumValue() : 0.0;
   // A zero or negative maximum gives no depth: the projection floors it.
