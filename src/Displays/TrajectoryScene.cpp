@@ -1,5 +1,6 @@
 #include "Displays/TrajectoryScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -109,6 +110,35 @@ std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_
     default:
       return std::nullopt;
   }
+}
+
+std::optional<std::array<Point3, 8>> substrateBox(const quivex_sample& sample) {
+  constexpr double kPi = 3.14159265358979323846;
+  if (!sample.hasSubstrate) return std::nullopt;
+  const double halfX = std::fabs(sample.substrate.scale.x) / 2, halfY = std::fabs(sample.substrate.scale.y) / 2;
+  const double depth = std::max(halfX, halfY);
+  if (!(halfX > 0 && halfY > 0 && std::isfinite(halfX) && std::isfinite(halfY))) return std::nullopt;
+  // The turn the sample's triangles took: tilt in the x-z plane, then rotation in x-y.
+  const double tilt = sample.tilt * kPi / 180, rotation = sample.rotation * kPi / 180;
+  std::array<Point3, 8> box;
+  for (int k = 0; k < 8; ++k) {
+    double x = k & 1 ? halfX : -halfX, y = k & 2 ? halfY : -halfY, z = k & 4 ? depth : 0.0;
+    const double tx = x * std::cos(tilt) - z * std::sin(tilt);
+    z = x * std::sin(tilt) + z * std::cos(tilt);
+    x = tx * std::cos(rotation) - y * std::sin(rotation);
+    y = tx * std::sin(rotation) + y * std::cos(rotation);
+    box[k] = {x, y, z};
+  }
+  return box;
+}
+
+std::optional<Rgb> substrateColour(const quivex_sample& sample, int colouring) {
+  if (colouring != SampleByRegion) return sampleTriangleColour(CTriangle(), sample, colouring);
+  for (const auto& entry : sample.regions)
+    if (entry.second)
+      for (const ObjectSide& side : entry.second->objectSides)
+        if (side.object == &sample.substrate && side.side == 1) return regionColour(entry.second.get());
+  return Rgb{0.7, 0.7, 0.7};
 }
 
 std::vector<AxisTick> axisTicks(const double centre[3], double distance, double factor) {

@@ -201,6 +201,46 @@ TEST_F(GoldSphereDisplay, AxisLabelsKeepTheirScreenSizeAtEveryZoom) {
   }
 }
 
+// The sample's substrate seen from every side: "Flat" pressed once looks down on its
+// surface, twice and three times along it, where the substrate shows as its section.
+TEST_F(GoldSphereDisplay, TheSubstrateShowsFromEverySide) {
+  OffscreenSurface surface(320, 240);
+  DisplaySettings settings;
+  settings.display.sampleColouring = SampleGray;
+  settings.display.sampleOpacity = 1.0f;
+  settings.display.trajectoryColouring = TrajectoryInvisible;
+  settings.display.collisionDisplay = 0;
+  settings.display.displayValue1 = 0;
+  settings.display.displayValue2 = 0;
+  Display_Trajectories display(&settings, run_.get(), ScanPointLock(), &simulator_->runtimeOptions(), 320, 240);
+  DrawTarget target{nullptr, &surface};
+  auto greyShare = [&] {
+    display.draw(target);
+    const RgbImage image = surface.image();
+    int grey = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.pixel(x, y);
+        if (p[0] < 235 && std::abs(p[0] - p[1]) < 8 && std::abs(p[1] - p[2]) < 8) ++grey;
+      }
+    keepPicture(image, "substrate-" + std::to_string(display.camera().projectionMode) + "-" +
+                           std::to_string(display.camera().orthographicView) + ".bmp");
+    return static_cast<double>(grey) / (image.width * image.height);
+  };
+  // Close enough for the substrate, 20 um wide, to take half the view's height.
+  display.camera().eyeTranslation[2] = 40000;
+  display.camera().projectionMode = 1;
+  for (const int axis : {0, 1, 2}) {
+    SCOPED_TRACE(axis);
+    display.camera().orthographicView = axis;
+    EXPECT_GT(greyShare(), axis == 0 ? 0.15 : 0.08);
+  }
+  // The section takes the pan centre's plane: moved beyond the box, nothing is cut.
+  display.camera().orthographicView = 1;
+  display.camera().rotationCentre[1] = 1e9;
+  EXPECT_LT(greyShare(), 0.01);
+}
+
 TEST_F(GoldSphereDisplay, DraggingAndTheWheelChangeThePicture) {
   OffscreenSurface surface(320, 240);
   DisplaySettings settings;

@@ -66,7 +66,7 @@ void Display_Energy_DensityGL::drawIsoSurfaceScene() {
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
   glPopMatrix();
   const OptionsDisplay& display = settings()->display;
-  if (sample() && display.sampleColouring != SampleInvisible) drawSample(*sample(), display);
+  if (sample() && display.sampleColouring != SampleInvisible) drawSample(*sample(), display, camera());
   if (drawsAxes() && sample()) drawAxes(camera(), 0.25, mainViewFont());
   glDisable(GL_LIGHTING);
   glPopMatrix();

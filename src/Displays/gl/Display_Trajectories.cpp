@@ -56,7 +56,7 @@ void Display_Trajectories::draw(DrawTarget& target) {
   glEnable(GL_LIGHTING);
   applyModelView(camera());
 
-  if (sample_) drawSample(*sample_, display);
+  if (sample_) drawSample(*sample_, display, camera());
   glDisable(GL_LIGHTING);
   const scan_point* point = scanPoint_.get();
   if (point && point->state.load() == ScanPointDone) drawTrajectories();

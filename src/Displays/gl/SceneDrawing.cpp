@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "Displays/CameraSteps.h"
@@ -147,7 +148,80 @@ void drawOctTreeBoxes(const OctTreeNode& node) {
   glDisable(GL_BLEND);
 }
 
-void drawSample(const quivex_sample& sample, const OptionsDisplay& display) {
+namespace {
+
+// The box's sides and bottom (its top is the surface the triangles draw), lit from
+// outside.
+void drawSubstrateSides(const std::array<Point3, 8>& box) {
+  // Each face by its corners, counter-clockwise seen from outside.
+  static const int faces[5][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {4, 5, 7, 6}};
+  glBegin(GL_QUADS);
+  for (const auto& face : faces) {
+    const Point3 &a = box[face[0]], &b = box[face[1]], &c = box[face[2]];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    glNormal3d(n[0] / length, n[1] / length, n[2] / length);
+    for (const int corner : face) glVertex3dv(box[corner].data());
+  }
+  glEnd();
+}
+
+// The box cut by the plane through centre facing the viewer (normal n, in-plane axes e
+// and f): the polygon where the plane meets its edges.
+void drawSubstrateSection(const std::array<Point3, 8>& box, const double centre[3], const double n[3],
+                          const double e[3], const double f[3]) {
+  auto side = [&](const Point3& p) {
+    return (p[0] - centre[0]) * n[0] + (p[1] - centre[1]) * n[1] + (p[2] - centre[2]) * n[2];
+  };
+  std::vector<Point3> points;
+  for (int a = 0; a < 8; ++a)
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      if (a & bit) continue;
+      const int b = a | bit;
+      const double sa = side(box[a]), sb = side(box[b]);
+      if ((sa < 0) == (sb < 0) || sa == sb) continue;
+      const double t = sa / (sa - sb);
+      points.push_back({box[a][0] + t * (box[b][0] - box[a][0]), box[a][1] + t * (box[b][1] - box[a][1]),
+                        box[a][2] + t * (box[b][2] - box[a][2])});
+    }
+  if (points.size() < 3) return;
+  Point3 middle{0, 0, 0};
+  for (const Point3& p : points)
+    for (int i = 0; i < 3; ++i) middle[i] += p[i] / points.size();
+  auto angle = [&](const Point3& p) {
+    const double d[3] = {p[0] - middle[0], p[1] - middle[1], p[2] - middle[2]};
+    return std::atan2(d[0] * f[0] + d[1] * f[1] + d[2] * f[2], d[0] * e[0] + d[1] * e[1] + d[2] * e[2]);
+  };
+  std::sort(points.begin(), points.end(), [&](const Point3& p, const Point3& q) { return angle(p) < angle(q); });
+  glNormal3d(n[0], n[1], n[2]);
+  glBegin(GL_POLYGON);
+  for (const Point3& p : points) glVertex3dv(p.data());
+  glEnd();
+}
+
+void drawSubstrate(const quivex_sample& sample, const OptionsDisplay& display, const ViewTransform& camera) {
+  const std::optional<std::array<Point3, 8>> box = substrateBox(sample);
+  const std::optional<Rgb> colour = substrateColour(sample, display.sampleColouring);
+  if (!box || !colour) return;
+  glColor4d(colour->r, colour->g, colour->b, display.sampleOpacity);
+  if (camera.projectionMode != 1 || camera.orthographicView == 0) {
+    drawSubstrateSides(*box);
+    return;
+  }
+  // A flat side view looks along the box: its section through the pan centre, facing
+  // the viewer. The rows of the view's turn are the screen's axes in the scene.
+  ViewTransform turn = camera;
+  for (double& c : turn.rotationCentre) c = 0.0;
+  const Matrix4 view = cameraModelViewMatrix(turn);
+  const double e[3] = {view[0], view[4], view[8]}, f[3] = {view[1], view[5], view[9]};
+  const double n[3] = {view[2], view[6], view[10]};
+  drawSubstrateSection(*box, camera.rotationCentre, n, e, f);
+}
+
+}  // namespace
+
+void drawSample(const quivex_sample& sample, const OptionsDisplay& display, const ViewTransform& camera) {
   const bool wireFrame = display.sampleColouring == SampleWireFrame;
   if (wireFrame) {
     glDisable(GL_LIGHTING);
@@ -171,6 +245,7 @@ void drawSample(const quivex_sample& sample, const OptionsDisplay& display) {
       emitTriangle(*t);
       glEnd();
     }
+    drawSubstrate(sample, display, camera);
   }
   if (wireFrame) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (translucent) {

@@ -37,9 +37,11 @@ void drawFramedColourBar(double halfWidth, double halfHeight, double border);
 void emitTriangle(const CTriangle& triangle);
 // The twelve edges of a cube centred on the origin.
 void drawWireCube(double edge);
-// The sample's triangles by the display options, and after a wire frame the oct-tree
-// cells. Leaves lighting as it found it only for the wire frame, which turns it off.
-void drawSample(const quivex_sample& sample, const OptionsDisplay& display);
+// The sample's triangles by the display options, the substrate's box under its surface
+// (in a flat side view, its section through the pan centre), and after a wire frame
+// the oct-tree cells. Leaves lighting as it found it only for the wire frame, which
+// turns it off.
+void drawSample(const quivex_sample& sample, const OptionsDisplay& display, const ViewTransform& camera);
 // Every cell below node as a red wire box.
 void drawOctTreeBoxes(const OctTreeNode& node);
 // Labelled black ticks around the pan centre, spanning distance x factor; returns the
