@@ -151,10 +151,15 @@ void drawOctTreeBoxes(const OctTreeNode& node) {
 namespace {
 
 // The box's sides and bottom (its top is the surface the triangles draw), lit from
-// outside.
+// outside. Only the faces turned towards the viewer: a translucent box would otherwise
+// lay its unlit far faces over the near ones.
 void drawSubstrateSides(const std::array<Point3, 8>& box) {
   // Each face by its corners, counter-clockwise seen from outside.
   static const int faces[5][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {4, 5, 7, 6}};
+  glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
   glBegin(GL_QUADS);
   for (const auto& face : faces) {
     const Point3 &a = box[face[0]], &b = box[face[1]], &c = box[face[2]];
@@ -165,6 +170,7 @@ void drawSubstrateSides(const std::array<Point3, 8>& box) {
     for (const int corner : face) glVertex3dv(box[corner].data());
   }
   glEnd();
+  glPopAttrib();
 }
 
 // The box cut by the plane through centre facing the viewer (normal n, in-plane axes e
