@@ -67,9 +67,11 @@ std::vector<PlacedLabel> layOutLabels(const std::vector<LabelRequest>& requests,
         cy = end->y + dy * reach;
       }
     }
-    // Where it would cover an earlier label, a line's height up or down will do.
+    // Where it would cover an earlier label, a line's height up or down will do (a
+    // pixel more, so that rounding never makes touching boxes overlap).
     std::optional<LabelBox> chosen;
-    for (const double shift : {0.0, 2 * halfHeight, -2 * halfHeight}) {
+    const double line = 2 * halfHeight + 1;
+    for (const double shift : {0.0, line, -line}) {
       const LabelBox box = keptInside(boxAround(cx, cy + shift, halfWidth, halfHeight), width, height);
       const bool free =
           std::none_of(placed.begin(), placed.end(), [&](const PlacedLabel& p) { return p.box.overlaps(box); }) &&
