@@ -174,3 +174,55 @@ bool previewWheel(ViewTransform& camera, int delta, PixelPoint point, const Pixe
   camera.eyeTranslation[2] *= std::pow(1.0 - fraction, delta / 120);
   return true;
 }
+
+void frameCameraOnPoints(ViewTransform& camera, const std::vector<std::array<double, 3>>& points, int width,
+                         int height, double share) {
+  if (points.empty()) return;
+  std::array<double, 3> low = points.front(), high = points.front();
+  for (const auto& p : points)
+    for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+  for (int i = 0; i < 3; ++i) camera.rotationCentre[i] = (low[i] + high[i]) / 2;
+  camera.eyeTranslation[0] = camera.eyeTranslation[1] = 0.0;
+  // The points in view space with the eye at the centre: the turn alone.
+  ViewTransform turn = camera;
+  turn.eyeTranslation[2] = 0.0;
+  const Matrix4 view = cameraModelViewMatrix(turn);
+  const double aspect = viewAspect(width, height);
+  const double tanHalfHeight = std::tan(22.5 * kPi / 180.0) * share;
+  const double tanHalfWidth = tanHalfHeight * aspect;
+  double perspective = 0.0, orthographic = 0.0;
+  for (const auto& p : points) {
+    double v[3];
+    for (int row = 0; row < 3; ++row)
+      v[row] = view[row] * p[0] + view[4 + row] * p[1] + view[8 + row] * p[2] + view[12 + row];
+    // The eye sits at distance on +z and looks down -z: a point at v[2] is that much
+    // nearer.
+    perspective = std::max({perspective, v[2] + std::fabs(v[0]) / tanHalfWidth, v[2] + std::fabs(v[1]) / tanHalfHeight});
+    orthographic = std::max({orthographic, 2 * std::fabs(v[1]) / share, 2 * std::fabs(v[0]) / (aspect * share)});
+  }
+  const double distance = camera.projectionMode == 1 ? orthographic : perspective;
+  if (distance > 0.0) camera.eyeTranslation[2] = distance;
+}
+
+void frameCameraOn(ViewTransform& camera, const std::array<double, 3>& low, const std::array<double, 3>& high,
+                   int width, int height, double share) {
+  std::vector<std::array<double, 3>> corners;
+  for (int corner = 0; corner < 8; ++corner)
+    corners.push_back({corner & 1 ? high[0] : low[0], corner & 2 ? high[1] : low[1], corner & 4 ? high[2] : low[2]});
+  frameCameraOnPoints(camera, corners, width, height, share);
+}
+
+void shiftCameraView(ViewTransform& camera, double dx, int height) {
+  const double d = std::fabs(distanceOf(camera));
+  if (camera.projectionMode != 1) {
+    // Pixels at the pan centre's depth.
+    camera.eyeTranslation[0] -= dx * 2 * d * std::tan(22.5 * kPi / 180.0) / std::max(height, 1);
+    return;
+  }
+  // The world direction of the screen's x axis is the first row of the turn.
+  ViewTransform turn = camera;
+  for (double& c : turn.rotationCentre) c = 0.0;
+  const Matrix4 view = cameraModelViewMatrix(turn);
+  const double step = dx * d / std::max(height, 1);
+  for (int i = 0; i < 3; ++i) camera.rotationCentre[i] -= view[4 * i] * step;
+}

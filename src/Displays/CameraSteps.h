@@ -4,6 +4,7 @@
 // ViewTransform.
 
 #include <array>
+#include <vector>
 
 #include "Displays/Canvas2D.h"
 #include "Options/ViewTransform.h"
@@ -55,3 +56,17 @@ bool wheelCamera(ViewTransform& camera, int delta, PixelPoint point, const Pixel
 constexpr double kPreviewWheelStep = 0.12;
 constexpr double kDefaultWheelValue = 6.67;
 bool previewWheel(ViewTransform& camera, int delta, PixelPoint point, const PixelRect& rect);
+
+// Aims the camera at the centre of the box low..high and sets its distance so that the
+// box, seen in the camera's current turn (or orthographic axis), fills the given share
+// of a width x height view in both projections. The eye offsets are cleared. A box
+// without size leaves the distance alone.
+void frameCameraOn(ViewTransform& camera, const std::array<double, 3>& low, const std::array<double, 3>& high,
+                   int width, int height, double share = 0.9);
+// The same for a cloud of points: aimed at the middle of their bounding box, from where
+// the points themselves fill the share of the view. No points: nothing changes.
+void frameCameraOnPoints(ViewTransform& camera, const std::vector<std::array<double, 3>>& points, int width,
+                         int height, double share = 0.9);
+// Moves what the camera shows by dx pixels to the right (negative: to the left) in a
+// view height pixels high, the turn and distance kept.
+void shiftCameraView(ViewTransform& camera, double dx, int height);

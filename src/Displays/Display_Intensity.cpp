@@ -1,29 +1,46 @@
 #include "Displays/Display_Intensity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "Displays/CameraSteps.h"
 #include "Displays/DisplayKind.h"
 #include "Displays/IntensityImage.h"
+#include "Displays/ScreenLabels.h"
 #include "Options/DisplaySettings.h"
+#include "Options/OptionsIntensity.h"
+#include "Sample/CTriangle.h"
 
 Display_Intensity::Display_Intensity(DisplaySettings* settings, IntensityImage* image, int width, int height)
     : Display3D(DisplayKind::IntensityScans, settings, width, height),
       intensity_(&settings->intensity),
       image_(image) {
   ViewTransform& view = camera();
-  view.projectionMode = 0;
+  view.projectionMode = intensity_->displayMode == IntensityFlat ? 1 : 0;
   view.reset();
-  if (image_) {
-    const IntensityImageRecord& grid = image_->image();
-    view.rotationCentre[0] = grid.firstMax;
-    view.rotationCentre[1] = grid.secondMax;
-    view.rotationCentre[2] = 0.0;
-    view.eyeTranslation[2] = 12.0 * std::max(std::fabs(grid.firstMax - grid.firstMin),
-                                             std::fabs(grid.secondMax - grid.secondMin));
-  }
   update();
+  frameTheMap();
+}
+
+void Display_Intensity::frameTheMap() {
+  if (!image_) return;
+  // The surface as drawn: heights go into the depth, 100 units per colour range,
+  // towards the viewer.
+  std::vector<std::array<double, 3>> points;
+  for (const auto& triangle : surface_)
+    for (const Vector3* p : {&triangle->p0, &triangle->p1, &triangle->p2}) points.push_back({p->x, p->y, p->z * -100.0});
+  if (points.empty()) {
+    const IntensityImageRecord& grid = image_->image();
+    points = {{grid.firstMin, grid.secondMin, 0.0}, {grid.firstMax, grid.secondMax, 0.0}};
+  }
+  // In the part of the view left of the legend (its labels taken as wide as six
+  // digits' worth).
+  const int legendLeft = static_cast<int>(legendBox(width(), height(), 0.3, 4.0).left);
+  const int room = std::clamp(legendLeft - 8, width() / 2, width());
+  frameCameraOnPoints(camera(), points, room, height());
+  shiftCameraView(camera(), -(width() - room) / 2.0, height());
 }
 
 void Display_Intensity::update() {

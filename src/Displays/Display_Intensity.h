@@ -12,10 +12,12 @@ class OptionsIntensity;
 class Display_Intensity : public Display3D {
  public:
   // image is the view's and must outlive the display; settings must not be null.
-  // The camera looks at the far corner of the scan from 12 times its larger extent.
+  // The camera looks at the middle of the map from where the map fills the view.
   Display_Intensity(DisplaySettings* settings, IntensityImage* image, int width, int height);
 
   void update() override;
+  // Aims the camera at the map, from where it fills the view in the camera's projection.
+  void frameTheMap();
   // '*' a TIFF of a fresh grid, '\n' the text table.
   void exportData(const std::string& path, char code) override;
   void copyDataToClipboard(std::string& clipboardText) override;

@@ -211,3 +211,26 @@ void exportEnergyMatrixText(const std::string& path, const EnergyMatrix* matrix)
   });
   if (!saved) throw quivex_error(ErrorFileOpen, path);
 }
+
+double flatMapAspect(const EnergyMatrix& matrix, int projection) {
+  double aspect = 1.0;
+  if (matrix.layout == GridCartesian)
+    aspect = matrix.size[0] / (projection == ProjectionFlatXY ? matrix.size[1] : matrix.size[2]);
+  else if (matrix.layout == GridCylindric && projection == ProjectionFlatXZ)
+    aspect = 2 * matrix.radius / matrix.size[2];
+  return std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;
+}
+
+FlatMapWindow flatMapWindow(double viewAspect, double mapAspect) {
+  FlatMapWindow window;
+  if (viewAspect >= mapAspect) {
+    const double half = viewAspect / mapAspect / 2;
+    window.left = 0.5 - half;
+    window.right = 0.5 + half;
+  } else {
+    const double half = mapAspect / viewAspect / 2;
+    window.bottom = 0.5 - half;
+    window.top = 0.5 + half;
+  }
+  return window;
+}

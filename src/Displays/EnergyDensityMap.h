@@ -37,6 +37,17 @@ double projectEnergyMatrix(const EnergyMatrix& matrix, const OptionsEnergyByPosi
 // a radial profile.
 void buildFlatEnergyMesh(const EnergyMatrix& matrix, const OptionsEnergyByPosition& options, const Matrix2D& map,
                          double maximum, TriangleList& triangles);
+// The flat map's width over its height as the matrix measures it: x against depth or
+// y for a Cartesian matrix, the diameter against the depth for a cylinder's profile, 1
+// for rings and for sizes that cannot be drawn.
+double flatMapAspect(const EnergyMatrix& matrix, int projection);
+// The part of the unit square's plane a view of aspect viewAspect shows (left, right,
+// bottom, top) so that the unit square, drawn mapAspect times as wide as high, fills
+// the view's height or width and stands in its middle.
+struct FlatMapWindow {
+  double left = 0, right = 1, bottom = 0, top = 1;
+};
+FlatMapWindow flatMapWindow(double viewAspect, double mapAspect);
 // The matrix's text table (an empty file without a matrix). Throws {3, path} when the
 // file cannot be written; the old file is then kept.
 void exportEnergyMatrixText(const std::string& path, const EnergyMatrix* matrix);

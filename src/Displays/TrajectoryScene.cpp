@@ -1,5 +1,6 @@
 #include "Displays/TrajectoryScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -111,26 +112,51 @@ std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_
   }
 }
 
+std::optional<std::array<Point3, 8>> substrateBox(const quivex_sample& sample) {
+  constexpr double kPi = 3.14159265358979323846;
+  if (!sample.hasSubstrate) return std::nullopt;
+  const double halfX = std::fabs(sample.substrate.scale.x) / 2, halfY = std::fabs(sample.substrate.scale.y) / 2;
+  const double depth = std::max(halfX, halfY);
+  if (!(halfX > 0 && halfY > 0 && std::isfinite(halfX) && std::isfinite(halfY))) return std::nullopt;
+  // The turn the sample's triangles took: tilt in the x-z plane, then rotation in x-y.
+  const double tilt = sample.tilt * kPi / 180, rotation = sample.rotation * kPi / 180;
+  std::array<Point3, 8> box;
+  for (int k = 0; k < 8; ++k) {
+    double x = k & 1 ? halfX : -halfX, y = k & 2 ? halfY : -halfY, z = k & 4 ? depth : 0.0;
+    const double tx = x * std::cos(tilt) - z * std::sin(tilt);
+    z = x * std::sin(tilt) + z * std::cos(tilt);
+    x = tx * std::cos(rotation) - y * std::sin(rotation);
+    y = tx * std::sin(rotation) + y * std::cos(rotation);
+    box[k] = {x, y, z};
+  }
+  return box;
+}
+
+std::optional<Rgb> substrateColour(const quivex_sample& sample, int colouring) {
+  if (colouring != SampleByRegion) return sampleTriangleColour(CTriangle(), sample, colouring);
+  for (const auto& entry : sample.regions)
+    if (entry.second)
+      for (const ObjectSide& side : entry.second->objectSides)
+        if (side.object == &sample.substrate && side.side == 1) return regionColour(entry.second.get());
+  return Rgb{0.7, 0.7, 0.7};
+}
+
 std::vector<AxisTick> axisTicks(const double centre[3], double distance, double factor) {
   const double cx = centre[0], cy = centre[1], cz = centre[2];
   const double d = distance * factor;
-  const double s = d / 6.5;
-  const Rotation flipX{180, 1, 0, 0}, turnZ{90, 0, 0, 1}, backY{-90, 0, 1, 0}, backX{-90, 1, 0, 0};
   std::vector<AxisTick> ticks;
+  // Each label is named at 0.95 of the way out, next to the line's end it stands by.
+  auto add = [&](const Point3& from, const Point3& to, const Point3& anchor, bool nearFrom, std::string text) {
+    ticks.push_back({from, to, anchor, nearFrom ? from : to, std::move(text)});
+  };
   for (int i = -1; i <= 1; ++i) {
     const double w = i * d / 2;
-    ticks.push_back({{cx + w, cy + d, cz}, {cx + w, cy - d, cz}, {cx + w, cy + 0.95 * d, cz}, {flipX}, s,
-                     formatLabel("%.fx nm", cx + w)});
-    ticks.push_back({{cx + d, cy + w, cz}, {cx - d, cy + w, cz}, {cx + 0.95 * d, cy + w, cz}, {flipX, turnZ}, s,
-                     formatLabel("%.fy nm", cy + w)});
-    ticks.push_back({{cx, cy + d, cz + w}, {cx, cy - d, cz + w}, {cx, cy + 0.95 * d, cz + w}, {backY, turnZ}, s,
-                     formatLabel("%.fz nm", cz + w)});
-    ticks.push_back({{cx, cy + w, cz + d}, {cx, cy + w, cz - d}, {cx, cy + w, cz - 0.95 * d}, {backY, turnZ}, s,
-                     formatLabel("%.fy nm", cy + w)});
-    ticks.push_back({{cx + d, cy, cz + w}, {cx - d, cy, cz + w}, {cx + 0.95 * d, cy, cz + w}, {backX}, s,
-                     formatLabel("%.fz nm", cz + w)});
-    ticks.push_back({{cx + w, cy, cz + d}, {cx + w, cy, cz - d}, {cx + w, cy, cz - 0.95 * d}, {backX}, s,
-                     formatLabel("%.fx nm", cx + w)});
+    add({cx + w, cy + d, cz}, {cx + w, cy - d, cz}, {cx + w, cy + 0.95 * d, cz}, true, formatLabel("%.fx nm", cx + w));
+    add({cx + d, cy + w, cz}, {cx - d, cy + w, cz}, {cx + 0.95 * d, cy + w, cz}, true, formatLabel("%.fy nm", cy + w));
+    add({cx, cy + d, cz + w}, {cx, cy - d, cz + w}, {cx, cy + 0.95 * d, cz + w}, true, formatLabel("%.fz nm", cz + w));
+    add({cx, cy + w, cz + d}, {cx, cy + w, cz - d}, {cx, cy + w, cz - 0.95 * d}, false, formatLabel("%.fy nm", cy + w));
+    add({cx + d, cy, cz + w}, {cx - d, cy, cz + w}, {cx + 0.95 * d, cy, cz + w}, true, formatLabel("%.fz nm", cz + w));
+    add({cx + w, cy, cz + d}, {cx + w, cy, cz - d}, {cx + w, cy, cz - 0.95 * d}, false, formatLabel("%.fx nm", cx + w));
   }
   return ticks;
 }

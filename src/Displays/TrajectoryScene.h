@@ -56,18 +56,22 @@ TrajectoryScene buildTrajectoryScene(const std::vector<electron_trajectory*>& ke
 // A sample triangle's colour by the "Sample Coloration" mode, nothing when hidden.
 std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_sample& sample, int colouring);
 
-// One labelled tick of the axes: a line, and its text at the anchor, turned by the
-// rotations in order (angle in degrees about an axis) and scaled.
-struct Rotation {
-  double angle = 0.0;
-  double x = 0.0, y = 0.0, z = 0.0;
-};
+// The substrate as a solid: its rectangle at z = 0 and the material under it, as deep
+// as the rectangle is half wide, turned with the sample (tilt, then rotation). Corner
+// k has x high when bit 0 is set, y high with bit 1 and lies at the bottom with bit 2.
+// Nothing without a substrate or with a flat or unusable rectangle.
+std::optional<std::array<Point3, 8>> substrateBox(const quivex_sample& sample);
+// The substrate's colour by the "Sample Coloration" mode (by region: the colour of the
+// material under its surface), nothing when hidden.
+std::optional<Rgb> substrateColour(const quivex_sample& sample, int colouring);
+
+// One labelled tick of the axes: a line, and its text named at the anchor near one of
+// the line's ends (labelEnd), past which the screen layout writes it.
 struct AxisTick {
   Point3 from{};
   Point3 to{};
   Point3 anchor{};
-  std::vector<Rotation> rotations;
-  double textScale = 1.0;
+  Point3 labelEnd{};
   std::string text;
 };
 // The 18 ticks around the pan centre, spanning distance x factor each way.

@@ -9,9 +9,9 @@
 
 class DisplaySettings {
  public:
-  // Reset values, then the display, graph and intensity defaults files from the
-  // settings folder (a group whose file is missing or damaged is reset). The
-  // intensity theme keeps its reset value: only the theme dialog loads one.
+  // Reset values, then the display, graph, intensity and theme defaults files from the
+  // settings folder (a group whose file is missing or damaged is reset). Without a
+  // saved theme, the maps' colour scale is a rainbow.
   DisplaySettings();
 
   ViewTransform viewTransform;

@@ -182,3 +182,49 @@ TEST(Wheels, DisplayWheelPansOrRotatesByItsMode) {
 }
 
 }  // namespace
+
+// Framing a box: from the default turn, the eye's side and end, and the three
+// orthographic axes, in a wide and a tall view, every corner lands inside the view and
+// one reaches the share of its width or height asked for.
+TEST(FrameCamera, TheBoxFillsTheViewInEveryProjection) {
+  struct Case {
+    int projection, axis;
+    int width, height;
+  };
+  const Case cases[] = {{0, 0, 640, 480}, {0, 0, 300, 600}, {1, 0, 640, 480},
+                        {1, 1, 640, 480}, {1, 2, 300, 600}, {1, 2, 640, 480}};
+  const std::array<double, 3> low{-40, 10, -100}, high{80, 30, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.projection << " " << c.axis << " " << c.width << "x" << c.height);
+    ViewTransform camera;
+    camera.projectionMode = c.projection;
+    camera.orthographicView = c.axis;
+    camera.eyeTranslation[0] = 7;
+    frameCameraOn(camera, low, high, c.width, c.height, 0.9);
+    EXPECT_EQ(camera.rotationCentre[0], 20);
+    EXPECT_EQ(camera.rotationCentre[1], 20);
+    EXPECT_EQ(camera.rotationCentre[2], -50);
+    EXPECT_EQ(camera.eyeTranslation[0], 0);
+    const Matrix4 toClip = multiply(cameraProjectionMatrix(camera, c.width, c.height, 1000), cameraModelViewMatrix(camera));
+    double reach = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+      const double p[3] = {corner & 1 ? high[0] : low[0], corner & 2 ? high[1] : low[1], corner & 4 ? high[2] : low[2]};
+      double clip[4];
+      for (int row = 0; row < 4; ++row)
+        clip[row] = toClip[row] * p[0] + toClip[4 + row] * p[1] + toClip[8 + row] * p[2] + toClip[12 + row];
+      ASSERT_GT(clip[3], 0);
+      reach = std::max({reach, std::fabs(clip[0] / clip[3]), std::fabs(clip[1] / clip[3])});
+    }
+    EXPECT_NEAR(reach, 0.9, 1e-6);
+
+    // Shifted 50 pixels left, the box's middle follows.
+    shiftCameraView(camera, -50, c.height);
+    const Matrix4 shifted = multiply(cameraProjectionMatrix(camera, c.width, c.height, 1000), cameraModelViewMatrix(camera));
+    const double m[3] = {20, 20, -50};
+    double clip[4];
+    for (int row = 0; row < 4; ++row)
+      clip[row] = shifted[row] * m[0] + shifted[4 + row] * m[1] + shifted[8 + row] * m[2] + shifted[12 + row];
+    EXPECT_NEAR((clip[0] / clip[3] + 1) / 2 * c.width, c.width / 2.0 - 50, 1e-6);
+    EXPECT_NEAR(clip[1] / clip[3], 0, 1e-9);
+  }
+}

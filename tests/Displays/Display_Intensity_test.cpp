@@ -48,10 +48,15 @@ TEST_F(IntensityDisplayTest, CameraLooksAtTheScanAndTheSurfaceIsBuilt) {
   EXPECT_EQ(display.kind(), DisplayKind::IntensityScans);
   const ViewTransform& view = display.camera();
   EXPECT_EQ(view.projectionMode, 0);
-  EXPECT_EQ(view.rotationCentre[0], 20);
-  EXPECT_EQ(view.rotationCentre[1], 10);
-  EXPECT_EQ(view.rotationCentre[2], 0);
-  EXPECT_EQ(view.eyeTranslation[2], 240);  // 12 x the larger extent
+  // Aimed at the middle of the map, x 0 to 20, y 0 to 10, heights 0 to 100 towards the
+  // viewer, from near enough for it to fill the view, the eye moved right so that the
+  // map stands left of the legend.
+  EXPECT_EQ(view.rotationCentre[0], 10);
+  EXPECT_EQ(view.rotationCentre[1], 5);
+  EXPECT_DOUBLE_EQ(view.rotationCentre[2], -50 * image->largestHeight());
+  EXPECT_GT(view.eyeTranslation[0], 0);
+  EXPECT_GT(view.eyeTranslation[2], 20);
+  EXPECT_LT(view.eyeTranslation[2], 60);
 
   TriangleList expected;
   image->buildSurfaceMesh(expected);

@@ -236,3 +236,35 @@ TEST(EnergyDensityMap, ExportWritesTheMatrixTextOrAnEmptyFile) {
 }
 
 }  // namespace
+
+// The flat map keeps the matrix's proportions and stands in the middle of the view,
+// filling its height (wide views) or width (tall ones).
+TEST(EnergyDensityMap, FlatMapFillsTheViewInItsMiddle) {
+  struct Case {
+    double view, map;
+    FlatMapWindow window;
+  };
+  const Case cases[] = {{4.0 / 3, 1, {-1.0 / 6, 7.0 / 6, 0, 1}},
+                        {1, 1, {0, 1, 0, 1}},
+                        {0.5, 1, {0, 1, -0.5, 1.5}},
+                        {3, 2, {-0.25, 1.25, 0, 1}}};
+  for (const Case& c : cases) {
+    const FlatMapWindow w = flatMapWindow(c.view, c.map);
+    EXPECT_NEAR(w.left, c.window.left, 1e-12);
+    EXPECT_NEAR(w.right, c.window.right, 1e-12);
+    EXPECT_NEAR(w.bottom, c.window.bottom, 1e-12);
+    EXPECT_NEAR(w.top, c.window.top, 1e-12);
+  }
+  EnergyMatrix box;
+  box.layout = GridCartesian;
+  box.size[0] = 200, box.size[1] = 100, box.size[2] = 400;
+  EXPECT_EQ(flatMapAspect(box, ProjectionFlatXZ), 0.5);
+  EXPECT_EQ(flatMapAspect(box, ProjectionFlatXY), 2);
+  box.size[2] = 0;
+  EXPECT_EQ(flatMapAspect(box, ProjectionFlatXZ), 1);
+  EnergyMatrix cylinder;
+  cylinder.layout = GridCylindric;
+  cylinder.radius = 50, cylinder.size[2] = 400;
+  EXPECT_EQ(flatMapAspect(cylinder, ProjectionFlatXZ), 0.25);
+  EXPECT_EQ(flatMapAspect(cylinder, ProjectionFlatXY), 1);
+}

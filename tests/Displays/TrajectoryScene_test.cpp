@@ -195,7 +195,8 @@ TEST(Labels, FormatsAreCutAtTheBufferAndTicksSpanTheScale) {
   EXPECT_EQ(ticks[0].text, "-40x nm");
   EXPECT_DOUBLE_EQ(ticks[0].from[1], 100);
   EXPECT_DOUBLE_EQ(ticks[0].anchor[1], 95);
-  EXPECT_DOUBLE_EQ(ticks[0].textScale, 100 / 6.5);
+  EXPECT_DOUBLE_EQ(ticks[0].labelEnd[1], 100);
+  EXPECT_DOUBLE_EQ(ticks[3].labelEnd[2], -100);  // y label of the z line stands by its far end
   EXPECT_EQ(ticks[17].text, "60x nm");
 
   const auto legend = legendLabels(20);

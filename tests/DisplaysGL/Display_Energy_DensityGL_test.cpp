@@ -49,11 +49,15 @@ TEST(Display_Energy_DensityGL, FlatMapOfZerosIsBlackBesideWhite) {
     const uint8_t* p = picture->pixel(x, y);
     return p[0] == 255 && p[1] == 255 && p[2] == 255;
   };
-  EXPECT_TRUE(isBlack(100, 240));
+  // The square map fills the height in the middle of the view: its unit square spans
+  // columns 80 to 560, and the last column of cells starts at 0.9, column 512.
+  EXPECT_TRUE(isWhite(76, 240));
+  EXPECT_TRUE(isBlack(84, 240));
+  EXPECT_TRUE(isBlack(84, 5));
+  EXPECT_TRUE(isBlack(84, 400));
+  EXPECT_TRUE(isBlack(508, 240));
+  EXPECT_TRUE(isWhite(516, 240));
   EXPECT_TRUE(isWhite(600, 240));
-  // The last column of cells starts at 0.9: 0.9 / (640 / 480) of the width is x 432.
-  EXPECT_TRUE(isBlack(428, 240));
-  EXPECT_TRUE(isWhite(436, 240));
 
   TempDir dir;
   ASSERT_TRUE(writeBitmapFile(dir.file("map.bmp"), *picture));

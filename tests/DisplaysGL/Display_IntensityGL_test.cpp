@@ -173,6 +173,60 @@ TEST_F(IntensityMapPicture, DataWithoutRangeDrawsTheBottomColour) {
   }
 }
 
+// Hues of the saturated pixels, in bins of 15 degrees that hold at least 20 pixels.
+int hueCount(const RgbImage& image, int right) {
+  std::vector<int> bins(24, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < right; ++x) {
+      const uint8_t* p = image.pixel(x, y);
+      const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+      const double high = std::max({r, g, b}), low = std::min({r, g, b}), chroma = high - low;
+      if (high < 0.2 || chroma < 0.3 * high) continue;
+      double hue = high == r ? std::fmod((g - b) / chroma + 6, 6.0) : high == g ? (b - r) / chroma + 2 : (r - g) / chroma + 4;
+      ++bins[static_cast<int>(hue * 4) % 24];
+    }
+  return static_cast<int>(std::count_if(bins.begin(), bins.end(), [](int n) { return n >= 20; }));
+}
+
+// A 7 x 7 raster as a new user first sees it, in "Projection" and in "Flat": the map
+// fills the view left of the legend, in the colours of a rainbow.
+TEST_F(IntensityMapPicture, MapFillsTheViewInTheRainbowOfANewUser) {
+  settings.intensity.theme = DisplaySettings().intensity.theme;
+  for (const int32_t mode : {IntensityProjection, IntensityFlat}) {
+    SCOPED_TRACE(mode);
+    settings.intensity.displayMode = mode;
+    display.reset();
+    image.reset();
+    scan = std::make_unique<FakeIntensitySource>();
+    for (int j = 0; j < 7; ++j)
+      for (int i = 0; i < 7; ++i) {
+        scan_point& p = scan->addPoint(20.0 * i - 60, 20.0 * j - 60, 0.0);
+        p.state = ScanPointDone;
+        p.electronsDone = 100;
+        p.results.backscatteredCount = 100 - (i - 3) * (i - 3) - (j - 3) * (j - 3) * 2;
+      }
+    image = std::make_unique<IntensityImage>(settings, *scan, nullptr);
+    display = std::make_unique<Display_IntensityGL>(&settings, image.get(), kWidth, kHeight);
+    const RgbImage picture = draw();
+    keepPicture(picture, "intensity-raster-" + std::to_string(mode) + ".bmp");
+    // The legend's bar stands at column 478: the map lies left of it.
+    int inked = 0, top = kHeight, bottom = -1, left = kWidth, right = -1;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < 470; ++x)
+        if (countColour(cropped(picture, x, y, 1, 1), 255, 255, 255, 0) == 0) {
+          ++inked;
+          top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        }
+    // Flat, the square map fills the height; in "Projection" it is seen at a slant from
+    // where its whole dome shows, so it covers less.
+    const bool flat = mode == IntensityFlat;
+    EXPECT_GT(inked, 470 * kHeight * (flat ? 0.75 : 0.2));
+    EXPECT_GT(bottom - top + 1.0, (flat ? 0.85 : 0.6) * kHeight);
+    EXPECT_NEAR((left + right) / 2.0, 235, flat ? 15 : 40);
+    EXPECT_GT(hueCount(picture, 470), 8);
+  }
+}
+
 TEST_F(IntensityMapPicture, DraggingMovesTheCamera) {
   raster([](int i, int j) { return i + 2 * j; });
   expectLeftDragMovesTheCamera(*display, [this] { return draw(); });

@@ -6,6 +6,10 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Displays/CameraSteps.h"
 #include "Displays/gl/Display_Trajectories.h"
 #include "Displays/gl/OutlineFont.h"
@@ -162,6 +166,76 @@ TEST(EnergyLegend, BandsSitWhereTheLegendProjectionPutsThem) {
   expectPixel(image, 486, 238, 255, 0, 0);  // band 50
   expectPixel(image, 486, 411, 0, 0, 166);  // band 0
   expectPixel(image, 5, 5, 255, 255, 255);
+
+  // The numbers stand right of the bar (which spans columns 478 to 495), none under it.
+  int leftOfBar = 0, rightOfBar = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.pixel(x, y);
+      const bool labelRed = p[0] > 150 && p[1] < 80 && p[2] < 80;
+      if (labelRed && x < 476) ++leftOfBar;
+      if (labelRed && x > 497) ++rightOfBar;
+    }
+  EXPECT_EQ(leftOfBar, 0);
+  EXPECT_GT(rightOfBar, 150);
+}
+
+// Ink of an upright "L": its stem at the left and its foot at the bottom put the ink's
+// centre left of and below the middle of its box. Mirrored, it leans right; upside
+// down, up.
+struct InkBox {
+  int count = 0, left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+  double cx = 0, cy = 0;
+};
+InkBox inkBox(const RgbImage& image) {
+  InkBox box;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (image.pixel(x, y)[0] < 128) {
+        ++box.count;
+        box.cx += x, box.cy += y;
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+      }
+  if (box.count) box.cx /= box.count, box.cy /= box.count;
+  return box;
+}
+
+TEST(SceneLabels, ReadUprightAndLeftToRightFromEverySideAtAFixedSize) {
+  OffscreenSurface surface(800, 600);
+  ASSERT_TRUE(mainViewFont().build(1, 255));
+  struct Turn {
+    const char* name;
+    double angle, x, y, z, mirror;
+  };
+  // Seen from the front, from behind, upside down, mirrored, and at a distance.
+  for (const Turn& turn : {Turn{"front", 0, 0, 0, 1, 1}, Turn{"behind", 180, 0, 1, 0, 1},
+                           Turn{"upside down", 180, 1, 0, 0, 1}, Turn{"mirrored", 0, 0, 0, 1, -1},
+                           Turn{"far", 0, 0, 0, 1, 1}}) {
+    SCOPED_TRACE(turn.name);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45, 800.0 / 600.0, 1, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(0, 0, std::string(turn.name) == "far" ? -500 : -50);
+    glRotated(turn.angle, turn.x, turn.y, turn.z);
+    glScaled(turn.mirror, 1, 1);
+    glColor3d(0, 0, 0);
+    // A line seen end on: the label sits on its anchor.
+    const std::vector<PlacedLabel> placed = drawSceneLabels({{{0, 0, 0}, {0, 0, 1}, "L"}}, mainViewFont());
+    ASSERT_EQ(placed.size(), 1u);
+    const InkBox ink = inkBox(surface.image());
+    ASSERT_GT(ink.count, 20);
+    EXPECT_LT(ink.cx, (ink.left + ink.right) / 2.0 - 1) << "mirrored";
+    EXPECT_GT(ink.cy, (ink.top + ink.bottom) / 2.0 + 1) << "upside down";
+    // 600 rows: an em of 19 pixels, an "L" about 14 rows high wherever the eye is.
+    EXPECT_NEAR(ink.bottom - ink.top + 1, 14, 2);
+    EXPECT_NEAR(ink.cx, 400, 15);
+    EXPECT_NEAR(ink.cy, 300, 15);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +127,118 @@ TEST_F(GoldSphereDisplay, ExportedPictureShowsTheSampleAndColouredTrajectories) 
   EXPECT_NE(close->pixels, image.pixels);
   keepPicture(image, "trajectories-gold-sphere-whole.bmp");
   keepPicture(*close, "trajectories-gold-sphere.bmp");
+}
+
+// Heights of the dark blobs of a picture the size of glyphs: the axis lines, long or
+// crossing, make larger ones and are left out, as are dashes and points.
+std::vector<int> glyphHeights(const RgbImage& image) {
+  const int w = image.width, h = image.height;
+  std::vector<int> label(static_cast<std::size_t>(w) * h, 0);
+  auto dark = [&](int x, int y) { return image.pixel(x, y)[0] < 100 && image.pixel(x, y)[2] < 100; };
+  std::vector<int> heights;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!dark(x0, y0) || label[y0 * w + x0]) continue;
+      int top = y0, bottom = y0, left = x0, right = x0;
+      std::vector<std::pair<int, int>> stack{{x0, y0}};
+      label[y0 * w + x0] = 1;
+      while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || label[ny * w + nx] || !dark(nx, ny)) continue;
+            label[ny * w + nx] = 1;
+            stack.push_back({nx, ny});
+          }
+      }
+      const int bh = bottom - top + 1, bw = right - left + 1;
+      if (bh >= 5 && bh <= 60 && bw <= 40) heights.push_back(bh);
+    }
+  return heights;
+}
+
+int median(std::vector<int> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// The axis labels keep their size on the screen, whether the whole substrate is seen or
+// the view is zoomed ten times, in a small and a large view.
+TEST_F(GoldSphereDisplay, AxisLabelsKeepTheirScreenSizeAtEveryZoom) {
+  DisplaySettings settings;
+  settings.display.sampleColouring = SampleInvisible;
+  settings.display.trajectoryColouring = TrajectoryInvisible;
+  settings.display.collisionDisplay = 0;
+  settings.display.displayValue1 = 1;
+  settings.display.displayValue2 = 0;
+  const ScanPointLock point = lockScanPoint(*run_, 10);
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1000, 700}}) {
+    SCOPED_TRACE(h);
+    OffscreenSurface surface(w, h);
+    ASSERT_TRUE(mainViewFont().build(1, 255));
+    DrawTarget target{nullptr, &surface};
+    Display_Trajectories display(&settings, run_.get(), point, &simulator_->runtimeOptions(), w, h);
+    display.draw(target);
+    const RgbImage whole = surface.image();
+    display.camera().eyeTranslation[2] /= 10;
+    display.draw(target);
+    const RgbImage zoomed = surface.image();
+    keepPicture(whole, "axes-" + std::to_string(h) + "-whole.bmp");
+    keepPicture(zoomed, "axes-" + std::to_string(h) + "-zoomed.bmp");
+    const std::vector<int> a = glyphHeights(whole), b = glyphHeights(zoomed);
+    // Several labels of several glyphs each.
+    ASSERT_GT(a.size(), 30u);
+    ASSERT_GT(b.size(), 30u);
+    // Digits about 0.7 em high, the em a thirtieth of the height, 11 to 20 pixels.
+    const int expected = static_cast<int>(std::lround(0.72 * std::clamp(0.032 * h, 11.0, 20.0)));
+    EXPECT_NEAR(median(a), expected, 2);
+    EXPECT_NEAR(median(b), expected, 2);
+    mainViewFont().release();
+  }
+}
+
+// The sample's substrate seen from every side: "Flat" pressed once looks down on its
+// surface, twice and three times along it, where the substrate shows as its section.
+TEST_F(GoldSphereDisplay, TheSubstrateShowsFromEverySide) {
+  OffscreenSurface surface(320, 240);
+  DisplaySettings settings;
+  settings.display.sampleColouring = SampleGray;
+  settings.display.sampleOpacity = 1.0f;
+  settings.display.trajectoryColouring = TrajectoryInvisible;
+  settings.display.collisionDisplay = 0;
+  settings.display.displayValue1 = 0;
+  settings.display.displayValue2 = 0;
+  Display_Trajectories display(&settings, run_.get(), ScanPointLock(), &simulator_->runtimeOptions(), 320, 240);
+  DrawTarget target{nullptr, &surface};
+  auto greyShare = [&] {
+    display.draw(target);
+    const RgbImage image = surface.image();
+    int grey = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.pixel(x, y);
+        if (p[0] < 235 && std::abs(p[0] - p[1]) < 8 && std::abs(p[1] - p[2]) < 8) ++grey;
+      }
+    keepPicture(image, "substrate-" + std::to_string(display.camera().projectionMode) + "-" +
+                           std::to_string(display.camera().orthographicView) + ".bmp");
+    return static_cast<double>(grey) / (image.width * image.height);
+  };
+  // Close enough for the substrate, 20 um wide, to take half the view's height.
+  display.camera().eyeTranslation[2] = 40000;
+  display.camera().projectionMode = 1;
+  for (const int axis : {0, 1, 2}) {
+    SCOPED_TRACE(axis);
+    display.camera().orthographicView = axis;
+    EXPECT_GT(greyShare(), axis == 0 ? 0.15 : 0.08);
+  }
+  // The section takes the pan centre's plane: moved beyond the box, nothing is cut.
+  display.camera().orthographicView = 1;
+  display.camera().rotationCentre[1] = 1e9;
+  EXPECT_LT(greyShare(), 0.01);
 }
 
 TEST_F(GoldSphereDisplay, DraggingAndTheWheelChangeThePicture) {

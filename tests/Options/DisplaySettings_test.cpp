@@ -123,7 +123,7 @@ TEST(OptionsIntensity, BlockAndTheThemeOutsideIt) {
   EXPECT_EQ(copy.theme.themeName, "kept apart");
 }
 
-TEST(DisplaySettings, LoadsThreeDefaultsFilesAndNotTheTheme) {
+TEST(DisplaySettings, LoadsTheDefaultsFilesWithTheSavedTheme) {
   clearTestSettings();
   ASSERT_EQ(changedDisplay().writeFile(defaultsFilePath(DisplayDefaultsFiles::kDisplay)).code, 0);
   OptionsGraph graph;
@@ -139,8 +139,23 @@ TEST(DisplaySettings, LoadsThreeDefaultsFilesAndNotTheTheme) {
   EXPECT_EQ(blockOf(settings.display), blockOf(changedDisplay()));
   EXPECT_EQ(settings.graph.tabsX, 21);
   EXPECT_EQ(blockOf(settings.intensity), blockOf(OptionsIntensity()));
-  EXPECT_EQ(settings.intensity.theme.themeName, "");
+  EXPECT_EQ(settings.intensity.theme.themeName, "saved");
   EXPECT_EQ(settings.intensity.theme.colourStops.size(), 2u);
   EXPECT_EQ(settings.viewTransform.eyeTranslation[2], 100.0);
   clearTestSettings();
+}
+
+// With no theme saved (a new user), "Rainbow" is a rainbow, not the reset theme's greys.
+TEST(DisplaySettings, WithoutASavedThemeTheMapsStartWithARainbow) {
+  clearTestSettings();
+  const DisplaySettings settings;
+  const auto& stops = settings.intensity.theme.colourStops;
+  ASSERT_GE(stops.size(), 4u);
+  EXPECT_EQ(stops.begin()->first, 0);
+  EXPECT_EQ(stops.rbegin()->first, 31);
+  int coloured = 0;
+  for (const auto& [level, colour] : stops)
+    if (colour[0] != colour[1] || colour[1] != colour[2]) ++coloured;
+  EXPECT_EQ(coloured, static_cast<int>(stops.size()));
+  EXPECT_EQ(OptionsIntensityTheme().colourStops.size(), 2u);  // the reset theme stays black to white
 }

@@ -18,20 +18,6 @@
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr char kTooManyPoints[] = "Too many scan points: choose a larger spacing or a smaller region.";
-
-// Undoes the turn of the orthographic view, so that labels read upright on screen.
-void faceTheViewer(int axis) {
-  if (axis == 0) {
-    glRotated(180, 1, 0, 0);
-  } else if (axis == 1) {
-    glRotated(-90, 0, 0, 1);
-    glRotated(-90, 1, 0, 0);
-    glRotated(-90, 0, 1, 0);
-  } else if (axis == 2) {
-    glRotated(-90, 1, 0, 0);
-    glRotated(-90, 0, 1, 0);
-  }
-}
 }  // namespace
 
 COpenGLScanMicro::COpenGLScanMicro(const quivex_sample* sample, ScanPositions* positions,
@@ -165,12 +151,12 @@ void COpenGLScanMicro::drawTicks() const {
   const ViewTransform& view = *camera();
   const double l = 0.45 * view.eyeTranslation[2];
   const double* c = view.rotationCentre;
-  const double s = l / 6.5;
   // The two axes seen, by the orthographic axis: (first, second) with their label letters.
   int first = 0, second = 1;
   if (view.orthographicView == 1) first = 2, second = 0;
   if (view.orthographicView == 2) first = 2, second = 1;
   const char* formats[] = {"%.fx nm", "%.fy nm", "%.fz nm"};
+  std::vector<LabelRequest> labels;
   for (int k = -1; k <= 1; ++k) {
     const double w = k * l / 2;
     for (const auto& [along, across] : {std::pair{first, second}, std::pair{second, first}}) {
@@ -183,14 +169,10 @@ void COpenGLScanMicro::drawTicks() const {
       glVertex3dv(from.data());
       glVertex3dv(to.data());
       glEnd();
-      glPushMatrix();
-      glTranslated(label[0], label[1], label[2]);
-      faceTheViewer(view.orthographicView);
-      glScaled(s, s, s);
-      font().drawCentered(formatLabel(formats[along], c[along] + w));
-      glPopMatrix();
+      labels.push_back({label, to, formatLabel(formats[along], c[along] + w)});
     }
   }
+  drawSceneLabels(labels, font());
 }
 
 void COpenGLScanMicro::OnLButtonDown(unsigned /*flags*/, int x, int y) {

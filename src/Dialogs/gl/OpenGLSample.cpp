@@ -135,9 +135,9 @@ void OpenGLSample::drawScaleCross() const {
   const ViewTransform& view = *camera();
   const double d = 0.33 * view.eyeTranslation[2];
   const double* c = view.rotationCentre;
-  const double s = d / 6.5;
   glDisable(GL_LIGHTING);
   glColor3d(0, 0, 0);
+  std::vector<LabelRequest> labels;
   for (int k = -1; k <= 1; ++k) {
     const double w = k * d / 2;
     glBegin(GL_LINES);
@@ -149,10 +149,11 @@ void OpenGLSample::drawScaleCross() const {
     glVertex3d(c[0] - d, c[1], c[2] + w);
     glVertex3d(c[0] + d, c[1], c[2] + w);
     glEnd();
-    drawTickLabel(font(), c[0] + w, c[1] + 0.95 * d, c[2], s, 180, 1, 0, 0, formatLabel("%.fx nm", c[0] + w));
-    drawTickLabel(font(), c[0] + 0.95 * d, c[1] + w, c[2], s, 180, 1, 0, 0, formatLabel("%.fy nm", c[1] + w));
-    drawTickLabel(font(), c[0] + 0.95 * d, c[1], c[2] + w, s, -90, 1, 0, 0, formatLabel("%.fz nm", c[2] + w));
+    labels.push_back({{c[0] + w, c[1] + 0.95 * d, c[2]}, {c[0] + w, c[1] + d, c[2]}, formatLabel("%.fx nm", c[0] + w)});
+    labels.push_back({{c[0] + 0.95 * d, c[1] + w, c[2]}, {c[0] + d, c[1] + w, c[2]}, formatLabel("%.fy nm", c[1] + w)});
+    labels.push_back({{c[0] + 0.95 * d, c[1], c[2] + w}, {c[0] + d, c[1], c[2] + w}, formatLabel("%.fz nm", c[2] + w)});
   }
+  drawSceneLabels(labels, font());
   glEnable(GL_LIGHTING);
 }
 

@@ -142,13 +142,3 @@ void drawDashedRootCube(const quivex_sample& sample) {
   drawWireCube(sample.tree->root().size);
   glDisable(GL_LINE_STIPPLE);
 }
-
-void drawTickLabel(const OutlineFont& font, double x, double y, double z, double scale, double angle, double ax,
-                   double ay, double az, const std::string& text) {
-  glPushMatrix();
-  glTranslated(x, y, z);
-  if (angle != 0.0) glRotated(angle, ax, ay, az);
-  glScaled(scale, scale, scale);
-  font.drawCentered(text);
-  glPopMatrix();
-}

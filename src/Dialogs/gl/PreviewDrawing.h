@@ -20,7 +20,3 @@ void drawRegionTriangles(const quivex_sample& sample, int highlightedRegion,
 void drawObjectSurfaces(const SampleObject& object, bool wireFrame);
 // The dashed black outline of the sample's root cell.
 void drawDashedRootCube(const quivex_sample& sample);
-// One tick label: at (x, y, z), turned about the given axis (angle 0: not turned) and
-// scaled, centred.
-void drawTickLabel(const OutlineFont& font, double x, double y, double z, double scale, double angle, double ax,
-                   double ay, double az, const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "Displays/EnergyDensityMap.h"
 #include "Displays/GLSurface.h"
 #include "Displays/gl/OutlineFont.h"
 #include "Displays/gl/SceneDrawing.h"
@@ -17,15 +18,15 @@ namespace {
 constexpr GLfloat kEnergyTexels[8 * 3] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
                                           0, 1, 1, 0, 0, 1, 1, 0, 1, 0.96f, 0.96f, 0.96f};
 
-void drawFlatMesh(const TriangleList& triangles, double aspect) {
+void drawFlatMesh(const TriangleList& triangles, const FlatMapWindow& window) {
   glPushMatrix();
   glColor3f(1, 1, 1);
   glEnable(GL_TEXTURE_1D);
-  // The map fills the unit height and the width of the aspect, whatever the view
-  // projection set before.
+  // The map, in the unit square, fills the view's height or width in its middle,
+  // whatever the view projection set before.
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glOrtho(0, aspect, 0, 1, -100, 100);
+  glOrtho(window.left, window.right, window.bottom, window.top, -100, 100);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glBegin(GL_TRIANGLES);
@@ -65,7 +66,7 @@ void Display_Energy_DensityGL::drawIsoSurfaceScene() {
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
   glPopMatrix();
   const OptionsDisplay& display = settings()->display;
-  if (sample() && display.sampleColouring != SampleInvisible) drawSample(*sample(), display);
+  if (sample() && display.sampleColouring != SampleInvisible) drawSample(*sample(), display, camera());
   if (drawsAxes() && sample()) drawAxes(camera(), 0.25, mainViewFont());
   glDisable(GL_LIGHTING);
   glPopMatrix();
@@ -99,7 +100,7 @@ void Display_Energy_DensityGL::draw(DrawTarget& target) {
 
   const GLuint texture = makeColourScaleTexture(kEnergyTexels, 8);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (matrix() && flat) drawFlatMesh(shown().flatTriangles, aspect);
+  if (matrix() && flat) drawFlatMesh(shown().flatTriangles, flatMapWindow(aspect, flatMapAspect(*matrix(), mode)));
   if (matrix() && mode == ProjectionSum) drawIsoSurfaceScene();
   target.gl->swapBuffers();
   glDeleteTextures(1, &texture);

@@ -7,6 +7,7 @@
 #include "Displays/CameraSteps.h"
 #include "Displays/GLSurface.h"
 #include "Displays/IntensityImage.h"
+#include "Displays/TrajectoryScene.h"
 #include "Displays/gl/OutlineFont.h"
 #include "Displays/gl/SceneDrawing.h"
 #include "Options/DisplaySettings.h"
@@ -37,20 +38,15 @@ void drawWireFrame(const TriangleList& surface) {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-// The colour bar with the limits at its ends, at the right of the view.
+// The colour bar with the limits beside its ends, at the right of the view.
 void drawScaleLegend(int width, int height, double minimum, double maximum) {
   beginLegendProjection(width, height);
   glDisable(GL_TEXTURE_1D);
   glColor3d(0.0, 0.0, 0.0);
-  glTranslated(5.75, 0.0, -20.0);
-  glPushMatrix();
-  glTranslated(1.0, -6.0, 0.0);
-  drawCenteredText(mainViewFont(), "%.2f", minimum);
-  glPopMatrix();
-  glPushMatrix();
-  glTranslated(1.0, 6.0, 0.0);
-  drawCenteredText(mainViewFont(), "%.2f", maximum);
-  glPopMatrix();
+  const std::vector<LegendLabel> labels = {{-6.0, formatLabel("%.2f", minimum)}, {6.0, formatLabel("%.2f", maximum)}};
+  const LegendLayout layout = legendLayout(width, height, 0.3, widestText(labels, mainViewFont()));
+  glTranslated(layout.barX, 0.0, -20.0);
+  drawLegendTexts(layout, labels, mainViewFont());
   drawFramedColourBar(0.25, 6.0, 0.05);
 }
 
@@ -67,7 +63,14 @@ void Display_IntensityGL::draw(DrawTarget& target) {
   glEnable(GL_COLOR_MATERIAL);
   glDepthFunc(GL_LEQUAL);
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  camera().projectionMode = options.displayMode == IntensityFlat ? 1 : 0;
+  // A change between "Projection" and "Flat" aims the camera at the map again: the
+  // distance means another size in each.
+  const int projection = options.displayMode == IntensityFlat ? 1 : 0;
+  if (camera().projectionMode != projection) {
+    camera().projectionMode = projection;
+    setSize(w, h);
+    frameTheMap();
+  }
   const double maximum = image() ? image()->maximumValue() : 0.0;
   const double minimum = image() ? image()->minimumValue() : 0.0;
   // A zero or negative maximum gives no depth: the projection floors it.

@@ -56,14 +56,19 @@ void Display_Trajectories::draw(DrawTarget& target) {
   glEnable(GL_LIGHTING);
   applyModelView(camera());
 
-  if (sample_) drawSample(*sample_, display);
+  if (sample_) drawSample(*sample_, display, camera());
   glDisable(GL_LIGHTING);
   const scan_point* point = scanPoint_.get();
   if (point && point->state.load() == ScanPointDone) drawTrajectories();
 
   glDisable(GL_DEPTH_TEST);
-  if (display.displayValue1 && sample_) drawAxes(camera(), 0.25, mainViewFont());
-  if (display.displayValue2 && point) drawEnergyLegend(width(), height(), point->energy, mainViewFont());
+  const bool legend = display.displayValue2 && point;
+  if (display.displayValue1 && sample_) {
+    std::vector<LabelBox> keepClear;
+    if (legend) keepClear.push_back(energyLegendBox(width(), height(), point->energy, mainViewFont()));
+    drawAxes(camera(), 0.25, mainViewFont(), keepClear);
+  }
+  if (legend) drawEnergyLegend(width(), height(), point->energy, mainViewFont());
   glPopMatrix();
   target.gl->swapBuffers();
 }

@@ -63,11 +63,17 @@ double OutlineFont::textWidth(const std::string& text) const {
 }
 
 void OutlineFont::drawCentered(const std::string& text) const {
+  glPushMatrix();
+  glTranslated(-textWidth(text) / 2.0, 0.0, 0.0);
+  draw(text);
+  glPopMatrix();
+}
+
+void OutlineFont::draw(const std::string& text) const {
   if (!ready() || text.empty()) return;
   glPushMatrix();
   glPushAttrib(GL_LIST_BIT);
   glListBase(listBase_);
-  glTranslated(-textWidth(text) / 2.0, 0.0, 0.0);
   glCallLists(static_cast<int>(text.size()), GL_UNSIGNED_BYTE, reinterpret_cast<const unsigned char*>(text.data()));
   glPopAttrib();
   glPopMatrix();

@@ -29,6 +29,8 @@ class OutlineFont {
   // The text centred horizontally on the current position, in a pushed matrix and
   // list state.
   void drawCentered(const std::string& text) const;
+  // The text starting at the current position, in a pushed matrix and list state.
+  void draw(const std::string& text) const;
 
  private:
   unsigned firstList_ = 0;

@@ -2,6 +2,11 @@
 // OpenGL drawing shared by the trajectory display, the energy-density display and the
 // dialog previews: camera steps, the sample, the axes, the energy legend, wire cubes.
 
+#include <string>
+#include <vector>
+
+#include "Displays/ScreenLabels.h"
+
 class CTriangle;
 class OctTreeNode;
 class OptionsDisplay;
@@ -32,13 +37,28 @@ void drawFramedColourBar(double halfWidth, double halfHeight, double border);
 void emitTriangle(const CTriangle& triangle);
 // The twelve edges of a cube centred on the origin.
 void drawWireCube(double edge);
-// The sample's triangles by the display options, and after a wire frame the oct-tree
-// cells. Leaves lighting as it found it only for the wire frame, which turns it off.
-void drawSample(const quivex_sample& sample, const OptionsDisplay& display);
+// The sample's triangles by the display options, the substrate's box under its surface
+// (in a flat side view, its section through the pan centre), and after a wire frame
+// the oct-tree cells. Leaves lighting as it found it only for the wire frame, which
+// turns it off.
+void drawSample(const quivex_sample& sample, const OptionsDisplay& display, const ViewTransform& camera);
 // Every cell below node as a red wire box.
 void drawOctTreeBoxes(const OctTreeNode& node);
-// Labelled black ticks around the pan centre, spanning distance x factor.
-void drawAxes(const ViewTransform& camera, double factor, const OutlineFont& font);
+// Labelled black ticks around the pan centre, spanning distance x factor; returns the
+// labels placed on the screen.
+std::vector<PlacedLabel> drawAxes(const ViewTransform& camera, double factor, const OutlineFont& font,
+                                  const std::vector<LabelBox>& keepClear = {});
+// Labels of scene points for the current matrices and viewport, written flat on the
+// screen in the current colour (see layOutLabels); returns those placed.
+std::vector<PlacedLabel> drawSceneLabels(const std::vector<LabelRequest>& requests, const OutlineFont& font,
+                                         const std::vector<LabelBox>& keepClear = {});
+// A legend's texts at their heights beside a colour bar laid out by legendLayout, in
+// the legend projection moved to the bar's centre, in the current colour.
+void drawLegendTexts(const LegendLayout& layout, const std::vector<LegendLabel>& labels, const OutlineFont& font);
+// The widest of the texts, in em.
+double widestText(const std::vector<LegendLabel>& labels, const OutlineFont& font);
 // The energy colour scale with its labels at the right of a width x height view, in its
 // own projection.
 void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font);
+// The pixels that legend covers.
+LabelBox energyLegendBox(int width, int height, double beamEnergy, const OutlineFont& font);
