@@ -208,7 +208,8 @@ TEST(CrossSectionDatabaseElement, FlatTablesInterpolateAsTheRecordsDo) {
   for (int i = 0; i < 200; ++i) probabilities.push_back(uniform(random) * 1.1);
   for (std::size_t i = 0; i < records.size(); ++i)
     for (double r : probabilities)
-      expectClose(loaded.angleAt(i, r), tableInterpolate(records[i], r), "record " + std::to_string(i) + " r " + std::to_string(r));
+      expectClose(loaded.angleAt(i, r), tableInterpolate(records[i], r),
+                  "record " + std::to_string(i) + " r " + std::to_string(r));
 
   std::vector<double> testEnergies = {0.01, 0.05, 0.07, 1.0, 1.3, 29.0, 30.0, 45.0};
   for (int i = 0; i < 100; ++i) testEnergies.push_back(0.05 * std::pow(600.0, uniform(random)));

@@ -60,14 +60,9 @@ class CrossSectionDatabaseElement {
 
   const EnergyPoint* energyPoints() const { return energyPoints_.data(); }
 
-  // Each bracket is exactly bracketLow's; logEnergy is log(energy).
+  // The bracket is exactly bracketLow's; logEnergy is log(energy).
   std::size_t bracketEnergy(double energy, double logEnergy) const {
     return energyIndex_.bracket(energies_, energy, logEnergy);
-  }
-  std::size_t bracketAngle(std::size_t record, double r) const {
-    const AngleRecord& angles = angleRecords_[record];
-    const AnglePoint* points = anglePoints_.data() + angles.first;
-    return angles.index.bracketBy(angles.count, r, r, [points](std::size_t i) { return points[i].x; });
   }
   // The record's angle at cumulative probability r, linear in r between its pairs.
   double angleAt(std::size_t record, double r) const {
