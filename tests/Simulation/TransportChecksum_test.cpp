@@ -173,8 +173,9 @@ TEST(TransportChecksum, BulkRunsAgreeWithTheReferenceWithinTheirNoise) {
        393.89, 167.0, 0.0},
       {{"Au 20 keV", "Au", CrossSectionMottInterpolation, 20.0, false, 1000, 0}, 0.49200, 0.00158, 15.6166, 0.0166,
        442.56, 291.0, 0.0},
-      {{"Cu 5 keV, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 2000, 0}, 0.30456, 0.00146, 3.43119,
-       0.00610, 98.214, 43.0, 0.10286},
+      // Two runs of 100 000 (seeds 101 and 404) pooled: they differ more than the others.
+      {{"Cu 5 keV, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 2000, 0}, 0.30124, 0.00103, 3.43378,
+       0.00434, 98.485, 43.0, 0.10151},
   };
   for (const Reference& ref : references) {
     SCOPED_TRACE(ref.run.name);
