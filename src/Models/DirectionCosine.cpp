@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Models/NormalizeVector.h"
+#include "Models/SinCos.h"
 #include "Options/OptionsPhysicModel.h"
 
 namespace {
@@ -12,10 +13,11 @@ namespace {
 struct Turn {
   double a, b, c;
   Turn(double theta, double phi) {
-    const double sinTheta = std::sin(theta);
-    a = sinTheta * std::cos(phi);
-    b = sinTheta * std::sin(phi);
-    c = std::cos(theta);
+    double sinTheta, sinPhi, cosPhi;
+    sinCos(theta, sinTheta, c);
+    sinCos(phi, sinPhi, cosPhi);
+    a = sinTheta * cosPhi;
+    b = sinTheta * sinPhi;
   }
 };
 
@@ -52,14 +54,17 @@ void directionLowney(double theta, double phi, double direction[3]) {
   if (s <= 1e-6) {
     setAlongZ(t, direction);
   } else {
-    const double tt = t.a * w + s * t.c;
-    direction[0] = (tt * u + t.b * v) / s;
-    direction[1] = (tt * v - t.b * u) / s;
+    const double inverseS = 1.0 / s;
+    const double tt = (t.a * w + s * t.c) * inverseS;
+    const double bs = t.b * inverseS;
+    direction[0] = tt * u + bs * v;
+    direction[1] = tt * v - bs * u;
     direction[2] = w * t.c - t.a * s;
   }
-  const double length =
-      std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
-  if (std::fabs(length - 1.0) > 1e-5) normalizeVector(direction);
+  // |length - 1| > 1e-5, compared on the squared length: (1 +- 1e-5)^2.
+  const double lengthSquared =
+      direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2];
+  if (lengthSquared > 1.0000200001 || lengthSquared < 0.9999800001) normalizeVector(direction);
 }
 
 void directionVarletBug(double theta, double phi, double direction[3]) {

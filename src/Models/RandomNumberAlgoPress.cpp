@@ -114,13 +114,17 @@ void refill(PressSharedState& state, ThreadBlock& block) {
     // is computed at once; this keeps the time under the lock short.
     int32_t* x = block.values;
     std::copy(state.history, state.history + 55, x);
-    for (int n = 55; n < 55 + kBlockSize; n += 24) {
-      const int runEnd = std::min(n + 24, 55 + kBlockSize);
-      for (int k = n; k < runEnd; ++k) {
-        int32_t v = x[k - 55] - x[k - 24];
-        x[k] = v < 0 ? v + static_cast<int32_t>(kBig) : v;
-      }
-    }
+    // Whole runs have a fixed length, which lets the compiler compute several values
+    // of a run at once.
+    const auto next = [x](int k) {
+      const int32_t v = x[k - 55] - x[k - 24];
+      x[k] = v < 0 ? v + static_cast<int32_t>(kBig) : v;
+    };
+    constexpr int kEnd = 55 + kBlockSize;
+    int n = 55;
+    for (; n + 24 <= kEnd; n += 24)
+      for (int k = 0; k < 24; ++k) next(n + k);
+    for (; n < kEnd; ++n) next(n);
     std::copy(x + kBlockSize, x + kBlockSize + 55, state.history);
     block.size = kBlockSize;
   }
@@ -130,23 +134,34 @@ void refill(PressSharedState& state, ThreadBlock& block) {
 
 }  // namespace
 
+// Out of line, so that a draw from a full block saves no registers: the table build
+// and a refill, under the lock.
+__attribute__((noinline)) void RandomNumberAlgoPress::takeBlock() {
+  ThreadBlock& block = threadBlock;
+  thread_local ReturnOnThreadExit returnOnExit;
+  (void)returnOnExit;
+  PressSharedState& state = sharedState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (storedSeed_ < 0 || !state.initialised) {
+    buildTable(state, storedSeed_);
+    storedSeed_ = 1;
+  }
+  if (block.cursor >= block.size || block.epoch != tableEpoch.value.load(std::memory_order_relaxed)) {
+    refill(state, block);
+  }
+}
+
 double RandomNumberAlgoPress::next() {
   ThreadBlock& block = threadBlock;
+  // A draw from a full, current block, the usual case, in straight code.
+  if (storedSeed_ >= 0 && block.cursor < block.size && block.epoch == tableEpoch.value.load(std::memory_order_relaxed)) {
+    const double value = static_cast<double>(blockStart(block)[block.cursor++]) * kFactor;
+    if (value >= 1e-8) return value;
+  }
   for (;;) {
     if (storedSeed_ < 0 || block.cursor >= block.size ||
         block.epoch != tableEpoch.value.load(std::memory_order_relaxed)) {
-      thread_local ReturnOnThreadExit returnOnExit;
-      (void)returnOnExit;
-      PressSharedState& state = sharedState();
-      std::lock_guard<std::mutex> guard(state.lock);
-      if (storedSeed_ < 0 || !state.initialised) {
-        buildTable(state, storedSeed_);
-        storedSeed_ = 1;
-      }
-      if (block.cursor >= block.size ||
-          block.epoch != tableEpoch.value.load(std::memory_order_relaxed)) {
-        refill(state, block);
-      }
+      takeBlock();
     }
     const double value = static_cast<double>(blockStart(block)[block.cursor++]) * kFactor;
     if (value >= 1e-8) return value;

@@ -23,5 +23,7 @@ class RandomNumberAlgoPress final : public IRandomNumberAlgo {
   static void resetSharedStateForTests();
 
  private:
+  void takeBlock();
+
   int storedSeed_ = 0;
 };

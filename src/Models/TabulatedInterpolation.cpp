@@ -50,89 +50,71 @@ double interpolateEnergy(double energy, double energyLow, double energyHigh, dou
 
 namespace {
 
-// log(E) and the energy bracket of the element and energy last asked on this thread:
-// the transport asks for the same energy once per element for the cross section and
-// again for the angle. The log depends on the energy alone, the bracket on both.
+using EnergyPoint = CrossSectionDatabaseElement::EnergyPoint;
+
+// log(E), the energy bracket and E's place in it in log-log of the element and energy
+// last asked on this thread: the transport asks for the same energy once per element
+// for the cross section and again for the angle. The log depends on the energy alone,
+// the bracket and place on both.
 struct EnergyLookup {
   double logEnergy;
   std::size_t lo;
+  double fraction;  // (ln E - ln E_lo) / (ln E_hi - ln E_lo)
 };
 
-EnergyLookup lookUpEnergy(const CrossSectionDatabaseElement& element, double energy) {
+const EnergyLookup& lookUpEnergy(const CrossSectionDatabaseElement& element, double energy) {
   thread_local double lastEnergy = std::numeric_limits<double>::quiet_NaN();
-  thread_local double lastLog = std::numeric_limits<double>::quiet_NaN();
   thread_local uint64_t lastTables = 0;  // tableSerial of the bracket, 0 for none
-  thread_local std::size_t lastLo = 0;
+  thread_local EnergyLookup last{std::numeric_limits<double>::quiet_NaN(), 0, 0.0};
   if (!(energy == lastEnergy)) {
     lastEnergy = energy;
-    lastLog = std::log(energy);
+    last.logEnergy = std::log(energy);
     lastTables = 0;
   }
   const uint64_t tables = element.tableSerial();
   if (tables == 0 || lastTables != tables) {
     lastTables = tables;
-    lastLo = element.bracketEnergy(energy, lastLog);
+    last.lo = element.bracketEnergy(energy, last.logEnergy);
+    const EnergyPoint& low = element.energyPoints()[last.lo];
+    last.fraction = (last.logEnergy - low.logEnergy) * low.inverseLogStep;
   }
-  return {lastLog, lastLo};
+  return last;
 }
 
-// interpolateEnergy in log-log with the logarithms already at hand (those of the
-// values only where they are positive), the same operations in the same order.
-template <typename LogLow, typename LogHigh>
-double interpolateLogLog(double energy, double logEnergy, std::size_t lo, const CrossSectionDatabaseElement& element,
-                         double valueLow, double valueHigh, LogLow logValueLowOf, LogHigh logValueHighOf) {
-  const std::vector<double>& energies = element.getEnergies();
-  const double energyLow = energies[lo];
-  const double energyHigh = energies[lo + 1];
-  if (energy > 0.0 && energyLow > 0.0 && energyHigh > 0.0 && valueLow > 0.0 && valueHigh > 0.0) {
-    const double logEnergyLow = element.getLogEnergies()[lo];
-    const double logEnergyHigh = element.getLogEnergies()[lo + 1];
-    if (logEnergyHigh == logEnergyLow) return valueLow;
-    const double logValueLow = logValueLowOf();
-    return std::exp(logValueLow + (logEnergy - logEnergyLow) * (logValueHighOf() - logValueLow) /
-                                      (logEnergyHigh - logEnergyLow));
-  }
-  return linear(energy, energyLow, energyHigh, valueLow, valueHigh);
-}
-
-double recordAngle(const CrossSectionDatabaseElement& element, std::size_t record, double r) {
-  const CrossSectionInfo& info = *element.getRecords()[record];
-  const std::size_t lo = element.bracketAngle(record, r);
-  return linear(r, info.x[lo], info.x[lo + 1], info.y[lo], info.y[lo + 1]);
+// Whether interpolateEnergy takes the log-log branch for these energies and values.
+bool logLogUsable(double energy, const EnergyPoint* e, double valueLow, double valueHigh) {
+  return energy > 0.0 && e[0].energy > 0.0 && e[1].energy > 0.0 && valueLow > 0.0 && valueHigh > 0.0;
 }
 
 }  // namespace
 
 double energyInterpolateTotal(const CrossSectionDatabaseElement& element, double energy, EnergyScale scale) {
-  const std::vector<double>& energies = element.getEnergies();
-  const std::vector<CrossSectionInfo*>& records = element.getRecords();
   if (scale != EnergyScale::LogLog) {
+    const std::vector<double>& energies = element.getEnergies();
     const std::size_t lo = bracketLow(energies, energy);
-    return interpolateEnergy(energy, energies[lo], energies[lo + 1], records[lo]->totalCrossSection,
-                             records[lo + 1]->totalCrossSection, scale);
+    const EnergyPoint* e = element.energyPoints() + lo;
+    return linear(energy, e[0].energy, e[1].energy, e[0].total, e[1].total);
   }
-  const EnergyLookup lookup = lookUpEnergy(element, energy);
-  const double logEnergy = lookup.logEnergy;
-  const std::size_t lo = lookup.lo;
-  const std::vector<double>& logTotals = element.getLogTotals();
-  return interpolateLogLog(
-      energy, logEnergy, lo, element, records[lo]->totalCrossSection, records[lo + 1]->totalCrossSection,
-      [&] { return logTotals[lo]; }, [&] { return logTotals[lo + 1]; });
+  const EnergyLookup& lookup = lookUpEnergy(element, energy);
+  const EnergyPoint* e = element.energyPoints() + lookup.lo;
+  if (!logLogUsable(energy, e, e[0].total, e[1].total)) return linear(energy, e[0].energy, e[1].energy, e[0].total, e[1].total);
+  // Equal logarithms of two energies: no slope (interpolateEnergy's case).
+  if (e[0].inverseLogStep == 0.0) return e[0].total;
+  return std::exp(e[0].logTotal + (lookup.logEnergy - e[0].logEnergy) * e[0].logTotalSlope);
 }
 
 double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double energy, double r, EnergyScale scale) {
-  const std::vector<double>& energies = element.getEnergies();
   if (scale != EnergyScale::LogLog) {
-    const std::size_t lo = bracketLow(energies, energy);
-    return interpolateEnergy(energy, energies[lo], energies[lo + 1], recordAngle(element, lo, r),
-                             recordAngle(element, lo + 1, r), scale);
+    const std::size_t lo = bracketLow(element.getEnergies(), energy);
+    const EnergyPoint* e = element.energyPoints() + lo;
+    return linear(energy, e[0].energy, e[1].energy, element.angleAt(lo, r), element.angleAt(lo + 1, r));
   }
-  const EnergyLookup lookup = lookUpEnergy(element, energy);
-  const double logEnergy = lookup.logEnergy;
-  const std::size_t lo = lookup.lo;
-  const double angleLow = recordAngle(element, lo, r);
-  const double angleHigh = recordAngle(element, lo + 1, r);
-  return interpolateLogLog(
-      energy, logEnergy, lo, element, angleLow, angleHigh, [&] { return std::log(angleLow); },
-      [&] { return std::log(angleHigh); });
+  const EnergyLookup& lookup = lookUpEnergy(element, energy);
+  const EnergyPoint* e = element.energyPoints() + lookup.lo;
+  const double angleLow = element.angleAt(lookup.lo, r);
+  const double angleHigh = element.angleAt(lookup.lo + 1, r);
+  if (!logLogUsable(energy, e, angleLow, angleHigh)) return linear(energy, e[0].energy, e[1].energy, angleLow, angleHigh);
+  if (e[0].inverseLogStep == 0.0) return angleLow;
+  // exp(ln a_lo + f (ln a_hi - ln a_lo)) with one logarithm instead of two.
+  return angleLow * std::exp(lookup.fraction * std::log(angleHigh / angleLow));
 }

@@ -172,6 +172,9 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
     if (!std::isfinite(a[k]) || !std::isfinite(b[k])) return;
   const double fullLength = std::sqrt(squaredDistance(a.x, b.x, 3));
   if (!(fullLength > 0)) return;
+  // Most steps of a trajectory start and end in one cell: all of it goes there,
+  // without clipping or walking.
+  if (layout == GridCartesian && depositInOneCell(a, b, fullLength * rate)) return;
   Vec3 u{{(b[0] - a[0]) / fullLength, (b[1] - a[1]) / fullLength, (b[2] - a[2]) / fullLength}};
 
   bool inside = false;
@@ -194,6 +197,24 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
     walkCylindric(a, u, length, rate);
   else
     walkSpheric(a, u, length, rate);
+}
+
+bool EnergyMatrixCalculator::depositInOneCell(const Vec3& a, const Vec3& b, double energy) {
+  const double lower[3] = {xmin, ymin, zmin};
+  const double upper[3] = {xmax, ymax, zmax};
+  const double inverse[3] = {inverseDx, inverseDy, inverseDz};
+  const int count[3] = {nx, ny, nz};
+  int index[3];
+  for (int k = 0; k < 3; ++k) {
+    // Ends outside, on a face, or so close to 0 that the clipping would push them,
+    // are left to the walk.
+    if (!(a[k] > lower[k] && a[k] < upper[k] && b[k] > lower[k] && b[k] < upper[k])) return false;
+    if ((a[k] != 0 && lower[k] + a[k] == lower[k]) || (b[k] != 0 && lower[k] + b[k] == lower[k])) return false;
+    index[k] = cellIndex(a[k] - lower[k], inverse[k]);
+    if (index[k] != cellIndex(b[k] - lower[k], inverse[k]) || index[k] >= count[k]) return false;
+  }
+  addToCell(index[0], index[1], index[2], energy);
+  return true;
 }
 
 void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double length, double rate) {

@@ -31,6 +31,9 @@ class EnergyMatrixCalculator {
   bool clipSlab(Vec3& a, Vec3& b, const Vec3& u, int axis, double lo, double hi) const;
   bool clipCircle(Vec3& a, Vec3& b, const Vec3& u) const;
   bool clipSphere(Vec3& a, Vec3& b, const Vec3& u) const;
+  // Adds energy to the cell holding both ends of a segment lying inside the grid; false
+  // (nothing added) when they are not in one cell.
+  bool depositInOneCell(const Vec3& a, const Vec3& b, double energy);
   void walkCartesian(const Vec3& a, const Vec3& u, double length, double rate);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
   void walkSpheric(const Vec3& a, const Vec3& u, double length, double rate);

@@ -286,7 +286,8 @@ double computeStepLength(TrajectoryContext& context, const electron_trajectory& 
     path = 1.0 / (1.0 / ionisationPath + 1.0 / elasticPath + 1.0 / plasmonPath);
   }
   // Some generators can return exactly 0; the flight stays finite without a redraw.
-  const double r = std::fmax(context.random().next(), std::numeric_limits<double>::denorm_min());
+  const double drawn = context.random().next();
+  const double r = drawn >= std::numeric_limits<double>::denorm_min() ? drawn : std::numeric_limits<double>::denorm_min();
   const double s = -path * std::log(r);
   kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;
   return s;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
@@ -163,5 +166,66 @@ TEST(CrossSectionDatabaseElement, ReloadedTablesAreBracketedAfresh) {
     EXPECT_DOUBLE_EQ(energyInterpolateTotal(loaded, energy, EnergyScale::LogLog), expected);
     // x runs 0 .. 1 and y 0 .. 4 pi in every record: the angle is the same at any energy.
     EXPECT_DOUBLE_EQ(energyInterpolateAngle(loaded, energy, 0.5, EnergyScale::LogLog), 3.14 * 2);
+  }
+}
+
+// The transport reads the tables in a flat layout with precomputed slopes and
+// logarithms; it must give what interpolating the records themselves gives, to
+// rounding: inside and outside the energies, at and between the pairs, beyond the
+// ends of a record, on a flat run of x, and with a zero angle (no log-log there).
+TEST(CrossSectionDatabaseElement, FlatTablesInterpolateAsTheRecordsDo) {
+  TempDir dir;
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const std::vector<double> energies = {0.05, 0.1, 0.35, 1.0, 2.5, 7.0, 20.0, 30.0};
+  std::vector<CrossSectionInfo> records;
+  std::string contents;
+  for (double e : energies) {
+    CrossSectionInfo info;
+    info.energy = e;
+    info.totalCrossSection = 1e-3 * (1.0 + 3.0 / e + 0.1 * std::sin(e));
+    double x = 0.0, y = e == 1.0 ? 0.0 : 1e-4;  // one record starts at a zero angle
+    for (int i = 0; i < 40; ++i) {
+      info.x.push_back(x);
+      info.y.push_back(y);
+      if (i != 20) x += 0.05 * uniform(random) + 1e-6;  // pairs 20 and 21 share x
+      y += 0.2 * uniform(random);
+    }
+    std::ostringstream out;
+    info.write(out);
+    contents += out.str();
+    records.push_back(info);
+  }
+  CrossSectionDatabaseElement loaded;
+  loaded.loadElement(dir.write("CS_29.bin", contents));
+
+  const auto expectClose = [](double got, double want, const std::string& what) {
+    EXPECT_NEAR(got, want, 1e-13 * std::fabs(want) + 1e-300) << what;
+  };
+  std::vector<double> probabilities = {-0.05, 0.0, 1.2, 2.0};
+  for (const CrossSectionInfo& info : records)
+    for (double x : info.x) probabilities.push_back(x);
+  for (int i = 0; i < 200; ++i) probabilities.push_back(uniform(random) * 1.1);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (double r : probabilities)
+      expectClose(loaded.angleAt(i, r), tableInterpolate(records[i], r),
+                  "record " + std::to_string(i) + " r " + std::to_string(r));
+
+  std::vector<double> testEnergies = {0.01, 0.05, 0.07, 1.0, 1.3, 29.0, 30.0, 45.0};
+  for (int i = 0; i < 100; ++i) testEnergies.push_back(0.05 * std::pow(600.0, uniform(random)));
+  for (double e : testEnergies) {
+    const std::size_t lo = bracketLow(energies, e);
+    for (EnergyScale scale : {EnergyScale::LogLog, EnergyScale::Linear}) {
+      const std::string what = "E " + std::to_string(e) + (scale == EnergyScale::LogLog ? " log-log" : " linear");
+      expectClose(energyInterpolateTotal(loaded, e, scale),
+                  interpolateEnergy(e, energies[lo], energies[lo + 1], records[lo].totalCrossSection,
+                                    records[lo + 1].totalCrossSection, scale),
+                  what);
+      for (double r : {0.0, 0.3, 0.77, 1.0})
+        expectClose(energyInterpolateAngle(loaded, e, r, scale),
+                    interpolateEnergy(e, energies[lo], energies[lo + 1], tableInterpolate(records[lo], r),
+                                      tableInterpolate(records[lo + 1], r), scale),
+                    what + " r " + std::to_string(r));
+    }
   }
 }

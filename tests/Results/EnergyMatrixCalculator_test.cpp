@@ -89,6 +89,9 @@ TEST(EnergyMatrixCalculator, CartesianWalks) {
        {{{5, 5, 5}, 1e-8}, {{5, 5, 6}, 0.5000000001 - 1e-8}}},
       {"outside the box", {-20, 0.5, 0.5}, {-6, 0.5, 0.5}, {}},
       {"within one cell", {0.25, 0.25, 0.25}, {0.75, 0.5, 0.25}, {{{5, 5, 5}, std::hypot(0.5, 0.25)}}},
+      // Coordinates lost beside the grid's lower bound are pushed to 1e-8: both ends
+      // land on one point, in no cell.
+      {"two ends pushed onto one point", {-1e-14, 0.5, 0.5}, {-1e-15, 0.5, 0.5}, {}},
       // A start on a boundary moving to smaller indices leaves that cell with nothing.
       {"from a boundary downwards", {0.5, 0.5, 2.0}, {0.5, 0.5, 0.5}, {{{5, 5, 6}, 1}, {{5, 5, 5}, 0.5}}},
       {"end on a boundary", {0.5, 0.5, 0.5}, {0.5, 0.5, 2.0}, {{{5, 5, 5}, 0.5}, {{5, 5, 6}, 1}}},

@@ -3,11 +3,14 @@
 // give the same draws in the same order and the same numbers. A change here means
 // the physics of a run changed, not only its speed. (The Cu case with secondaries
 // changed once on purpose: secondaries born below copper's energy floor used to fly
-// on gaining energy; they now stay where they are born.)
+// on gaining energy; they now stay where they are born. All four changed once by
+// rounding, when the elastic tables, the direction update and the sine and cosine
+// were rewritten for speed; the test below shows the physics stayed.)
 
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,10 +48,23 @@ struct Outcome {
   int transmitted = 0;
   int64_t points = 0;
   int64_t secondaries = 0;
+  int primariesBackscattered = 0;
+  int64_t elastic = 0;                  // elastic events of the primaries
+  double backscatteredEnergySum = 0.0;  // keV, primaries
+  int leftBelow50eV = 0;                // electrons leaving through the top below 50 eV
 };
 
 void addElectron(Checksum& sum, Outcome& outcome, const electron_trajectory& electron) {
   const trajectory_collision& last = *electron.collisions.back();
+  if ((electron.flags & TrajectoryBackscattered) && last.energy < 0.05) ++outcome.leftBelow50eV;
+  if (!(electron.flags & TrajectorySecondary)) {
+    for (const trajectory_collision* c : electron.collisions)
+      if (c->type == 0) ++outcome.elastic;
+    if (electron.flags & TrajectoryBackscattered) {
+      ++outcome.primariesBackscattered;
+      outcome.backscatteredEnergySum += last.energy;
+    }
+  }
   sum.add(last.x);
   sum.add(last.y);
   sum.add(last.z);
@@ -76,7 +92,7 @@ struct Case {
 // One thread, the default models (the Press generator among them, whose shared
 // table is rebuilt from the seed first) except the cross sections where the case
 // says so. Secondaries, when made, are followed in the order they were queued.
-Outcome run(const Case& c) {
+Outcome run(const Case& c, int32_t seed = 20161) {
   Scene scene;
   scene.options.physicModel.reset();
   scene.options.physicModel.totalCrossSectionModel = c.crossSectionModel;
@@ -95,7 +111,7 @@ Outcome run(const Case& c) {
     scene.options.physicModel.maxSecondaryOrder = 2;
   }
   RandomNumberAlgoPress::resetSharedStateForTests();
-  TrajectoryContext& context = scene.configure(20161);
+  TrajectoryContext& context = scene.configure(seed);
   trajtest::DepositTally deposits;
   Checksum sum;
   Outcome outcome;
@@ -121,10 +137,10 @@ TEST(TransportChecksum, SeededBulkRunsKeepTheirExactOutcomes) {
 #endif
   if (!std::filesystem::is_directory(trajtest::mottFolder())) GTEST_SKIP() << "Mott data not built";
   const Case cases[] = {
-      {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x9082c002b4ddc104ull},
-      {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0x3d2b025ec79e1c53ull},
-      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x97a3222879866c53ull},
-      {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0x8c918e41f27745faull},
+      {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x43bbe98a28c47a70ull},
+      {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0x8df3cfd2bbb53429ull},
+      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x0f1158d614bcafdbull},
+      {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0xe923c500ef2dfa9cull},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c);
@@ -134,6 +150,49 @@ TEST(TransportChecksum, SeededBulkRunsKeepTheirExactOutcomes) {
                 outcome.secondaries);
     EXPECT_EQ(outcome.checksum, c.expected) << c.name;
     EXPECT_EQ(outcome.transmitted, 0) << c.name << ": bulk target";
+  }
+}
+
+// The pinned outcomes above change with any rounding of the models' arithmetic; the
+// physics must not. The same runs with more electrons agree within their statistical
+// error with figures measured on 100 000 primaries of the engine as it was before a
+// speed change rewrote the arithmetic (bench_outcomes, bench/README.md): backscatter
+// coefficient, mean backscattered energy, elastic events per primary and secondary
+// yield, each within four standard errors of the difference.
+TEST(TransportChecksum, BulkRunsAgreeWithTheReferenceWithinTheirNoise) {
+  if (!std::filesystem::is_directory(trajtest::mottFolder())) GTEST_SKIP() << "Mott data not built";
+  struct Reference {
+    Case run;
+    double eta, etaError;
+    double backscatteredEnergy, backscatteredEnergyError;  // keV, mean of the backscattered
+    double elastic, elasticDeviation;                        // per primary, and its spread
+    double delta;                                            // below-50-eV yield, with secondaries
+  };
+  const Reference references[] = {
+      {{"Cu 20 keV", "Cu", CrossSectionMottInterpolation, 20.0, false, 2000, 0}, 0.30509, 0.00146, 13.7754, 0.0224,
+       393.89, 167.0, 0.0},
+      {{"Au 20 keV", "Au", CrossSectionMottInterpolation, 20.0, false, 1000, 0}, 0.49200, 0.00158, 15.6166, 0.0166,
+       442.56, 291.0, 0.0},
+      // Two runs of 100 000 (seeds 101 and 404) pooled: they differ more than the others.
+      {{"Cu 5 keV, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 2000, 0}, 0.30124, 0.00103, 3.43378,
+       0.00434, 98.485, 43.0, 0.10151},
+  };
+  for (const Reference& ref : references) {
+    SCOPED_TRACE(ref.run.name);
+    const Outcome outcome = run(ref.run, 4242);
+    const double n = ref.run.electrons;
+    const double eta = outcome.primariesBackscattered / n;
+    EXPECT_NEAR(eta, ref.eta, 4 * std::hypot(std::sqrt(ref.eta * (1 - ref.eta) / n), ref.etaError));
+    // The spread of the backscattered energy is a quarter to a third of its mean.
+    const double meanEnergy = outcome.backscatteredEnergySum / outcome.primariesBackscattered;
+    EXPECT_NEAR(meanEnergy, ref.backscatteredEnergy,
+                4 * std::hypot(0.33 * ref.backscatteredEnergy / std::sqrt(outcome.primariesBackscattered),
+                               ref.backscatteredEnergyError));
+    EXPECT_NEAR(outcome.elastic / n, ref.elastic, 4 * ref.elasticDeviation / std::sqrt(n));
+    if (ref.run.secondaries) {
+      const double delta = outcome.leftBelow50eV / n;
+      EXPECT_NEAR(delta, ref.delta, 4 * std::sqrt(ref.delta / n + ref.delta / 1e5));
+    }
   }
 }
 

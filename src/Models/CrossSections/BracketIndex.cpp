@@ -25,8 +25,3 @@ void BracketIndex::build(const std::vector<double>& table, Scale scale, int buck
         static_cast<uint32_t>(std::upper_bound(table.begin(), table.end(), value) - table.begin());
   }
 }
-
-std::size_t BracketIndex::searchWindow(const std::vector<double>& table, double value, std::size_t from,
-                                       std::size_t to) {
-  return static_cast<std::size_t>(std::upper_bound(table.begin() + from, table.begin() + to, value) - table.begin());
-}

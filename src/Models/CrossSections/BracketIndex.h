@@ -24,29 +24,48 @@ class BracketIndex {
   // linear scale and log(value) on a logarithmic one.
   // Inline: the transport asks it several times per elastic event.
   std::size_t bracket(const std::vector<double>& table, double value, double coordinate) const {
+    const double* entries = table.data();
+    return bracketBy(table.size(), value, coordinate, [entries](std::size_t i) { return entries[i]; });
+  }
+
+  // The same for a table of count entries read through entry(i), for tables whose
+  // values lie interleaved with other fields.
+  template <typename Entry>
+  std::size_t bracketBy(std::size_t count, double value, double coordinate, Entry entry) const {
     const double t = (coordinate - origin_) * scale_;
-    if (!(t >= 0.0 && t < buckets_)) return bracketLow(table, value);
-    const auto b = static_cast<std::size_t>(t);
-    const std::size_t from = start_[b];
-    const std::size_t to = start_[b + 3];
-    std::size_t high;
-    if (to - from <= kCountedWindow) {
+    std::size_t from = 0, to = count;
+    bool counted = false;
+    if (t >= 0.0 && t < buckets_) {
+      const auto b = static_cast<std::size_t>(t);
+      from = start_[b];
+      to = start_[b + 3];
+      counted = to - from <= kCountedWindow;
+    }
+    std::size_t high = from;
+    if (counted) {
       // Counting the entries not above value gives upper_bound's position in a sorted
       // run, without the branches a search mispredicts.
-      const double* entries = table.data();
-      high = from;
-      for (std::size_t i = from; i < to; ++i) high += !(value < entries[i]);
+      for (std::size_t i = from; i < to; ++i) high += !(value < entry(i));
     } else {
-      high = searchWindow(table, value, from, to);
+      // upper_bound over [from, to).
+      std::size_t n = to - from;
+      while (n > 0) {
+        const std::size_t half = n / 2;
+        if (!(value < entry(high + half))) {
+          high += half + 1;
+          n -= half + 1;
+        } else {
+          n = half;
+        }
+      }
     }
     if (high == 0) return 0;
-    return std::min(high - 1, table.size() - 2);
+    return std::min(high - 1, count - 2);
   }
 
  private:
   // Windows up to this many entries are counted rather than searched.
   static constexpr std::size_t kCountedWindow = 16;
-  static std::size_t searchWindow(const std::vector<double>& table, double value, std::size_t from, std::size_t to);
 
   double origin_ = 0.0;  // coordinate of the first entry
   double scale_ = 0.0;   // buckets per unit of coordinate

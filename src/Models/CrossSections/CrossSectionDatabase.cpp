@@ -12,11 +12,6 @@ CrossSectionDatabase::~CrossSectionDatabase() {
   for (auto& slot : elements_) delete slot.exchange(nullptr);
 }
 
-const CrossSectionDatabaseElement* CrossSectionDatabase::getElement(int z) const {
-  if (z < 0 || z >= kSlots) return nullptr;
-  return elements_[static_cast<size_t>(z)].load(std::memory_order_acquire);
-}
-
 void CrossSectionDatabase::loadElement(int z, const ElementData& element) {
   if (z < 0 || z >= kSlots) throw quivex_error(19, "No database slot for atomic number " + std::to_string(z));
   if (holds(z)) return;  // a published element is never replaced while workers may read it

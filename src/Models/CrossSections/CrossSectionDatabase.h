@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
@@ -21,7 +22,11 @@ class CrossSectionDatabase {
 
   // The loaded element of atomic number z, or null (never loaded, failed, or z
   // outside 0..149). Safe to call from workers while another thread loads.
-  const CrossSectionDatabaseElement* getElement(int z) const;
+  // Inline: the transport asks it for every element at every step.
+  const CrossSectionDatabaseElement* getElement(int z) const {
+    if (z < 0 || z >= kSlots) return nullptr;
+    return elements_[static_cast<std::size_t>(z)].load(std::memory_order_acquire);
+  }
   bool holds(int z) const { return getElement(z) != nullptr; }
 
   // Loads the element of atomic number z from the database's folder. The slot is

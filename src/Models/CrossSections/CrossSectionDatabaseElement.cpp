@@ -106,12 +106,36 @@ void CrossSectionDatabaseElement::prepareSearches() {
   static std::atomic<uint64_t> lastSerial{0};
   tableSerial_ = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
   energyIndex_.build(energies_, BracketIndex::Scale::Logarithmic, kEnergyBuckets);
-  angleIndexes_.assign(records_.size(), BracketIndex());
-  logEnergies_.clear();
-  logTotals_.clear();
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    angleIndexes_[i].build(records_[i]->x, BracketIndex::Scale::Linear, kAngleBuckets);
-    logEnergies_.push_back(logOrNaN(energies_[i]));
-    logTotals_.push_back(logOrNaN(records_[i]->totalCrossSection));
+  const std::size_t n = records_.size();
+  energyPoints_.assign(n, EnergyPoint());
+  for (std::size_t i = 0; i < n; ++i) {
+    EnergyPoint& point = energyPoints_[i];
+    point.energy = energies_[i];
+    point.logEnergy = logOrNaN(energies_[i]);
+    point.total = records_[i]->totalCrossSection;
+    point.logTotal = logOrNaN(point.total);
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    EnergyPoint& point = energyPoints_[i];
+    const EnergyPoint& next = energyPoints_[i + 1];
+    const double logStep = next.logEnergy - point.logEnergy;
+    point.inverseLogStep = std::isfinite(logStep) && logStep != 0.0 ? 1.0 / logStep : 0.0;
+    point.logTotalSlope = (next.logTotal - point.logTotal) * point.inverseLogStep;
+  }
+  angleRecords_.assign(n, AngleRecord());
+  anglePoints_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const CrossSectionInfo& record = *records_[i];
+    AngleRecord& angles = angleRecords_[i];
+    angles.first = anglePoints_.size();
+    angles.count = record.x.size();
+    angles.index.build(record.x, BracketIndex::Scale::Linear, kAngleBuckets);
+    for (std::size_t j = 0; j < record.x.size(); ++j) {
+      double slope = 0.0;
+      // Repeated abscissae carry no slope: the angle stays that of the first of them.
+      if (j + 1 < record.x.size() && record.x[j + 1] != record.x[j])
+        slope = (record.y[j + 1] - record.y[j]) / (record.x[j + 1] - record.x[j]);
+      anglePoints_.push_back({record.x[j], record.y[j], slope});
+    }
   }
 }

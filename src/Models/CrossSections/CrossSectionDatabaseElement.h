@@ -36,18 +36,42 @@ class CrossSectionDatabaseElement {
   const std::vector<double>& getEnergies() const { return energies_; }
   const std::vector<CrossSectionInfo*>& getRecords() const { return records_; }
 
-  // What the transport asks at every step, prepared by loadElement (records are
-  // never changed after it): the energy bracket, the angle bracket of one record, and
-  // the logarithms of the energies and total cross sections (NaN where not positive).
-  // Each bracket is exactly bracketLow's; logEnergy is log(energy).
+  // What the transport reads at every step, laid out flat by loadElement (records are
+  // never changed after it). Per energy: the energy, the total cross section, their
+  // logarithms (NaN where not positive) and what interpolating in log-log up to the
+  // next energy needs. Per record: its angle pairs with the slope to the next pair,
+  // side by side, so that a look-up touches one block of memory and divides nothing.
+  struct EnergyPoint {
+    double energy;
+    double logEnergy;
+    double total;
+    double logTotal;
+    // 1 / (ln E_next - ln E); 0 for the last energy and where the logarithms are equal
+    // or not finite.
+    double inverseLogStep;
+    // (ln total_next - ln total) * inverseLogStep.
+    double logTotalSlope;
+  };
+  struct AnglePoint {
+    double x;      // cumulative probability
+    double y;      // polar angle, radians
+    double slope;  // (y_next - y) / (x_next - x); 0 for the last pair and a flat run of x
+  };
+
+  const EnergyPoint* energyPoints() const { return energyPoints_.data(); }
+
+  // The bracket is exactly bracketLow's; logEnergy is log(energy).
   std::size_t bracketEnergy(double energy, double logEnergy) const {
     return energyIndex_.bracket(energies_, energy, logEnergy);
   }
-  std::size_t bracketAngle(std::size_t record, double r) const {
-    return angleIndexes_[record].bracket(records_[record]->x, r, r);
+  // The record's angle at cumulative probability r, linear in r between its pairs.
+  double angleAt(std::size_t record, double r) const {
+    const AngleRecord& angles = angleRecords_[record];
+    const AnglePoint* points = anglePoints_.data() + angles.first;
+    const AnglePoint& p =
+        points[angles.index.bracketBy(angles.count, r, r, [points](std::size_t i) { return points[i].x; })];
+    return p.y + (r - p.x) * p.slope;
   }
-  const std::vector<double>& getLogEnergies() const { return logEnergies_; }
-  const std::vector<double>& getLogTotals() const { return logTotals_; }
   // Process-wide unique number of the tables as last loaded (0 before a load): lets a
   // look-up cache tell a reloaded or newly allocated element from the one it saw.
   uint64_t tableSerial() const { return tableSerial_; }
@@ -55,11 +79,17 @@ class CrossSectionDatabaseElement {
  private:
   void prepareSearches();
 
+  struct AngleRecord {
+    std::size_t first = 0;  // its first pair in anglePoints_
+    std::size_t count = 0;
+    BracketIndex index;
+  };
+
   std::vector<double> energies_;
   std::vector<CrossSectionInfo*> records_;  // owned, one per energy
   BracketIndex energyIndex_;
-  std::vector<BracketIndex> angleIndexes_;  // one per record
-  std::vector<double> logEnergies_;
-  std::vector<double> logTotals_;
+  std::vector<EnergyPoint> energyPoints_;  // one per energy
+  std::vector<AngleRecord> angleRecords_;  // one per energy
+  std::vector<AnglePoint> anglePoints_;    // the pairs of every record, record after record
   uint64_t tableSerial_ = 0;
 };
