@@ -48,6 +48,12 @@ class SimulationRanger : public SimulationRangerAny {
   }
 
   const std::string& label() const { return label_; }
+  std::string rangeLabel() const override { return label_; }
+  std::size_t valueCount(std::size_t most) const override {
+    std::size_t count = 0;
+    for (Cursor cursor{begin_, false}; count <= most && inRange(cursor); advance(cursor)) ++count;
+    return count;
+  }
   const std::vector<unsigned>& targets() const { return targets_; }
   T begin() const { return begin_; }
   T end() const { return end_; }

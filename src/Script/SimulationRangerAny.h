@@ -3,7 +3,9 @@
 // dimension of some sample objects) and the sequence of values a RANGE gives it.
 // Entries keep their rangers so that tags can report the value each produced.
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class simulation_;
@@ -30,4 +32,9 @@ class SimulationRangerAny {
   // bound field of the given simulation cannot take (the limits a run checks), so
   // that a range is refused before any copy is made. Writes nothing.
   virtual void checkValues(simulation_* simulation) const = 0;
+  // How many values the sequence gives, counting no further than most + 1 (a range
+  // of a million tiny steps is refused without walking all of them).
+  virtual std::size_t valueCount(std::size_t most) const = 0;
+  // The range's name in messages ("RANGE ENERGY").
+  virtual std::string rangeLabel() const = 0;
 };

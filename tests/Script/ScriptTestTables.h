@@ -28,6 +28,8 @@ class FixedRanger : public SimulationRangerAny {
     return std::make_unique<FixedRanger>(value_, liveCount_);
   }
   void checkValues(simulation_*) const override {}
+  std::size_t valueCount(std::size_t) const override { return 1; }
+  std::string rangeLabel() const override { return "RANGE FIXED"; }
   double value() const { return value_; }
 
  private:
