@@ -152,6 +152,28 @@ TEST_F(Launcher, ScanPointsThatCannotBePreparedLeaveNoRecordAndNoFinishedState) 
   EXPECT_EQ(ui.messageCount(PassMsgStateChanged), 0);
 }
 
+// As on a machine out of threads: no worker can start, so no point is computed; the
+// run ends (it used to end as finished) and says so.
+TEST_F(Launcher, ARunWithoutThreadsEndsStoppedNamingThePointsLeft) {
+  CapturedLog log;
+  quivex_simulator simulator(&ui, false);
+  simulator.setMaxNbOfThread(2);
+  simulator.runtimeOptions().scanPointsPerThread = 1;
+  SimulationPtr simulation = standIn(simulator, 4, 10);
+  ThreadableItem::setThreadCreationFailsForTesting(true);
+  const quivex_error launched = simulator.runSimulation(simulation.get());
+  const bool left = leavesTheLauncher(simulator);
+  ThreadableItem::setThreadCreationFailsForTesting(false);
+  ASSERT_EQ(launched.code, ErrorNone);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+  EXPECT_EQ(simulation->data().getScanPointsDone(), 0);
+  EXPECT_EQ(simulation->data().getScanPointsFailed(), 4);
+  const auto told = ui.told();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, "4 of 4 scan point(s) could not be calculated: no thread could be created to calculate them");
+}
+
 TEST_F(Launcher, ARunKeepsItsWorkersAndEachTakesTheNextGroupWhenItsOwnIsDone) {
   quivex_simulator simulator(&ui, false);
   simulator.setMaxNbOfThread(3);
