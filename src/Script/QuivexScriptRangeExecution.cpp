@@ -135,8 +135,10 @@ std::string copyCountText(std::size_t copies) {
 }
 
 // Refuses, before the first copy, a command whose copies are too many or would take
-// too much memory, naming the count.
-void checkCopyCeiling(const std::vector<SimulationEntry>& oldEntries, const std::vector<RangerList>& working) {
+// too much memory, naming the count; each entry's number of copies otherwise.
+std::vector<std::size_t> checkCopyCeiling(const std::vector<SimulationEntry>& oldEntries,
+                                          const std::vector<RangerList>& working) {
+  std::vector<std::size_t> perEntry(oldEntries.size(), 0);
   std::size_t copies = 0;
   double bytes = 0.0;
   std::string label;
@@ -144,6 +146,7 @@ void checkCopyCeiling(const std::vector<SimulationEntry>& oldEntries, const std:
     if (!oldEntries[i].simulation || working[i].empty()) continue;
     if (label.empty()) label = working[i].front()->rangeLabel();
     const std::size_t entryCopies = copiesOfEntry(working[i]);
+    perEntry[i] = entryCopies;
     copies += entryCopies;
     const simulation_data& data = oldEntries[i].simulation->data();
     const double positions = static_cast<double>(data.inForcePositions.size() + data.definedPositions.size());
@@ -157,6 +160,7 @@ void checkCopyCeiling(const std::vector<SimulationEntry>& oldEntries, const std:
     throw QuivexScriptError(label + ": the " + std::to_string(copies) + " copies would need about " +
                             megabytes(bytes) + " MB (at most " + megabytes(kMostRangeCopyBytes) + " MB are allowed)");
   }
+  return perEntry;
 }
 
 }  // namespace
@@ -176,10 +180,11 @@ void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vecto
     if (!oldEntry.simulation) continue;
     for (const auto& range : command.ranges) working[i].push_back(createRanger(range, oldEntry).clone());
   }
-  // Counted first: checking the values walks every one of them.
-  checkCopyCeiling(oldEntries, working);
+  // Counted first, and only the values the copies take are checked: a range in step
+  // with a shorter one may hold billions more.
+  const std::vector<std::size_t> copies = checkCopyCeiling(oldEntries, working);
   for (std::size_t i = 0; i < oldEntries.size(); ++i)
-    for (const auto& ranger : working[i]) ranger->checkValues(oldEntries[i].simulation);
+    for (const auto& ranger : working[i]) ranger->checkValues(oldEntries[i].simulation, copies[i]);
   for (std::size_t i = 0; i < oldEntries.size(); ++i)
     if (oldEntries[i].simulation) rangeEntry(oldEntries[i], working[i], entries, simulations);
 }

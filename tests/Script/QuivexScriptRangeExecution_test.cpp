@@ -189,8 +189,9 @@ TEST_F(RangeExecutionTest, RangesWithoutValuesOrWithTooManyCopiesAreRefusedBefor
       {"RANGE ENERGY 1 10 0.00001;", "RANGE ENERGY: the command would make 1800002 copies (at most 100000 are allowed)"},
       {"RANGE ENERGY 1 10 1e-9;",
        "RANGE ENERGY: the command would make more than 10000000 copies (at most 100000 are allowed)"},
-      // Ranges of one command advance together: the shortest decides.
-      {"RANGE ENERGY 1 10 0.00001 && RANGE max_secondary_order 1 3 1;", ""},
+      // Ranges of one command advance together: the shortest decides, and only the
+      // values the copies take are walked.
+      {"RANGE ENERGY 1 10 1e-12 && RANGE max_secondary_order 1 3 1;", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
