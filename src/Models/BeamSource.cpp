@@ -56,10 +56,22 @@ void BeamSourceRandomizeDirection::uniformPointInDisc(double a, double& dx, doub
     dx = dy = 0.0;
     return;
   }
+  // The squares overflow for radii above about 1e154, and an infinite distance is never
+  // accepted: such pairs are measured without squaring (the draws stay the same).
+  const auto outside = [a](double x, double y) {
+    const double squares = x * x + y * y;
+    return std::isfinite(squares) ? std::sqrt(squares) > a : std::hypot(x, y) > a;
+  };
+  // Beyond half the largest double, 2a itself overflows: scale the unit offset instead.
+  const bool huge = !std::isfinite(2.0 * a);
+  const auto offset = [this, a, huge] {
+    const double r = generator_->next();
+    return huge ? a * (2.0 * r - 1.0) : 2.0 * a * r - a;
+  };
   do {
-    dx = 2.0 * a * generator_->next() - a;
-    dy = 2.0 * a * generator_->next() - a;
-  } while (std::sqrt(dx * dx + dy * dy) > a);
+    dx = offset();
+    dy = offset();
+  } while (outside(dx, dy));
 }
 
 void BeamSourceRandomizeDirection::recompute() {

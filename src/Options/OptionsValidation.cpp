@@ -38,8 +38,8 @@ ValueRange modelCodes(int32_t highest) { return ValueRange::from(0, highest); }
 // indices) are not listed.
 std::vector<OptionRow> makeOptionRows() {
   using O = const simulation_options&;
-  const ValueRange anyLength = ValueRange::finite("nm");
-  const ValueRange length = ValueRange::atLeast(0, "nm");
+  const ValueRange anyLength = ValueRange::from(-kLargestLength, kLargestLength, "nm");
+  const ValueRange length = ValueRange::from(0, kLargestLength, "nm");
   const ValueRange divisions = ValueRange::atLeast(1);
   std::vector<OptionRow> rows = {
       {{"randomNumberGenerator", modelCodes(RandomBoostLaggedFibonacci607)},
@@ -220,6 +220,16 @@ quivex_error checkOptionsUsable(const simulation_options& options) {
   for (const std::vector<double>& row : sensor.sensorMatrix.values)
     for (double value : row)
       if (!std::isfinite(value)) return refusal(invalidValueText("option sensorMatrix", value, ValueRange::finite()));
+  return quivex_error();
+}
+
+quivex_error checkScanPosition(double x, double y, double z, const std::string& where) {
+  const ValueRange coordinate = ValueRange::from(-kLargestLength, kLargestLength, "nm");
+  const char* const names[] = {"x", "y", "z"};
+  const double values[] = {x, y, z};
+  for (int axis = 0; axis < 3; ++axis)
+    if (!coordinate.contains(values[axis]))
+      return refusal(invalidValueText(where + " " + names[axis], values[axis], coordinate));
   return quivex_error();
 }
 

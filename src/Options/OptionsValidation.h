@@ -17,6 +17,13 @@ class simulation_options;
 // The highest beam energy (keV) that the elastic data the program builds covers.
 constexpr double kHighestBeamEnergy = 500.0;
 
+// The largest length (nm, 1 m) a run accepts for a position, a radius, a spacing or
+// a size. No sample an electron beam can scan is larger, and the sample's oct-tree
+// spans 20 times its largest coordinate: a beam or a scan point beyond this lies
+// nowhere in it. It also keeps the squares and sums the trajectories compute far from
+// overflow (a beam radius of 1e200 nm made the beam's sampling loop for ever).
+constexpr double kLargestLength = 1e9;
+
 // The range of one option field on its own. Relations between fields (minimum
 // energies below the beam energy, detector angles and filter bounds in order)
 // are checked by checkOptionsUsable only, since a script may set the fields in
@@ -39,6 +46,11 @@ std::string invalidOptionText(const OptionLimit& limit, double value);
 // size, a value that is not a finite number...) or two fields out of order.
 // Code 0 otherwise.
 quivex_error checkOptionsUsable(const simulation_options& options);
+
+// Code 7 naming the position when a scan point lies outside what a run can use: every
+// coordinate finite and within kLargestLength of the origin. `where` says which point
+// ("scan point 3"); code 0 otherwise.
+quivex_error checkScanPosition(double x, double y, double z, const std::string& where);
 
 // The same for the simulator's runtime options (threads, points per thread,
 // displayed trajectories).

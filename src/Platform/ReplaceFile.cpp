@@ -1,18 +1,24 @@
 #include "Platform/ReplaceFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace Platform {
 
 namespace {
+
+const char* const kTemporaryMark = ".tmp";
 
 // Creates a new, empty file beside path whose name no other writer uses; the
 // permissions follow the umask like those of a directly created file.
@@ -20,7 +26,7 @@ std::string createTemporaryBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
-        path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+        path + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
@@ -30,6 +36,46 @@ std::string createTemporaryBeside(const std::string& path) {
   }
   return std::string();
 }
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The process id of a temporary of file `name` ("<name>.tmp<pid>_<n>"), or 0 when entry
+// is no such temporary.
+pid_t temporaryOwner(const std::string& entry, const std::string& name) {
+  const std::string prefix = name + kTemporaryMark;
+  if (entry.compare(0, prefix.size(), prefix) != 0) return 0;
+  std::size_t i = prefix.size();
+  const std::size_t digits = i;
+  long pid = 0;
+  while (i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i])) && i - digits < 9)
+    pid = pid * 10 + (entry[i++] - '0');
+  if (i == digits || i >= entry.size() || entry[i] != '_' || i + 1 == entry.size()) return 0;
+  for (std::size_t k = i + 1; k < entry.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(entry[k]))) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// A save killed between creating its temporary and the rename leaves the temporary for
+// ever: those of processes that no longer exist are removed.
+void removeStaleTemporaries(const std::string& target) {
+  const std::string folder = folderOf(target);
+  const std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  DIR* directory = ::opendir(folder.c_str());
+  if (!directory) return;
+  while (const dirent* entry = ::readdir(directory)) {
+    const pid_t owner = temporaryOwner(entry->d_name, name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    std::remove((folder + "/" + entry->d_name).c_str());
+  }
+  ::closedir(directory);
+}
+
+std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 bool writeInPlace(const std::string& path, std::ios::openmode mode,
                   const std::function<void(std::ostream&)>& writer) {
@@ -44,12 +90,26 @@ bool writeInPlace(const std::string& path, std::ios::openmode mode,
 
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer) {
+  std::string failure;
+  return replaceFileContents(path, mode, writer, failure);
+}
+
+bool replaceFileContents(const std::string& path, std::ios::openmode mode,
+                         const std::function<void(std::ostream&)>& writer, std::string& failure) {
   std::string target = path;
   struct stat info {};
   const bool replacing = ::stat(path.c_str(), &info) == 0;
   if (replacing) {
-    if (S_ISDIR(info.st_mode)) return false;
-    if (!S_ISREG(info.st_mode)) return writeInPlace(path, mode | std::ios::out, writer);
+    if (S_ISDIR(info.st_mode)) {
+      failure = systemText(EISDIR);
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      errno = 0;
+      if (writeInPlace(path, mode | std::ios::out, writer)) return true;
+      failure = systemText(errno);
+      return false;
+    }
     // Replace the file a link points to, not the link.
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
       target = resolved;
@@ -57,29 +117,60 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
     }
   }
 
+  removeStaleTemporaries(target);
   const std::string temporary = createTemporaryBeside(target);
-  if (temporary.empty()) return false;
+  if (temporary.empty()) {
+    failure = systemText(errno);
+    return false;
+  }
   // The saved file keeps the permissions of the one it replaces.
   if (replacing) ::chmod(temporary.c_str(), info.st_mode & 07777);
   bool written = false;
+  int error = 0;
   try {
     std::ofstream out(temporary, mode | std::ios::out | std::ios::trunc);
+    errno = 0;
     if (out.is_open()) {
       writer(out);
       out.flush();
       written = !out.fail();
+      if (!written) error = errno;
       out.close();
-      written = written && !out.fail();
+      if (written && out.fail()) {
+        written = false;
+        error = errno;
+      }
+    } else {
+      error = errno;
     }
   } catch (...) {
     std::remove(temporary.c_str());
     throw;
   }
-  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    failure = systemText(error);
     std::remove(temporary.c_str());
     return false;
   }
   return true;
+}
+
+std::string saveTargetProblem(const std::string& path) {
+  if (path.empty()) return "no file name";
+  const std::string folder = folderOf(path);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return "the folder \"" + folder + "\" does not exist";
+  if (!S_ISDIR(info.st_mode)) return "\"" + folder + "\" is not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder \"" + folder + "\" is not writable (" + systemText(errno) + ")";
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return "\"" + path + "\" is a folder";
+    if (!S_ISREG(info.st_mode)) return "\"" + path + "\" is not a regular file";
+  }
+  return std::string();
 }
 
 }  // namespace Platform

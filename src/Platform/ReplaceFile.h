@@ -17,5 +17,15 @@ namespace Platform {
 // the temporary and passes through.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer);
+// The same, saying on failure what failed in the system's words ("No space left on
+// device", "Permission denied"...). Temporaries of earlier saves of the same file whose
+// process is gone (killed while saving) are removed first.
+bool replaceFileContents(const std::string& path, std::ios::openmode mode,
+                         const std::function<void(std::ostream&)>& writer, std::string& failure);
+
+// Why path cannot be saved, checked before the work that makes its contents: its folder
+// is missing, not a folder or not writable, or path names a folder or something that is
+// not a regular file. Empty when a save can be tried.
+std::string saveTargetProblem(const std::string& path);
 
 }  // namespace Platform

@@ -37,11 +37,11 @@ class OptionRanger : public SimulationRanger<typename Getter::value_type> {
     Assign()(field(*simulation), this->convertValue(value));
   }
 
-  void checkValues(simulation_* simulation) const override {
+  void checkValues(simulation_* simulation, std::size_t count) const override {
     const simulation_options& options = scriptInForceOptions(*simulation);
     const OptionLimit* limit = findOptionLimit(options, &Getter()(options));
     if (!limit) return;
-    this->forEachValue([&](T value) {
+    this->forEachValue(count, [&](T value) {
       if (!limit->range.contains(value))
         throw QuivexScriptError(this->label() + ": " + invalidOptionText(*limit, value));
     });

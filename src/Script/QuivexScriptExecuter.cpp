@@ -5,8 +5,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "Options/OptionsValidation.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
+#include "Platform/ReplaceFile.h"
 #include "Script/QuivexScriptDataAnalyse.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
@@ -100,6 +102,8 @@ void QuivexScriptExecuter::loadFile(const std::string& path) {
   quivex_simulator_rw reader(factory);
   std::vector<simulation_*> read;
   reader.open(path, fileNameExtension(scriptPathFileName(path)), read);
+  // A file holding nothing to run (a save made with no simulation) is not a load.
+  if (read.empty()) throw quivex_error(ErrorFileRead, "\"" + path + "\" holds no simulation");
   for (simulation_* simulation : read) {
     simulator_->simulations.push_back(simulation);
     entries_.emplace_back(simulation, path);
@@ -111,19 +115,27 @@ void QuivexScriptExecuter::loadFile(const std::string& path) {
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
   // Every entry's values are checked before the first run: a sweep holding one
   // value that no run can use runs nothing (the run itself refuses it the same way).
+  // The same for where each result goes: a result nobody can write is not worth computing.
   for (const SimulationEntry& entry : entries_) {
     const quivex_error refused = entry.simulation->data().checkValues(&simulator_->runtimeOptions());
     if (refused.code != ErrorNone) throw quivex_error(ErrorGeneric, refused.detail);
   }
+  for (const SimulationEntry& entry : entries_) checkSaveTarget(evaluateTaggedString(command.path, entry));
   for (SimulationEntry& entry : entries_) runAndSave(entry, command);
+}
+
+void QuivexScriptExecuter::checkSaveTarget(const std::string& name) {
+  if (name.empty()) throw quivex_error(ErrorNoFileName);
+  quivex_simulator_rw::checkSaveExtension(pathExtension(name), name);
+  const std::string problem = Platform::saveTargetProblem(name);
+  if (!problem.empty()) throw quivex_error(ErrorFileWrite, "cannot save \"" + name + "\": " + problem);
 }
 
 void QuivexScriptExecuter::runAndSave(const SimulationEntry& entry, const QuivexScriptCommandSim& command) {
   const std::string name = evaluateTaggedString(command.path, entry);
-  // Checked before running: a result nobody can write is not worth computing.
-  if (name.empty()) throw quivex_error(ErrorNoFileName);
+  // Checked again: an earlier entry's run may have taken the folder away.
+  checkSaveTarget(name);
   const std::string extension = pathExtension(name);
-  quivex_simulator_rw::checkSaveExtension(extension, name);
 
   const std::int64_t start = Platform::monotonicMilliseconds();
   QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3, "Start simulation: " + name);
@@ -137,6 +149,10 @@ void QuivexScriptExecuter::runAndSave(const SimulationEntry& entry, const Quivex
   SimulatorFactory<quivex_simulator> factory(*simulator_);
   quivex_simulator_rw writer(factory);
   writer.save({&simulation}, name, extension);
+  // What was calculated is kept, but a run with points left out is no success.
+  const std::string failures = simulation.data().failureReport();
+  if (!failures.empty())
+    throw quivex_error(ErrorGeneric, failures + "\nThe points that were calculated are saved in \"" + name + "\".");
 
   QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3,
                 "Simulation running time " + name + ": " + secondsText(Platform::monotonicMilliseconds() - start) +
@@ -151,6 +167,8 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandSet& command) {
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandAddScanPoint& command) {
+  const quivex_error refused = checkScanPosition(command.x, command.y, command.z, "scan point");
+  if (refused.code != ErrorNone) throw QuivexScriptError("ADD_SCANPOINT: " + refused.detail);
   for (SimulationEntry& entry : entries_)
     entry.simulation->data().inForcePositions.push_back({command.x, command.y, command.z});
 }
@@ -170,7 +188,12 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
     readScanPointFile(path, working, std::cout);
     ScanPositions replaced;
     replaced.reserve(working.size());
-    for (const std::vector<double>& p : working) replaced.push_back({p[0], p[1], p[2]});
+    for (const std::vector<double>& p : working) {
+      const std::string where = "scan point " + std::to_string(replaced.size() + 1) + " of " + path;
+      const quivex_error refused = checkScanPosition(p[0], p[1], p[2], where);
+      if (refused.code != ErrorNone) throw QuivexScriptError("IMPORT_SCANPOINTS: " + refused.detail);
+      replaced.push_back({p[0], p[1], p[2]});
+    }
     positions.swap(replaced);
   }
 }

@@ -39,6 +39,9 @@ class QuivexScriptExecuter : public QuivexScriptCommandRunner {
   // Loads the ".qvx" and ".sim" files of a folder, depth first, in listing order.
   void loadFolder(const std::string& path);
   void runAndSave(const SimulationEntry& entry, const QuivexScriptCommandSim& command);
+  // Refuses (quivex_error) a result name with no or a wrong extension, a missing or
+  // unwritable folder, or a name that is a folder or not a regular file.
+  static void checkSaveTarget(const std::string& name);
 
   std::vector<SimulationEntry> entries_;
   quivex_simulator* simulator_;

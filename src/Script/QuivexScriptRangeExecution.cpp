@@ -1,6 +1,8 @@
 #include "Script/QuivexScriptRangeExecution.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -110,6 +112,57 @@ void rangeEntry(const SimulationEntry& entry, const RangerList& rangers, std::ve
   }
 }
 
+// How many copies of its entry the rangers of one entry make: the shortest range,
+// refused when it gives none (a step of 0, or an end the step never reaches: every
+// entry would be dropped without a word).
+std::size_t copiesOfEntry(const RangerList& rangers) {
+  // Counting stops a little beyond the ceiling; the message then says "more than".
+  constexpr std::size_t kCountedAtMost = kMostRangeCopies * 100;
+  std::size_t copies = kCountedAtMost + 1;
+  for (const auto& ranger : rangers) {
+    const std::size_t count = ranger->valueCount(kCountedAtMost);
+    if (count == 0)
+      throw QuivexScriptError(ranger->rangeLabel() +
+                              ": the range gives 0 copies (a step of 0, or an end the step never reaches)");
+    copies = std::min(copies, count);
+  }
+  return copies;
+}
+
+std::string copyCountText(std::size_t copies) {
+  return copies > kMostRangeCopies * 100 ? "more than " + std::to_string(kMostRangeCopies * 100)
+                                         : std::to_string(copies);
+}
+
+// Refuses, before the first copy, a command whose copies are too many or would take
+// too much memory, naming the count; each entry's number of copies otherwise.
+std::vector<std::size_t> checkCopyCeiling(const std::vector<SimulationEntry>& oldEntries,
+                                          const std::vector<RangerList>& working) {
+  std::vector<std::size_t> perEntry(oldEntries.size(), 0);
+  std::size_t copies = 0;
+  double bytes = 0.0;
+  std::string label;
+  for (std::size_t i = 0; i < oldEntries.size(); ++i) {
+    if (!oldEntries[i].simulation || working[i].empty()) continue;
+    if (label.empty()) label = working[i].front()->rangeLabel();
+    const std::size_t entryCopies = copiesOfEntry(working[i]);
+    perEntry[i] = entryCopies;
+    copies += entryCopies;
+    const simulation_data& data = oldEntries[i].simulation->data();
+    const double positions = static_cast<double>(data.inForcePositions.size() + data.definedPositions.size());
+    bytes += static_cast<double>(entryCopies) * (kRangeCopyBaseBytes + kRangeCopyBytesPerPosition * positions);
+  }
+  if (copies > kMostRangeCopies)
+    throw QuivexScriptError(label + ": the command would make " + copyCountText(copies) + " copies (at most " +
+                            std::to_string(kMostRangeCopies) + " are allowed)");
+  if (bytes > kMostRangeCopyBytes) {
+    const auto megabytes = [](double value) { return std::to_string(static_cast<long long>(value / 1048576.0)); };
+    throw QuivexScriptError(label + ": the " + std::to_string(copies) + " copies would need about " +
+                            megabytes(bytes) + " MB (at most " + megabytes(kMostRangeCopyBytes) + " MB are allowed)");
+  }
+  return perEntry;
+}
+
 }  // namespace
 
 void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vector<SimulationEntry>& entries,
@@ -126,8 +179,12 @@ void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vecto
     SimulationEntry& oldEntry = oldEntries[i];
     if (!oldEntry.simulation) continue;
     for (const auto& range : command.ranges) working[i].push_back(createRanger(range, oldEntry).clone());
-    for (const auto& ranger : working[i]) ranger->checkValues(oldEntry.simulation);
   }
+  // Counted first, and only the values the copies take are checked: a range in step
+  // with a shorter one may hold billions more.
+  const std::vector<std::size_t> copies = checkCopyCeiling(oldEntries, working);
+  for (std::size_t i = 0; i < oldEntries.size(); ++i)
+    for (const auto& ranger : working[i]) ranger->checkValues(oldEntries[i].simulation, copies[i]);
   for (std::size_t i = 0; i < oldEntries.size(); ++i)
     if (oldEntries[i].simulation) rangeEntry(oldEntries[i], working[i], entries, simulations);
 }

@@ -4,6 +4,7 @@
 // The ranges of one command advance together and stop at the shortest; ranges
 // written as successive commands multiply.
 
+#include <cstddef>
 #include <vector>
 
 #include "Script/QuivexScriptCommand.h"
@@ -11,6 +12,17 @@
 #include "Simulation/simulation_.h"
 
 class simulation_;
+
+// The most simulations one RANGE or RANGE_SAMPLE command may leave (the sum over the
+// entries of their copies): a sweep larger than this is a typing mistake in the step
+// far more often than an intended run, and it filled the memory before any run began.
+constexpr std::size_t kMostRangeCopies = 100000;
+// The most memory (bytes) the copies may be estimated to take: a copy of a
+// simulation holds its options and sample (about 16 KiB) and its scan positions
+// (defined and in force, 48 bytes each).
+constexpr double kMostRangeCopyBytes = 4.0 * 1024 * 1024 * 1024;
+constexpr double kRangeCopyBaseBytes = 16.0 * 1024;
+constexpr double kRangeCopyBytesPerPosition = 48.0;
 
 // What RANGE needs of the simulator that holds the simulations.
 class QuivexScriptRangeSimulations {

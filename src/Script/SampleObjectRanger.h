@@ -47,8 +47,8 @@ class SampleRangerOf : public SimulationRanger<T> {
   }
 
   // Every target is looked up, once the range has a value, as a write would.
-  void checkValues(simulation_* simulation) const override {
-    this->forEachValue([&](T value) {
+  void checkValues(simulation_* simulation, std::size_t count) const override {
+    this->forEachValue(count, [&](T value) {
       for (unsigned index : this->targets()) {
         const std::string invalid = Field().findInvalidValue(*simulation, index, value);
         if (!invalid.empty()) throw QuivexScriptError(this->label() + ": " + invalid);

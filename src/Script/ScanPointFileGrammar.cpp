@@ -45,9 +45,11 @@ class ScanPointFileGrammar : public qi::grammar<Iterator, std::vector<Position>(
   qi::rule<Iterator, Position(), Skipper> coord;
 };
 
-bool isFolder(const std::string& path) {
+// Something that exists and is no regular file: a folder opens as a stream on Linux
+// and reads as empty, a FIFO blocks the script for ever, a device reads garbage.
+bool isNotRegularFile(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 // The text up to the first NUL, with the '\r' of every CRLF removed so that
@@ -66,9 +68,8 @@ std::string readFileText(std::istream& in) {
 void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions, std::ostream& messages) {
   const ScanPointFileGrammar grammar{QuivexScriptErrorHandler(messages)};
 
-  // A folder opens as a stream on Linux and would read as an empty file.
   std::ifstream in;
-  if (!isFolder(path)) in.open(path);
+  if (!isNotRegularFile(path)) in.open(path);
   if (!in.is_open()) throw QuivexScriptError("impossible_to_open_file:" + path);
   const std::string text = readFileText(in);
 

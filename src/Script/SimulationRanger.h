@@ -4,6 +4,7 @@
 // type, while the value does not pass end in the step's direction.
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -48,6 +49,12 @@ class SimulationRanger : public SimulationRangerAny {
   }
 
   const std::string& label() const { return label_; }
+  std::string rangeLabel() const override { return label_; }
+  std::size_t valueCount(std::size_t most) const override {
+    std::size_t count = 0;
+    for (Cursor cursor{begin_, false}; count <= most && inRange(cursor); advance(cursor)) ++count;
+    return count;
+  }
   const std::vector<unsigned>& targets() const { return targets_; }
   T begin() const { return begin_; }
   T end() const { return end_; }
@@ -59,11 +66,12 @@ class SimulationRanger : public SimulationRangerAny {
   bool currentInRange() const { return inRange(cursor_); }
   void advance() { advance(cursor_); }
 
-  // Calls f with every value of the sequence from begin, as applyNext would give
-  // them, without moving the current value.
+  // Calls f with the first count values of the sequence from begin, as applyNext
+  // would give them, without moving the current value.
   template <typename F>
-  void forEachValue(F f) const {
-    for (Cursor cursor{begin_, false}; inRange(cursor); advance(cursor)) f(cursor.value);
+  void forEachValue(std::size_t count, F f) const {
+    std::size_t given = 0;
+    for (Cursor cursor{begin_, false}; given < count && inRange(cursor); advance(cursor), ++given) f(cursor.value);
   }
 
   // A value converted to T for setValue; conversion errors name the range.

@@ -3,7 +3,9 @@
 // dimension of some sample objects) and the sequence of values a RANGE gives it.
 // Entries keep their rangers so that tags can report the value each produced.
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class simulation_;
@@ -26,8 +28,14 @@ class SimulationRangerAny {
   virtual void setValue(simulation_* simulation, const double& value) = 0;
   // Same class, range and targets, current value back at the beginning.
   virtual std::unique_ptr<SimulationRangerAny> clone() const = 0;
-  // Raises QuivexScriptError naming the first value of the whole sequence that the
-  // bound field of the given simulation cannot take (the limits a run checks), so
-  // that a range is refused before any copy is made. Writes nothing.
-  virtual void checkValues(simulation_* simulation) const = 0;
+  // Raises QuivexScriptError naming the first of the sequence's first count values
+  // (those the copies will take) that the bound field of the given simulation cannot
+  // take (the limits a run checks), so that a range is refused before any copy is
+  // made. Writes nothing.
+  virtual void checkValues(simulation_* simulation, std::size_t count) const = 0;
+  // How many values the sequence gives, counting no further than most + 1 (a range
+  // of a million tiny steps is refused without walking all of them).
+  virtual std::size_t valueCount(std::size_t most) const = 0;
+  // The range's name in messages ("RANGE ENERGY").
+  virtual std::string rangeLabel() const = 0;
 };

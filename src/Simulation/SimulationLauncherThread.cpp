@@ -48,7 +48,7 @@ int LaunchedScanPoint::execute(const boost::any& param) {
 void LaunchedScanPoint::abandon() { work->point()->state = ScanPointNew; }
 
 LaunchRecord::~LaunchRecord() {
-  for (ScanPointGroup* group : groups) delete group;
+  pool.reset();
   groups.clear();
   work.clear();
 }
@@ -112,15 +112,17 @@ void SimulationLauncherThread::launchSimulation(LaunchRecord* record) {
   param.runtime = &runtime;
   param.ui = simulator_->ui();
   simulation_data* data = &simulation->data();
-  for (auto& share : dealScanPoints(points, runtime.scanPointsPerThread, runtime.maxThreads)) {
-    auto* group = new ScanPointGroup(std::move(share), simulator_->threadItemCreator(),
-                                     [data](int32_t count) { data->addScanPointsFailed(count); });
-    record->groups.push_back(group);
-    if (group->item().start(boost::any(param), -1) != 0) {
-      QUIVEX_LOG(1, "A group of " + std::to_string(group->wrappers().size()) + " scan point(s) could not be started");
-      data->addScanPointsFailed(static_cast<int32_t>(group->wrappers().size()));
-    }
-  }
+  const auto addFailed = [data](int32_t count, const std::string& reason) { data->addScanPointsFailed(count, reason); };
+  for (auto& share : dealScanPoints(points, runtime.scanPointsPerThread, runtime.maxThreads))
+    record->groups.push_back(std::make_unique<ScanPointGroup>(std::move(share), addFailed));
+
+  auto& groups = record->groups;
+  record->pool = std::make_unique<WorkerPool>(
+      groups.size(), [&groups](std::size_t index, const boost::any& work, const std::function<bool()>& stop) {
+        groups[index]->run(work, stop);
+      });
+  const int started = record->pool->start(simulator_->threadItemCreator(), runtime.maxThreads, boost::any(param));
+  QUIVEX_LOG(3, "Worker threads started: " + std::to_string(started));
 }
 
 void SimulationLauncherThread::stopSimulation(simulation_* simulation) {
@@ -193,19 +195,26 @@ bool SimulationLauncherThread::markFinished() {
     simulation_data& data = simulation->data();
     std::lock_guard<std::recursive_mutex> recordLock(data.recordMutex());
     const int32_t count = data.getScanPointCount();
-    const int32_t ended = data.getScanPointsDone() + data.getScanPointsFailed();
-    if (ended >= count) {
-      simulation->setState(SimulationFinished);
-    } else if (simulation->getState() == SimulationRunning) {
-      // Every group gone while points are missing (an item whose thread could not be
-      // made): nothing will ever finish them, so the simulation ends here.
-      const auto& groups = entry.second->groups;
-      const bool groupsEnded = std::none_of(groups.begin(), groups.end(), [](ScanPointGroup* group) {
-        return group->item().isRunning() || group->item().isWaiting();
-      });
-      if (groupsEnded) {
-        QUIVEX_LOG(1, std::to_string(count - ended) + " scan point(s) ended without being calculated");
+    int32_t ended = data.getScanPointsDone() + data.getScanPointsFailed();
+    const bool running = simulation->getState() == SimulationRunning;
+    WorkerPool* pool = entry.second->pool.get();
+    if (running && ended < count && (!pool || !pool->isActive())) {
+      // Every worker gone while points are missing (no thread could be made for them):
+      // nothing will ever calculate them.
+      data.addScanPointsFailed(count - ended, "no thread could be created to calculate them");
+      ended = count;
+    }
+    if (ended >= count && simulation->getState() != SimulationFinished) {
+      const int32_t failed = data.getScanPointsFailed();
+      if (failed == 0) {
         simulation->setState(SimulationFinished);
+      } else {
+        // A run with points left uncalculated is not a finished run: it stops and says so.
+        const std::string text = data.failureReport();
+        QUIVEX_LOG(1, text);
+        simulation->setState(SimulationStopRequested);
+        // Told, not asked: the launcher holds its locks and must not wait for an answer.
+        simulator_->ui()->tellUser(text, "Error");
       }
     }
     if (simulation->getState() == SimulationRunning) somethingRuns = true;

@@ -1,13 +1,14 @@
 #pragma once
 // Turns a validated simulation into running work and watches it to the end. Adding a
-// simulation creates its scan points, deals them into groups and queues one managed
-// thread item per group. The launcher's own thread marks simulations finished, drops
+// simulation creates its scan points, deals them into groups and starts a pool of at
+// most maxThreads workers that calculate the groups. The launcher's own thread marks
+// simulations finished (or, when points failed, stopped with a report), drops
 // those no longer running or paused (one last status and passMsg(1) each), counts the
 // running time and reports progress about once a cycle.
 //
 // Lock order: the launcher's mutex, then a simulation record's mutex, then the thread
 // manager's and the items' mutexes (records are deleted under the launcher's mutex,
-// waiting for their groups). Workers never take the launcher's mutex.
+// waiting for their workers). Workers never take the launcher's mutex.
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 
 #include "Simulation/IExecutable.h"
 #include "Simulation/ThreadableItemGroup.h"
+#include "Simulation/WorkerPool.h"
 
 class ScanPointWork;
 class ThreadableItem;
@@ -44,13 +46,14 @@ using ScanPointGroup = ThreadableItemGroup<LaunchedScanPoint>;
 // What the launcher keeps of one launched simulation.
 struct LaunchRecord {
   explicit LaunchRecord(simulation_* simulation) : simulation(simulation) {}
-  // Deletes the groups in order (each dequeued, or stopped and waited for), then the
-  // scan-point handles they used.
+  // Stops the workers and waits for them, then deletes the groups and the scan-point
+  // handles they used.
   ~LaunchRecord();
   LaunchRecord(const LaunchRecord&) = delete;
   LaunchRecord& operator=(const LaunchRecord&) = delete;
 
-  std::list<ScanPointGroup*> groups;
+  std::vector<std::unique_ptr<ScanPointGroup>> groups;
+  std::unique_ptr<WorkerPool> pool;
   std::vector<std::unique_ptr<ScanPointWork>> work;
   simulation_* simulation;
 };
@@ -102,7 +105,8 @@ class SimulationLauncherThread : public IExecutable {
   bool stopRequested();
   // Sleeps up to ms, less when woken.
   void pause(int ms);
-  // Pass 1 of a cycle: marks finished simulations; true when one runs.
+  // Pass 1 of a cycle: marks finished simulations, and stopped those whose points
+  // failed (reporting how many and why); true when one runs.
   bool markFinished();
   // Pass 2: drops every record whose simulation is neither running nor paused.
   void dropEnded();

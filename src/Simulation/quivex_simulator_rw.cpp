@@ -144,8 +144,10 @@ void quivex_simulator_rw::openInputFile(std::ifstream& in, const std::string& pa
 
 void quivex_simulator_rw::saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer) {
   if (path.empty()) throw quivex_error(ErrorNoFileName);
-  const bool written = Platform::replaceFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer);
-  if (!written) throw quivex_error(ErrorFileOpen, "the file could not be written: \"" + path + "\"");
+  std::string failure;
+  const bool written =
+      Platform::replaceFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer, failure);
+  if (!written) throw quivex_error(ErrorFileWrite, "the file could not be written: \"" + path + "\" (" + failure + ")");
 }
 
 void quivex_simulator_rw::save(const std::vector<simulation_*>& simulations, const std::string& path,

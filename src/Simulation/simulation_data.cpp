@@ -173,6 +173,10 @@ quivex_error checkUsable(const simulation_options& options, const quivex_sample&
     std::string message;
     if (!sample.checkObjectValues(message)) usable = quivex_error(ErrorValidityCheckFailed, message);
   }
+  for (std::size_t i = 0; usable.code == ErrorNone && i < inForcePositions.size(); ++i) {
+    const ScanPosition& p = inForcePositions[i];
+    usable = checkScanPosition(p[0], p[1], p[2], "scan point " + std::to_string(i + 1));
+  }
   return usable;
 }
 
@@ -208,6 +212,7 @@ void simulation_data::createScanPoints() {
     scanPointCount_ = 0;
     scanPointsDone_ = 0;
     scanPointsFailed_ = 0;
+    failureReason_.clear();
   }
   // Waits for the swap manager: never with the mutex held.
   owner_->removeAllScanPoints();
@@ -308,9 +313,22 @@ int32_t simulation_data::getScanPointsFailed() const {
   return scanPointsFailed_;
 }
 
-void simulation_data::addScanPointsFailed(int32_t count) {
+void simulation_data::addScanPointsFailed(int32_t count, const std::string& reason) {
   Lock lock(mutex_);
   scanPointsFailed_ += count;
+  if (failureReason_.empty()) failureReason_ = reason;
+}
+
+std::string simulation_data::getFailureReason() const {
+  Lock lock(mutex_);
+  return failureReason_;
+}
+
+std::string simulation_data::failureReport() const {
+  Lock lock(mutex_);
+  if (scanPointsFailed_ == 0) return std::string();
+  return std::to_string(scanPointsFailed_) + " of " + std::to_string(scanPointCount_) +
+         " scan point(s) could not be calculated: " + (failureReason_.empty() ? "unknown reason" : failureReason_);
 }
 
 void simulation_data::setCoefficients(double backscatteredCoefficient, double secondaryYield) {

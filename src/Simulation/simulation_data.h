@@ -102,10 +102,15 @@ class simulation_data : public ScanPointOwner {
   void setScanPointCount(int32_t count);
   int32_t getScanPointsDone() const;
   void setScanPointsDone(int32_t count);
-  // Points a worker could not finish (its calculation threw); the launcher finishes
-  // a simulation when done + failed reaches the scan-point count.
+  // Points a worker could not finish (its calculation threw, or no thread was left to
+  // calculate them); the launcher ends a simulation when done + failed reaches the
+  // scan-point count. The first reason given is kept for the report of the run.
   int32_t getScanPointsFailed() const;
-  void addScanPointsFailed(int32_t count);
+  void addScanPointsFailed(int32_t count, const std::string& reason = std::string());
+  std::string getFailureReason() const;
+  // "3 of 200000 scan point(s) could not be calculated: std::bad_alloc"; empty when
+  // none failed.
+  std::string failureReport() const;
   void setNbTrajectoriesKept(int32_t count);
   double getBackscatteredCoefficient() const;
   double getSecondaryYield() const;
@@ -156,6 +161,7 @@ class simulation_data : public ScanPointOwner {
   int32_t scanPointCount_ = 0;
   int32_t scanPointsDone_ = 0;
   int32_t scanPointsFailed_ = 0;
+  std::string failureReason_;
   ClonePtr<simulation_results> results_;
   ThreadableItemInterfaceCreator* creator_;
   ClonePtr<simulation_options> inForceOptions_;

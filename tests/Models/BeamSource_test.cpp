@@ -159,3 +159,17 @@ TEST(BeamSource, ConvergentBeamStartsInTheWiderAperture) {
   EXPECT_LE(largest, aperture);
   EXPECT_GT(largest, 0.98 * aperture);
 }
+
+// Offsets whose squares overflow (radius above about 1e154) or whose doubled radius
+// does (above half the largest double) are still measured: the sampling ends.
+TEST(BeamSource, HugeUniformRadiiStillAcceptAPointInTheDisc) {
+  for (double radius : {1e200, 1e308}) {
+    SCOPED_TRACE(radius);
+    ScriptedRandomNumberGenerator generator{0.75, 0.5, 0.75, 0.5};  // (a/2, 0) twice
+    BeamSourceRandomizeDirection source(BeamUniform, kRootCell, generator);
+    const Vector3 start = source.startPoint(radius, 0.0, 0.0, 0.0, 0.0);
+    EXPECT_EQ(generator.draws(), 4u);
+    EXPECT_DOUBLE_EQ(start.x, radius / 2);
+    EXPECT_EQ(start.y, 0.0);
+  }
+}

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <ostream>
-#include <sys/stat.h>
+#include <string>
 
 #include "support/TempDir.h"
 
@@ -51,4 +55,57 @@ TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
                std::runtime_error);
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A save killed between making its temporary and renaming it leaves the temporary:
+// the next save of that file removes those whose process is gone, and only those.
+TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfGoneProcesses) {
+  TempDir dir;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  const std::string stale = dir.write("a.txt.tmp" + gone + "_0", "half");
+  const std::string living = dir.write("a.txt.tmp1_3", "another process saving");
+  const std::string otherFile = dir.write("b.txt.tmp" + gone + "_0", "half of b");
+  const std::string notOne = dir.write("a.txt.tmp" + gone + "_x", "a user's file");
+  ASSERT_TRUE(write(dir.file("a.txt"), "whole"));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  for (const std::string& kept : {living, otherFile, notOne}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  EXPECT_EQ(readWholeFile(dir.file("a.txt")), "whole");
+}
+
+TEST(ReplaceFile, FailuresSayWhatTheSystemSaid) {
+  TempDir dir;
+  const auto failure = [](const std::string& path) {
+    std::string why;
+    const bool written = Platform::replaceFileContents(path, std::ios::out,
+                                                       [](std::ostream& out) { out << std::string(1 << 16, 'x'); }, why);
+    return written ? std::string("written") : why;
+  };
+  EXPECT_EQ(failure("/dev/full"), "No space left on device");
+  EXPECT_EQ(failure(dir.file("missing/a.txt")), "No such file or directory");
+  EXPECT_EQ(failure(dir.path()), "Is a directory");
+}
+
+TEST(ReplaceFile, SaveTargetsAreCheckedBeforeTheWork) {
+  TempDir dir;
+  dir.write("file.txt", "x");
+  std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string problem;
+  } cases[] = {
+      {dir.file("new.qvx"), ""},
+      {dir.file("file.txt"), ""},
+      {"relative-name-in-the-working-folder.qvx", ""},
+      {dir.file("missing/a.qvx"), "the folder \"" + dir.file("missing") + "\" does not exist"},
+      {dir.file("file.txt/a.qvx"), "\"" + dir.file("file.txt") + "\" is not a folder"},
+      {dir.file("folder"), "\"" + dir.file("folder") + "\" is a folder"},
+      {dir.file("pipe"), "\"" + dir.file("pipe") + "\" is not a regular file"},
+      {"", "no file name"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Platform::saveTargetProblem(c.path), c.problem) << c.path;
 }

@@ -119,7 +119,9 @@ TEST(ConsoleEntry, TheScriptEndsAtANulAndCrlfReadsAsLf) {
   // The rest of the message shows no carriage return.
   result = console.runScript("SET ENERGY 5;\r\nLOAD \"a.sim;\r\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "Error! Expecting \"\"\" here: \"\"Error! Expecting <path> here: \" \"a.sim;\n\"");
+  EXPECT_EQ(result.out,
+            "Error! Expecting \"\"\" at line 2, column 1 here: \"\"Error! Expecting <path> at line 2, column 5 here: "
+            "\" \"a.sim;\n\"");
 }
 
 TEST(ConsoleEntry, WithoutEntriesCommandsDoNothing) {

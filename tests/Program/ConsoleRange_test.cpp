@@ -139,14 +139,25 @@ TEST(ConsoleRange, UnusableRangesEndTheScriptWithTheirReason) {
   }
 }
 
-TEST(ConsoleRange, ARangeWithoutValuesLeavesNothingToRun) {
+TEST(ConsoleRange, RangesWithoutValuesOrWithTooManyCopiesAreRefusedNamingTheCount) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  for (bool swapping : {false, true}) {
-    const ConsoleResult result =
-        console.runScript(std::string("LOAD ./base.sim; ") + kPositions + "RANGE ENERGY 1 2 0; SIM out.qvx;", swapping);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+  const struct {
+    const char* range;
+    const char* message;
+  } cases[] = {
+      {"RANGE ENERGY 1 2 0;",
+       "RANGE ENERGY: the range gives 0 copies (a step of 0, or an end the step never reaches)"},
+      {"RANGE ENERGY 1 10 0.00001;",
+       "RANGE ENERGY: the command would make 900001 copies (at most 100000 are allowed)"},
+  };
+  for (const auto& c : cases) {
+    for (bool swapping : {false, true}) {
+      const ConsoleResult result =
+          console.runScript(std::string("LOAD ./base.sim; ") + kPositions + c.range + " SIM out.qvx;", swapping);
+      EXPECT_EQ(result.status, 1) << result.out << result.err;
+      EXPECT_EQ(result.out, c.message);
+      EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+    }
   }
 }

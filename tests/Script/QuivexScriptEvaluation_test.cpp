@@ -247,9 +247,9 @@ TEST(QuivexScriptEvaluation, DeepNestingIsASyntaxErrorNotACrash) {
     uncompiled_expression result;
     std::ostringstream messages;
     EXPECT_FALSE(parseExpressionText(nested(depth), result, messages));
-    // The 201st parenthesis is where the levels run out.
+    // The 201st parenthesis is where the levels run out; 80 characters of the rest show.
     const std::string expected =
-        "Error! Expecting <expression nested at most 200 deep> here: \"" + nested(depth).substr(201) + "\"";
+        "Error! Expecting <expression nested at most 200 deep> here: \"" + nested(depth).substr(201, 80) + "...\"";
     EXPECT_TRUE(messages.str() == expected) << depth << ": " << messages.str().substr(0, 120);
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -94,7 +95,7 @@ TEST(QuivexScriptGrammar, SyntaxErrorsNameTheExpectedElementAndTheRestOfTheText)
        R"(Error! Expecting <range begin value> here: " 2*$(foo) 1 1;")"},
       {"LOAD \"a.sim;", R"(Error! Expecting """ here: ""Error! Expecting <path> here: " "a.sim;")"},
       // An error in a later command: nothing of the script is kept.
-      {"LOAD a.sim;\nSIM b.qvx;\nSET ENERGY;", R"(Error! Expecting <real-number> here: ";")"},
+      {"LOAD a.sim;\nSIM b.qvx;\nSET ENERGY;", R"(Error! Expecting <real-number> at line 3, column 11 here: ";")"},
   };
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.script);
@@ -110,8 +111,8 @@ TEST(QuivexScriptGrammar, ErrorPositionIsPastWhiteSpaceForTokensAndBeforeItForRu
     const char* script;
     const char* message;
   } cases[] = {
-      {"ADD_SCANPOINT 1\n\t x;", R"(Error! Expecting <real-number> here: "x;")"},
-      {"SIM DELETE \r\n ;", "Error! Expecting <path> here: \" \r\n ;\""},
+      {"ADD_SCANPOINT 1\n\t x;", R"(Error! Expecting <real-number> at line 2, column 3 here: "x;")"},
+      {"SIM DELETE \r\n ;", "Error! Expecting <path> at line 1, column 11 here: \" \r\n ;\""},
       {"EXPORT  INTENSITY  FOO;", R"(Error! Expecting <symbols> here: "FOO;")"},
       // A rule that ends in an optional or empty element (the delete flag, a
       // range value) has skipped the white space after it already.
@@ -414,6 +415,10 @@ TEST(QuivexScriptGrammar, ExampleScriptsParseIntoTheirRecords) {
   draft.replace(draft.find("-20 (-40) (-10)"), 15, "-20 -40 -10");
   const Parsed failed = parse(draft);
   EXPECT_FALSE(failed.result.parsed);
+  // A script of several lines: the place, and only the start of the rest.
   const std::size_t rest = draft.find(";\nRANGE_SAMPLE SCALE");
-  EXPECT_EQ(failed.messages, "Error! Expecting <range end value> here: \"" + draft.substr(rest) + "\"");
+  const std::size_t lineStart = draft.rfind('\n', rest) + 1;
+  const auto line = std::count(draft.begin(), draft.begin() + rest, '\n') + 1;
+  EXPECT_EQ(failed.messages, "Error! Expecting <range end value> at line " + std::to_string(line) + ", column " +
+                                 std::to_string(rest - lineStart + 1) + " here: \"" + draft.substr(rest, 80) + "...\"");
 }

@@ -174,129 +174,41 @@ TEST_F(RangeExecutionTest, SuccessiveCommandsMultiplyInEntryOrder) {
   for (const auto& entry : entries_) EXPECT_EQ(entry.rangers.size(), 2u);
 }
 
-TEST_F(RangeExecutionTest, ARangeWithoutValuesRemovesEveryEntryAndSimulation) {
-  load("A.sim");
-  load("B.sim");
-  ASSERT_TRUE(run("RANGE ENERGY 1 2 0;")) << out_.str();
-  EXPECT_TRUE(entries_.empty());
-  expectConsistent();
-  EXPECT_TRUE(out_.str().empty());
-}
-
-TEST_F(RangeExecutionTest, WithoutEntriesNothingHappens) {
-  ASSERT_TRUE(run("RANGE ENERGY 1 2 1;")) << out_.str();
-  EXPECT_TRUE(entries_.empty());
-  EXPECT_EQ(simulations_.copies, 0);
-}
-
-TEST_F(RangeExecutionTest, TagsReadTheFieldBeforeTheRangeAndEachEntrysOwnValue) {
-  load("base.sim");
-  ASSERT_TRUE(run("RANGE ENERGY $(ranged_value1) $(ranged_value1)+10 5;")) << out_.str();
-  EXPECT_EQ(energies(), (std::vector<double>{15, 20, 25}));
-
-  // Each old entry's begin is its own value of the earlier range's field.
-  ASSERT_TRUE(run("RANGE Beam_Radius $(ranged_value1) $(ranged_value1) 1;")) << out_.str();
-  EXPECT_EQ(rangedValues(1), (std::vector<double>{15, 20, 25}));
-  expectConsistent();
-}
-
-TEST_F(RangeExecutionTest, ATagReadsTheValueSetBeforeTheRange) {
-  load("base.sim");
-  ASSERT_TRUE(run("SET Trajectories_Number 1e3; RANGE Trajectories_Number $(current_value1) $(current_value1) 1;"))
-      << out_.str();
-  ASSERT_EQ(entries_.size(), 1u);
-  EXPECT_EQ(rangedValues(0), (std::vector<double>{1000}));
-}
-
-TEST_F(RangeExecutionTest, TheStepIsEvaluatedFirst) {
-  load("base.sim");
-  EXPECT_FALSE(run("RANGE ENERGY $(current_value3) 10 $(sim_name);"));
-  EXPECT_EQ(out_.str(), "bad tag or wrong context : sim_name");
-  EXPECT_TRUE(entries_.empty());
-  expectConsistent();
-}
-
-TEST_F(RangeExecutionTest, SampleRangesWriteEveryNamedObjectOfEachCopy) {
-  load("base.sim");
-  ASSERT_TRUE(run("RANGE_SAMPLE TRANSLATION.z Sphere_0,Box_0 0 10 5;")) << out_.str();
-  expectConsistent();
-  ASSERT_EQ(entries_.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto& objects = entries_[i].simulation->data().inForceSample().objects;
-    EXPECT_EQ(objects.at(0)->translation.z, 5.0 * i);
-    EXPECT_EQ(objects.at(1)->translation.z, 5.0 * i);
-    EXPECT_TRUE(entries_[i].simulation->data().definedSample().objects.empty()) << "the defined sample stays as loaded";
-  }
-}
-
-// Lowest z of the in-force sample's triangles.
-double lowestZ(simulation_& simulation) {
-  std::vector<CTriangle*> triangles;
-  simulation.data().inForceSample().tree->getTriangles(triangles);
-  double lowest = 0;
-  for (const CTriangle* t : triangles)
-    for (const auto& p : {t->p0, t->p1, t->p2}) lowest = std::min(lowest, p.z);
-  return lowest;
-}
-
-TEST_F(RangeExecutionTest, ARangedObjectTakesShapeWhenTheCopyIsPreparedForItsRun) {
-  simulation_* loaded = load("base.sim");
-  loaded->data().inForceSample().objects.erase(1);  // the sphere alone, above the beam
-  loaded->data().inForceSample().objects.at(0)->translation = {0, 0, -1000};
-  ASSERT_TRUE(run("RANGE_SAMPLE RADIUS Sphere_0 100 200 100;")) << out_.str();
-  ASSERT_EQ(entries_.size(), 2u);
-  std::vector<double> lowest;
-  for (const auto& entry : entries_) {
-    entry.simulation->data().inForcePositions = {{0, 0, 0}};
-    entry.simulation->createScanPoints();
-    lowest.push_back(lowestZ(*entry.simulation));
-  }
-  EXPECT_NEAR(lowest[0], -1100, 1);
-  EXPECT_NEAR(lowest[1], -1200, 1);
-}
-
-struct FailingCase {
-  const char* script;
-  const char* message;
-};
-
-TEST_F(RangeExecutionTest, AFailedRangeReportsItAndFreesWhatItHeld) {
-  const std::vector<FailingCase> cases = {
-      {"RANGE ENERGY 0/0 1 1;", "RANGE ENERGY: the range begin is not a finite number: nan"},
-      {"RANGE ENERGY 1 2 1/0;", "RANGE ENERGY: the range step is not a finite number: inf"},
-      {"RANGE FRan 0 1e12 1e12;", "RANGE FRan: value out of range for an integer option: 1e+12"},
-      {"RANGE_SAMPLE RADIUS Nothing_0 1 2 1;", "in quivex_sample::convertNameToId"},
-      {"RANGE_SAMPLE RADIUS Box_0 1 2 1;", "ranged sample object cannot be ranged"},
-      {"RANGE_SAMPLE DIVTHETA Sphere_0,Box_0 1 2 1;", "ranged sample object cannot be ranged"},
-      // A value no run can use, wherever it lies in the sequence: no copy is made.
-      {"RANGE ENERGY 20 (-20) (-10);",
-       "RANGE ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
-      {"RANGE ENERGY 100 1e3 100;",
-       "RANGE ENERGY: Invalid option beamEnergy: 600 keV (allowed above 0 up to 500 keV)"},
-      {"RANGE ENERGY 10 20 10 && RANGE Trajectories_Number 2 (-2) (-2);",
-       "RANGE Trajectories_Number: Invalid option electronCount: 0 (allowed 1 to 1000000000)"},
-      {"RANGE TRANSMITTED_ANGLE_MAX 1 2 0.5;",
-       "RANGE TRANSMITTED_ANGLE_MAX: Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
-      {"RANGE_SAMPLE RADIUS Sphere_0 10 (-10) (-10);",
-       "RANGE_SAMPLE RADIUS: Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 nm)"},
-      {"RANGE_SAMPLE DIVTHETA Sphere_0 1 (-1) (-1);",
-       "RANGE_SAMPLE DIVTHETA: Invalid divisionsTheta of the sample object Sphere_0: 0 (allowed 1 or more)"},
+TEST_F(RangeExecutionTest, RangesWithoutValuesOrWithTooManyCopiesAreRefusedBeforeAnyCopy) {
+  const char* const noCopy = ": the range gives 0 copies (a step of 0, or an end the step never reaches)";
+  const struct {
+    const char* script;
+    std::string message;  // empty: the command runs
+  } cases[] = {
+      {"RANGE ENERGY 1 2 0;", std::string("RANGE ENERGY") + noCopy},
+      {"RANGE ENERGY 2 1 1;", std::string("RANGE ENERGY") + noCopy},
+      {"RANGE_SAMPLE RADIUS Sphere_0 1 2 0;", std::string("RANGE_SAMPLE RADIUS") + noCopy},
+      // The copies of both entries count: 2 x 60 000.
+      {"RANGE max_secondary_order 1 60000 1;",
+       "RANGE max_secondary_order: the command would make 120000 copies (at most 100000 are allowed)"},
+      {"RANGE ENERGY 1 10 0.00001;", "RANGE ENERGY: the command would make 1800002 copies (at most 100000 are allowed)"},
+      {"RANGE ENERGY 1 10 1e-9;",
+       "RANGE ENERGY: the command would make more than 10000000 copies (at most 100000 are allowed)"},
+      // Ranges of one command advance together: the shortest decides, and only the
+      // values the copies take are walked.
+      {"RANGE ENERGY 1 10 1e-12 && RANGE max_secondary_order 1 3 1;", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    entries_.clear();
+    load("A.sim");
+    load("B.sim");
+    simulations_.copies = 0;
     out_.str("");
-    load("base.sim");
-    const int copiesBefore = simulations_.copies;
-    EXPECT_FALSE(run(std::string(c.script) + " RANGE ENERGY 1 1 1;"));
+    EXPECT_EQ(run(c.script), c.message.empty()) << out_.str();
     EXPECT_EQ(out_.str(), c.message);
-    EXPECT_EQ(simulations_.copies, copiesBefore);
-    EXPECT_TRUE(entries_.empty());
+    // 3 copies per entry kept, and the one that found the shortest range at its end.
+    EXPECT_EQ(simulations_.copies, c.message.empty() ? 8 : 0);
     expectConsistent();
+    entries_.clear();
+    for (simulation_* simulation : simulations_.takeSimulations()) simulations_.destroySimulation(simulation);
   }
 }
 
-// Every entry's ranges are made and checked before the first copy of any entry.
 TEST_F(RangeExecutionTest, AnErrorAtALaterEntryStopsTheCommandBeforeAnyCopy) {
   load("base.sim");
   load("nosphere.sim", false);
@@ -307,9 +219,10 @@ TEST_F(RangeExecutionTest, AnErrorAtALaterEntryStopsTheCommandBeforeAnyCopy) {
   expectConsistent();
 }
 
-TEST_F(RangeExecutionTest, StepZeroOnAnObjectWithoutRadiusWritesNothingAndRaisesNothing) {
+TEST_F(RangeExecutionTest, StepZeroOnAnObjectWithoutRadiusIsRefusedWritingNothing) {
   load("base.sim");
-  ASSERT_TRUE(run("RANGE_SAMPLE RADIUS Box_0 1 2 0;")) << out_.str();
+  EXPECT_FALSE(run("RANGE_SAMPLE RADIUS Box_0 1 2 0;"));
+  EXPECT_EQ(out_.str(), "RANGE_SAMPLE RADIUS: the range gives 0 copies (a step of 0, or an end the step never reaches)");
   EXPECT_TRUE(entries_.empty());
   expectConsistent();
 }

@@ -137,7 +137,7 @@ TEST(QuivexScriptSetOptionTable, RefusedValuesLeaveTheFieldAndSayWhy) {
       {"SET ENERGY 0;", "SET ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
       {"SET ENERGY nan;", "SET ENERGY: Invalid option beamEnergy: not a finite number"},
       {"SET scanPtDist 1e300;", "SET scanPtDist: Invalid option scanPointSpacing: not a finite number"},
-      {"SET scanPtDist -1;", "SET scanPtDist: Invalid option scanPointSpacing: -1 nm (allowed 0 nm or more)"},
+      {"SET scanPtDist -1;", "SET scanPtDist: Invalid option scanPointSpacing: -1 nm (allowed 0 to 1000000000 nm)"},
       {"SET Beam_Radius -Infinity;", "SET Beam_Radius: Invalid option beamRadius: not a finite number"},
       {"SET Trajectories_Number 0;",
        "SET Trajectories_Number: Invalid option electronCount: 0 (allowed 1 to 1000000000)"},

@@ -76,7 +76,7 @@ TEST(ScanPointFile, UnreadableContentsRaiseTheParseError) {
       {"starts with a word", "x 1 2", ""},
       {"starts after a NUL", std::string("\0 1 2 3", 7), ""},
       {"second group cut short", "1 2 3 4 5", R"(Error! Expecting <real-number> here: "")"},
-      {"second number missing", "1 2 3\r\n4 ;5 6\r\n", "Error! Expecting <real-number> here: \";5 6\n\""},
+      {"second number missing", "1 2 3\r\n4 ;5 6\r\n", "Error! Expecting <real-number> at line 2, column 3 here: \";5 6\n\""},
       {"third number malformed", "1 2 e3 4", R"(Error! Expecting <real-number> here: "e3 4")"},
   };
   TempDir dir;

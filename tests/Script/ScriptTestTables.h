@@ -27,7 +27,9 @@ class FixedRanger : public SimulationRangerAny {
   std::unique_ptr<SimulationRangerAny> clone() const override {
     return std::make_unique<FixedRanger>(value_, liveCount_);
   }
-  void checkValues(simulation_*) const override {}
+  void checkValues(simulation_*, std::size_t) const override {}
+  std::size_t valueCount(std::size_t) const override { return 1; }
+  std::string rangeLabel() const override { return "RANGE FIXED"; }
   double value() const { return value_; }
 
  private:

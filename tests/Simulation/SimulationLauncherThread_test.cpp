@@ -106,7 +106,7 @@ class Launcher : public Simulator {
   static StandInSimulation& of(const SimulationPtr& simulation) { return static_cast<StandInSimulation&>(*simulation); }
 };
 
-TEST_F(Launcher, AFailingCalculationIsContainedAndTheSimulationStillFinishes) {
+TEST_F(Launcher, AFailingCalculationIsContainedAndTheRunEndsStoppedSayingWhatFailed) {
   struct Case {
     int perThread, threads;
     int done, failed;  // a group stops at its failing point
@@ -122,12 +122,18 @@ TEST_F(Launcher, AFailingCalculationIsContainedAndTheSimulationStillFinishes) {
     of(simulation).unreadable = {1};
     ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
     ASSERT_TRUE(leavesTheLauncher(simulator));
-    EXPECT_EQ(simulation->getState(), SimulationFinished);
+    // Points left out: the run is not finished, and the front end is told how many and why.
+    EXPECT_EQ(simulation->getState(), SimulationStopRequested);
     EXPECT_EQ(simulation->data().getScanPointsDone(), c.done);
     EXPECT_EQ(simulation->data().getScanPointsFailed(), c.failed);
     EXPECT_EQ(simulation->scanPoints()[1]->state.load(), ScanPointNew);
-    const auto failures = log.find(1, "damaged swap file of point 1");
-    EXPECT_EQ(failures.size(), 1u) << log.contents();
+    EXPECT_EQ(log.find(1, "left uncalculated: The stream is invalid. (damaged swap file of point 1)").size(), 1u) << log.contents();
+    const std::string report = std::to_string(c.failed) + " of 4 scan point(s) could not be calculated: ";
+    const auto told = ui.told();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].caption, "Error");
+    EXPECT_EQ(told[0].text.rfind(report, 0), 0u) << told[0].text;
+    EXPECT_NE(told[0].text.find("damaged swap file of point 1"), std::string::npos) << told[0].text;
     EXPECT_EQ(ui.messageCount(PassMsgStateChanged), c.done + 1);
   }
 }
@@ -146,7 +152,29 @@ TEST_F(Launcher, ScanPointsThatCannotBePreparedLeaveNoRecordAndNoFinishedState) 
   EXPECT_EQ(ui.messageCount(PassMsgStateChanged), 0);
 }
 
-TEST_F(Launcher, ALoweredMaximumLetsRunningGroupsFinishAndStartsNoneUntilFewerRun) {
+// As on a machine out of threads: no worker can start, so no point is computed; the
+// run ends (it used to end as finished) and says so.
+TEST_F(Launcher, ARunWithoutThreadsEndsStoppedNamingThePointsLeft) {
+  CapturedLog log;
+  quivex_simulator simulator(&ui, false);
+  simulator.setMaxNbOfThread(2);
+  simulator.runtimeOptions().scanPointsPerThread = 1;
+  SimulationPtr simulation = standIn(simulator, 4, 10);
+  ThreadableItem::setThreadCreationFailsForTesting(true);
+  const quivex_error launched = simulator.runSimulation(simulation.get());
+  const bool left = leavesTheLauncher(simulator);
+  ThreadableItem::setThreadCreationFailsForTesting(false);
+  ASSERT_EQ(launched.code, ErrorNone);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+  EXPECT_EQ(simulation->data().getScanPointsDone(), 0);
+  EXPECT_EQ(simulation->data().getScanPointsFailed(), 4);
+  const auto told = ui.told();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, "4 of 4 scan point(s) could not be calculated: no thread could be created to calculate them");
+}
+
+TEST_F(Launcher, ARunKeepsItsWorkersAndEachTakesTheNextGroupWhenItsOwnIsDone) {
   quivex_simulator simulator(&ui, false);
   simulator.setMaxNbOfThread(3);
   simulator.runtimeOptions().scanPointsPerThread = 1;
@@ -155,21 +183,20 @@ TEST_F(Launcher, ALoweredMaximumLetsRunningGroupsFinishAndStartsNoneUntilFewerRu
   standIn.gated = true;
   ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
   ASSERT_TRUE(eventually([&] { return standIn.acquired().size() == 3; }));
-
-  simulator.setMaxNbOfThread(1);
   EXPECT_EQ(simulator.threadManager().getRunningCount(), 3);
-  for (std::size_t point : {0u, 1u}) {
-    standIn.gates[point].open();
-    ASSERT_TRUE(eventually([&] { return simulation->scanPoints()[point]->state.load() == ScanPointDone; }));
-    ASSERT_TRUE(eventually([&] { return simulator.threadManager().getRunningCount() == static_cast<int>(2 - point); }));
-    EXPECT_EQ(standIn.acquired().size(), 3u);  // the fourth group still waits
-  }
-  standIn.gates[2].open();
+
+  // The run's threads were made at its start: a lowered maximum leaves them, and the
+  // worker whose point is done takes the fourth without a new thread.
+  simulator.setMaxNbOfThread(1);
+  standIn.gates[0].open();
   ASSERT_TRUE(eventually([&] { return standIn.acquired().size() == 4; }));
   EXPECT_EQ(standIn.acquired()[3], 3u);
-  standIn.gates[3].open();
+  EXPECT_EQ(simulator.threadManager().getRunningCount(), 3);
+  for (std::size_t point : {1u, 2u, 3u}) standIn.gates[point].open();
   ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->getState(), SimulationFinished);
   EXPECT_EQ(simulation->data().getScanPointsDone(), 4);
+  EXPECT_TRUE(ui.told().empty());
 }
 
 }  // namespace

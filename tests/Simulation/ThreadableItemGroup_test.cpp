@@ -1,11 +1,14 @@
-// Dealing scan points into groups, and a group's run on its thread item: order, stop
-// between points, and a failing calculation contained in its group.
+// Dealing scan points into groups, a group's run: order, stop between points, a failing
+// calculation contained in its group; and the worker pool that runs the groups.
 
 #include "Simulation/ThreadableItemGroup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -14,6 +17,7 @@
 #include "Simulation/ScanPointDealing.h"
 #include "Simulation/ThreadManager.h"
 #include "Simulation/ThreadableItemManaged.h"
+#include "Simulation/WorkerPool.h"
 #include "SimulationTestSupport.h"
 #include "support/CapturedLog.h"
 
@@ -68,17 +72,17 @@ struct Journal {
 };
 
 struct FakeWrapper {
-  enum Behaviour { Return, Throw, WaitForStop };
+  enum Behaviour { Return, Throw, StopAfter };
   int id;
   Behaviour behaviour;
   Journal* journal;
-  ThreadableItemInterface** item;  // for WaitForStop
+  std::atomic<bool>* stop;  // for StopAfter
 
   int execute(const boost::any& param) {
     journal->add(journal->executed, id);
     journal->add(journal->params, boost::any_cast<int>(param));
     if (behaviour == Throw) throw std::runtime_error("calculation broke");
-    if (behaviour == WaitForStop) eventually([this] { return (*item)->isStopRequested(); });
+    if (behaviour == StopAfter) *stop = true;
     return 2;
   }
   void abandon() { journal->add(journal->abandoned, id); }
@@ -86,68 +90,129 @@ struct FakeWrapper {
 
 class GroupRun : public testing::Test {
  protected:
-  ThreadManager manager{2};
-  ThreadableItemInterfaceCreator_impl<ThreadableItemManaged> creator{boost::any(&manager)};
   Journal journal;
   std::atomic<int32_t> failed{0};
-  std::function<void(int32_t)> addFailed = [this](int32_t n) { failed += n; };
-  ThreadableItemInterface* item = nullptr;
+  std::string reason;
+  std::function<void(int32_t, const std::string&)> addFailed = [this](int32_t n, const std::string& why) {
+    failed += n;
+    reason = why;
+  };
+  std::atomic<bool> stop{false};
+  std::function<bool()> stopRequested = [this] { return stop.load(); };
 
   std::vector<FakeWrapper> wrappers(const std::vector<FakeWrapper::Behaviour>& behaviours) {
     std::vector<FakeWrapper> result;
     for (std::size_t i = 0; i < behaviours.size(); ++i)
-      result.push_back(FakeWrapper{static_cast<int>(i), behaviours[i], &journal, &item});
+      result.push_back(FakeWrapper{static_cast<int>(i), behaviours[i], &journal, &stop});
     return result;
   }
 };
 
 TEST_F(GroupRun, RunsItsPointsInOrderWithTheParameter) {
   ThreadableItemGroup<FakeWrapper> group(wrappers({FakeWrapper::Return, FakeWrapper::Return, FakeWrapper::Return}),
-                                         creator, addFailed);
-  item = &group.item();
-  ASSERT_EQ(group.item().start(7, -1), 0);
-  ASSERT_TRUE(eventually([&] { return !group.item().isRunning() && !group.item().isWaiting(); }));
+                                         addFailed);
+  group.run(7, stopRequested);
   EXPECT_EQ(journal.get(journal.executed), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(journal.get(journal.params), (std::vector<int>{7, 7, 7}));
   EXPECT_EQ(failed.load(), 0);
 }
 
-TEST_F(GroupRun, AFailingPointEndsTheGroupAndCountsItWithThoseLeft) {
+TEST_F(GroupRun, AFailingPointEndsTheGroupAndCountsItWithThoseLeftAndWhy) {
   CapturedLog log;
   ThreadableItemGroup<FakeWrapper> group(
-      wrappers({FakeWrapper::Return, FakeWrapper::Throw, FakeWrapper::Return, FakeWrapper::Return}), creator, addFailed);
-  item = &group.item();
-  ASSERT_EQ(group.item().start(0, -1), 0);
-  ASSERT_TRUE(eventually([&] { return !group.item().isRunning() && !group.item().isWaiting(); }));
+      wrappers({FakeWrapper::Return, FakeWrapper::Throw, FakeWrapper::Return, FakeWrapper::Return}), addFailed);
+  group.run(0, stopRequested);
   EXPECT_EQ(journal.get(journal.executed), (std::vector<int>{0, 1}));
   EXPECT_EQ(journal.get(journal.abandoned), (std::vector<int>{1}));
   EXPECT_EQ(failed.load(), 3);
+  EXPECT_EQ(reason, "calculation broke");
   EXPECT_EQ(log.find(1, "calculation broke").size(), 1u);
-  // The thread framework still ends the item normally: the manager has a free slot.
-  EXPECT_TRUE(eventually([&] { return manager.getRunningCount() == 0; }));
 }
 
-TEST_F(GroupRun, StopsBetweenPointsAndDeletingItWaitsForTheRunningPoint) {
-  auto group = std::make_unique<ThreadableItemGroup<FakeWrapper>>(
-      wrappers({FakeWrapper::WaitForStop, FakeWrapper::Return, FakeWrapper::Return}), creator, addFailed);
-  item = &group->item();
-  ASSERT_EQ(group->item().start(0, -1), 0);
-  ASSERT_TRUE(eventually([&] { return journal.get(journal.executed).size() == 1; }));
-  group.reset();  // stops the item and waits for it
+TEST_F(GroupRun, StopsBetweenPoints) {
+  ThreadableItemGroup<FakeWrapper> group(wrappers({FakeWrapper::StopAfter, FakeWrapper::Return}), addFailed);
+  group.run(0, stopRequested);
   EXPECT_EQ(journal.get(journal.executed), (std::vector<int>{0}));
   EXPECT_EQ(failed.load(), 0);
-  EXPECT_EQ(manager.getRunningCount(), 0);
 }
 
-TEST_F(GroupRun, DeletingAQueuedGroupNeverRunsIt) {
-  manager.setMaxNbThreads(0);
-  auto group = std::make_unique<ThreadableItemGroup<FakeWrapper>>(wrappers({FakeWrapper::Return}), creator, addFailed);
-  item = &group->item();
-  ASSERT_EQ(group->item().start(0, -1), 0);
-  EXPECT_TRUE(group->item().isWaiting());
-  group.reset();
-  EXPECT_EQ(manager.getQueuedCount(), 0);
-  EXPECT_TRUE(journal.get(journal.executed).empty());
+// Counts the items it makes; each item goes through the manager.
+class CountingCreator : public ThreadableItemInterfaceCreator {
+ public:
+  explicit CountingCreator(ThreadManager& manager) : inner_(boost::any(&manager)) {}
+  ThreadableItemInterface* create(IExecutable* executable) override {
+    ++made;
+    return inner_.create(executable);
+  }
+  std::atomic<int> made{0};
+
+ private:
+  ThreadableItemInterfaceCreator_impl<ThreadableItemManaged> inner_;
+};
+
+class PoolRun : public testing::Test {
+ protected:
+  ThreadManager manager{8};
+  CountingCreator creator{manager};
+  std::mutex mutex;
+  std::vector<std::size_t> ran;
+  std::set<std::thread::id> threads;
+
+  WorkerPool::Task recordTask() {
+    return [this](std::size_t index, const boost::any&, const std::function<bool()>&) {
+      std::lock_guard<std::mutex> lock(mutex);
+      ran.push_back(index);
+      threads.insert(std::this_thread::get_id());
+    };
+  }
+};
+
+TEST_F(PoolRun, ThousandsOfTasksRunOnceEachOnAtMostTheGivenThreads) {
+  const std::size_t tasks = 20000;
+  WorkerPool pool(tasks, recordTask());
+  EXPECT_EQ(pool.start(creator, 3, 0), 3);
+  ASSERT_TRUE(eventually([&] { return !pool.isActive(); }));
+  EXPECT_EQ(creator.made.load(), 3);
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_LE(threads.size(), 3u);
+  std::vector<std::size_t> sorted = ran;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(sorted.size(), tasks);
+  for (std::size_t i = 0; i < tasks; ++i) ASSERT_EQ(sorted[i], i);
+  EXPECT_EQ(pool.untakenCount(), 0u);
+}
+
+TEST_F(PoolRun, NeverMoreWorkersThanTasks) {
+  WorkerPool pool(2, recordTask());
+  EXPECT_EQ(pool.start(creator, 8, 0), 2);
+  ASSERT_TRUE(eventually([&] { return !pool.isActive(); }));
+  EXPECT_EQ(creator.made.load(), 2);
+}
+
+TEST_F(PoolRun, WithoutThreadsNoTaskIsTakenAndThePoolIsIdle) {
+  CapturedLog log;
+  ThreadableItem::setThreadCreationFailsForTesting(true);
+  WorkerPool pool(10, recordTask());
+  pool.start(creator, 4, 0);
+  EXPECT_TRUE(eventually([&] { return !pool.isActive(); }));
+  ThreadableItem::setThreadCreationFailsForTesting(false);
+  EXPECT_EQ(pool.untakenCount(), 10u);
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(PoolRun, DeletingThePoolStopsItsWorkersBetweenTasks) {
+  std::atomic<int> started{0};
+  auto pool = std::make_unique<WorkerPool>(
+      100, [&](std::size_t, const boost::any&, const std::function<bool()>& stopRequested) {
+        ++started;
+        eventually([&] { return stopRequested(); });
+      });
+  pool->start(creator, 2, 0);
+  ASSERT_TRUE(eventually([&] { return started.load() == 2; }));
+  pool.reset();  // stops both workers and waits for them
+  EXPECT_EQ(started.load(), 2);
+  EXPECT_EQ(manager.getRunningCount(), 0);
 }
 
 }  // namespace

@@ -536,7 +536,8 @@ TEST(SimulationFile, RefusedSavesLeaveTheOldFileAlone) {
 }
 
 // Saves a finished simulation over path with writes limited to 512 bytes, as a full
-// disk would cut them; exits 0 when the save reported error 3 and named no file.
+// disk would cut them; exits 0 when the save reported a write error in the system's
+// words and named no file.
 [[noreturn]] void saveUnderASizeLimit(const std::string& path) {
   CountingFactory factory;
   simulation_* source = simfile::richSimulation(factory);
@@ -545,15 +546,18 @@ TEST(SimulationFile, RefusedSavesLeaveTheOldFileAlone) {
   limit.rlim_cur = limit.rlim_max = 512;
   setrlimit(RLIMIT_FSIZE, &limit);
   int code = 0;
+  std::string detail;
   try {
     quivex_simulator_rw(factory).save({source}, path, "qvx");
   } catch (const quivex_error& e) {
     code = e.code;
+    detail = e.detail;
   }
-  std::_Exit(code == ErrorFileOpen && source->getFileName().empty() ? 0 : 100 + code);
+  const bool said = detail.find("(File too large)") != std::string::npos;
+  std::_Exit(code == ErrorFileWrite && said && source->getFileName().empty() ? 0 : 100 + code);
 }
 
-TEST(SimulationFile, AWriteFailureIsError3AndKeepsTheOldFile) {
+TEST(SimulationFile, AWriteFailureIsAWriteErrorSayingWhyAndKeepsTheOldFile) {
   ExistingTarget target;
   // In a child process, so that the limit stays there.
   EXPECT_EXIT(saveUnderASizeLimit(target.path), ::testing::ExitedWithCode(0), "");

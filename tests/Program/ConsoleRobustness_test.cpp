@@ -1,0 +1,118 @@
+// What the console program does with the inputs a careless user or an attacker gives
+// it: huge or non-finite values and positions, a folder that does not exist, a file
+// that holds no simulation, a scan far larger than the machine's thread count. Every
+// run ends; it either computes every point or says what failed and exits 1.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ConsoleRun.h"
+#include "SimulationFiles.h"
+
+namespace {
+
+using console_test::Simulations;
+using console_test::writeBaseSimulation;
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ConsoleRobustness, HugeAndNonFiniteValuesAndPositionsAreRefusedNamingThem) {
+  const struct {
+    std::string command;
+    std::string message;
+  } cases[] = {
+      {"SET Beam_Radius 1e200;", "SET Beam_Radius: Invalid option beamRadius: 1e+200 nm (allowed 0 to 1000000000 nm)"},
+      {"SET scanPtDist 1e10;", "SET scanPtDist: Invalid option scanPointSpacing: 1e+10 nm (allowed 0 to 1000000000 nm)"},
+      {"ADD_SCANPOINT nan 0 0;", "ADD_SCANPOINT: Invalid scan point x: not a finite number"},
+      {"ADD_SCANPOINT 0 inf 0;", "ADD_SCANPOINT: Invalid scan point y: not a finite number"},
+      {"ADD_SCANPOINT 1e308 1e308 1e308;",
+       "ADD_SCANPOINT: Invalid scan point x: 1e+308 nm (allowed -1000000000 to 1000000000 nm)"},
+      {"IMPORT_SCANPOINTS points.txt;",
+       "IMPORT_SCANPOINTS: Invalid scan point 2 of points.txt z: 1e+300 nm (allowed -1000000000 to 1000000000 nm)"},
+  };
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  console.write("points.txt", "0 0 0\n1 2 1e300\n");
+  for (const auto& c : cases) {
+    const ConsoleResult result = console.runScript("LOAD ./base.sim; " + c.command + " SIM out.qvx;");
+    EXPECT_EQ(result.status, 1) << c.command;
+    EXPECT_EQ(result.out, c.message) << c.command;
+    EXPECT_FALSE(fs::exists(console.file("out.qvx"))) << c.command;
+  }
+}
+
+TEST(ConsoleRobustness, AStoredFileWithAHugeBeamRadiusLoadsButDoesNotRun) {
+  ConsoleRun console;
+  {
+    Simulations simulations;
+    simulations.add().data().definedOptions().microscope.beamRadius = 1e308;
+    simulations.list.front()->applyDefinedSettings();
+    simulations.save(console.file("huge.sim"));
+  }
+  const ConsoleResult result = console.runScript("LOAD ./huge.sim; ADD_SCANPOINT 0 0 0; SIM out.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(contains(result.out, "Invalid option beamRadius: 1e+308 nm (allowed 0 to 1000000000 nm)")) << result.out;
+  EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+}
+
+TEST(ConsoleRobustness, AResultThatCannotBeSavedIsRefusedBeforeAnyElectronRuns) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  fs::create_directory(console.file("folder.qvx"));
+  const struct {
+    std::string target;
+    std::string message;
+  } cases[] = {
+      {"/no/such/dir/x.qvx", "cannot save \"/no/such/dir/x.qvx\": the folder \"/no/such/dir\" does not exist"},
+      {"base.sim/x.qvx", "cannot save \"base.sim/x.qvx\": \"base.sim\" is not a folder"},
+      {"folder.qvx", "cannot save \"folder.qvx\": \"folder.qvx\" is a folder"},
+  };
+  for (const auto& c : cases) {
+    const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM " + c.target + ";");
+    EXPECT_EQ(result.status, 1) << c.target;
+    EXPECT_EQ(result.out, "Error when trying to write to a file.\n" + c.message) << c.target;
+    EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.target;
+  }
+}
+
+TEST(ConsoleRobustness, AFileHoldingNoSimulationDoesNotLoadSilently) {
+  ConsoleRun console;
+  {
+    Simulations none;
+    none.save(console.file("empty.qvx"), "qvx");
+  }
+  ASSERT_LT(fs::file_size(console.file("empty.qvx")), 100u);
+  const ConsoleResult result = console.runScript("LOAD ./empty.qvx; SIM out.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Error when trying to read from a file.\n\"./empty.qvx\" holds no simulation");
+}
+
+// Far more groups of points (1000 of 5) than the machine has threads: every point is
+// computed on the run's few workers (a thread per group ran out of threads on large
+// scans). 200 000 points behave alike but take minutes.
+TEST(ConsoleRobustness, AScanOfThousandsOfPointsComputesEveryPoint) {
+  ConsoleRun console;
+  {
+    Simulations simulations;
+    simulation_& simulation = simulations.add();
+    simulation.data().definedOptions().microscope.electronCount = 1;
+    simulation.applyDefinedSettings();
+    simulations.save(console.file("one.sim"));
+  }
+  {
+    std::ofstream points(console.file("points.txt"));
+    for (int i = 0; i < 5000; ++i) points << (i % 100) << ' ' << (i / 100) << " 0\n";
+  }
+  const ConsoleResult result = console.runScript("LOAD ./one.sim; IMPORT_SCANPOINTS points.txt; SIM out.qvx;");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(fs::exists(console.file("out.qvx")));
+  EXPECT_FALSE(contains(console.log(), "Cannot create a thread"));
+  EXPECT_FALSE(contains(console.log(), "could not be calculated"));
+}
+
+}  // namespace
