@@ -166,15 +166,15 @@ namespace {
 // Values outside what a run can use would crash or stall it, or give a result that
 // looks plausible and means nothing.
 quivex_error checkUsable(const simulation_options& options, const quivex_sample& sample,
-                         const OptionsRuntime* runtime) {
+                         const ScanPositions& positions, const OptionsRuntime* runtime) {
   quivex_error usable = checkOptionsUsable(options);
   if (usable.code == ErrorNone && runtime) usable = checkRuntimeUsable(*runtime);
   if (usable.code == ErrorNone) {
     std::string message;
     if (!sample.checkObjectValues(message)) usable = quivex_error(ErrorValidityCheckFailed, message);
   }
-  for (std::size_t i = 0; usable.code == ErrorNone && i < inForcePositions.size(); ++i) {
-    const ScanPosition& p = inForcePositions[i];
+  for (std::size_t i = 0; usable.code == ErrorNone && i < positions.size(); ++i) {
+    const ScanPosition& p = positions[i];
     usable = checkScanPosition(p[0], p[1], p[2], "scan point " + std::to_string(i + 1));
   }
   return usable;
@@ -183,12 +183,12 @@ quivex_error checkUsable(const simulation_options& options, const quivex_sample&
 }  // namespace
 
 quivex_error simulation_data::checkValues(const OptionsRuntime* runtime) const {
-  return checkUsable(*inForceOptions_, *inForceSample_, runtime);
+  return checkUsable(*inForceOptions_, *inForceSample_, inForcePositions, runtime);
 }
 
 quivex_error simulation_data::checkDefinedValues(const OptionsRuntime* runtime) const {
   if (definedSample_->getRegionCount() == 0) return quivex_error(ErrorValidityCheckFailed, kNoSample);
-  return checkUsable(*definedOptions_, *definedSample_, runtime);
+  return checkUsable(*definedOptions_, *definedSample_, definedPositions, runtime);
 }
 
 bool simulation_data::hasUnsavedWork() const {

@@ -66,7 +66,8 @@ TEST_F(WinquivexRunState, PaneZeroSaysWhetherTheRunGoesIsPausedOrStopped) {
 
   const std::vector<std::string> title = dumpLines(dir.file("running.txt"), "title ");
   ASSERT_EQ(title.size(), 1u);
-  EXPECT_EQ(title[0].rfind(sim + " Progress: ", 0), 0u) << title[0];
+  // A run that started is work not yet saved: its name leads with "*".
+  EXPECT_EQ(title[0].rfind("*" + sim + " Progress: ", 0), 0u) << title[0];
   EXPECT_EQ(dumpLines(dir.file("running.txt"), "pane0 "), std::vector<std::string>{"Running"});
   EXPECT_EQ(dumpLines(dir.file("paused.txt"), "pane0 "), std::vector<std::string>{"Paused"});
   EXPECT_EQ(dumpLines(dir.file("stopped.txt"), "pane0 "), std::vector<std::string>{"Stopped"});
