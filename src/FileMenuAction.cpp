@@ -12,6 +12,7 @@
 #include "Options/DisplaySettings.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
+#include "Platform/ReplaceFile.h"
 #include "QuivexApp.h"
 #include "QuivexMainFrame.h"
 #include "Sample/quivex_sample.h"
@@ -234,13 +235,8 @@ void FileMenuAction::OnCloseSimulation() {
 void FileMenuAction::save(const std::vector<simulation_*>& simulations, const std::string& path) {
   // Refused before anything is written: a save that fails half way may leave a file
   // that holds less than before.
-  const std::filesystem::path target(path);
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-  if (!Platform::isWritableFolder(folder))
-    throw quivex_error(ErrorFileOpen, "The folder " + folder + " does not exist or cannot be written.");
-  std::error_code ignored;
-  if (std::filesystem::exists(target, ignored) && !std::filesystem::is_regular_file(target, ignored))
-    throw quivex_error(ErrorFileOpen, path + " is not a file.");
+  const std::string problem = Platform::saveTargetProblem(path);
+  if (!problem.empty()) throw quivex_error(ErrorFileWrite, "cannot save \"" + path + "\": " + problem);
   SimulatorFactory<quivex_simulator> factory(*frame_->simulator());
   quivex_simulator_rw writer(factory);
   ScopedWaitCursor busy(*opener_);

@@ -165,27 +165,9 @@ std::optional<Bounds> scanViewExtent(const quivex_sample& sample, const ScanPosi
 }
 
 void frameCamera(ViewTransform& camera, const Bounds& box, int width, int height) {
-  constexpr double kPi = 3.14159265358979323846;
-  constexpr double kMargin = 1.2;
-  const double aspect = viewAspect(width, height);
-  double span[3];
-  for (int i = 0; i < 3; ++i) {
-    camera.rotationCentre[i] = (box.min[i] + box.max[i]) / 2.0;
-    span[i] = box.max[i] - box.min[i];
-  }
-  double distance;
-  if (camera.projectionMode == 1) {
-    // The orthographic view shows the distance across its height; its axes by view.
-    const int across = camera.orthographicView == 2 ? 1 : 0;
-    const int up = camera.orthographicView == 0 ? 1 : 2;
-    distance = std::max(span[up], span[across] / aspect) * kMargin;
-  } else {
-    // The sphere round the box inside the narrower of the two fields of view.
-    const double radius = std::sqrt(span[0] * span[0] + span[1] * span[1] + span[2] * span[2]) / 2.0;
-    const double halfField = std::atan(std::min(1.0, aspect) * std::tan(22.5 * kPi / 180.0));
-    distance = radius / std::sin(halfField) * kMargin;
-  }
-  if (std::isfinite(distance) && distance > 0.0) camera.eyeTranslation[2] = distance;
+  // A margin round the box, so its edges never touch the view's.
+  constexpr double kShare = 1.0 / 1.2;
+  frameCameraOn(camera, box.min, box.max, width, height, kShare);
 }
 
 namespace {

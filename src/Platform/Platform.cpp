@@ -97,9 +97,4 @@ void setSeedOverride(std::optional<int32_t> seed) {
   seedOverridden.store(seed.has_value());
 }
 
-bool isWritableFolder(const std::string& folder) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(folder, ignored) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 }  // namespace Platform

@@ -39,8 +39,4 @@ void yieldThread();
 int32_t threadSeed();
 void setSeedOverride(std::optional<int32_t> seed);
 
-// Whether this process may create files in folder (an existing folder it can write
-// to and enter).
-bool isWritableFolder(const std::string& folder);
-
 }  // namespace Platform

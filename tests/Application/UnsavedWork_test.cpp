@@ -174,7 +174,7 @@ TEST_F(Application, NothingIsWrittenWithoutASimulationOrItsFolder) {
   frame().fileMenuAction().OnFileSave();
   ASSERT_EQ(opener().messages.size(), 1u);
   EXPECT_EQ(opener().messages[0].caption, "Error saving simulation!");
-  EXPECT_NE(opener().messages[0].text.find("The folder " + folder.file("missing") + " does not exist"),
+  EXPECT_NE(opener().messages[0].text.find("the folder \"" + folder.file("missing") + "\" does not exist"),
             std::string::npos)
       << opener().messages[0].text;
   EXPECT_FALSE(fs::exists(folder.file("missing")));

@@ -70,16 +70,3 @@ TEST(Platform, SeedOverrideWinsUntilCleared) {
   EXPECT_EQ(Platform::threadSeed() >> 16, expectedNear >> 16);
 }
 
-TEST(Platform, WritableFoldersOnly) {
-  TempDir dir;
-  EXPECT_TRUE(Platform::isWritableFolder(dir.path()));
-  EXPECT_FALSE(Platform::isWritableFolder(dir.file("missing")));
-  EXPECT_FALSE(Platform::isWritableFolder(dir.write("file.txt", "x")));
-  // Permissions do not bind the superuser.
-  if (::geteuid() == 0) return;
-  const std::string locked = dir.file("locked");
-  std::filesystem::create_directory(locked);
-  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  EXPECT_FALSE(Platform::isWritableFolder(locked));
-  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
-}
