@@ -28,6 +28,17 @@ void setComposition(quivex_sample& sample, const std::string& regionName, const 
     if (entry.second->name == regionName) entry.second->setComposition(formula);
 }
 
+// Without a colour a region draws black, and the program's sample previews show a
+// black field: the substrates are grey, the gold sphere gold.
+void setColour(quivex_sample& sample, const std::string& regionName, double r, double g, double b) {
+  for (auto& entry : sample.regions)
+    if (entry.second->name == regionName) {
+      entry.second->color[0] = r;
+      entry.second->color[1] = g;
+      entry.second->color[2] = b;
+    }
+}
+
 // The settings both examples share: the engine's default models, no secondary
 // electrons, no noise.
 void commonOptions(simulation_options& options, double energy, int electrons) {
@@ -50,6 +61,7 @@ void bulkCopper(simulation_& simulation) {
   sample.substrate.scale = Vector3(kSubstrateSize, kSubstrateSize, kSubstrateSize);
   sample.generateRegions();
   setComposition(sample, "Substrate Inside", "Cu");
+  setColour(sample, "Substrate Inside", 0.7, 0.7, 0.7);
   data.definedPositions = {{0.0, 0.0, 0.0}};
 }
 
@@ -68,6 +80,8 @@ void goldSphereLineScan(simulation_& simulation) {
   sample.generateRegions();
   setComposition(sample, "Substrate Inside", "Si");
   setComposition(sample, sphere->name + " Inside", "Au");
+  setColour(sample, "Substrate Inside", 0.7, 0.7, 0.7);
+  setColour(sample, sphere->name + " Inside", 0.85, 0.65, 0.13);
   // The beam starts above the sphere.
   for (int i = -10; i <= 10; ++i) data.definedPositions.push_back({10.0 * i, 0.0, -120.0});
 }
