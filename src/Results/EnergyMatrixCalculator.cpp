@@ -172,10 +172,18 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
     if (!std::isfinite(a[k]) || !std::isfinite(b[k])) return;
   const double fullLength = std::sqrt(squaredDistance(a.x, b.x, 3));
   if (!(fullLength > 0)) return;
-  // Most steps of a trajectory start and end in one cell: all of it goes there,
-  // without clipping or walking.
-  if (layout == GridCartesian && depositInOneCell(a, b, fullLength * rate)) return;
-  Vec3 u{{(b[0] - a[0]) / fullLength, (b[1] - a[1]) / fullLength, (b[2] - a[2]) / fullLength}};
+  const double inverseLength = 1.0 / fullLength;
+  Vec3 u{{(b[0] - a[0]) * inverseLength, (b[1] - a[1]) * inverseLength, (b[2] - a[2]) * inverseLength}};
+  // Most steps of a trajectory lie inside the grid, most of them in one cell: all of
+  // it goes there, or the walk starts at once, without clipping.
+  if (layout == GridCartesian) {
+    const int inside = cartesianInside(a, b, fullLength * rate);
+    if (inside == kBooked) return;
+    if (inside == kWalk) {
+      walkCartesian(a, u, fullLength, rate);
+      return;
+    }
+  }
 
   bool inside = false;
   if (layout == GridCartesian)
@@ -199,22 +207,24 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
     walkSpheric(a, u, length, rate);
 }
 
-bool EnergyMatrixCalculator::depositInOneCell(const Vec3& a, const Vec3& b, double energy) {
+int EnergyMatrixCalculator::cartesianInside(const Vec3& a, const Vec3& b, double energy) {
   const double lower[3] = {xmin, ymin, zmin};
   const double upper[3] = {xmax, ymax, zmax};
   const double inverse[3] = {inverseDx, inverseDy, inverseDz};
   const int count[3] = {nx, ny, nz};
   int index[3];
+  bool oneCell = true;
   for (int k = 0; k < 3; ++k) {
     // Ends outside, on a face, or so close to 0 that the clipping would push them,
-    // are left to the walk.
-    if (!(a[k] > lower[k] && a[k] < upper[k] && b[k] > lower[k] && b[k] < upper[k])) return false;
-    if ((a[k] != 0 && lower[k] + a[k] == lower[k]) || (b[k] != 0 && lower[k] + b[k] == lower[k])) return false;
+    // are left to the clipping.
+    if (!(a[k] > lower[k] && a[k] < upper[k] && b[k] > lower[k] && b[k] < upper[k])) return kClip;
+    if ((a[k] != 0 && lower[k] + a[k] == lower[k]) || (b[k] != 0 && lower[k] + b[k] == lower[k])) return kClip;
     index[k] = cellIndex(a[k] - lower[k], inverse[k]);
-    if (index[k] != cellIndex(b[k] - lower[k], inverse[k]) || index[k] >= count[k]) return false;
+    if (index[k] != cellIndex(b[k] - lower[k], inverse[k]) || index[k] >= count[k]) oneCell = false;
   }
+  if (!oneCell) return kWalk;
   addToCell(index[0], index[1], index[2], energy);
-  return true;
+  return kBooked;
 }
 
 void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double length, double rate) {
@@ -223,6 +233,9 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
   const double inverse[3] = {inverseDx, inverseDy, inverseDz};
   const int count[3] = {nx, ny, nz};
   int index[3], last[3], step[3];
+  // Distance along the segment from its start to the next face crossed on each axis,
+  // and the inverse of the direction cosine that turns a face's offset into one.
+  double next[3], inverseU[3];
   for (int k = 0; k < 3; ++k) {
     index[k] = cellIndex(a[k] - lower[k], inverse[k]);
     last[k] = safeIndex((a[k] + length * u[k] - lower[k]) * inverse[k]);
@@ -230,11 +243,19 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
     // A start on the upper face moving inward leaves the cell beyond at once, with
     // nothing deposited there, whatever rounding says of the distance to the face.
     if (index[k] == count[k] && step[k] < 0) index[k] = count[k] - 1;
+    inverseU[k] = step[k] == 0 ? 0.0 : 1.0 / u[k];
   }
+  // The face ahead on an axis, measured afresh from the start at every crossing so
+  // that no error piles up along a long walk.
+  auto face = [&](int k) {
+    if (step[k] == 0) return kInfinity;
+    return (lower[k] + (index[k] + (step[k] > 0 ? 1 : 0)) * cell[k] - a[k]) * inverseU[k];
+  };
+  for (int k = 0; k < 3; ++k) next[k] = face(k);
   auto valid = [&] {
-    for (int k = 0; k < 3; ++k)
-      if (index[k] < 0 || index[k] >= count[k]) return false;
-    return true;
+    return static_cast<unsigned>(index[0]) < static_cast<unsigned>(count[0]) &&
+           static_cast<unsigned>(index[1]) < static_cast<unsigned>(count[1]) &&
+           static_cast<unsigned>(index[2]) < static_cast<unsigned>(count[2]);
   };
   double walked = 0;
   // Every boundary is crossed at most once per axis; the bound only protects
@@ -242,22 +263,13 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
   const int maxSteps = nx + ny + nz + 8;
   for (int n = 0; n <= maxSteps; ++n) {
     const double rest = length - walked;
-    if (index[0] == last[0] && index[1] == last[1] && index[2] == last[2]) {
+    const double nearestFace = std::min(next[0], std::min(next[1], next[2]));
+    if ((index[0] == last[0] && index[1] == last[1] && index[2] == last[2]) || nearestFace - walked >= rest) {
       if (rest > 0 && valid()) addToCell(index[0], index[1], index[2], rate * rest);
       return;
     }
-    double distance[3] = {kInfinity, kInfinity, kInfinity};
-    double nearest = kInfinity;
-    for (int k = 0; k < 3; ++k) {
-      if (step[k] == 0) continue;
-      const double boundary = lower[k] + (index[k] + (step[k] > 0 ? 1 : 0)) * cell[k];
-      distance[k] = std::max(0.0, (boundary - (a[k] + walked * u[k])) / u[k]);
-      nearest = std::min(nearest, distance[k]);
-    }
-    if (nearest >= rest) {
-      if (rest > 0 && valid()) addToCell(index[0], index[1], index[2], rate * rest);
-      return;
-    }
+    // A face a rounding error behind (passed by a push) is crossed at once.
+    const double nearest = std::max(0.0, nearestFace - walked);
     double move = nearest;
     if (move > 0 && move < kPush) move = std::min(kPush, rest);
     if (move > 0) {
@@ -265,7 +277,10 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
       addToCell(index[0], index[1], index[2], rate * move);
     }
     for (int k = 0; k < 3; ++k)
-      if (distance[k] == nearest) index[k] += step[k];
+      if (std::max(0.0, next[k] - walked) == nearest) {
+        index[k] += step[k];
+        next[k] = face(k);
+      }
     walked += move;
     if (!valid()) return;
   }

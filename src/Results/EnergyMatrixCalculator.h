@@ -31,9 +31,10 @@ class EnergyMatrixCalculator {
   bool clipSlab(Vec3& a, Vec3& b, const Vec3& u, int axis, double lo, double hi) const;
   bool clipCircle(Vec3& a, Vec3& b, const Vec3& u) const;
   bool clipSphere(Vec3& a, Vec3& b, const Vec3& u) const;
-  // Adds energy to the cell holding both ends of a segment lying inside the grid; false
-  // (nothing added) when they are not in one cell.
-  bool depositInOneCell(const Vec3& a, const Vec3& b, double energy);
+  // Where a segment lies in a Cartesian grid: both ends in one cell (its energy is
+  // added there), both inside (to be walked as it is), or to be clipped first.
+  enum { kClip, kWalk, kBooked };
+  int cartesianInside(const Vec3& a, const Vec3& b, double energy);
   void walkCartesian(const Vec3& a, const Vec3& u, double length, double rate);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
   void walkSpheric(const Vec3& a, const Vec3& u, double length, double rate);

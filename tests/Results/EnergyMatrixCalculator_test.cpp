@@ -53,19 +53,24 @@ struct WalkCase {
   std::map<Cell, double> expected;  // every other cell stays 0
 };
 
-// Deposits one segment at rate 1 and compares every cell to the expected ones.
-void checkWalk(const OptionsDistributions& options, const WalkCase& c) {
+// Deposits one segment at rate 1 and compares every cell to the expected ones, each
+// within the tolerance, their total to rounding.
+void checkWalk(const OptionsDistributions& options, const WalkCase& c, double tolerance = 1e-12) {
   SCOPED_TRACE(c.name);
   EnergyMatrix matrix(options, 0, 0, 0);
   EnergyMatrixCalculator calculator(matrix);
   calculator.deposit(c.from.data(), c.to.data(), 1.0);
+  double total = 0, expectedTotal = 0;
+  for (const auto& cell : c.expected) expectedTotal += cell.second;
   for (int i = 0; i < matrix.nx; ++i)
     for (int j = 0; j < matrix.ny; ++j)
       for (int k = 0; k < matrix.nz; ++k) {
         const auto found = c.expected.find(Cell{i, j, k});
         const double want = found == c.expected.end() ? 0.0 : found->second;
-        EXPECT_NEAR(matrix.voxels.at(i, j, k), want, 1e-12) << "cell " << i << "," << j << "," << k;
+        EXPECT_NEAR(matrix.voxels.at(i, j, k), want, tolerance) << "cell " << i << "," << j << "," << k;
+        total += matrix.voxels.at(i, j, k);
       }
+  EXPECT_NEAR(total, expectedTotal, 1e-12);
 }
 
 double sumOf(const EnergyMatrix& m) {
@@ -341,3 +346,36 @@ TEST(EnergyMatrixCalculator, GridFollowsTheScanPointWhenRelative) {
 }
 
 }  // namespace
+
+// Segments on an off-centre grid of unequal cells (x 0.5, y 0.4, z 0.5 nm; the box
+// from (-1.45, -1.2, -1.25) to (2.05, 0.8, 3.25)), each with the cells the walk of
+// a segment at a time (clipping every segment, each crossing found afresh from the
+// cell's faces) filled and their contents; the walk must book the same energy in
+// the same cells up to rounding.
+TEST(EnergyMatrixCalculator, CartesianSegmentsKeepTheCellsOfTheStepwiseWalk) {
+  OptionsDistributions d;
+  d.energyGridLayout = GridCartesian;
+  const int divisions[3] = {7, 5, 9};
+  const double sizes[3] = {3.5, 2.0, 4.5}, centre[3] = {0.3, -0.2, 1.0};
+  for (int a = 0; a < 3; ++a) {
+    d.cartesianDivisions[a] = divisions[a];
+    d.cartesianSize[a] = sizes[a];
+    d.gridCentre[a] = centre[a];
+  }
+  const std::vector<WalkCase> segments = {
+      {"a diagonal through the inside", {-1.3, -1.1, -1.1}, {1.9, 0.7, 3.1}, {{{0, 0, 0}, 0.46487752269937854}, {{0, 0, 1}, 0.14527422584355562}, {{1, 0, 1}, 0.31960329685582312}, {{1, 1, 1}, 0.19923322401401905}, {{1, 1, 2}, 0.35280883419149245}, {{2, 1, 2}, 0.3113019125219052}, {{2, 1, 3}, 0.37632942313759249}, {{2, 2, 3}, 0.18401401940183665}, {{3, 2, 3}, 0.10376730417396869}, {{3, 2, 4}, 0.66411074671339776}, {{3, 2, 5}, 0.10376730417396841}, {{4, 2, 5}, 0.18401401940183784}, {{4, 3, 5}, 0.37632942313759132}, {{4, 3, 6}, 0.31130191252190487}, {{5, 3, 6}, 0.35280883419149317}, {{5, 3, 7}, 0.19923322401401999}, {{5, 4, 7}, 0.31960329685582151}, {{6, 4, 7}, 0.14527422584355634}, {{6, 4, 8}, 0.46487752269937843}}},
+      {"the same backwards", {1.9, 0.7, 3.1}, {-1.3, -1.1, -1.1}, {{{0, 0, 0}, 0.46487752269937843}, {{0, 0, 1}, 0.14527422584355693}, {{1, 0, 1}, 0.31960329685582189}, {{1, 1, 1}, 0.19923322401401897}, {{1, 1, 2}, 0.35280883419149317}, {{2, 1, 2}, 0.31130191252190448}, {{2, 1, 3}, 0.37632942313759249}, {{2, 2, 3}, 0.18401401940183718}, {{3, 2, 3}, 0.10376730417396803}, {{3, 2, 4}, 0.66411074671339776}, {{3, 2, 5}, 0.10376730417396869}, {{4, 2, 5}, 0.18401401940183779}, {{4, 3, 5}, 0.37632942313759143}, {{4, 3, 6}, 0.31130191252190548}, {{5, 3, 6}, 0.35280883419149245}, {{5, 3, 7}, 0.1992332240140198}, {{5, 4, 7}, 0.31960329685582206}, {{6, 4, 7}, 0.14527422584355562}, {{6, 4, 8}, 0.46487752269937854}}},
+      {"along a face between two rows of cells", {-1.3, -0.4, 0.2}, {1.8, -0.4, 0.2}, {{{0, 1, 2}, 0.35000000000000009}, {{1, 1, 2}, 0.5}, {{2, 1, 2}, 0.5}, {{3, 1, 2}, 0.5}, {{4, 1, 2}, 0.5}, {{5, 1, 2}, 0.5}, {{6, 1, 2}, 0.25}}},
+      {"along an edge of four cells", {-0.45, -0.4, -1.0}, {-0.45, -0.4, 3.0}, {{{2, 1, 0}, 0.25}, {{2, 1, 1}, 0.5}, {{2, 1, 2}, 0.5}, {{2, 1, 3}, 0.5}, {{2, 1, 4}, 0.5}, {{2, 1, 5}, 0.5}, {{2, 1, 6}, 0.5}, {{2, 1, 7}, 0.5}, {{2, 1, 8}, 0.25}}},
+      {"in and out through the box", {-3.0, -3.0, -3.0}, {4.0, 2.0, 5.0}, {{{1, 0, 2}, 0.050345743390589261}, {{2, 0, 2}, 0.49296873736618219}, {{2, 0, 3}, 0.34612698581029855}, {{3, 0, 3}, 0.0503457433905884}, {{3, 1, 3}, 0.33773602857853363}, {{3, 1, 4}, 0.45101395120735865}, {{4, 1, 4}, 0.15103723017176598}, {{4, 2, 4}, 0.13215757640029585}, {{4, 2, 5}, 0.55590091660441854}, {{5, 2, 5}, 0.17830784117500217}, {{5, 2, 6}, 0.073420875777942068}, {{5, 3, 6}, 0.58736700622353633}, {{6, 3, 6}, 0.073420875777941805}, {{6, 3, 7}, 0.27899932795618015}, {{6, 4, 7}, 0.45520942982324092}, {{6, 4, 8}, 0.031466079619117515}}},
+      {"from inside out through a side", {0.1, 0.1, 0.1}, {5.0, -4.0, 2.0}, {{{3, 2, 2}, 0.36365505510291851}, {{3, 2, 3}, 0.085915143870653368}, {{3, 3, 2}, 0.16257520110483367}, {{4, 1, 3}, 0.47943095019690851}, {{4, 2, 3}, 0.20073060544576432}, {{5, 0, 3}, 0.50929170142024505}, {{5, 1, 3}, 0.17086985422242765}, {{6, 0, 3}, 0.14100910299909097}}},
+      {"on the lower x face", {-1.45, 0.0, 0.0}, {-1.45, 0.5, 2.0}, {{{0, 3, 2}, 0.25769410160110379}, {{0, 3, 3}, 0.51538820320220757}, {{0, 3, 4}, 0.51538820320220768}, {{0, 3, 5}, 0.36077174224154585}, {{0, 4, 5}, 0.15461646096066151}, {{0, 4, 6}, 0.25769410160110384}}},
+      {"on the upper x face, which is outside", {2.05, -1.0, 0.0}, {2.05, 0.5, 2.0}, {}},
+      {"through corners of cells: the stepwise walk passes each corner by 1e-8 through a cell beside it", {-0.95, -0.8, -0.25}, {1.05, 0.8, 1.75}, {{{1, 0, 2}, 1e-08}, {{1, 1, 2}, 0.81240383046359599}, {{2, 1, 3}, 1e-08}, {{2, 2, 3}, 0.81240383046359588}, {{3, 2, 4}, 1e-08}, {{3, 3, 4}, 0.81240383046359588}, {{4, 3, 5}, 1e-08}, {{4, 4, 5}, 0.8124038304635961}}},
+      {"outside", {5.0, 5.0, 5.0}, {6.0, 7.0, 8.0}, {}},
+      {"nearly along x, through the box", {-2.0, 0.1, 0.3}, {3.0, 0.1, 0.3000001}, {{{0, 3, 3}, 0.50000000000000011}, {{1, 3, 3}, 0.50000000000000011}, {{2, 3, 3}, 0.50000000000000011}, {{3, 3, 3}, 0.50000000000000011}, {{4, 3, 3}, 0.50000000000000011}, {{5, 3, 3}, 0.50000000000000011}, {{6, 3, 3}, 0.49999999000000006}}},
+      {"a sliver from a corner of cells", {0.3, -0.2, 1.0}, {0.3, -0.2, 1.0 + 1e-7}, {{{3, 2, 4}, 1.0000000005838672e-07}}},
+  };
+  // Rounding, and the 1e-8 by which a walk may pass a corner through a cell beside it.
+  for (const WalkCase& c : segments) checkWalk(d, c, 2e-8);
+}
