@@ -64,12 +64,11 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
   inverseDy = 1.0 / dy;
   inverseDz = 1.0 / dz;
   inverseDr = 1.0 / dr;
+  geometryUsable = usableGeometry();
 }
 
-bool EnergyMatrixCalculator::usable() const {
+bool EnergyMatrixCalculator::usableGeometry() const {
   if (nx <= 0 || ny <= 0 || nz <= 0) return false;
-  const VoxelArray& v = matrix->voxels;
-  if (!v.consistent() || v.di != nx || v.dj != ny || v.dk != nz) return false;
   switch (layout) {
     case GridCartesian:
       return positiveFinite(dx) && positiveFinite(dy) && positiveFinite(dz) && std::isfinite(xmin + ymin + zmin);
@@ -80,6 +79,14 @@ bool EnergyMatrixCalculator::usable() const {
     default:
       return false;
   }
+}
+
+bool EnergyMatrixCalculator::usable() const {
+  // The geometry was copied at construction; only the cells may have been released
+  // or replaced since.
+  if (!geometryUsable) return false;
+  const VoxelArray& v = matrix->voxels;
+  return v.di == nx && v.dj == ny && v.dk == nz && v.consistent();
 }
 
 void EnergyMatrixCalculator::addToCell(int i, int j, int k, double energy) { matrix->voxels.at(i, j, k) += energy; }

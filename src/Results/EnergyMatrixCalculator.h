@@ -27,6 +27,7 @@ class EnergyMatrixCalculator {
     double operator[](int a) const { return x[a]; }
   };
 
+  bool usableGeometry() const;
   bool usable() const;
   bool clipSlab(Vec3& a, Vec3& b, const Vec3& u, int axis, double lo, double hi) const;
   bool clipCircle(Vec3& a, Vec3& b, const Vec3& u) const;
@@ -50,4 +51,5 @@ class EnergyMatrixCalculator {
   int32_t radialDivisions = 0;
   int32_t nx = 0, ny = 0, nz = 0;
   int32_t layout = 0;
+  bool geometryUsable = false;
 };
