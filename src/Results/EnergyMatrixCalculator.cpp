@@ -18,15 +18,15 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }
 
-// Index of a coordinate measured from the lower bound; truncation, so a point on
-// a boundary belongs to the larger index.
-int cellIndex(double offset, double inverseSize) { return static_cast<int>(std::trunc(offset * inverseSize)); }
+// Index of a coordinate measured from the lower bound; the conversion truncates, so
+// a point on a boundary belongs to the larger index.
+int cellIndex(double offset, double inverseSize) { return static_cast<int>(offset * inverseSize); }
 
 // Truncation of a value that may be huge or not finite: out-of-range values map to
 // an index outside every grid rather than to an undefined conversion.
 int safeIndex(double value) {
   if (!(value > -1e9 && value < 1e9)) return -1;
-  return static_cast<int>(std::trunc(value));
+  return static_cast<int>(value);
 }
 
 }  // namespace
