@@ -26,6 +26,11 @@ std::string getErrorMessage(const quivex_error& error) {
                                   : error.detail;
     case ErrorExecutableNotFound:
       return withDetail("Quivex executable not found.", "Quivex executable not found.\n");
+    case ErrorIndexOutOfRange:
+      return withDetail("An index is outside the range of the data.", "An index is outside the range of the data: ");
+    case ErrorTemporaryDirectoryInUse:
+      return "The temporary folder is not empty: another running program may be using it, or an earlier run "
+             "left files there.";
     default:
       return "There is no error message handling this error type :" + std::to_string(error.code) + ".";
   }

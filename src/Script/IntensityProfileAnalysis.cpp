@@ -25,7 +25,7 @@ class Profile {
 
   double& operator[](Index i) {
     if (i < 0 || i >= size())
-      throw quivex_error(ErrorIndexOutOfRange, "profile index " + std::to_string(i) + " of " + std::to_string(size()));
+      throw profileTooShort(values_.size(), i);
     return values_[static_cast<std::size_t>(i)];
   }
 

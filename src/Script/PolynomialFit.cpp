@@ -18,8 +18,7 @@ namespace {
 
 double valueAt(const std::vector<double>& values, std::size_t index) {
   if (index >= values.size())
-    throw quivex_error(ErrorIndexOutOfRange, "profile index " + std::to_string(index) + " of " +
-                                                 std::to_string(values.size()));
+    throw profileTooShort(values.size(), static_cast<long long>(index));
   return values[index];
 }
 

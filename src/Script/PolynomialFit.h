@@ -3,7 +3,17 @@
 // of degree 0 to 3 in the position within the stretch (0, 1, 2, ...).
 
 #include <cstddef>
+#include <string>
 #include <vector>
+
+#include "quivex_error.h"
+
+// Error 12 for a profile too short for the point an analysis needs.
+inline quivex_error profileTooShort(std::size_t size, long long index) {
+  return quivex_error(ErrorIndexOutOfRange, "the intensity profile has " + std::to_string(size) +
+                                                " point(s), too few to analyse (point " + std::to_string(index) +
+                                                " needed)");
+}
 
 // Replaces values[start..end] (both included) by the fitted polynomial's values
 // and returns true. Returns false, writing nothing, when the normal matrix is

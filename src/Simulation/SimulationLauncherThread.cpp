@@ -94,6 +94,9 @@ void SimulationLauncherThread::addSimulation(simulation_* simulation) {
 
 void SimulationLauncherThread::launchSimulation(LaunchRecord* record) {
   simulation_* simulation = record->simulation;
+  // A run alone gives the swap disk another chance; one beside a failed run would only
+  // hide that failure.
+  if (launchMap_.size() == 1) simulator_->clearSwapFailure();
   simulation->createScanPoints();
   simulation->setState(SimulationRunning);
 
@@ -190,6 +193,9 @@ void SimulationLauncherThread::getProgress() {
 
 bool SimulationLauncherThread::markFinished() {
   bool somethingRuns = false;
+  // Contents that can no longer be swapped out would outgrow the memory budget: every
+  // running simulation stops, its missing points counted as failed for that reason.
+  const std::string swapFailure = simulator_->swapFailure();
   for (auto& entry : launchMap_) {
     simulation_* simulation = entry.first;
     simulation_data& data = simulation->data();
@@ -202,6 +208,10 @@ bool SimulationLauncherThread::markFinished() {
       // Every worker gone while points are missing (no thread could be made for them):
       // nothing will ever calculate them.
       data.addScanPointsFailed(count - ended, "no thread could be created to calculate them");
+      ended = count;
+    }
+    if (running && ended < count && !swapFailure.empty()) {
+      data.addScanPointsFailed(count - ended, swapFailure);
       ended = count;
     }
     if (ended >= count && simulation->getState() != SimulationFinished) {

@@ -52,7 +52,9 @@ bool SwapFolder::isHeldByLiveProcess(const std::string& folder) {
   return held;
 }
 
-void SwapFolder::emptyRoot(const std::string& root) {
+void SwapFolder::emptyRoot(const std::string& root) { removeFolders(root, false); }
+
+void SwapFolder::removeFolders(const std::string& root, bool abandonedOnly) {
   std::error_code error;
   for (std::filesystem::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
     const std::string path = entry->path().string();
@@ -60,12 +62,16 @@ void SwapFolder::emptyRoot(const std::string& root) {
     // folder goes, so a process that has just made the folder cannot take it meanwhile.
     int fd = -1;
     std::error_code kindError;
-    if (entry->is_directory(kindError)) {
-      fd = ::open(lockFilePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const bool folder = entry->is_directory(kindError);
+    if (abandonedOnly && !folder) continue;
+    if (folder) {
+      fd = ::open(lockFilePath(path).c_str(), abandonedOnly ? O_RDWR | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (abandonedOnly && fd < 0) continue;  // no lock: not known to be one of ours
       if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         continue;  // a live process swaps there
       }
+      if (abandonedOnly) QUIVEX_LOG(1, "Taking over the temporary folder " + path + ": the process that swapped there has ended");
     }
     std::error_code removeError;
     std::filesystem::remove_all(entry->path(), removeError);
@@ -105,11 +111,16 @@ bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui, i
     if (!std::filesystem::is_directory(root)) return failed(root, error ? error.message() : "not a folder", ui);
   }
 
-  std::filesystem::directory_iterator first(root, error);
-  if (error) return failed(root, error.message(), ui);
-  if (first != std::filesystem::directory_iterator()) {
-    if (ui.report_error(quivex_error(ErrorTemporaryDirectoryInUse)) == kAnswerEmptyRoot) emptyRoot(root);
+  const auto holdsSomething = [&root, &error] {
+    return std::filesystem::directory_iterator(root, error) != std::filesystem::directory_iterator();
+  };
+  if (holdsSomething()) {
+    // Folders left locked by a process that has ended are ours to take without asking.
+    removeFolders(root, true);
+    if (holdsSomething() && ui.report_error(quivex_error(ErrorTemporaryDirectoryInUse)) == kAnswerEmptyRoot)
+      emptyRoot(root);
   }
+  if (error) return failed(root, error.message(), ui);
 
   for (int n = 0; n < maxAttempts; ++n) {
     const std::string folder = numberedFolder(root, n);

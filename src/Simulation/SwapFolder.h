@@ -22,7 +22,9 @@ class SwapFolder {
   SwapFolder(const SwapFolder&) = delete;
   SwapFolder& operator=(const SwapFolder&) = delete;
 
-  // Creates the root when missing. A root with content is reported to ui as error 17;
+  // Creates the root when missing. Numbered folders whose lock file no live process holds
+  // (left by a process that was killed) are removed, with a log line. A root with other
+  // content is then reported to ui as error 17;
   // the answer 33 empties it (folders of live processes excepted), any other keeps it.
   // Then takes the first "temp_" + n that this call newly creates and locks it. When no
   // folder can be made, logs at level 1, reports {3, path} to ui and returns false:
@@ -44,6 +46,9 @@ class SwapFolder {
   // an empty failure when the folder vanished meanwhile (emptied by another process),
   // with the reason otherwise.
   bool lockNewFolder(const std::string& folder, std::string& failure);
+  // Removes the entries of root except live processes' folders; with abandonedOnly, only
+  // the folders that hold a lock file nobody holds.
+  static void removeFolders(const std::string& root, bool abandonedOnly);
 
   std::string path_;
   int lockFd_ = -1;

@@ -1,5 +1,7 @@
 #include "Simulation/SwapManagerThread.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -101,30 +103,68 @@ int64_t SwapManagerThread::getBudget() const { return budget_.load(); }
 int64_t SwapManagerThread::getUsedBytes() const { return usedBytes_.load(); }
 
 bool SwapManagerThread::writeItemToFile(SwappableItemGroupAny& group, SwappableItemStructAny& item) {
-  if (getSwapFolder().empty()) return false;  // swapping is off
+  if (getSwapFolder().empty() || writeFailed_.load()) return false;  // swapping is off, or the disk refused
   const std::string path = swapFilePath(item);
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    QUIVEX_LOG(1, "Cannot create the swap file " + path);
+    failWriting(path, errno != 0 ? std::strerror(errno) : "cannot create it", item.memoryEstimate());
     return false;
   }
   bool written = false;
   const bool threw = !runLoggingExceptions("Writing the swap file " + path, [&] { written = group.swapOutItem(out, &item); });
   // An item with nothing to write leaves an empty file, which the next attempt overwrites.
   if (!threw && !written) return false;
+  errno = 0;
   out.flush();
+  const int64_t size = out.good() ? static_cast<int64_t>(out.tellp()) : -1;
   out.close();
-  if (threw || out.fail()) {
-    QUIVEX_LOG(1, "The swap file " + path + " could not be written; the contents stay in memory");
+  const int savedErrno = errno;
+  const int64_t room = testDiskRoom_.load();
+  const bool full = room >= 0 && size >= 0 && testDiskUsed_ + size > room;
+  if (threw || out.fail() || full) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    if (full || out.fail()) {
+      const int code = full || savedErrno == 0 ? ENOSPC : savedErrno;
+      failWriting(path, std::strerror(code), size > 0 ? size : item.memoryEstimate());
+    } else {
+      // The item could not give its contents; the disk is not at fault.
+      QUIVEX_LOG(1, "The swap file " + path + " could not be written; the contents stay in memory");
+    }
     return false;
   }
+  testDiskUsed_ += size;
   const int64_t before = item.memoryEstimate();
   group.commitSwapOut(&item);
   addUsedBytes(item.memoryEstimate() - before);
   return true;
 }
+
+void SwapManagerThread::failWriting(const std::string& path, const std::string& reason, int64_t needed) {
+  std::string text = "the swap file " + path + " could not be written (" + reason + "); it needed about " +
+                     std::to_string(needed) + " bytes";
+  std::error_code error;
+  const std::filesystem::space_info space = std::filesystem::space(getSwapFolder(), error);
+  if (!error) text += ", " + std::to_string(space.available) + " bytes are free in " + getSwapFolder();
+  QUIVEX_LOG(1, "Swapping stopped: " + text);
+  std::lock_guard<std::mutex> lock(failureMutex_);
+  if (writeFailure_.empty()) writeFailure_ = text;
+  writeFailed_.store(true);
+}
+
+std::string SwapManagerThread::writeFailure() const {
+  std::lock_guard<std::mutex> lock(failureMutex_);
+  return writeFailure_;
+}
+
+void SwapManagerThread::clearWriteFailure() {
+  std::lock_guard<std::mutex> lock(failureMutex_);
+  writeFailure_.clear();
+  writeFailed_.store(false);
+}
+
+void SwapManagerThread::limitDiskRoomForTesting(int64_t bytes) { testDiskRoom_.store(bytes); }
 
 bool SwapManagerThread::readItemFromFile(SwappableItemGroupAny& group, SwappableItemStructAny& item) {
   const std::string path = swapFilePath(item);
@@ -165,6 +205,9 @@ bool SwapManagerThread::readItemFromFile(SwappableItemGroupAny& group, Swappable
 }
 
 void SwapManagerThread::swapOut(int64_t bytes) {
+  // Walking every item of every group on each release, for writes that are no longer
+  // tried, would take minutes on a large scan.
+  if (writeFailed_.load()) return;
   const int64_t start = getUsedBytes();
   // The groups may reorder the list while writing; walk a copy, once.
   const std::vector<SwappableItemGroupAny*> groups(recency_.begin(), recency_.end());
@@ -285,6 +328,7 @@ void SwapManagerThread::prefetch() {
 }
 
 void SwapManagerThread::keepFreeRoom() {
+  if (writeFailed_.load()) return;  // as in swapOut
   const std::vector<SwappableItemGroupAny*> groups(recency_.begin(), recency_.end());
   auto group = groups.begin();
   while (group != groups.end() && !manager_->wakeFlag.isSet()) {

@@ -47,11 +47,22 @@ class SwapManagerThread : public IExecutable {
 
   // For groups, on this thread only. Writing frees the contents only once the file is
   // complete; reading deletes the file only once the contents are back. Both log
-  // failures at level 1 and answer false, leaving the item as it was.
+  // failures at level 1 and answer false, leaving the item as it was. After one write
+  // has failed, no other is tried (see writeFailure).
   bool writeItemToFile(SwappableItemGroupAny& group, SwappableItemStructAny& item);
   bool readItemFromFile(SwappableItemGroupAny& group, SwappableItemStructAny& item);
   // Asks groups, least recently used first, to write contents until bytes are freed.
   void swapOut(int64_t bytes);
+
+  // Empty until a swap file could not be written; then what failed, where and how much
+  // room it needed. Contents can then no longer leave memory, so the runs that rely on
+  // swapping must stop: writes are not tried again (retrying on a full disk would keep
+  // this thread, and every worker waiting for it, busy for ever) until clearWriteFailure.
+  std::string writeFailure() const;
+  void clearWriteFailure();
+  // Makes the swap disk look full once the swap files written from now on add up to
+  // more than bytes (negative: the real disk only).
+  void limitDiskRoomForTesting(int64_t bytes);
 
  private:
   void serveRelease(SwappableItemStructAny* item);
@@ -66,6 +77,7 @@ class SwapManagerThread : public IExecutable {
   SwappableItemGroupAny* groupOf(const SwappableItemStructAny* item);
   void moveToBack(SwappableItemGroupAny* group);
   void addUsedBytes(int64_t delta) { usedBytes_.store(usedBytes_.load() + delta); }
+  void failWriting(const std::string& path, const std::string& reason, int64_t needed);
 
   ThreadableItem* ownItem_ = nullptr;
   std::map<int32_t, SwappableItemGroupAny*> groups_;
@@ -75,6 +87,11 @@ class SwapManagerThread : public IExecutable {
   bool ownsFolder_ = false;
   std::atomic<int64_t> usedBytes_{0};  // written by this thread only
   std::atomic<int64_t> budget_{kDefaultBudget};
+  mutable std::mutex failureMutex_;
+  std::string writeFailure_;
+  std::atomic<bool> writeFailed_{false};
+  std::atomic<int64_t> testDiskRoom_{-1};
+  int64_t testDiskUsed_ = 0;  // this thread only
   int32_t lastGroupId_ = -1;
   SwapManager* manager_;
   int32_t prefetchCount_ = 0;

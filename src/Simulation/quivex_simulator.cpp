@@ -1,6 +1,7 @@
 #include "Simulation/quivex_simulator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -64,6 +65,11 @@ void quivex_simulator::settleTemporaryFolder() {
     swapHolder_->thread->setSwapFolder(swapFolder_->path(), true);
   else
     swapHolder_->thread->setSwapFolder("", false);  // contents stay in memory
+  // The program tests make the swap disk look almost full, everything being swapped out.
+  if (const char* room = std::getenv("QUIVEX_SWAP_DISK_ROOM_FOR_TESTING"); room && *room) {
+    swapHolder_->thread->setBudget(1);
+    swapHolder_->thread->limitDiskRoomForTesting(std::atoll(room));
+  }
 }
 
 void quivex_simulator::useDataFolders() {
@@ -150,5 +156,13 @@ void quivex_simulator::setMaxNbOfThread(int n) {
 int quivex_simulator::getLaunchedSimulationCount() { return launcher_->getLaunchedCount(); }
 
 std::recursive_mutex& quivex_simulator::launcherMutex() { return launcher_->mutex(); }
+
+std::string quivex_simulator::swapFailure() const {
+  return swapHolder_ ? swapHolder_->thread->writeFailure() : std::string();
+}
+
+void quivex_simulator::clearSwapFailure() {
+  if (swapHolder_) swapHolder_->thread->clearWriteFailure();
+}
 
 std::string quivex_simulator::swapFolder() const { return swapFolder_ ? swapFolder_->path() : std::string(); }

@@ -72,6 +72,11 @@ class quivex_simulator {
   SwapHolder* swapHolder() const { return swapHolder_.get(); }
   // The numbered folder swap files go to; empty when nothing is swapped.
   std::string swapFolder() const;
+  // Why scan points can no longer be swapped out (a swap file could not be written);
+  // empty when they can, or when this simulator does not swap.
+  std::string swapFailure() const;
+  // Lets swapping try the disk again (a new run, after room was made).
+  void clearSwapFailure();
 
   // Simulations the front end wants deleted with the simulator; it never adds any.
   std::list<simulation_*> simulations;

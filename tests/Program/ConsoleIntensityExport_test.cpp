@@ -121,12 +121,15 @@ TEST(ConsoleIntensityExport, ALineScanExportedAnalysedAndRanged) {
 }
 
 TEST(ConsoleIntensityExport, AProfileTooShortEndsTheScript) {
+  const std::string kTooShort =
+      "An index is outside the range of the data: the intensity profile has 2 point(s), too few to analyse "
+      "(point 3 needed)";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   const std::string twoPoints = "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0;";
   ConsoleResult result = console.runScript(twoPoints + " SIM p.qvx; DATA_ANALYSE BACKSCAT p.txt; SIM never.qvx;");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "There is no error message handling this error type :12.");
+  EXPECT_EQ(result.out, kTooShort);
   EXPECT_EQ(readWholeFile(console.file("p.txt")),
             "sim name\tsnr\tmean left\tmean right\tnoise left\tnoise right\tmax\tFWHM left\tFWHM right\t"
             "radius between 10 and 90% left\tradius between 10 and 90% right\t\n");
@@ -135,7 +138,7 @@ TEST(ConsoleIntensityExport, AProfileTooShortEndsTheScript) {
   // The analysing export stops before its table.
   result = console.runScript(twoPoints + " SIM p.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE t.txt;");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "There is no error message handling this error type :12.");
+  EXPECT_EQ(result.out, kTooShort);
   EXPECT_FALSE(fs::exists(console.file("t.txt")));
 
   // Three points are enough.

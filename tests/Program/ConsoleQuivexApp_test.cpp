@@ -42,6 +42,6 @@ TEST(ConsoleQuivexApp, MessagesFromManyThreadsKeepTheirLinesTogether) {
   std::istringstream errLines(err);
   int errors = 0;
   for (std::string line; std::getline(errLines, line); ++errors)
-    ASSERT_EQ(line, "There is no error message handling this error type :17.");
+    ASSERT_EQ(line, "The temporary folder is not empty: another running program may be using it, or an earlier run left files there.");
   EXPECT_EQ(errors, kThreads * kMessages);
 }

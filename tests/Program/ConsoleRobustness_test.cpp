@@ -115,4 +115,28 @@ TEST(ConsoleRobustness, AScanOfThousandsOfPointsComputesEveryPoint) {
   EXPECT_FALSE(contains(console.log(), "could not be calculated"));
 }
 
+// A swap disk that fills ends the run at once with the reason, and no swap file stays.
+TEST(ConsoleRobustness, TheSwapConsoleEndsOnAFullSwapDiskAndLeavesNoSwapFiles) {
+  ConsoleRun console;
+  {
+    Simulations simulations;
+    simulation_& simulation = simulations.add();
+    simulation.data().definedOptions().microscope.keepPointDistributions = 1;  // something to swap
+    simulation.applyDefinedSettings();
+    simulations.save(console.file("one.sim"));
+  }
+  {
+    std::ofstream points(console.file("points.txt"));
+    for (int i = 0; i < 1000; ++i) points << (i % 100) << ' ' << (i / 100) << " 0\n";
+  }
+  console.setEnvironment("QUIVEX_SWAP_DISK_ROOM_FOR_TESTING=20000 ");
+  const ConsoleResult result = console.runScript("LOAD ./one.sim; IMPORT_SCANPOINTS points.txt; SIM out.qvx;", true);
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  const std::string all = result.out + result.err;
+  for (const char* part : {"scan point(s) could not be calculated: the swap file", "No space left on device",
+                           "bytes are free in", "/temp/temp_0"})
+    EXPECT_TRUE(contains(all, part)) << part << "\n" << all;
+  EXPECT_EQ(fs::directory_iterator(console.programFolder().file("temp")), fs::directory_iterator());
+}
+
 }  // namespace

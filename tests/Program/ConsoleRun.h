@@ -35,6 +35,8 @@ class ConsoleRun {
   std::string file(const std::string& name) const { return work_.file(name); }
   std::string write(const std::string& name, const std::string& bytes) const { return work_.write(name, bytes); }
   const TempDir& programFolder() const { return program_; }
+  // "NAME=value " words put before the program on later runs.
+  void setEnvironment(const std::string& words) { environment_ = words; }
 
   // Writes the script (as given, no line end added) and runs the program on it.
   ConsoleResult runScript(const std::string& script, bool swapping = false) const {
@@ -44,7 +46,7 @@ class ConsoleRun {
 
   ConsoleResult run(const std::vector<std::string>& arguments, bool swapping = false) const {
     std::string command = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) + " " +
-                          quoted(executable(swapping));
+                          environment_ + quoted(executable(swapping));
     for (const std::string& argument : arguments) command += " " + quoted(argument);
     command += " >" + quoted(program_.file("stdout.txt")) + " 2>" + quoted(program_.file("stderr.txt"));
     const int raw = std::system(command.c_str());
@@ -74,4 +76,5 @@ class ConsoleRun {
 
   TempDir work_;
   TempDir program_;
+  std::string environment_;
 };

@@ -179,7 +179,7 @@ TEST(ConsoleSimulation, TheSwappingBuildReportsATemporaryFolderInUseAndGoesOn) {
   fs::copy_file(console.file("leftover.txt"), console.programFolder().file("temp/leftover.txt"));
   const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", true);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(result.err, "There is no error message handling this error type :17.\n");
+  EXPECT_EQ(result.err, "The temporary folder is not empty: another running program may be using it, or an earlier run left files there.\n");
   EXPECT_TRUE(fs::exists(console.programFolder().file("temp/leftover.txt")));
   EXPECT_TRUE(fs::exists(console.file("out.qvx")));
 }

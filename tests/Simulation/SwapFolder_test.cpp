@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Simulation/QuivexUIMessageInterface.h"
 #include "SimulationTestSupport.h"
+#include "support/CapturedLog.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +150,37 @@ TEST(SwapFolder, TheSearchForAFreeNumberIsBounded) {
   EXPECT_EQ(ui.reported[1].code, 3);
   EXPECT_EQ(ui.reported[1].detail, root);
   EXPECT_EQ(entries(root), (std::vector<std::string>{"temp_0", "temp_1", "temp_2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A killed process leaves its locked folder behind; once nobody holds the lock the
+// folder is taken over without a question, while a live process's folder still asks.
+TEST(SwapFolder, AFolderLeftByAnEndedProcessIsTakenOverWithoutAQuestion) {
+  TempDir dir;
+  const std::string root = dir.file("temp");
+  fs::create_directories(root + "/temp_0");
+  { std::ofstream(root + "/temp_0/" + SwapFolder::kLockFileName); }
+  { std::ofstream(root + "/temp_0/temp_0_3.tmp") << "swapped contents"; }
+  CapturedLog log;
+  AnsweringUI ui(17);
+  SwapFolder folder;
+  ASSERT_TRUE(folder.settle(root, ui));
+  EXPECT_TRUE(ui.reported.empty());
+  EXPECT_EQ(folder.path(), root + "/temp_0");
+  EXPECT_EQ(entries(folder.path()), std::vector<std::string>{SwapFolder::kLockFileName});
+  EXPECT_EQ(log.find(1, "Taking over the temporary folder " + root + "/temp_0").size(), 1u) << log.contents();
+
+  // Now held by a live process (this one): the next one asks and takes the next number.
+  AnsweringUI second(17);
+  SwapFolder other;
+  ASSERT_TRUE(other.settle(root, second));
+  ASSERT_EQ(second.reported.size(), 1u);
+  EXPECT_EQ(second.reported[0].code, ErrorTemporaryDirectoryInUse);
+  EXPECT_EQ(other.path(), root + "/temp_1");
+  EXPECT_TRUE(fs::is_directory(folder.path()));
 }
 
 }  // namespace

@@ -199,7 +199,16 @@ TEST_F(SwapManagerTest, FailedWriteKeepsTheContentsAndLeavesNoFile) {
   EXPECT_FALSE(exists(holder_->thread->swapFilePath(*item)));
   EXPECT_EQ(holder_->thread->getUsedBytes(), used);
   EXPECT_TRUE(log_.contains("[s_1]"));
+  const std::string failure = holder_->thread->writeFailure();
+  EXPECT_NE(failure.find(holder_->thread->swapFilePath(*item) + " could not be written (No space left on device)"),
+            std::string::npos)
+      << failure;
+  // A disk that refused once is not tried again until the failure is cleared.
   item->breakWrites = false;
+  EXPECT_FALSE(holder_->thread->writeItemToFile(group, *item));
+  EXPECT_TRUE(item->isInMemory());
+  holder_->thread->clearWriteFailure();
+  EXPECT_EQ(holder_->thread->writeFailure(), "");
   EXPECT_TRUE(holder_->thread->writeItemToFile(group, *item));
   EXPECT_FALSE(item->isInMemory());
   EXPECT_EQ(holder_->thread->getUsedBytes(), used - kFullEstimate + kEmptyEstimate);

@@ -449,3 +449,61 @@ TEST_F(Simulator, SwappingWithinATinyBudgetGivesTheResultsOfARunInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Simulator, AFullSwapDiskStopsTheRunWithTheReasonAndLeavesNoSwapFiles) {
+  std::string folder;
+  {
+    CapturedLog log;
+    quivex_simulator simulator(&ui, true);
+    folder = simulator.swapFolder();
+    simulator.setMaxNbOfThread(1);
+    simulator.runtimeOptions().scanPointsPerThread = 1;
+    simulator.swapHolder()->thread->setBudget(1);
+    // Room for a few points only; far more are needed.
+    simulator.swapHolder()->thread->limitDiskRoomForTesting(20000);
+    SimulationPtr simulation = newSimulation(simulator);
+    simulation->data().definedOptions().microscope.keepPointDistributions = 1;  // something to write
+    prepareRun(*simulation, line(2000), 200);
+    ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+    ASSERT_TRUE(leavesTheLauncher(simulator));
+    EXPECT_NE(simulation->getState(), SimulationFinished);
+    const simulation_data& data = simulation->data();
+    EXPECT_GT(data.getScanPointsFailed(), 0);
+    EXPECT_LT(data.getScanPointsDone(), 2000);
+    const std::string report = data.failureReport();
+    for (const std::string& part : {std::string("could not be calculated"), std::string("No space left on device"),
+                                    folder + "/temp_", std::string("bytes")})
+      EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+    ASSERT_FALSE(ui.told().empty());
+    EXPECT_EQ(ui.told().back().text, report);
+    // One failed write, not one per point: the disk is not tried again.
+    EXPECT_EQ(log.find(1, "Swapping stopped").size(), 1u) << log.contents();
+    EXPECT_EQ(simulator.swapFailure(), report.substr(report.find("the swap file")));
+  }
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(Simulator, ANewRunTriesTheSwapDiskAgain) {
+  quivex_simulator simulator(&ui, true);
+  simulator.setMaxNbOfThread(1);
+  simulator.swapHolder()->thread->setBudget(1);
+  simulator.swapHolder()->thread->limitDiskRoomForTesting(0);
+  SimulationPtr first = newSimulation(simulator);
+  first->data().definedOptions().microscope.keepPointDistributions = 1;
+  prepareRun(*first, line(2000), 200);
+  ASSERT_EQ(simulator.runSimulation(first.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_FALSE(simulator.swapFailure().empty());
+
+  simulator.swapHolder()->thread->limitDiskRoomForTesting(-1);  // room was made
+  SimulationPtr second = newSimulation(simulator);
+  prepareRun(*second, line(4), 20);
+  ASSERT_EQ(simulator.runSimulation(second.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(second->getState(), SimulationFinished);
+  EXPECT_EQ(simulator.swapFailure(), "");
+}
+
+}  // namespace
