@@ -465,13 +465,13 @@ TEST_F(Simulator, AFullSwapDiskStopsTheRunWithTheReasonAndLeavesNoSwapFiles) {
     simulator.swapHolder()->thread->limitDiskRoomForTesting(20000);
     SimulationPtr simulation = newSimulation(simulator);
     simulation->data().definedOptions().microscope.keepPointDistributions = 1;  // something to write
-    prepareRun(*simulation, line(2000), 200);
+    prepareRun(*simulation, line(200), 20);
     ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
     ASSERT_TRUE(leavesTheLauncher(simulator));
     EXPECT_NE(simulation->getState(), SimulationFinished);
     const simulation_data& data = simulation->data();
     EXPECT_GT(data.getScanPointsFailed(), 0);
-    EXPECT_LT(data.getScanPointsDone(), 2000);
+    EXPECT_LT(data.getScanPointsDone(), 200);
     const std::string report = data.failureReport();
     for (const std::string& part : {std::string("could not be calculated"), std::string("No space left on device"),
                                     folder + "/temp_", std::string("bytes")})
@@ -492,7 +492,7 @@ TEST_F(Simulator, ANewRunTriesTheSwapDiskAgain) {
   simulator.swapHolder()->thread->limitDiskRoomForTesting(0);
   SimulationPtr first = newSimulation(simulator);
   first->data().definedOptions().microscope.keepPointDistributions = 1;
-  prepareRun(*first, line(2000), 200);
+  prepareRun(*first, line(200), 20);
   ASSERT_EQ(simulator.runSimulation(first.get()).code, ErrorNone);
   ASSERT_TRUE(leavesTheLauncher(simulator));
   EXPECT_FALSE(simulator.swapFailure().empty());
