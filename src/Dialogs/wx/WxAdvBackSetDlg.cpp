@@ -1,16 +1,14 @@
 // "Backscattered Electron Sensor Settings" (206) and its help (223).
 #include <wx/button.h>
-#include <wx/filedlg.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "Dialogs/AdvBackSet_dlg.h"
-#include "Dialogs/FileDialogFilter.h"
 #include "Dialogs/wx/WxDialogCanvas.h"
 #include "Dialogs/wx/WxFieldDialog.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 
 namespace {
@@ -99,23 +97,19 @@ class WxAdvBackSetDlg : public WxFieldDialog {
 
  private:
   void loadMatrix() {
-    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                         toolkitWildcard(kMatrixFileFilter),
-                         wxFD_OPEN);
-    if (chooser.ShowModal() != wxID_OK) return;
+    const std::string path = askOpenFilePath(this, kMatrixFileFilter, "*.txt");
+    if (path.empty()) return;
     pullControls();
-    const auto failed = dlg_.loadMatrixFile(chooser.GetPath().utf8_string());
+    const auto failed = dlg_.loadMatrixFile(path);
     report(failed);
     matrix_->Refresh();
   }
 
   void loadFilter() {
-    wxMessageBox(kFilterFileNotice, "Notice", wxOK | wxICON_INFORMATION, this);
-    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                         toolkitWildcard(kFilterFileFilter),
-                         wxFD_OPEN);
-    if (chooser.ShowModal() != wxID_OK) return;
-    report(dlg_.loadFilterFile(chooser.GetPath().utf8_string()));
+    showMessageBox(kFilterFileNotice, "Notice", BoxIcon::Information, this);
+    const std::string path = askOpenFilePath(this, kFilterFileFilter, ".dat");
+    if (path.empty()) return;
+    report(dlg_.loadFilterFile(path));
     filter_->Refresh();
   }
 

@@ -3,16 +3,16 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "Dialogs/wx/WxFileDialogs.h"
+
 void showDialogMessage(wxWindow* dialog, const FieldMessage& message) {
-  const long icon = message.stopIcon ? wxICON_ERROR : wxICON_INFORMATION;
-  wxMessageBox(wxString::FromUTF8(message.text), wxString::FromUTF8(message.caption), wxOK | icon, dialog);
+  showMessageBox(message.text, message.caption, message.stopIcon ? BoxIcon::Stop : BoxIcon::Information, dialog);
   if (message.focusControl != 0 && dialog) {
     if (wxWindow* field = dialog->FindWindow(message.focusControl)) field->SetFocus();
   }

@@ -2,7 +2,6 @@
 #include <wx/button.h>
 #include <wx/checklst.h>
 #include <wx/colordlg.h>
-#include <wx/filedlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -10,10 +9,10 @@
 #include <wx/stattext.h>
 
 #include "Dialogs/CIntensityOptionDlg.h"
-#include "Dialogs/FileDialogFilter.h"
 #include "Dialogs/Intensity_Theme_dlg.h"
 #include "Dialogs/wx/WxDialogCanvas.h"
 #include "Dialogs/wx/WxFieldDialog.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 #include "Dialogs/wx/WxThemeStripPreview.h"
 
@@ -89,21 +88,17 @@ class WxIntensityThemeDlg : public WxFieldDialog {
   }
 
   void loadTheme() {
-    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                         toolkitWildcard(kThemeFileFilter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (chooser.ShowModal() != wxID_OK) return;
-    dlg_.loadTheme(chooser.GetPath().utf8_string());
+    const std::string path = askOpenFilePath(this, kThemeFileFilter, kThemeFileExtension);
+    if (path.empty()) return;
+    dlg_.loadTheme(path);
     changed();
   }
 
   void saveTheme() {
     pullControls();
-    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                         toolkitWildcard(kThemeFileFilter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (chooser.ShowModal() != wxID_OK) return;
-    const std::string path = completeSaveFileName(chooser.GetPath().utf8_string(), kThemeFileFilter,
-                                                  chooser.GetFilterIndex(), kThemeFileExtension);
-    if (auto failed = dlg_.saveTheme(path)) showDialogMessage(this, *failed);
+    const std::optional<std::string> path = askSaveFilePath(this, kThemeFileFilter, kThemeFileExtension, "");
+    if (!path) return;
+    if (auto failed = dlg_.saveTheme(*path)) showDialogMessage(this, *failed);
   }
 
   Intensity_Theme_dlg dlg_;

@@ -3,12 +3,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+
+#include "Dialogs/wx/WxFileDialogs.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ wxString labelText(const std::string& text) { return wxControl::EscapeMnemonics(
 }  // namespace
 
 void showDialogMessage(wxWindow* parent, const DialogMessage& message) {
-  const long icon = message.icon == MessageIcon::Error ? wxICON_ERROR : 0;
-  wxMessageBox(wxString::FromUTF8(message.text), wxString::FromUTF8(message.caption), wxOK | icon, parent);
+  showMessageBox(message.text, message.caption, message.icon == MessageIcon::Error ? BoxIcon::Stop : BoxIcon::Information,
+                 parent);
 }
 
 WxSettingsDialog::WxSettingsDialog(wxWindow* parent, const std::string& caption, long style)
