@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,23 @@ TEST_F(WinquivexScriptedBoxes, SensorMatrixAndFilterPickersAnswerFromTheScript) 
   EXPECT_TRUE(logHas("error [Error] The matrix values in the file are not between 0 and 1\n")) << log();
   EXPECT_TRUE(logHas("message [Notice] ")) << log();
   EXPECT_EQ(log().find("Impossible to open file"), std::string::npos) << log();
+}
+
+// Shown for real, the filter notice is the box the script's next press answers; the
+// sensor dialog under it stays open.
+TEST_F(WinquivexScriptedBoxes, AShownNoticeTakesThePressInsteadOfTheDialogUnderIt) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "boxes", "command 32866", "file", "press 1325",
+                 "dump " + dir.file("notice.txt"), "press ok", "dump " + dir.file("after.txt"), "press cancel",
+                 "dump " + dir.file("closed.txt"), "exit"}),
+            0)
+      << log();
+  const std::vector<std::string> shown = dumpLines(dir.file("notice.txt"), "dialog ");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Notice"), shown.end()) << log();
+  std::vector<std::string> after = dumpLines(dir.file("after.txt"), "dialog ");
+  EXPECT_EQ(std::find(after.begin(), after.end(), "Notice"), after.end());
+  EXPECT_EQ(after.size() + 1, shown.size());
+  EXPECT_TRUE(dumpLines(dir.file("closed.txt"), "dialog ").empty());
+  EXPECT_TRUE(logHas("message [Notice] ")) << log();
 }
 
 // Without a scripted answer of its own, an open picker's name keeps a file of that
