@@ -105,6 +105,28 @@ std::string askOpenFilePath(wxWindow* parent, const std::string& filter, const s
 
 namespace {
 
+// The text broken at blanks into lines of at most about 80 characters: the generic box,
+// unlike the platform's, does not wrap, and a long notice would run off the screen.
+std::string wrapped(const std::string& text) {
+  constexpr std::size_t kWidth = 80;
+  std::string result = text;
+  std::size_t lineStart = 0, lastBlank = std::string::npos;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (result[i] == '\n') {
+      lineStart = i + 1;
+      lastBlank = std::string::npos;
+    } else if (result[i] == ' ') {
+      if (i - lineStart > kWidth && lastBlank != std::string::npos) {
+        result[lastBlank] = '\n';
+        lineStart = lastBlank + 1;
+      }
+      lastBlank = i;
+    }
+  }
+  if (result.size() - lineStart > kWidth && lastBlank != std::string::npos) result[lastBlank] = '\n';
+  return result;
+}
+
 // A scripted run's box: the queued answer, or, with showBoxes, the toolkit's generic
 // box, which the script finds among the running dialogs and answers with its buttons.
 // Empty when not scripted.
@@ -117,7 +139,7 @@ std::optional<int> scriptedBox(const std::string& kind, const std::string& text,
   if (!question || answers.showBoxes)
     std::fprintf(stderr, "%s [%s] %s\n", kind.c_str(), caption.c_str(), text.c_str());
   if (answers.showBoxes) {
-    wxGenericMessageDialog box(parent, fromUtf8(text), fromUtf8(caption), style);
+    wxGenericMessageDialog box(parent, fromUtf8(wrapped(text)), fromUtf8(caption), style);
     return box.ShowModal();
   }
   if (!question) return wxID_OK;
