@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,6 +92,30 @@ TEST(ConsoleRobustness, AFileHoldingNoSimulationDoesNotLoadSilently) {
   const ConsoleResult result = console.runScript("LOAD ./empty.qvx; SIM out.qvx;");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Error when trying to read from a file.\n\"./empty.qvx\" holds no simulation");
+}
+
+// A save killed before its rename left temporaries in the program's folders: the next
+// start of either console removes them, and the swap console does not take them for
+// another instance's temporary folder.
+TEST(ConsoleRobustness, StaleSaveTemporariesInTheProgramsFoldersGoAtStart) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string mark = ".tmp" + std::to_string(child) + "_0";
+  for (bool swapping : {false, true}) {
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    fs::create_directories(console.programFolder().file("temp"));
+    const std::string stale[] = {console.programFolder().write("DoNotAsk.ini" + mark, "half"),
+                                 console.programFolder().write("temp/results.txt" + mark, "half"),
+                                 console.programFolder().write("Settings/Runtime_Settings_Defaults.dat" + mark, "half")};
+    const ConsoleResult result =
+        console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", swapping);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_FALSE(contains(result.out, "The temporary folder is not empty")) << result.out;
+    for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  }
 }
 
 // Far more groups of points (1000 of 5) than the machine has threads: every point is
