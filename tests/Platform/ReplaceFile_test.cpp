@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 
+#include "support/GoneProcess.h"
 #include "support/TempDir.h"
 
 namespace {
-// The id of a process that has ended.
-std::string goneProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return std::to_string(child);
-}
-
 bool write(const std::string& path, const std::string& text) {
   return Platform::replaceFileContents(path, std::ios::out | std::ios::binary,
                                        [&](std::ostream& out) { out << text; });
@@ -69,7 +61,7 @@ TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
 // the next save of that file removes those whose process is gone, and only those.
 TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfGoneProcesses) {
   TempDir dir;
-  const std::string gone = goneProcess();
+  const std::string gone = goneProcessId();
   ASSERT_NE(gone, "-1");
   const std::string stale = dir.write("a.txt.tmp" + gone + "_0", "half");
   const std::string living = dir.write("a.txt.tmp1_3", "another process saving");
@@ -84,7 +76,7 @@ TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfGoneProcesses) {
 // At start the program clears its own folders of every file's stale temporaries.
 TEST(ReplaceFile, AFolderIsClearedOfTheTemporariesOfGoneProcessesOfAnyFile) {
   TempDir dir;
-  const std::string gone = goneProcess();
+  const std::string gone = goneProcessId();
   ASSERT_NE(gone, "-1");
   const std::string self = std::to_string(::getpid());
   const struct {

@@ -5,15 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "ConsoleRun.h"
 #include "SimulationFiles.h"
+#include "support/GoneProcess.h"
 
 namespace {
 
@@ -98,11 +96,8 @@ TEST(ConsoleRobustness, AFileHoldingNoSimulationDoesNotLoadSilently) {
 // start of either console removes them, and the swap console does not take them for
 // another instance's temporary folder.
 TEST(ConsoleRobustness, StaleSaveTemporariesInTheProgramsFoldersGoAtStart) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ASSERT_GT(child, 0);
-  ::waitpid(child, nullptr, 0);
-  const std::string mark = ".tmp" + std::to_string(child) + "_0";
+  const std::string mark = ".tmp" + goneProcessId() + "_0";
+  ASSERT_NE(mark, ".tmp-1_0");
   for (bool swapping : {false, true}) {
     ConsoleRun console;
     writeBaseSimulation(console.file("base.sim"));

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -32,6 +29,7 @@
 #include "Simulation/simulation_.h"
 #include "SimulatorTestSupport.h"
 #include "support/CapturedLog.h"
+#include "support/GoneProcess.h"
 #include "support/RecordingUI.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
@@ -82,11 +80,8 @@ TEST_F(Simulator, ANonEmptyTempIsAskedAboutAndOnlyAnswer33EmptiesIt) {
 // Saves killed before their rename left temporaries in the program's own folders: they
 // go at start, without the question a non-empty temporary folder asks.
 TEST_F(Simulator, StartRemovesStaleSaveTemporariesOfTheProgramsFolders) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ASSERT_GT(child, 0);
-  ::waitpid(child, nullptr, 0);
-  const std::string gone = ".tmp" + std::to_string(child) + "_0";
+  const std::string gone = ".tmp" + goneProcessId() + "_0";
+  ASSERT_NE(gone, ".tmp-1_0");
   fs::create_directories(tempRoot());
   fs::create_directories(testSettingsDirectory());
   const std::vector<std::string> stale = {programDir() + "/DoNotAsk.ini" + gone, tempRoot() + "/export.txt" + gone,
