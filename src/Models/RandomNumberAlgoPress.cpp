@@ -153,11 +153,17 @@ __attribute__((noinline)) void RandomNumberAlgoPress::takeBlock() {
 
 double RandomNumberAlgoPress::next() {
   ThreadBlock& block = threadBlock;
-  // A draw from a full, current block, the usual case, in straight code.
+  // A draw from a full, current block, the usual case, in straight code that saves no
+  // registers; everything else is left to nextSlow.
   if (storedSeed_ >= 0 && block.cursor < block.size && block.epoch == tableEpoch.value.load(std::memory_order_relaxed)) {
     const double value = static_cast<double>(blockStart(block)[block.cursor++]) * kFactor;
     if (value >= 1e-8) return value;
   }
+  return nextSlow();
+}
+
+__attribute__((noinline)) double RandomNumberAlgoPress::nextSlow() {
+  ThreadBlock& block = threadBlock;
   for (;;) {
     if (storedSeed_ < 0 || block.cursor >= block.size ||
         block.epoch != tableEpoch.value.load(std::memory_order_relaxed)) {

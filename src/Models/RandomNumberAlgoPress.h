@@ -23,6 +23,7 @@ class RandomNumberAlgoPress final : public IRandomNumberAlgo {
   static void resetSharedStateForTests();
 
  private:
+  double nextSlow();
   void takeBlock();
 
   int storedSeed_ = 0;

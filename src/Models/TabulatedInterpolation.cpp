@@ -66,18 +66,22 @@ const EnergyLookup& lookUpEnergy(const CrossSectionDatabaseElement& element, dou
   thread_local double lastEnergy = std::numeric_limits<double>::quiet_NaN();
   thread_local uint64_t lastTables = 0;  // tableSerial of the bracket, 0 for none
   thread_local EnergyLookup last{std::numeric_limits<double>::quiet_NaN(), 0, 0.0};
+  const uint64_t tables = element.tableSerial();
+  const bool sameTables = tables != 0 && lastTables == tables;
+  if (energy == lastEnergy && sameTables) return last;
   if (!(energy == lastEnergy)) {
     lastEnergy = energy;
     last.logEnergy = std::log(energy);
-    lastTables = 0;
   }
-  const uint64_t tables = element.tableSerial();
-  if (tables == 0 || lastTables != tables) {
-    lastTables = tables;
+  const EnergyPoint* points = element.energyPoints();
+  // Along a trajectory the energy falls slowly: the last bracket on the same tables
+  // usually still holds, and when it does it is exactly what the search would find
+  // (the energies ascend strictly).
+  if (!(sameTables && points[last.lo].energy <= energy && energy < points[last.lo + 1].energy))
     last.lo = element.bracketEnergy(energy, last.logEnergy);
-    const EnergyPoint& low = element.energyPoints()[last.lo];
-    last.fraction = (last.logEnergy - low.logEnergy) * low.inverseLogStep;
-  }
+  lastTables = tables;
+  const EnergyPoint& low = points[last.lo];
+  last.fraction = (last.logEnergy - low.logEnergy) * low.inverseLogStep;
   return last;
 }
 

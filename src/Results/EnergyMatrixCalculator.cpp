@@ -52,6 +52,11 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
     ymax = centre[1] + size[1] / 2;
     zmin = centre[2] - size[2] / 2;
     zmax = centre[2] + size[2] / 2;
+    // lower + c == lower needs |c| at most half an ulp of lower, below |lower| 2^-52;
+    // four times that leaves room for every rounding of the bound itself.
+    nearZeroX = std::fabs(xmin) * 0x1p-50;
+    nearZeroY = std::fabs(ymin) * 0x1p-50;
+    nearZeroZ = std::fabs(zmin) * 0x1p-50;
   } else if (layout == GridCylindric) {
     dz = size[2] / nz;
     zmin = centre[2] - size[2] / 2;
@@ -179,27 +184,31 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
     if (!std::isfinite(a[k]) || !std::isfinite(b[k])) return;
   const double fullLength = std::sqrt(squaredDistance(a.x, b.x, 3));
   if (!(fullLength > 0)) return;
+  // Most steps of a trajectory lie inside the grid, most of them in one cell: all of
+  // it goes there, or the walk starts at once, without clipping. A step booked in one
+  // cell needs no direction.
+  int inside = kClip;
+  if (layout == GridCartesian) {
+    inside = cartesianInside(a, b, fullLength * rate);
+    if (inside == kBooked) return;
+  }
   const double inverseLength = 1.0 / fullLength;
   Vec3 u{{(b[0] - a[0]) * inverseLength, (b[1] - a[1]) * inverseLength, (b[2] - a[2]) * inverseLength}};
-  // Most steps of a trajectory lie inside the grid, most of them in one cell: all of
-  // it goes there, or the walk starts at once, without clipping.
   if (layout == GridCartesian) {
-    const int inside = cartesianInside(a, b, fullLength * rate);
-    if (inside == kBooked) return;
     if (inside == kWalk) {
       walkCartesian(a, u, fullLength, rate);
       return;
     }
   }
 
-  bool inside = false;
+  bool kept = false;
   if (layout == GridCartesian)
-    inside = clipSlab(a, b, u, 0, xmin, xmax) && clipSlab(a, b, u, 1, ymin, ymax) && clipSlab(a, b, u, 2, zmin, zmax);
+    kept = clipSlab(a, b, u, 0, xmin, xmax) && clipSlab(a, b, u, 1, ymin, ymax) && clipSlab(a, b, u, 2, zmin, zmax);
   else if (layout == GridCylindric)
-    inside = clipSlab(a, b, u, 2, zmin, zmax) && clipCircle(a, b, u);
+    kept = clipSlab(a, b, u, 2, zmin, zmax) && clipCircle(a, b, u);
   else
-    inside = clipSphere(a, b, u);
-  if (!inside) return;
+    kept = clipSphere(a, b, u);
+  if (!kept) return;
   // The pushes of the clipping can pass each other on a segment that only grazes
   // the grid: nothing is left inside then.
   double length = 0;
@@ -218,6 +227,7 @@ int EnergyMatrixCalculator::cartesianInside(const Vec3& a, const Vec3& b, double
   const double lower[3] = {xmin, ymin, zmin};
   const double upper[3] = {xmax, ymax, zmax};
   const double inverse[3] = {inverseDx, inverseDy, inverseDz};
+  const double nearZero[3] = {nearZeroX, nearZeroY, nearZeroZ};
   const int count[3] = {nx, ny, nz};
   int index[3];
   bool oneCell = true;
@@ -225,7 +235,12 @@ int EnergyMatrixCalculator::cartesianInside(const Vec3& a, const Vec3& b, double
     // Ends outside, on a face, or so close to 0 that the clipping would push them,
     // are left to the clipping.
     if (!(a[k] > lower[k] && a[k] < upper[k] && b[k] > lower[k] && b[k] < upper[k])) return kClip;
-    if ((a[k] != 0 && lower[k] + a[k] == lower[k]) || (b[k] != 0 && lower[k] + b[k] == lower[k])) return kClip;
+    // Only a coordinate far below the lower face's own size can vanish beside it: the
+    // exact test runs for those alone.
+    const double tiny = nearZero[k];
+    if ((std::fabs(a[k]) <= tiny && a[k] != 0 && lower[k] + a[k] == lower[k]) ||
+        (std::fabs(b[k]) <= tiny && b[k] != 0 && lower[k] + b[k] == lower[k]))
+      return kClip;
     index[k] = cellIndex(a[k] - lower[k], inverse[k]);
     if (index[k] != cellIndex(b[k] - lower[k], inverse[k]) || index[k] >= count[k]) oneCell = false;
   }

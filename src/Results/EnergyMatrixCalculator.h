@@ -44,6 +44,9 @@ class EnergyMatrixCalculator {
   EnergyMatrix* matrix;
   double dx = 0.0, dy = 0.0, dz = 0.0, dr = 0.0;
   double inverseDx = 0.0, inverseDy = 0.0, inverseDz = 0.0, inverseDr = 0.0;
+  // Coordinates at most this far from 0 are the only ones that can vanish beside the
+  // Cartesian grid's lower faces (0 for a face at 0).
+  double nearZeroX = 0.0, nearZeroY = 0.0, nearZeroZ = 0.0;
   double xmax = 0.0, xmin = 0.0, ymax = 0.0, ymin = 0.0, zmax = 0.0, zmin = 0.0;
   double radius = 0.0;
   double centre[3] = {0.0, 0.0, 0.0};

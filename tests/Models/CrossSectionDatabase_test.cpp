@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -167,6 +168,42 @@ TEST(CrossSectionDatabaseElement, ReloadedTablesAreBracketedAfresh) {
     // x runs 0 .. 1 and y 0 .. 4 pi in every record: the angle is the same at any energy.
     EXPECT_DOUBLE_EQ(energyInterpolateAngle(loaded, energy, 0.5, EnergyScale::LogLog), 3.14 * 2);
   }
+}
+
+// Along a trajectory the energy falls step by step and the bracket of the last
+// look-up is kept while the energy stays inside it: energies falling onto and through
+// every tabulated energy, from above the last to below the first, a step back up, and
+// two elements asked in turn, must each get the bracket a fresh search gives.
+TEST(CrossSectionDatabaseElement, FallingEnergiesKeepExactBrackets) {
+  TempDir dir;
+  const auto total = [](double e) { return 1e-3 * (1.0 + e * e); };
+  const std::vector<std::vector<double>> tables = {{0.05, 0.3, 1.0, 4.0, 30.0}, {0.02, 0.5, 2.0, 10.0, 20.0, 30.0}};
+  std::vector<std::unique_ptr<CrossSectionDatabaseElement>> loaded;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    std::string contents;
+    for (double e : tables[t]) contents += record(e, 5, total(e));
+    loaded.push_back(std::make_unique<CrossSectionDatabaseElement>());
+    loaded.back()->loadElement(dir.write("CS_0" + std::to_string(t + 6) + ".bin", contents));
+  }
+  std::vector<double> energies = {40.0, 30.0};
+  for (double e = 30.0; e > 0.01; e *= 0.93) energies.push_back(e);
+  for (const std::vector<double>& table : tables)
+    for (double e : table) {
+      energies.push_back(e);
+      energies.push_back(std::nextafter(e, 0.0));
+    }
+  energies.insert(energies.end(), {0.01, 3.0, 2.9, 0.5, 0.49999, 35.0, 29.0});
+  for (bool alternate : {false, true})
+    for (std::size_t i = 0; i < energies.size(); ++i) {
+      const std::size_t t = alternate ? i % 2 : 0;
+      const std::vector<double>& table = tables[t];
+      const double e = energies[i];
+      const std::size_t lo = bracketLow(table, e);
+      const double expected =
+          interpolateEnergy(e, table[lo], table[lo + 1], total(table[lo]), total(table[lo + 1]), EnergyScale::LogLog);
+      EXPECT_NEAR(energyInterpolateTotal(*loaded[t], e, EnergyScale::LogLog), expected, 1e-13 * expected)
+          << "table " << t << " E " << e;
+    }
 }
 
 // The transport reads the tables in a flat layout with precomputed slopes and
