@@ -89,9 +89,9 @@ AdvBackSet_dlg::AdvBackSet_dlg(int* wizardMode, OptionsAdvBackSet& caller)
 void AdvBackSet_dlg::loadControls() {
   const OptionsAdvBackSet& w = *working_;
   controls.useSensor = w.useSensor != 0;
-  controls.workingDistance = formatDoubleField(w.workingDistance);
-  controls.divisionX = formatDoubleField(w.matrixDivisionX);
-  controls.divisionY = formatDoubleField(w.matrixDivisionY);
+  controls.workingDistance = formatFieldNumber(w.workingDistance);
+  controls.divisionX = formatFieldNumber(w.matrixDivisionX);
+  controls.divisionY = formatFieldNumber(w.matrixDivisionY);
   controls.filterByEnergy = w.filterByEnergy != 0;
 }
 

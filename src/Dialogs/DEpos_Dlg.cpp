@@ -84,11 +84,11 @@ void DEpos_Dlg::loadControls() {
   controls.sumOverProjectedAxes = working_.sumOverProjectedAxes != 0;
   controls.diffuse = working_.diffuse != 0;
   controls.normalizeByVolume = working_.normalizeByVolume != 0;
-  controls.recombination = formatDoubleField(working_.surfaceRecombination);
+  controls.recombination = formatFieldNumber(working_.surfaceRecombination);
   controls.projection = working_.projection;
-  controls.yPlane = formatIntField(static_cast<uint32_t>(working_.yPlaneIndex));
-  controls.zPlane = formatIntField(static_cast<uint32_t>(working_.zPlaneIndex));
-  controls.visibleEnergyPercent = formatDoubleField(working_.visibleEnergyFraction * 100.0);
+  controls.yPlane = std::to_string(static_cast<uint32_t>(working_.yPlaneIndex));
+  controls.zPlane = std::to_string(static_cast<uint32_t>(working_.zPlaneIndex));
+  controls.visibleEnergyPercent = formatFieldNumber(working_.visibleEnergyFraction * 100.0);
 }
 
 FieldError DEpos_Dlg::takeControls() {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "Dialogs/DialogFieldText.h"
+
 // A message the window layer shows; the dialog stays open.
 struct FieldMessage {
   std::string text;
@@ -28,15 +30,6 @@ struct DialogOutcome {
 
 using FieldError = std::optional<FieldMessage>;
 
-std::string formatDoubleField(double value);
-std::string formatFloatField(float value);
-std::string formatIntField(int64_t value);
-
-// Whole-text parses (blanks around the number allowed); false for anything else,
-// including infinities and NaN.
-bool parseDoubleField(const std::string& text, double& value);
-bool parseSignedField(const std::string& text, int64_t& value);
-
 // Each sets value only when the text passes; otherwise the framework-style message
 // for the field, with the focus on controlId.
 FieldError exchangeDouble(const std::string& text, int controlId, double& value);
@@ -45,12 +38,3 @@ FieldError exchangeFloat(const std::string& text, int controlId, float& value);
 FieldError exchangeFloatInRange(const std::string& text, int controlId, float low, float high, float& value);
 // A minus sign is refused rather than wrapped.
 FieldError exchangeUnsigned(const std::string& text, int controlId, int32_t& value);
-
-// The edits that act on focus loss read at most this many characters.
-inline constexpr std::size_t kFocusEditTextLimit = 89;
-// The number at the start of the text, 0 when it does not start with one.
-double leadingNumber(const std::string& text);
-// floor(value) as an int, saturated; 0 for NaN.
-int32_t floorToInt32(double value);
-// The base-10 integer at the start of the text (digits only, so -3.7 gives -3).
-int32_t leadingInteger(const std::string& text);

@@ -1,4 +1,5 @@
 #include "Dialogs/wx/WxFieldDialog.h"
+#include "Dialogs/wx/WxSettingsDialog.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 
 #include <wx/button.h>
@@ -11,14 +12,10 @@
 #include <wx/textctrl.h>
 
 void showDialogMessage(wxWindow* dialog, const FieldMessage& message) {
-  const long icon = message.stopIcon ? wxICON_ERROR : wxICON_INFORMATION;
-  wxMessageBox(wxString::FromUTF8(message.text), wxString::FromUTF8(message.caption), wxOK | icon, dialog);
-  if (message.focusControl != 0 && dialog) {
-    if (wxWindow* field = dialog->FindWindow(message.focusControl)) field->SetFocus();
-  }
+  showDialogMessage(dialog, DialogMessage{message.text, message.caption,
+                                          message.stopIcon ? MessageIcon::Stop : MessageIcon::Information,
+                                          message.focusControl});
 }
-
-void (*settingsDialogOpenedHook)(wxWindow* dialog) = nullptr;
 
 int runSettingsDialog(wxDialog& dialog) {
   if (settingsDialogOpenedHook) settingsDialogOpenedHook(&dialog);
