@@ -183,6 +183,12 @@ void DataExchange::check(int id, int32_t& value) {
     controls_.setChecked(id, value != 0);
 }
 
+void DataExchange::check(int id, uint8_t& value) {
+  int32_t wide = value;
+  check(id, wide);
+  value = static_cast<uint8_t>(wide);
+}
+
 void DataExchange::text(int id, std::string& value) {
   if (failed_) return;
   if (taking_)

@@ -93,6 +93,7 @@ class DataExchange {
   // The same with the range in shown units (a percent from 0 to 100).
   void scaledNumberShownRange(int id, double& value, double scale, double shownLowest, double shownHighest);
   void check(int id, int32_t& value);
+  void check(int id, uint8_t& value);
   // A free text (a name), taken as typed.
   void text(int id, std::string& value);
   // The selected item of a choice list; with none selected the value stays.
@@ -219,8 +220,11 @@ class GroupSettingsDialog : public SettingsDialog {
   void onSaveDefaults() override { saveDefaultsIfTaken(working_, defaultsFile_); }
 
  protected:
-  GroupSettingsDialog(Group& caller, std::string caption, const char* defaultsFile)
-      : SettingsDialog(nullptr, std::move(caption)), caller_(caller), working_(caller), defaultsFile_(defaultsFile) {}
+  GroupSettingsDialog(Group& caller, std::string caption, const char* defaultsFile, int* wizardMode = nullptr)
+      : SettingsDialog(wizardMode, std::move(caption)),
+        caller_(caller),
+        working_(caller),
+        defaultsFile_(defaultsFile) {}
 
   Group& caller_;
   Group working_;

@@ -176,7 +176,7 @@ TEST_F(OpenerWindows, EachSettingsCommandOpensItsDialogAndOkAppliesWhatCancelKee
        [&] { return options.physicModel.maxSecondaryOrder; }},
       {CommandId::AdfSensorSettings, "ADF Sensor Settings", ADFSetDlg::IdMaxKeptAngles,
        [&] { return options.adf.maxKeptAngles; }},
-      {CommandId::BackscatteredSensorSettings, "Backscattered Electron Sensor Settings", AdvBackSet_dlg::kWorkingDistanceId,
+      {CommandId::BackscatteredSensorSettings, "Backscattered Electron Sensor Settings", AdvBackSet_dlg::IdWorkingDistance,
        [&] { return static_cast<int>(options.advBackSet.workingDistance); }},
       {CommandId::DistributionDisplayOptions, "Graph Options", CGraphOptionsDlg::IdTabsX,
        [&] { return frame().mainView()->displaySettings().graph.tabsX; }},
