@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/grid.h>
 #include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/radiobut.h>
@@ -52,8 +53,7 @@ int WxSettingsDialog::runModal() {
   return ShowModal() == wxID_OK ? 0 : 1;
 }
 
-void WxSettingsDialog::showModeless(std::function<void(SettingsDialog::End)> onModelessEnd) {
-  onModelessEnd_ = std::move(onModelessEnd);
+void WxSettingsDialog::showModeless() {
   if (settingsDialogOpenedHook) settingsDialogOpenedHook(this);
   Show();
 }
@@ -171,6 +171,10 @@ void WxSettingsDialog::fromModel() {
       spin->SetValue(wxString::FromUTF8(state.text));
     } else if (auto* slider = dynamic_cast<wxSlider*>(window)) {
       if (state.selection >= 0) slider->SetValue(state.selection);
+    } else if (auto* table = dynamic_cast<wxGrid*>(window)) {
+      for (int row = 0; row < table->GetNumberRows() && row < static_cast<int>(state.items.size()); ++row)
+        if (!(table->IsCellEditControlEnabled() && table->GetGridCursorRow() == row))
+          table->SetCellValue(row, 1, wxString::FromUTF8(state.items[row]));
     } else if (auto* list = dynamic_cast<wxCheckListBox*>(window)) {
       if (list->GetCount() != state.items.size()) {
         list->Clear();
@@ -253,6 +257,22 @@ wxWindow* WxSettingsDialog::checkList(wxWindow* parent, int id) {
   return made;
 }
 
+wxGrid* WxSettingsDialog::grid(wxWindow* parent, int id, const std::vector<std::string>& firstColumn,
+                               const std::string& firstTitle, const std::string& secondTitle) {
+  auto* made = new wxGrid(parent, id);
+  made->CreateGrid(static_cast<int>(firstColumn.size()), 2);
+  made->SetColLabelValue(0, wxString::FromUTF8(firstTitle));
+  made->SetColLabelValue(1, wxString::FromUTF8(secondTitle));
+  made->HideRowLabels();
+  for (int row = 0; row < static_cast<int>(firstColumn.size()); ++row) {
+    made->SetCellValue(row, 0, wxString::FromUTF8(firstColumn[row]));
+    made->SetReadOnly(row, 0);
+    made->SetCellAlignment(row, 1, wxALIGN_CENTER, wxALIGN_CENTER);
+  }
+  add(id, made);
+  return made;
+}
+
 wxWindow* WxSettingsDialog::label(wxWindow* parent, int id, const std::string& text) {
   auto* made = new wxStaticText(parent, id, labelText(text));
   if (id != wxID_ANY) add(id, made);
@@ -272,7 +292,8 @@ wxStaticBoxSizer* WxSettingsDialog::radioBox(wxWindow* parent, const std::string
   return box;
 }
 
-wxSizer* WxSettingsDialog::dialogButtons(wxWindow* parent, const std::vector<std::pair<int, std::string>>& extra) {
+wxSizer* WxSettingsDialog::dialogButtons(wxWindow* parent, const std::vector<std::pair<int, std::string>>& extra,
+                                         const std::string& okLabel, const std::string& cancelLabel) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   for (const auto& [id, text] : extra) row->Add(button(parent, id, text), 0, wxALL, 3);
   row->AddStretchSpacer();
@@ -280,8 +301,8 @@ wxSizer* WxSettingsDialog::dialogButtons(wxWindow* parent, const std::vector<std
                                                                           {IdWizardNext, "Next -->"},
                                                                           {IdWizardFinish, "Finish"},
                                                                           {IdWizardCancel, "Cancel"},
-                                                                          {IdOk, "OK"},
-                                                                          {IdCancel, "Cancel"}})
+                                                                          {IdOk, okLabel},
+                                                                          {IdCancel, cancelLabel}})
     row->Add(button(parent, id, text), 0, wxALL, 3);
   return row;
 }

@@ -14,6 +14,7 @@
 
 #include "Dialogs/SettingsDialog.h"
 
+class wxGrid;
 class wxWindow;
 
 class WxSettingsDialog : public wxDialog {
@@ -23,9 +24,8 @@ class WxSettingsDialog : public wxDialog {
   // Shows the dialog modally, after the test hook (settingsDialogOpenedHook): 0 when
   // accepted, 1 otherwise.
   int runModal();
-  // Shows the dialog without a modal loop (after the same hook); OK and Cancel then
-  // call onModelessEnd instead of ending a loop.
-  void showModeless(std::function<void(SettingsDialog::End)> onModelessEnd);
+  // Shows a modeless dialog (made with endModelessWith), after the same hook.
+  void showModeless();
 
   // The widget registered under a neutral id, or null.
   wxWindow* control(int id) const;
@@ -44,6 +44,9 @@ class WxSettingsDialog : public wxDialog {
   virtual void onControl(int /*id*/) {}
   // Ends the modal loop when the neutral dialog closed.
   void finish(SettingsDialog::End end);
+  // Makes the dialog modeless: a closing OK, Cancel or close box calls onEnd instead
+  // of ending a modal loop.
+  void endModelessWith(std::function<void(SettingsDialog::End)> onEnd) { onModelessEnd_ = std::move(onEnd); }
 
   // Layout helpers; each registers its widget under id.
   wxSizer* editRow(wxWindow* parent, int id, const std::string& label, const std::string& unit = "",
@@ -60,12 +63,18 @@ class WxSettingsDialog : public wxDialog {
   wxWindow* slider(wxWindow* parent, int id, int lowest, int highest);
   // A list of check boxes (state: items and itemChecks).
   wxWindow* checkList(wxWindow* parent, int id);
+  // A two-column list, the first column read-only, the second editable in place
+  // (state: items, the second column; shown again after each handler, except in a
+  // cell being edited). The dialog handles the cell edit events itself.
+  wxGrid* grid(wxWindow* parent, int id, const std::vector<std::string>& firstColumn,
+               const std::string& firstTitle, const std::string& secondTitle);
   wxWindow* label(wxWindow* parent, int id, const std::string& text);
   // A titled box of radio buttons; the first starts a group.
   wxStaticBoxSizer* radioBox(wxWindow* parent, const std::string& title, const std::vector<int>& ids,
                              const std::vector<std::string>& labels, int boxId = wxID_ANY);
   // OK, Cancel and the four wizard buttons, in one row.
-  wxSizer* dialogButtons(wxWindow* parent, const std::vector<std::pair<int, std::string>>& extra);
+  wxSizer* dialogButtons(wxWindow* parent, const std::vector<std::pair<int, std::string>>& extra,
+                         const std::string& okLabel = "OK", const std::string& cancelLabel = "Cancel");
   // "Save Defaults" and "Load Defaults" for dialogButtons, running the neutral
   // dialog's own.
   std::vector<std::pair<int, std::string>> defaultsButtons(int saveId, int loadId);
