@@ -2,7 +2,6 @@
 
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
-#include "Dialogs/SettingsFieldExchange.h"
 #include "Options/simulation_options.h"
 #include "Sample/Region_Library.h"
 #include "Sample/Region_LibraryEntry.h"

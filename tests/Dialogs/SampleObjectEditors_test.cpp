@@ -5,7 +5,6 @@
 #include <memory>
 #include <sstream>
 
-#include "Dialogs/SettingsFieldExchange.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Cone.h"
 #include "SampleObjects/Cylindre.h"

@@ -39,8 +39,8 @@ class WxAdvBackSetDlg : public WxSettingsDialog {
     top->Add(check(this, D::IdUseSensor, "Use backscattered sensor settings"), 0, wxALL, 3);
     top->Add(editRow(this, D::IdWorkingDistance, "Working distance (mm):"), 0, wxEXPAND | wxALL, 3);
     auto* division = new wxStaticBoxSizer(wxHORIZONTAL, this, "Matrix Division size (mm):");
-    division->Add(editRow(division->GetStaticBox(), D::IdDivisionX, "X"), 1, wxALL, 3);
-    division->Add(editRow(division->GetStaticBox(), D::IdDivisionY, "Y"), 1, wxALL, 3);
+    division->Add(editRow(division->GetStaticBox(), D::IdDivisionX, "X"), 0, wxALL, 3);
+    division->Add(editRow(division->GetStaticBox(), D::IdDivisionY, "Y"), 0, wxALL, 3);
     top->Add(division, 0, wxEXPAND | wxALL, 3);
     auto* file = new wxBoxSizer(wxHORIZONTAL);
     file->Add(editRow(this, D::IdPathText, "101x101 Matrix File :"), 1, wxALL, 3);
