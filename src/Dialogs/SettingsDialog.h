@@ -67,7 +67,6 @@ class DialogControls {
   std::map<int, std::string> shown_;
 };
 
-
 // One pass of data exchange between the controls and a group: showing writes the
 // values into the controls; taking reads and checks them, and stops at the first
 // refusal with a message naming what is allowed and the focus on that control.
