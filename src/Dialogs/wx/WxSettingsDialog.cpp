@@ -173,8 +173,7 @@ void WxSettingsDialog::fromModel() {
       if (state.selection >= 0) slider->SetValue(state.selection);
     } else if (auto* table = dynamic_cast<wxGrid*>(window)) {
       for (int row = 0; row < table->GetNumberRows() && row < static_cast<int>(state.items.size()); ++row)
-        if (!(table->IsCellEditControlEnabled() && table->GetGridCursorRow() == row))
-          table->SetCellValue(row, 1, wxString::FromUTF8(state.items[row]));
+        table->SetCellValue(row, 1, wxString::FromUTF8(state.items[row]));
     } else if (auto* list = dynamic_cast<wxCheckListBox*>(window)) {
       if (list->GetCount() != state.items.size()) {
         list->Clear();

@@ -64,8 +64,8 @@ class WxSettingsDialog : public wxDialog {
   // A list of check boxes (state: items and itemChecks).
   wxWindow* checkList(wxWindow* parent, int id);
   // A two-column list, the first column read-only, the second editable in place
-  // (state: items, the second column; shown again after each handler, except in a
-  // cell being edited). The dialog handles the cell edit events itself.
+  // (state: items, the second column, shown again after each handler). The dialog
+  // handles the cell edit events itself.
   wxGrid* grid(wxWindow* parent, int id, const std::vector<std::string>& firstColumn,
                const std::string& firstTitle, const std::string& secondTitle);
   wxWindow* label(wxWindow* parent, int id, const std::string& text);
