@@ -40,7 +40,11 @@ std::vector<OptionRow> makeOptionRows() {
   using O = const simulation_options&;
   const ValueRange anyLength = ValueRange::from(-kLargestLength, kLargestLength, "nm");
   const ValueRange length = ValueRange::from(0, kLargestLength, "nm");
-  const ValueRange divisions = ValueRange::atLeast(1);
+  // Counts are bounded by the memory they take: histogram bins 8 bytes each, up to two
+  // graphs a scan point; energy-matrix cells 8 bytes each, four matrices per thread at
+  // work, the product of the counts checked as well (the header gives the figures).
+  const ValueRange divisions = ValueRange::from(1, kMostHistogramDivisions);
+  const ValueRange gridDivisions = ValueRange::from(1, kMostEnergyGridCells);
   std::vector<OptionRow> rows = {
       {{"randomNumberGenerator", modelCodes(RandomBoostLaggedFibonacci607)},
        [](O o) { return view(o.physicModel.randomNumberGenerator); }},
@@ -80,11 +84,11 @@ std::vector<OptionRow> makeOptionRows() {
       {{"reserved2", ValueRange::finite()}, [](O o) { return view(o.microscope.reserved2); }},
       {{"reserved3", ValueRange::finite()}, [](O o) { return view(o.microscope.reserved3); }},
 
-      {{"sphericDivisions", divisions}, [](O o) { return view(o.distributions.sphericDivisions); }},
+      {{"sphericDivisions", gridDivisions}, [](O o) { return view(o.distributions.sphericDivisions); }},
       {{"sphericSize", length}, [](O o) { return view(o.distributions.sphericSize); }},
-      {{"cylindricRadiusDivisions", divisions}, [](O o) { return view(o.distributions.cylindricRadiusDivisions); }},
+      {{"cylindricRadiusDivisions", gridDivisions}, [](O o) { return view(o.distributions.cylindricRadiusDivisions); }},
       {{"cylindricRadiusSize", length}, [](O o) { return view(o.distributions.cylindricRadiusSize); }},
-      {{"cylindricDepthDivisions", divisions}, [](O o) { return view(o.distributions.cylindricDepthDivisions); }},
+      {{"cylindricDepthDivisions", gridDivisions}, [](O o) { return view(o.distributions.cylindricDepthDivisions); }},
       {{"cylindricDepthSize", length}, [](O o) { return view(o.distributions.cylindricDepthSize); }},
 
       {{"workingDistance", ValueRange::atLeast(0, "mm")}, [](O o) { return view(o.advBackSet.workingDistance); }},
@@ -134,7 +138,7 @@ std::vector<OptionRow> makeOptionRows() {
                                          {"cartesianDivisions[z]", "gridCentre[z]", "cartesianSize[z]"}};
   for (int axis = 0; axis < 3; ++axis) {
     rows.push_back(
-        {{axes[axis][0], divisions}, [axis](O o) { return view(o.distributions.cartesianDivisions[axis]); }});
+        {{axes[axis][0], gridDivisions}, [axis](O o) { return view(o.distributions.cartesianDivisions[axis]); }});
     rows.push_back({{axes[axis][1], anyLength}, [axis](O o) { return view(o.distributions.gridCentre[axis]); }});
     rows.push_back({{axes[axis][2], length}, [axis](O o) { return view(o.distributions.cartesianSize[axis]); }});
   }
@@ -185,6 +189,22 @@ quivex_error checkOrder(const simulation_options& options, const double& field, 
   return refusal(invalidOptionText(limit, field));
 }
 
+// Each count is within its bound, but together they may make a matrix no run can hold.
+quivex_error checkEnergyGridCells(const OptionsDistributions& d) {
+  const ValueRange cells = ValueRange::from(1, kMostEnergyGridCells, "cells");
+  double count = 0;
+  const char* fields = "";
+  if (d.energyGridLayout == GridCartesian) {
+    count = static_cast<double>(d.cartesianDivisions[0]) * d.cartesianDivisions[1] * d.cartesianDivisions[2];
+    fields = "cartesianDivisions[x]*[y]*[z]";
+  } else if (d.energyGridLayout == GridCylindric) {
+    count = static_cast<double>(d.cylindricRadiusDivisions) * d.cylindricDepthDivisions;
+    fields = "cylindricRadiusDivisions*cylindricDepthDivisions";
+  }
+  if (count <= kMostEnergyGridCells) return quivex_error();
+  return refusal(invalidValueText(std::string("option ") + fields, count, cells));
+}
+
 }  // namespace
 
 const OptionLimit* findOptionLimit(const simulation_options& options, const void* field) {
@@ -209,6 +229,8 @@ quivex_error checkOptionsUsable(const simulation_options& options) {
     result = checkOrder(options, *field, beam, true);
     if (result.code != ErrorNone) return result;
   }
+  result = checkEnergyGridCells(options.distributions);
+  if (result.code != ErrorNone) return result;
   const OptionsAdvBackSet& sensor = options.advBackSet;
   result = checkOrder(options, options.adf.maxAngle, options.adf.minAngle, false);
   if (result.code == ErrorNone)

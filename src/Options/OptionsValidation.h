@@ -24,6 +24,18 @@ constexpr double kHighestBeamEnergy = 500.0;
 // overflow (a beam radius of 1e200 nm made the beam's sampling loop for ever).
 constexpr double kLargestLength = 1e9;
 
+// The most bins a distribution histogram may have. A scan point keeps up to two graphs
+// of a histogram, 8 bytes a bin, in memory or in its swap file: 100 000 bins are 1.6 MB a
+// histogram and point (8 MB for all five), already more than a screen shows or a run's
+// electrons fill. Beyond this a large scan runs out of memory.
+constexpr double kMostHistogramDivisions = 100000;
+
+// The most cells of the energy matrix (x*y*z Cartesian, rings*layers cylindric, shells
+// spheric). A cell is 8 bytes and every point being computed holds two matrices
+// (deposited and diffused energy) beside the run's two totals: 10^7 cells are 80 MB a
+// matrix, about 5 GB with 32 threads at work. A single count is bounded the same way.
+constexpr double kMostEnergyGridCells = 1e7;
+
 // The range of one option field on its own. Relations between fields (minimum
 // energies below the beam energy, detector angles and filter bounds in order)
 // are checked by checkOptionsUsable only, since a script may set the fields in
@@ -42,8 +54,9 @@ const OptionLimit* findOptionLimit(const simulation_options& options, const void
 std::string invalidOptionText(const OptionLimit& limit, double value);
 
 // Code 7 with the message of the first value a run cannot use: a field outside
-// its range (a model code outside its enumeration, a count below 1, a negative
-// size, a value that is not a finite number...) or two fields out of order.
+// its range (a model code outside its enumeration, a count below 1 or beyond its
+// memory bound, a negative size, a value that is not a finite number...), two fields
+// out of order, or an energy matrix of more than kMostEnergyGridCells cells.
 // Code 0 otherwise.
 quivex_error checkOptionsUsable(const simulation_options& options);
 

@@ -60,19 +60,31 @@ pid_t temporaryOwner(const std::string& entry, const std::string& name) {
 }
 
 // A save killed between creating its temporary and the rename leaves the temporary for
-// ever: those of processes that no longer exist are removed.
-void removeStaleTemporaries(const std::string& target) {
-  const std::string folder = folderOf(target);
-  const std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+// ever: the regular files of folder that are temporaries of file `name` (of any file
+// when name is empty) and whose process no longer exists are removed.
+void removeStaleTemporariesIn(const std::string& folder, const std::string& name) {
   DIR* directory = ::opendir(folder.c_str());
   if (!directory) return;
   while (const dirent* entry = ::readdir(directory)) {
-    const pid_t owner = temporaryOwner(entry->d_name, name);
+    const std::string entryName = entry->d_name;
+    const std::size_t mark = entryName.rfind(kTemporaryMark);
+    pid_t owner = 0;
+    if (!name.empty())
+      owner = temporaryOwner(entryName, name);
+    else if (mark != std::string::npos && mark > 0)
+      owner = temporaryOwner(entryName, entryName.substr(0, mark));
     if (owner <= 0 || owner == ::getpid()) continue;
     if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    std::remove((folder + "/" + entry->d_name).c_str());
+    const std::string path = folder + "/" + entryName;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
   }
   ::closedir(directory);
+}
+
+void removeStaleTemporaries(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  removeStaleTemporariesIn(folderOf(target), target.substr(slash == std::string::npos ? 0 : slash + 1));
 }
 
 std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
@@ -172,5 +184,7 @@ std::string saveTargetProblem(const std::string& path) {
   }
   return std::string();
 }
+
+void removeStaleSaveTemporaries(const std::string& folder) { removeStaleTemporariesIn(folder, std::string()); }
 
 }  // namespace Platform

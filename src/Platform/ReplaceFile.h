@@ -23,6 +23,11 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
 
+// Removes from folder the temporaries of saves ("<name>.tmp<pid>_<n>", regular files)
+// whose process is gone, whatever file they were saving: run at start over the
+// program's own folders, where no later save of the same file may come to clear them.
+void removeStaleSaveTemporaries(const std::string& folder);
+
 // Why path cannot be saved, checked before the work that makes its contents: its folder
 // is missing, not a folder or not writable, or path names a folder or something that is
 // not a regular file. Empty when a save can be tried.

@@ -41,11 +41,13 @@ constexpr int kDialogWaitTicks = 40;
 constexpr int kShotSettleTicks = 4;
 constexpr int kPaneWaitSeconds = 120;
 
-// The dialog running modal, or null.
+// The dialog running modal that a user could click, or null: a box shown from a
+// dialog runs inside the dialog's loop and comes later in the list.
 wxDialog* modalDialog() {
+  wxDialog* innermost = nullptr;
   for (wxWindow* window : wxTopLevelWindows)
-    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) return dialog;
-  return nullptr;
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) innermost = dialog;
+  return innermost;
 }
 
 // The shown top-level window titled title: dialogs run "modal by hand" and modeless

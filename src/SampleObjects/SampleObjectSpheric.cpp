@@ -25,8 +25,10 @@ std::string SampleObjectSpheric::findInvalidValue() const {
 }
 
 std::string SampleObjectSpheric::findInvalidValue(const void* field, double value) const {
+  // Every θ division makes at least two triangles (a cone's), so more than half the
+  // triangle limit can never be built; the shape's own count is checked when it is.
   const SolidLimit limits[] = {{"radius", &radius, radiusRange()},
-                               {"divisionsTheta", &divisionsTheta, ValueRange::atLeast(1)}};
+                               {"divisionsTheta", &divisionsTheta, ValueRange::from(1, kMaxTriangles / 2)}};
   for (const SolidLimit& limit : limits)
     if (limit.field == field && !limit.range.contains(value))
       return invalidValueText(std::string(limit.name) + " of the sample object " + name, value, limit.range);

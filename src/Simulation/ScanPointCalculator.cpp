@@ -71,8 +71,10 @@ ScanPointCalculator::~ScanPointCalculator() = default;
 
 int ScanPointCalculator::execute(boost::any param) {
   const process_simulation_param parameters = boost::any_cast<process_simulation_param>(param);
-  const OptionsRuntime defaults;
-  return calculate(parameters.simulation->data(), parameters.runtime ? *parameters.runtime : defaults, parameters.ui);
+  if (parameters.runtime) return calculate(parameters.simulation->data(), *parameters.runtime, parameters.ui);
+  // Built once: building the defaults logs them, which per point flooded the log of large scans.
+  static const OptionsRuntime defaults;
+  return calculate(parameters.simulation->data(), defaults, parameters.ui);
 }
 
 int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime& runtime,

@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "Platform/Log.h"
 #include "Simulation/SwapHolder.h"
@@ -138,7 +139,7 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
 
   int64_t addItem(SwappableItemStructAny* item) override {
     items_[item->getItemId()] = static_cast<Item*>(item);
-    recency_.push_back(item);
+    toBack(item);
     const int64_t estimate = item->memoryEstimate();
     usedBytes_ += estimate;
     return estimate;
@@ -148,7 +149,11 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
   void removeItem(SwappableItemStructAny* item) override {
     usedBytes_ -= item->memoryEstimate();
     items_.erase(item->getItemId());
-    recency_.remove(item);
+    const auto place = places_.find(item);
+    if (place != places_.end()) {
+      recency_.erase(place->second);
+      places_.erase(place);
+    }
     delete item;
   }
 
@@ -170,9 +175,14 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
   void setUsedBytes(int64_t bytes) override { usedBytes_ = bytes; }
 
  private:
+  // Constant time: a scan of many points moves one item per swap, and a search of the
+  // list made swapping out quadratic in the number of points.
   void toBack(SwappableItemStructAny* item) {
-    recency_.remove(item);
-    recency_.push_back(item);
+    const auto place = places_.find(item);
+    if (place == places_.end())
+      places_.emplace(item, recency_.insert(recency_.end(), item));
+    else
+      recency_.splice(recency_.end(), recency_, place->second);
   }
 
   SwapManagerThread* thread_;
@@ -180,6 +190,8 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
   int32_t counter_ = -1;
   int32_t id_ = -1;
   int64_t usedBytes_ = 0;
-  std::list<SwappableItemStructAny*> recency_;  // front: least recently used
+  using Recency = std::list<SwappableItemStructAny*>;
+  Recency recency_;  // front: least recently used
+  std::unordered_map<const SwappableItemStructAny*, Recency::iterator> places_;  // each item's place in recency_
   ItemMap items_;
 };

@@ -15,6 +15,8 @@
 #include "Options/OptionsRuntime.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
+#include "Platform/ReplaceFile.h"
+#include "Platform/SettingsFolders.h"
 #include "Sample/Region_Library.h"
 #include "Simulation/QuivexUIMessageInterface.h"
 #include "Simulation/SimulationLauncherThread.h"
@@ -28,8 +30,25 @@
 #include "StreamUtils.h"
 #include "Utilities.h"
 
+namespace {
+
+// Saves killed before their rename leave "<name>.tmp<pid>_<n>" beside their target. In
+// the program's own folders nobody may save that file again to clear them: they go at
+// start (those of processes still running, another instance saving, stay), before the
+// temporary folder is settled, so that none of them counts as something left in it.
+// The swap folder itself is always a new one.
+void removeStaleSaveTemporaries() {
+  const std::string program = Platform::programDirectory();
+  for (const std::string& folder : {program, joinPath(program, "temp"), Platform::programSettingsFolder(),
+                                    Platform::userSettingsFolder()})
+    if (!folder.empty()) Platform::removeStaleSaveTemporaries(folder);
+}
+
+}  // namespace
+
 quivex_simulator::quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPoints)
     : ui_(ui), swapScanPoints_(swapScanPoints) {
+  removeStaleSaveTemporaries();
   settleTemporaryFolder();
   QUIVEX_LOG(3, "version: " + std::to_string(kCurrentFileVersion));
   useDataFolders();

@@ -92,7 +92,7 @@ TEST(SampleObjectEditors, ValuesNoSolidCanHaveAreRefusedWithTheFieldNamedAndFocu
        "Invalid radius of the sample object S: -200 nm (allowed above 0 nm)"},
       {SampleObjectTypeSphere, kControlRadius, "0", "Invalid radius of the sample object S: 0 nm (allowed above 0 nm)"},
       {SampleObjectTypeCone, kControlDivisions, "0",
-       "Invalid divisionsTheta of the sample object S: 0 (allowed 1 or more)"},
+       "Invalid divisionsTheta of the sample object S: 0 (allowed 1 to 10000000)"},
       {SampleObjectTypeCylindre, kControlRadius, "-1",
        "Invalid radius of the sample object S: -1 nm (allowed above 0 nm)"},
       {SampleObjectTypeRoundRec, kControlRadius, "-0.5",

@@ -61,15 +61,42 @@ TEST(OptionsValidation, ValuesNoRunCanUseAreRefusedWithTheirRange) {
       {[](O o) { o.physicModel.minimumSecondaryEnergy = 2; },
        "Invalid option minimumSecondaryEnergy: 2 keV (allowed below 1 keV)"},
       {[](O o) { o.distributions.backscatteredAngle.divisions = 0; },
-       "Invalid option backscatteredAngle.divisions: 0 (allowed 1 or more)"},
+       "Invalid option backscatteredAngle.divisions: 0 (allowed 1 to 100000)"},
+      {[](O o) { o.distributions.maximumDepth.divisions = 100001; },
+       "Invalid option maximumDepth.divisions: 100001 (allowed 1 to 100000)"},
+      {[](O o) { o.distributions.backscatteredEnergy.divisions = 2000000000; },
+       "Invalid option backscatteredEnergy.divisions: 2000000000 (allowed 1 to 100000)"},
       {[](O o) { o.distributions.transmittedEnergy.minimum = -inf; },
        "Invalid option transmittedEnergy.minimum: not a finite number"},
       {[](O o) { o.distributions.cartesianDivisions[1] = -5; },
-       "Invalid option cartesianDivisions[y]: -5 (allowed 1 or more)"},
+       "Invalid option cartesianDivisions[y]: -5 (allowed 1 to 10000000)"},
+      {[](O o) { o.distributions.cartesianDivisions[0] = 2000000000; },
+       "Invalid option cartesianDivisions[x]: 2000000000 (allowed 1 to 10000000)"},
+      // Each count within its bound, the matrix too large.
+      {[](O o) {
+         o.distributions.cartesianDivisions[0] = 1000;
+         o.distributions.cartesianDivisions[1] = 1000;
+         o.distributions.cartesianDivisions[2] = 1000;
+       },
+       "Invalid option cartesianDivisions[x]*[y]*[z]: 1000000000 cells (allowed 1 to 10000000 cells)"},
+      {[](O o) {
+         o.distributions.cartesianDivisions[0] = 2048;
+         o.distributions.cartesianDivisions[1] = 2048;
+         o.distributions.cartesianDivisions[2] = 1024;  // 2^32: 0 in 32-bit integers
+       },
+       "Invalid option cartesianDivisions[x]*[y]*[z]: 4294967296 cells (allowed 1 to 10000000 cells)"},
+      {[](O o) {
+         o.distributions.energyGridLayout = GridCylindric;
+         o.distributions.cylindricRadiusDivisions = 10000;
+         o.distributions.cylindricDepthDivisions = 1001;
+       },
+       "Invalid option cylindricRadiusDivisions*cylindricDepthDivisions: 10010000 cells (allowed 1 to 10000000 cells)"},
+      {[](O o) { o.distributions.sphericDivisions = 10000001; },
+       "Invalid option sphericDivisions: 10000001 (allowed 1 to 10000000)"},
       {[](O o) { o.distributions.cartesianSize[2] = -1; },
        "Invalid option cartesianSize[z]: -1 nm (allowed 0 to 1000000000 nm)"},
       {[](O o) { o.distributions.cylindricDepthDivisions = 0; },
-       "Invalid option cylindricDepthDivisions: 0 (allowed 1 or more)"},
+       "Invalid option cylindricDepthDivisions: 0 (allowed 1 to 10000000)"},
       {[](O o) { o.distributions.sphericSize = -3; }, "Invalid option sphericSize: -3 nm (allowed 0 to 1000000000 nm)"},
       {[](O o) { o.adf.minAngle = -0.1; }, "Invalid option minAngle: -0.1 rad (allowed 0 to 1.570796327 rad)"},
       {[](O o) { o.adf.maxAngle = 1.6; }, "Invalid option maxAngle: 1.6 rad (allowed 0 to 1.570796327 rad)"},
@@ -118,6 +145,34 @@ TEST(OptionsValidation, BoundsAndValuesWithAMeaningForAnyNumberPass) {
       },
       [](O o) { o.adf.maxAngle = 1.5707963267948966; },
       [](O o) { o.distributions.cartesianSize[0] = 0; },
+      // The largest counts: histograms, and energy matrices of 10^7 cells.
+      [](O o) {
+        for (DistributionRange* range :
+             {&o.distributions.maximumDepth, &o.distributions.backscatteredEnergy, &o.distributions.transmittedEnergy,
+              &o.distributions.backscatteredRadius, &o.distributions.backscatteredAngle})
+          range->divisions = 100000;
+      },
+      [](O o) {
+        o.distributions.cartesianDivisions[0] = 1000;
+        o.distributions.cartesianDivisions[1] = 100;
+        o.distributions.cartesianDivisions[2] = 100;
+      },
+      [](O o) {
+        o.distributions.cartesianDivisions[2] = 10000000;
+        o.distributions.cartesianDivisions[0] = o.distributions.cartesianDivisions[1] = 1;
+      },
+      [](O o) {
+        o.distributions.energyGridLayout = GridCylindric;
+        o.distributions.cylindricRadiusDivisions = 10000;
+        o.distributions.cylindricDepthDivisions = 1000;
+      },
+      // Only the layout in use is allocated: the other layouts' counts need only their own bounds.
+      [](O o) {
+        o.distributions.energyGridLayout = GridSpheric;
+        o.distributions.sphericDivisions = 10000000;
+        o.distributions.cartesianDivisions[0] = o.distributions.cartesianDivisions[1] = 10000000;
+        o.distributions.cylindricRadiusDivisions = o.distributions.cylindricDepthDivisions = 10000000;
+      },
       [](O o) {
         o.physicModel.xrayIonisationModel = 42;
         o.physicModel.maxSecondaryOrder = -1;

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 
+#include "support/GoneProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -61,11 +61,8 @@ TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
 // the next save of that file removes those whose process is gone, and only those.
 TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfGoneProcesses) {
   TempDir dir;
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ASSERT_GT(child, 0);
-  ::waitpid(child, nullptr, 0);
-  const std::string gone = std::to_string(child);
+  const std::string gone = goneProcessId();
+  ASSERT_NE(gone, "-1");
   const std::string stale = dir.write("a.txt.tmp" + gone + "_0", "half");
   const std::string living = dir.write("a.txt.tmp1_3", "another process saving");
   const std::string otherFile = dir.write("b.txt.tmp" + gone + "_0", "half of b");
@@ -74,6 +71,35 @@ TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfGoneProcesses) {
   EXPECT_FALSE(std::filesystem::exists(stale));
   for (const std::string& kept : {living, otherFile, notOne}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "whole");
+}
+
+// At start the program clears its own folders of every file's stale temporaries.
+TEST(ReplaceFile, AFolderIsClearedOfTheTemporariesOfGoneProcessesOfAnyFile) {
+  TempDir dir;
+  const std::string gone = goneProcessId();
+  ASSERT_NE(gone, "-1");
+  const std::string self = std::to_string(::getpid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"a.txt.tmp" + gone + "_0", true},
+      {"Runtime_Settings_Defaults.dat.tmp" + gone + "_12", true},
+      {"x.tmp1.tmp" + gone + "_3", true},  // the last mark counts
+      {"a.txt.tmp1_0", false},             // a running process's save
+      {"a.txt.tmp" + self + "_0", false},  // this process's own
+      {".tmp" + gone + "_0", false},       // the temporary of no file
+      {"a.txt.tmp" + gone + "_", false},
+      {"a.txt.tmp" + gone, false},
+      {"a.txt.tmp" + gone + "_0x", false},
+      {"temp_0_3.tmp", false},  // a swap file
+  };
+  for (const auto& c : cases) dir.write(c.name, "half");
+  std::filesystem::create_directory(dir.file("b.txt.tmp" + gone + "_0"));  // only files go
+  Platform::removeStaleSaveTemporaries(dir.path());
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir.file(c.name)), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("b.txt.tmp" + gone + "_0")));
+  Platform::removeStaleSaveTemporaries(dir.file("no such folder"));  // nothing to do, no failure
 }
 
 TEST(ReplaceFile, FailuresSayWhatTheSystemSaid) {

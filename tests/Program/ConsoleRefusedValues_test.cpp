@@ -11,6 +11,7 @@
 
 #include "ConsoleRun.h"
 #include "Options/OptionsRuntime.h"
+#include "Options/OptionsValidation.h"
 #include "SampleObjects/Sphere.h"
 #include "SimulationFiles.h"
 #include "support/TestProgramDir.h"
@@ -62,6 +63,9 @@ TEST(ConsoleRefusedValues, ABadValueEndsTheScriptAfterTheResultsBeforeIt) {
        "RANGE ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
       {"RANGE_SAMPLE RADIUS Sphere_0 25 (-25) (-25);",
        "RANGE_SAMPLE RADIUS: Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 nm)"},
+      // A division count beyond what the sample can build, refused before the first copy.
+      {"RANGE_SAMPLE DIVTHETA Sphere_0 4 2000000000 1999999996;", "RANGE_SAMPLE DIVTHETA: Invalid divisionsTheta of the sample object Sphere_0: 2000000000 (allowed 1 to "
+       "10000000)"},
       // Lockstep copies that only the run sees out of order: none of them runs.
       {"RANGE Min_Energy_Nosec 1 10 9;",
        "Generic failure\nInvalid option minimumElectronEnergy: 10 keV (allowed above 0, below 5 keV)"},
@@ -89,6 +93,13 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
        "Generic failure\nInvalid option beamEnergy: 1e+300 keV (allowed above 0 up to 500 keV)"},
       {[](simulation_& s) { s.data().definedOptions().microscope.electronCount = -5; },
        "Generic failure\nInvalid option electronCount: -5 (allowed 1 to 1000000000)"},
+      {[](simulation_& s) { s.data().definedOptions().distributions.maximumDepth.divisions = 2000000000; },
+       "Generic failure\nInvalid option maximumDepth.divisions: 2000000000 (allowed 1 to 100000)"},
+      {[](simulation_& s) {
+         for (int32_t& n : s.data().definedOptions().distributions.cartesianDivisions) n = 1000;
+       },
+       "Generic failure\nInvalid option cartesianDivisions[x]*[y]*[z]: 1000000000 cells (allowed 1 to 10000000 "
+       "cells)"},
       {[](simulation_& s) { static_cast<Sphere&>(*s.data().definedSample().getObject(0)).radius = -25; },
        "Generic failure\nInvalid radius of the sample object Sphere_0: -25 nm (allowed above 0 nm)"},
   };
@@ -117,4 +128,20 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(contains(result.out, "Invalid option displayedTrajectories: 1 (allowed 2 to 10000000)")) << result.out;
   EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+}
+
+// The largest counts run: every histogram at its most bins.
+TEST(ConsoleRefusedValues, TheLargestDivisionCountsRun) {
+  ConsoleRun console;
+  {
+    Simulations simulations;
+    OptionsDistributions& d = simulations.add().data().definedOptions().distributions;
+    for (DistributionRange* range :
+         {&d.maximumDepth, &d.backscatteredEnergy, &d.transmittedEnergy, &d.backscatteredRadius, &d.backscatteredAngle})
+      range->divisions = static_cast<int32_t>(kMostHistogramDivisions);
+    simulations.save(console.file("fine.sim"));
+  }
+  const ConsoleResult result = console.runScript("LOAD ./fine.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_TRUE(fs::exists(console.file("out.qvx")));
 }

@@ -11,6 +11,7 @@
 
 #include "ConsoleRun.h"
 #include "SimulationFiles.h"
+#include "support/GoneProcess.h"
 
 namespace {
 
@@ -89,6 +90,27 @@ TEST(ConsoleRobustness, AFileHoldingNoSimulationDoesNotLoadSilently) {
   const ConsoleResult result = console.runScript("LOAD ./empty.qvx; SIM out.qvx;");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Error when trying to read from a file.\n\"./empty.qvx\" holds no simulation");
+}
+
+// A save killed before its rename left temporaries in the program's folders: the next
+// start of either console removes them, and the swap console does not take them for
+// another instance's temporary folder.
+TEST(ConsoleRobustness, StaleSaveTemporariesInTheProgramsFoldersGoAtStart) {
+  const std::string mark = ".tmp" + goneProcessId() + "_0";
+  ASSERT_NE(mark, ".tmp-1_0");
+  for (bool swapping : {false, true}) {
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    fs::create_directories(console.programFolder().file("temp"));
+    const std::string stale[] = {console.programFolder().write("DoNotAsk.ini" + mark, "half"),
+                                 console.programFolder().write("temp/results.txt" + mark, "half"),
+                                 console.programFolder().write("Settings/Runtime_Settings_Defaults.dat" + mark, "half")};
+    const ConsoleResult result =
+        console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", swapping);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_FALSE(contains(result.out, "The temporary folder is not empty")) << result.out;
+    for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  }
 }
 
 // Far more groups of points (1000 of 5) than the machine has threads: every point is

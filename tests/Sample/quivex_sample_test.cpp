@@ -328,7 +328,7 @@ TEST(quivex_sample, ValuesNoSolidCanHaveAreRefusedWithTheirRange) {
          c->divisionsTheta = 0;
          return c;
        },
-       "Invalid divisionsTheta of the sample object Cone_0: 0 (allowed 1 or more)"},
+       "Invalid divisionsTheta of the sample object Cone_0: 0 (allowed 1 to 10000000)"},
       {[] {
          auto* r = new RoundRec();
          r->radius = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -86,6 +87,31 @@ TEST_F(SwappableItemGroupTest, BusyItemIsSkippedButStillGoesToTheBackOfTheRecenc
   }
   EXPECT_FALSE(group.swapOutUntilUnderLimit());  // one pass over items all out, no hang
   for (TestItem* item : items) EXPECT_TRUE(fileOf(item));
+  EXPECT_EQ(group.getUsedBytes(), 4 * kEmptyEstimate);
+}
+
+// Least recently used first: an item read back goes behind the others, and removing
+// items from the middle or the ends leaves the order of the rest as it was.
+TEST_F(SwappableItemGroupTest, ReadingBackAndRemovingKeepTheRecencyOrder) {
+  TestGroup group(*holder_);
+  const std::vector<TestItem*> items = fill(group, 6);
+  // 0 1 2 3 4 5: 0 out -> 1 2 3 4 5 0; read back -> the same, 0 now the latest used.
+  ASSERT_TRUE(group.swapOutUntilUnderLimit());
+  ASSERT_FALSE(items[0]->isInMemory());
+  ASSERT_TRUE(holder_->thread->readItemFromFile(group, *items[0]));
+  ASSERT_TRUE(items[0]->isInMemory());
+  // 1 out -> 2 3 4 5 0 1; remove 3 and 1 -> 2 4 5 0.
+  ASSERT_TRUE(group.swapOutUntilUnderLimit());
+  ASSERT_FALSE(items[1]->isInMemory());
+  group.removeFromManager(items[3]);
+  group.removeFromManager(items[1]);
+  std::vector<int32_t> order;
+  while (group.swapOutUntilUnderLimit())
+    for (const auto& entry : group.items())
+      if (!entry.second->isInMemory() &&
+          std::find(order.begin(), order.end(), entry.first) == order.end())
+        order.push_back(entry.first);
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 4, 5, 0}));
   EXPECT_EQ(group.getUsedBytes(), 4 * kEmptyEstimate);
 }
 

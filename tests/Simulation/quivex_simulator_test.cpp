@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "Simulation/simulation_.h"
 #include "SimulatorTestSupport.h"
 #include "support/CapturedLog.h"
+#include "support/GoneProcess.h"
 #include "support/RecordingUI.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
@@ -73,6 +75,28 @@ TEST_F(Simulator, ANonEmptyTempIsAskedAboutAndOnlyAnswer33EmptiesIt) {
     }
     EXPECT_EQ(entries(tempRoot()), c.left);
   }
+}
+
+// Saves killed before their rename left temporaries in the program's own folders: they
+// go at start, without the question a non-empty temporary folder asks.
+TEST_F(Simulator, StartRemovesStaleSaveTemporariesOfTheProgramsFolders) {
+  const std::string gone = ".tmp" + goneProcessId() + "_0";
+  ASSERT_NE(gone, ".tmp-1_0");
+  fs::create_directories(tempRoot());
+  fs::create_directories(testSettingsDirectory());
+  const std::vector<std::string> stale = {programDir() + "/DoNotAsk.ini" + gone, tempRoot() + "/export.txt" + gone,
+                                          testSettingsDirectory() + "/Runtime_Settings_Defaults.dat" + gone};
+  const std::string living = programDir() + "/DoNotAsk.ini.tmp1_0";  // another process saving
+  for (const std::string& path : stale) std::ofstream(path) << "half";
+  std::ofstream(living) << "half";
+  {
+    quivex_simulator simulator(&ui, true);
+    EXPECT_TRUE(ui.errors().empty());
+    EXPECT_EQ(simulator.swapFolder(), tempRoot() + "/temp_0");
+  }
+  for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(living));
+  fs::remove(living);
 }
 
 TEST_F(Simulator, InMemoryScanPointsNeedOnlyTempAndNoQuestion) {
@@ -146,6 +170,7 @@ TEST_F(Simulator, SmallRunsEndUnderBothWaysOfKeepingScanPoints) {
       simulator.runtimeOptions().scanPointsPerThread = 1;
       SimulationPtr simulation = newSimulation(simulator);
       prepareRun(*simulation, line(5), 30);
+      const std::size_t defaultsLogged = log.find(3, "Maximum number of threads: 1").size();
       const quivex_error result = simulator.runSimulation(simulation.get());
       ASSERT_EQ(result.code, ErrorNone) << result.detail;
       ASSERT_TRUE(leavesTheLauncher(simulator));
@@ -158,6 +183,8 @@ TEST_F(Simulator, SmallRunsEndUnderBothWaysOfKeepingScanPoints) {
       EXPECT_EQ(ui.statuses().back().progress, 100.0);
       EXPECT_EQ(ui.statuses().back().remainingSeconds, 0);
       EXPECT_EQ(log.find(3, "Maximum number of threads: " + std::to_string(threads)).size(), 2u);
+      // Not once per point: the run reads the simulator's runtime options only.
+      EXPECT_EQ(log.find(3, "Maximum number of threads: 1").size(), defaultsLogged) << log.contents();
       EXPECT_EQ(log.find(3, "Maximum number of scan points per thread: 1").size(), 1u);
       EXPECT_TRUE(log.find(1, "").empty()) << log.contents();
     }

@@ -77,17 +77,17 @@ class WxAdvBackSetDlg : public WxSettingsDialog {
   }
 
   void loadMatrix() {
-    const std::vector<std::string> paths = askOpenFilePaths(this, kMatrixFileFilter, false);
-    if (paths.empty()) return;
-    dlg_.loadMatrixFile(paths.front());
+    const std::string path = askOpenFilePath(this, kMatrixFileFilter, kMatrixFileExtension);
+    if (path.empty()) return;
+    dlg_.loadMatrixFile(path);
     matrix_->Refresh();
   }
 
   void loadFilter() {
     showDialogMessage(this, {kFilterFileNotice, "Notice", MessageIcon::Information, 0});
-    const std::vector<std::string> paths = askOpenFilePaths(this, kFilterFileFilter, false);
-    if (paths.empty()) return;
-    dlg_.loadFilterFile(paths.front());
+    const std::string path = askOpenFilePath(this, kFilterFileFilter, kFilterFileExtension);
+    if (path.empty()) return;
+    dlg_.loadFilterFile(path);
     filter_->Refresh();
   }
 

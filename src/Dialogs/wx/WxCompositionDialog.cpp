@@ -6,11 +6,11 @@
 #include <wx/dc.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "QuivexCommands.h"
 #include "quivex_error.h"
 
@@ -58,9 +58,9 @@ void WxCompositionDialog::act(F&& step) {
     readAll();
     step();
   } catch (const quivex_error& error) {
-    wxMessageBox(getErrorMessage(error), "Error", wxOK | wxICON_ERROR, this);
+    showErrorBox(getErrorMessage(error), "Error", this);
   } catch (const std::exception& error) {
-    wxMessageBox(error.what(), "Error", wxOK | wxICON_ERROR, this);
+    showErrorBox(error.what(), "Error", this);
   }
   writeAll();
 }

@@ -93,23 +93,56 @@ std::vector<std::string> askOpenFilePaths(wxWindow* parent, const std::string& f
   return result;
 }
 
+std::string askOpenFilePath(wxWindow* parent, const std::string& filter, const std::string& defaultPattern) {
+  const std::vector<std::string> chosen = askOpenFilePaths(parent, filter, false);
+  if (chosen.empty()) return {};
+  std::error_code ignored;
+  if (std::filesystem::exists(chosen.front(), ignored)) return chosen.front();
+  const std::string pattern =
+      !defaultPattern.empty() && defaultPattern[0] == '.' ? "*" + defaultPattern : defaultPattern;
+  return completeSaveFileName(chosen.front(), "", -1, pattern);
+}
+
 namespace {
 
-// A scripted run's box: the queued answer (logged), or, with showBoxes, the toolkit's
-// generic box, which the script finds among the running dialogs and answers with its
-// buttons. Empty when not scripted.
+// The text broken at blanks into lines of at most about 80 characters: the generic box,
+// unlike the platform's, does not wrap, and a long notice would run off the screen.
+std::string wrapped(const std::string& text) {
+  constexpr std::size_t kWidth = 80;
+  std::string result = text;
+  std::size_t lineStart = 0, lastBlank = std::string::npos;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (result[i] == '\n') {
+      lineStart = i + 1;
+      lastBlank = std::string::npos;
+    } else if (result[i] == ' ') {
+      if (i - lineStart > kWidth && lastBlank != std::string::npos) {
+        result[lastBlank] = '\n';
+        lineStart = lastBlank + 1;
+      }
+      lastBlank = i;
+    }
+  }
+  if (result.size() - lineStart > kWidth && lastBlank != std::string::npos) result[lastBlank] = '\n';
+  return result;
+}
+
+// A scripted run's box: the queued answer, or, with showBoxes, the toolkit's generic
+// box, which the script finds among the running dialogs and answers with its buttons.
+// Empty when not scripted.
 std::optional<int> scriptedBox(const std::string& kind, const std::string& text, const std::string& caption,
-                               long style) {
+                               long style, wxWindow* parent) {
   ScriptedAnswers& answers = scriptedAnswers();
   if (!answers.active) return std::nullopt;
+  const bool question = (style & wxYES_NO) != 0;
+  // A shown question is logged without its answer, which the script's click gives.
+  if (!question || answers.showBoxes)
+    std::fprintf(stderr, "%s [%s] %s\n", kind.c_str(), caption.c_str(), text.c_str());
   if (answers.showBoxes) {
-    wxGenericMessageDialog box(nullptr, fromUtf8(text), fromUtf8(caption), style);
+    wxGenericMessageDialog box(parent, fromUtf8(wrapped(text)), fromUtf8(caption), style);
     return box.ShowModal();
   }
-  if (!(style & wxYES_NO)) {
-    std::fprintf(stderr, "%s [%s] %s\n", kind.c_str(), caption.c_str(), text.c_str());
-    return wxID_OK;
-  }
+  if (!question) return wxID_OK;
   std::string answer = "no";
   if (!answers.questions.empty()) {
     answer = answers.questions.front();
@@ -119,28 +152,33 @@ std::optional<int> scriptedBox(const std::string& kind, const std::string& text,
   return answer == "yes" ? wxID_YES : answer == "cancel" ? wxID_CANCEL : wxID_NO;
 }
 
-}  // namespace
-
-bool askYesNoBox(const std::string& text, const std::string& caption) {
-  const long style = wxYES_NO | wxICON_QUESTION;
-  if (const std::optional<int> scripted = scriptedBox("question", text, caption, style)) return *scripted == wxID_YES;
-  return wxMessageBox(fromUtf8(text), fromUtf8(caption), style) == wxYES;
-}
-
-int askYesNoCancelBox(const std::string& text, const std::string& caption) {
-  const long style = wxYES_NO | wxCANCEL | wxICON_QUESTION;
-  if (const std::optional<int> scripted = scriptedBox("question", text, caption, style))
-    return *scripted == wxID_YES || *scripted == wxID_CANCEL ? *scripted : wxID_NO;
-  wxMessageDialog box(nullptr, fromUtf8(text), fromUtf8(caption), style);
+// The box itself: the scripted one, else the toolkit's.
+int runBox(const std::string& kind, const std::string& text, const std::string& caption, long style,
+           wxWindow* parent) {
+  if (const std::optional<int> scripted = scriptedBox(kind, text, caption, style, parent)) return *scripted;
+  wxMessageDialog box(parent, fromUtf8(text), fromUtf8(caption), style);
   return box.ShowModal();
 }
 
-void showMessageBox(const std::string& text, const std::string& caption) {
-  if (scriptedBox("message", text, caption, wxOK)) return;
-  wxMessageBox(fromUtf8(text), fromUtf8(caption), wxOK);
+}  // namespace
+
+bool askYesNoBox(const std::string& text, const std::string& caption, wxWindow* parent, bool defaultNo) {
+  const long style = wxYES_NO | wxICON_QUESTION | (defaultNo ? wxNO_DEFAULT : 0);
+  return runBox("question", text, caption, style, parent) == wxID_YES;
 }
 
-void showErrorBox(const std::string& text, const std::string& caption) {
-  if (scriptedBox("error", text, caption, wxOK | wxICON_ERROR)) return;
-  wxMessageBox(fromUtf8(text), fromUtf8(caption), wxOK | wxICON_ERROR);
+int askYesNoCancelBox(const std::string& text, const std::string& caption) {
+  const int answer = runBox("question", text, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION, nullptr);
+  return answer == wxID_YES || answer == wxID_CANCEL ? answer : wxID_NO;
+}
+
+void showMessageBox(const std::string& text, const std::string& caption, BoxIcon icon, wxWindow* parent) {
+  if (icon == BoxIcon::Stop)
+    runBox("error", text, caption, wxOK | wxICON_ERROR, parent);
+  else
+    runBox("message", text, caption, wxOK | wxICON_INFORMATION, parent);
+}
+
+void showErrorBox(const std::string& text, const std::string& caption, wxWindow* parent) {
+  showMessageBox(text, caption, BoxIcon::Stop, parent);
 }

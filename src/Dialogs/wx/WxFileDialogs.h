@@ -29,10 +29,22 @@ std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& 
                                            const std::string& defaultPattern, const std::string& initialPath);
 // An open dialog, one path per chosen file in the dialog's order; empty when cancelled.
 std::vector<std::string> askOpenFilePaths(wxWindow* parent, const std::string& filter, bool multiple);
+// An open dialog for one file; empty when cancelled. A chosen name without an
+// extension takes the default pattern's ("*.txt" or ".txt") unless a file of that very
+// name exists.
+std::string askOpenFilePath(wxWindow* parent, const std::string& filter, const std::string& defaultPattern);
 
-// Ownerless boxes: a Yes/No question, a Yes/No/Cancel question (the answer as
-// wxID_YES, wxID_NO or wxID_CANCEL), an OK message, an error.
-bool askYesNoBox(const std::string& text, const std::string& caption);
+// The icon of a message box: notices take the information icon, refusals the stop
+// icon. A scripted run writes a stop box as "error [caption] text", a notice as
+// "message [caption] text".
+enum class BoxIcon { Information, Stop };
+
+// A Yes/No question (true for Yes), a Yes/No/Cancel question (the answer as wxID_YES,
+// wxID_NO or wxID_CANCEL), an OK message, an error (the stop icon). Without a parent
+// the boxes are ownerless; defaultNo puts the keyboard's default on No.
+bool askYesNoBox(const std::string& text, const std::string& caption, wxWindow* parent = nullptr,
+                 bool defaultNo = false);
 int askYesNoCancelBox(const std::string& text, const std::string& caption);
-void showMessageBox(const std::string& text, const std::string& caption);
-void showErrorBox(const std::string& text, const std::string& caption);
+void showMessageBox(const std::string& text, const std::string& caption, BoxIcon icon = BoxIcon::Information,
+                    wxWindow* parent = nullptr);
+void showErrorBox(const std::string& text, const std::string& caption, wxWindow* parent = nullptr);

@@ -82,9 +82,9 @@ class WxIntensityThemeDlg : public WxSettingsDialog {
   }
 
   void loadTheme() {
-    const std::vector<std::string> paths = askOpenFilePaths(this, kThemeFileFilter, false);
-    if (paths.empty()) return;
-    dlg_.loadTheme(paths.front());
+    const std::string path = askOpenFilePath(this, kThemeFileFilter, kThemeFileExtension);
+    if (path.empty()) return;
+    dlg_.loadTheme(path);
     repaint();
   }
 

@@ -1,12 +1,12 @@
 #include "Dialogs/wx/WxMicroscopeDialog.h"
 
-#include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 #include <wx/tooltip.h>
 
 #include "Dialogs/Help_Scan_Points_dlg.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 
 namespace {
 const int kBorder = 4;
@@ -162,9 +162,9 @@ void WxMicroscopeDialog::onControl(int id) {
     case D::IdSaveDefaults: dialog_.onSaveDefaults(); break;
     case D::IdImportHelp: showScanPointsHelp(this); break;
     case D::IdImport: {
-      wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, D::kImportDefaultExtension,
-                           "Microscope Dialog Settings (*.txt)|*.txt", wxFD_OPEN);
-      if (chooser.ShowModal() == wxID_OK) dialog_.importScanPoints(chooser.GetPath().utf8_string());
+      const std::string path =
+          askOpenFilePath(this, "Microscope Dialog Settings (*.txt)|*.txt||", D::kImportDefaultExtension);
+      if (!path.empty()) dialog_.importScanPoints(path);
       break;
     }
     default:

@@ -1,7 +1,6 @@
 #include "Dialogs/wx/WxSampleDialogHost.h"
 
 #include <wx/colordlg.h>
-#include <wx/msgdlg.h>
 
 #include "Dialogs/wx/WxCompositionDialog.h"
 #include "Dialogs/wx/WxCreateSampleDialog.h"
@@ -10,18 +9,11 @@
 #include "Dialogs/wx/WxSampleToolbox.h"
 
 void WxSampleDialogHost::showMessage(const std::string& text, const std::string& caption) {
-  // A scripted run (the GUI tests) has no one to close the box.
-  if (scriptedAnswers().active) {
-    showMessageBox(text, caption);
-    return;
-  }
-  wxMessageBox(text, caption, wxOK | wxICON_INFORMATION, parent_);
+  showMessageBox(text, caption, BoxIcon::Information, parent_);
 }
 
 bool WxSampleDialogHost::askYesNo(const std::string& text, const std::string& caption, bool defaultNo) {
-  if (scriptedAnswers().active) return askYesNoBox(text, caption);
-  wxMessageDialog dialog(parent_, text, caption, wxYES_NO | wxICON_QUESTION | (defaultNo ? wxNO_DEFAULT : 0));
-  return dialog.ShowModal() == wxID_YES;
+  return askYesNoBox(text, caption, parent_, defaultNo);
 }
 
 bool WxSampleDialogHost::chooseColour(int& rgb) {

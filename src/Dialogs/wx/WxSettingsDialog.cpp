@@ -1,4 +1,5 @@
 #include "Dialogs/wx/WxSettingsDialog.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 
 #include <wx/button.h>
@@ -6,7 +7,6 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
-#include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
@@ -25,8 +25,9 @@ wxString labelText(const std::string& text) { return wxControl::EscapeMnemonics(
 void (*settingsDialogOpenedHook)(wxWindow* dialog) = nullptr;
 
 void showDialogMessage(wxWindow* parent, const DialogMessage& message) {
-  const long icon = message.icon == MessageIcon::Stop ? wxICON_ERROR : wxICON_INFORMATION;
-  wxMessageBox(wxString::FromUTF8(message.text), wxString::FromUTF8(message.caption), wxOK | icon, parent);
+  // The program's own box, which a scripted run answers.
+  showMessageBox(message.text, message.caption,
+                 message.icon == MessageIcon::Stop ? BoxIcon::Stop : BoxIcon::Information, parent);
   if (message.focus != 0 && parent) {
     if (wxWindow* field = parent->FindWindow(message.focus)) field->SetFocus();
   }

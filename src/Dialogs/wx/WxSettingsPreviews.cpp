@@ -2,12 +2,12 @@
 
 #include <wx/cursor.h>
 #include <wx/image.h>
-#include <wx/msgdlg.h>
 
 #include <cmath>
 
 #include "Dialogs/gl/COpenGLScanMicro.h"
 #include "Dialogs/gl/OpenGLSample.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxMicroscopeDialog.h"
 #include "Dialogs/wx/WxPreviewCanvas.h"
 #include "Dialogs/wx/WxSamplePreviewSlot.h"
@@ -61,7 +61,7 @@ void connectToDialog(COpenGLScanMicro& control, wxWindow* parent, Micro_Dlg& dia
       dialog.showPointCount();
   };
   control.showMessage = [parent](const std::string& text) {
-    wxMessageBox(text, "Error", wxOK | wxICON_EXCLAMATION, parent);
+    showErrorBox(text, "Error", parent);
   };
 }
 

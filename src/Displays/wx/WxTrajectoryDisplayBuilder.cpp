@@ -1,8 +1,8 @@
 #include "Displays/wx/WxTrajectoryDisplayBuilder.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 #include "Displays/ResultsTextExportCommand.h"
 #include "Displays/ResultsView.h"
@@ -20,7 +20,7 @@ void registerTrajectoryDisplay(quivex_simulator* simulator) {
     } catch (const quivex_error& error) {
       // The view has no catch around its builders: a swapped point that cannot be
       // read back is told here and the view shows the blank display.
-      wxMessageBox(getErrorMessage(error), "Error!", wxOK | wxICON_ERROR, wxTheApp->GetTopWindow());
+      showErrorBox(getErrorMessage(error), "Error!", wxTheApp->GetTopWindow());
       return nullptr;
     }
     d->setTextExport([](simulation_& simulation, const std::string& path, const OptionsRuntime& runtime) {
