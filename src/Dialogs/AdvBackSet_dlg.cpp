@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Displays/Canvas2D.h"
-#include "Dialogs/DialogDefaults.h"
 
 const char kFilterFileNotice[] =
     "The energy filter file is a text file holding, separated by blanks or line breaks: the number of points n, "
@@ -37,8 +36,6 @@ namespace {
 
 constexpr int kSide = OptionsAdvBackSet::kSensorMatrixSize;
 constexpr std::size_t kMatrixValueCount = static_cast<std::size_t>(kSide) * kSide;
-
-FieldMessage errorBox(const char* text, const char* caption) { return FieldMessage{text, caption, 0, true}; }
 
 // A drawing coordinate from a stored value, which a defaults file may make huge.
 int pixel(double v) {
@@ -81,115 +78,103 @@ std::optional<std::vector<double>> readMatrixFileNumbers(std::istream& in) {
 }
 
 AdvBackSet_dlg::AdvBackSet_dlg(int* wizardMode, OptionsAdvBackSet& caller)
-    : SettingsDialogPresenter(caller), wizardMode_(wizardMode) {
-  controls.pathText = caller.matrixFileName;
-  loadControls();
+    : GroupSettingsDialog(caller, kCaption, kDefaultsFile, wizardMode) {
+  controls_.showText(IdPathText, caller.matrixFileName);
 }
 
-void AdvBackSet_dlg::loadControls() {
-  const OptionsAdvBackSet& w = *working_;
-  controls.useSensor = w.useSensor != 0;
-  controls.workingDistance = formatDoubleField(w.workingDistance);
-  controls.divisionX = formatDoubleField(w.matrixDivisionX);
-  controls.divisionY = formatDoubleField(w.matrixDivisionY);
-  controls.filterByEnergy = w.filterByEnergy != 0;
+bool AdvBackSet_dlg::exchange(bool taking) {
+  DataExchange dx(controls_, taking, sink(), caption());
+  dx.check(IdUseSensor, working_.useSensor);
+  dx.number(IdWorkingDistance, working_.workingDistance);
+  dx.number(IdDivisionX, working_.matrixDivisionX);
+  dx.number(IdDivisionY, working_.matrixDivisionY);
+  dx.check(IdFilterByEnergy, working_.filterByEnergy);
+  return !dx.failed();
 }
 
-FieldError AdvBackSet_dlg::takeControls() {
-  double distance = 0.0, x = 0.0, y = 0.0;
-  if (auto e = exchangeDouble(controls.workingDistance, kWorkingDistanceId, distance)) return e;
-  if (auto e = exchangeDouble(controls.divisionX, kDivisionXId, x)) return e;
-  if (auto e = exchangeDouble(controls.divisionY, kDivisionYId, y)) return e;
-  OptionsAdvBackSet& w = *working_;
-  w.useSensor = controls.useSensor ? 1 : 0;
-  w.workingDistance = distance;
-  w.matrixDivisionX = x;
-  w.matrixDivisionY = y;
-  w.filterByEnergy = controls.filterByEnergy ? 1 : 0;
-  return std::nullopt;
-}
-
-DialogOutcome AdvBackSet_dlg::ok() {
-  if (auto e = takeControls()) return DialogOutcome::refuse(*e);
-  OptionsAdvBackSet& w = *working_;
+SettingsDialog::End AdvBackSet_dlg::onOk() {
+  if (!takeData()) return End::Open;
+  OptionsAdvBackSet& w = working_;
   if (w.workingDistance == 0.0) {
     w.workingDistance = 10.0;
-    loadControls();
-    return DialogOutcome::refuse(errorBox("Working distance value of zero is not valid", "Error!"));
+    exchange(false);
+    message("Working distance value of zero is not valid", "Error!", MessageIcon::Stop);
+    return End::Open;
   }
   if (w.useSensor && !(w.matrixLoaded && w.hasFullSensorMatrix())) {
     w.useSensor = 0;
-    loadControls();
-    return DialogOutcome::refuse(errorBox("Matrix is not valid, can't use these settings", "Error!"));
+    exchange(false);
+    message("Matrix is not valid, can't use these settings", "Error!", MessageIcon::Stop);
+    return End::Open;
   }
   caller_ = w;
-  return DialogOutcome::accept();
-}
-
-DialogOutcome AdvBackSet_dlg::wizardButton(int code) {
-  if (wizardMode_) *wizardMode_ = code;
-  return ok();
+  return End::Accepted;
 }
 
 void AdvBackSet_dlg::clearMatrix() {
-  OptionsAdvBackSet& w = *working_;
+  OptionsAdvBackSet& w = working_;
   w.sensorMatrix.clear();
   w.matrixLoaded = 0;
   w.useSensor = 0;
   w.matrixFileName.clear();
-  loadControls();
+  exchange(false);
 }
 
-std::optional<FieldMessage> AdvBackSet_dlg::loadMatrixFile(const std::string& path) {
-  controls.pathText = path;
-  if (auto e = takeControls()) return e;
-  std::ifstream in(controls.pathText);
+bool AdvBackSet_dlg::loadMatrixFile(const std::string& path) {
+  controls_.at(IdPathText).text = path;
+  if (!takeData()) return false;
+  std::ifstream in(path);
   if (!in) {
     clearMatrix();
-    return errorBox("Impossible to open file", "Error!");
+    message("Impossible to open file", "Error!", MessageIcon::Stop);
+    return false;
   }
   const std::optional<std::vector<double>> numbers = readMatrixFileNumbers(in);
-  std::optional<FieldMessage> failure;
+  const char* failure = nullptr;
   if (!numbers) {
-    failure = errorBox("The matrix values in the file are not between 0 and 1", "Error");
+    failure = "The matrix values in the file are not between 0 and 1";
   } else if (numbers->size() < kMatrixValueCount) {
-    failure = errorBox("The matrix in the file is too short", "Error");
+    failure = "The matrix in the file is too short";
   } else {
     for (double v : *numbers)
-      if (!(v >= 0.0 && v <= 1.0)) failure = errorBox("The matrix values in the file are not between 0 and 1", "Error");
+      if (!(v >= 0.0 && v <= 1.0)) failure = "The matrix values in the file are not between 0 and 1";
   }
   if (failure) {
     clearMatrix();
-    return failure;
+    message(failure, "Error", MessageIcon::Stop);
+    return false;
   }
   // Every run of 101 values fills one column.
   Matrix2D matrix(kSide, kSide, 0.0);
   for (std::size_t k = 0; k < kMatrixValueCount; ++k) matrix.values[k % kSide][k / kSide] = (*numbers)[k];
-  OptionsAdvBackSet& w = *working_;
+  OptionsAdvBackSet& w = working_;
   w.sensorMatrix = std::move(matrix);
   w.matrixLoaded = 1;
   w.useSensor = 1;
-  w.matrixFileName = controls.pathText;
-  loadControls();
-  return std::nullopt;
+  w.matrixFileName = path;
+  exchange(false);
+  return true;
 }
 
-std::optional<FieldMessage> AdvBackSet_dlg::loadFilterFile(const std::string& path) {
+bool AdvBackSet_dlg::loadFilterFile(const std::string& path) {
   std::ifstream in(path);
-  if (!in) return std::nullopt;
-  const FieldMessage refused = errorBox("The energy filter data in the file are not valid", "Error");
+  if (!in) return false;
+  auto refuse = [this] {
+    message("The energy filter data in the file are not valid", "Error", MessageIcon::Stop);
+    return false;
+  };
   int n = 0;
   double maximum = 0.0, minimum = 0.0;
   if (!(in >> n >> maximum >> minimum) || n < 0 || !std::isfinite(maximum) || !std::isfinite(minimum) ||
       maximum == minimum)
-    return refused;
+    return refuse();
   double values[OptionsAdvBackSet::kFilterValueCount];
-  std::copy(std::begin(working_->filterValues), std::end(working_->filterValues), values);
+  std::copy(std::begin(working_.filterValues), std::end(working_.filterValues), values);
   int p = 0;
   double f = 0.0;
   for (int pair = 0; pair < n; ++pair) {
     double energy = 0.0, value = 0.0;
-    if (!(in >> energy >> value) || !std::isfinite(energy) || !std::isfinite(value)) return refused;
+    if (!(in >> energy >> value) || !std::isfinite(energy) || !std::isfinite(value)) return refuse();
     const double index = std::trunc((energy - minimum) * 100.0 / (maximum - minimum));
     if (!std::isfinite(index) || index < p || index > 100) continue;
     const int k = static_cast<int>(index);
@@ -198,23 +183,20 @@ std::optional<FieldMessage> AdvBackSet_dlg::loadFilterFile(const std::string& pa
     p = k;
     f = value;
   }
-  OptionsAdvBackSet& w = *working_;
+  OptionsAdvBackSet& w = working_;
   w.filterMaximumEnergy = maximum;
   w.filterMinimumEnergy = minimum;
   std::copy(std::begin(values), std::end(values), w.filterValues);
-  return std::nullopt;
+  return true;
 }
 
-FieldError AdvBackSet_dlg::updateView() {
-  if (!working_->matrixLoaded) return std::nullopt;
-  return takeControls();
+void AdvBackSet_dlg::updateView() {
+  if (working_.matrixLoaded) takeData();
 }
 
-
-void AdvBackSet_dlg::loadDefaults() {
-  loadDialogDefaults(*working_, defaultsFolder, kDefaultsFileName);
-  controls.pathText = working_->matrixFileName;
-  loadControls();
+void AdvBackSet_dlg::onLoadDefaults() {
+  GroupSettingsDialog::onLoadDefaults();
+  controls_.showText(IdPathText, working_.matrixFileName);
 }
 
 void AdvBackSet_dlg::paintMatrixPreview(Canvas2D& canvas, int clientWidth) const {
@@ -222,7 +204,7 @@ void AdvBackSet_dlg::paintMatrixPreview(Canvas2D& canvas, int clientWidth) const
   canvas.setPen(kCanvasBlack, 1);
   canvas.setBrush(kCanvasWhite);
   canvas.drawRectangle({50, 190, static_cast<int>(w + 70), 412});
-  const OptionsAdvBackSet& set = *working_;
+  const OptionsAdvBackSet& set = working_;
   if (!set.matrixLoaded || !set.hasFullSensorMatrix()) return;
   for (int i = 0; i < kSide; ++i) {
     for (int j = 0; j < kSide; ++j) {
@@ -248,7 +230,7 @@ void AdvBackSet_dlg::paintMatrixPreview(Canvas2D& canvas, int clientWidth) const
 }
 
 void AdvBackSet_dlg::paintFilterGraph(Canvas2D& canvas) const {
-  const OptionsAdvBackSet& set = *working_;
+  const OptionsAdvBackSet& set = working_;
   canvas.setPen({255, 0, 0}, 1);
   canvas.drawLine({125, 543}, {326, 543});
   canvas.drawLine({125, 543}, {125, 493});

@@ -2,92 +2,76 @@
 
 #include "Results/GraphData.h"
 
+const std::vector<int> CGraphOptionsDlg::kGraphTypeGroup{1104, 1105, 1106, 1107};
+
 CGraphOptionsDlg::CGraphOptionsDlg(OptionsGraph& caller)
-    : SettingsDialogPresenter(caller) {
-  loadControls();
+    : GroupSettingsDialog(caller, kCaption, kDefaultsFile) {}
+
+bool CGraphOptionsDlg::exchange(bool taking) {
+  DataExchange dx(controls_, taking, sink(), caption());
+  dx.radio(kGraphTypeGroup, working_.graphType);
+  dx.check(IdShowScales, working_.showScales);
+  dx.check(IdShowAxisLabels, working_.showAxisLabels);
+  dx.check(IdShowTitle, working_.showTitle);
+  dx.check(IdShowTabs, working_.showTabs);
+  dx.unsignedInteger(IdTabsX, working_.tabsX);
+  dx.unsignedInteger(IdTabsY, working_.tabsY);
+  dx.check(IdNormalize, working_.normalize);
+  return !dx.failed();
 }
 
-void CGraphOptionsDlg::loadControls() {
-  const OptionsGraph& w = *working_;
-  controls.graphType = w.graphType;
-  controls.showScales = w.showScales != 0;
-  controls.showAxisLabels = w.showAxisLabels != 0;
-  controls.showTitle = w.showTitle != 0;
-  controls.showTabs = w.showTabs != 0;
-  controls.tabsX = formatIntField(static_cast<uint32_t>(w.tabsX));
-  controls.tabsY = formatIntField(static_cast<uint32_t>(w.tabsY));
-  controls.normalize = w.normalize != 0;
+SettingsDialog::End CGraphOptionsDlg::onOk() {
+  if (!takeData()) return End::Open;
+  caller_ = working_;
+  return End::Accepted;
 }
 
-FieldError CGraphOptionsDlg::takeControls() {
-  OptionsGraph next = *working_;
-  next.graphType = controls.graphType;
-  next.showScales = controls.showScales;
-  next.showAxisLabels = controls.showAxisLabels;
-  next.showTitle = controls.showTitle;
-  next.showTabs = controls.showTabs;
-  if (auto e = exchangeUnsigned(controls.tabsX, kTabsXId, next.tabsX)) return e;
-  if (auto e = exchangeUnsigned(controls.tabsY, kTabsYId, next.tabsY)) return e;
-  next.normalize = controls.normalize;
-  *working_ = next;
-  return std::nullopt;
-}
-
-DialogOutcome CGraphOptionsDlg::ok() {
-  if (auto e = takeControls()) return DialogOutcome::refuse(*e);
-  caller_ = *working_;
-  return DialogOutcome::accept();
-}
-
-
+const std::vector<int> CSetScalDlg::kEdits{IdHorizontalMin, IdHorizontalMax, IdIndexMin,
+                                           IdIndexMax,      IdVerticalMin,   IdVerticalMax};
 
 CSetScalDlg::CSetScalDlg(OptionsGraph& caller, const GraphData& graph)
-    : SettingsDialogPresenter(caller), graph_(graph) {
-  loadControls();
+    : SettingsDialog(nullptr, kCaption), caller_(caller), working_(caller), graph_(graph) {}
+
+bool CSetScalDlg::exchange(bool taking) {
+  if (taking) return true;
+  controls_.showText(IdHorizontalMin, formatFieldNumber(working_.userMinimumX));
+  controls_.showText(IdHorizontalMax, formatFieldNumber(working_.userMaximumX));
+  controls_.showText(IdVerticalMin, formatFieldNumber(working_.userMinimumY));
+  controls_.showText(IdVerticalMax, formatFieldNumber(working_.userMaximumY));
+  controls_.showText(IdIndexMin, std::to_string(working_.userFirstBin));
+  controls_.showText(IdIndexMax, std::to_string(working_.userLastBin));
+  return true;
 }
 
-void CSetScalDlg::loadControls() {
-  const OptionsGraph& w = *working_;
-  horizontalMin = formatDoubleField(w.userMinimumX);
-  horizontalMax = formatDoubleField(w.userMaximumX);
-  verticalMin = formatDoubleField(w.userMinimumY);
-  verticalMax = formatDoubleField(w.userMaximumY);
-  indexMin = formatIntField(w.userFirstBin);
-  indexMax = formatIntField(w.userLastBin);
-}
-
-void CSetScalDlg::editDone(int controlId, const std::string& text) {
-  OptionsGraph& w = *working_;
-  switch (controlId) {
-    case kHorizontalMinId:
+void CSetScalDlg::editDone(int id, const std::string& text) {
+  OptionsGraph& w = working_;
+  switch (id) {
+    case IdHorizontalMin:
       w.userMinimumX = leadingNumber(text);
       w.userFirstBin = floorToInt32(graph_.getBinIndex(w.userMinimumX));
       break;
-    case kHorizontalMaxId:
+    case IdHorizontalMax:
       w.userMaximumX = leadingNumber(text);
       w.userLastBin = floorToInt32(graph_.getBinIndex(w.userMaximumX));
       break;
-    case kIndexMinId:
+    case IdIndexMin:
       w.userFirstBin = floorToInt32(leadingNumber(text));
       w.userMinimumX = graph_.getBinPosition(w.userFirstBin);
       break;
-    case kIndexMaxId:
+    case IdIndexMax:
       w.userLastBin = leadingInteger(text);
       w.userMaximumX = graph_.getBinPosition(w.userLastBin);
       break;
-    case kVerticalMinId:
-      w.userMinimumY = leadingNumber(text);
-      break;
-    case kVerticalMaxId:
-      w.userMaximumY = leadingNumber(text);
-      break;
-    default:
-      return;
+    case IdVerticalMin: w.userMinimumY = leadingNumber(text); break;
+    case IdVerticalMax: w.userMaximumY = leadingNumber(text); break;
+    default: return;
   }
-  loadControls();
+  exchange(false);
 }
 
-DialogOutcome CSetScalDlg::ok() {
-  caller_ = *working_;
-  return DialogOutcome::accept();
+SettingsDialog::End CSetScalDlg::onOk() {
+  for (int id : kEdits)
+    if (!controls_.isShownText(id)) onEditDone(id);
+  caller_ = working_;
+  return End::Accepted;
 }

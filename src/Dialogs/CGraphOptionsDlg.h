@@ -3,76 +3,68 @@
 // caller's OptionsGraph and assign every field of it on OK; Cancel (dropping the
 // dialog) leaves the caller's group as it was.
 
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "Constants.h"
-#include "Dialogs/SettingsDialogPresenter.h"
+#include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsGraph.h"
 
 class GraphData;
 
-
-class CGraphOptionsDlg : public SettingsDialogPresenter<CGraphOptionsDlg, OptionsGraph> {
+class CGraphOptionsDlg : public GroupSettingsDialog<OptionsGraph> {
  public:
-  static constexpr const char* kDefaultsFileName = DisplayDefaultsFiles::kGraph;
-  // Control ids.
-  static constexpr int kContinuousLineId = 1104;  // graph type radios 1104..1107
-  static constexpr int kShowTitleId = 1108;
-  static constexpr int kShowAxisLabelsId = 1109;
-  static constexpr int kShowScalesId = 1110;
-  static constexpr int kShowTabsId = 1111;
-  static constexpr int kTabsXId = 1112;
-  static constexpr int kTabsYId = 1113;
-  static constexpr int kNormalizeId = 1417;
-  static constexpr int kLoadDefaultsId = 1230;
-  static constexpr int kSaveDefaultsId = 1231;
+  enum Control : int {
+    IdShowTitle = 1108,
+    IdShowAxisLabels = 1109,
+    IdShowScales = 1110,
+    IdShowTabs = 1111,
+    IdTabsX = 1112,
+    IdTabsY = 1113,
+    IdNormalize = 1417,
+    IdSaveDefaults = 1231,
+  };
+  // "Continuous Line", "Bar", "Vertical Lines", "Points".
+  static const std::vector<int> kGraphTypeGroup;
+  static constexpr const char* kCaption = "Graph Options";
+  static constexpr const char* kDefaultsFile = DisplayDefaultsFiles::kGraph;
 
   explicit CGraphOptionsDlg(OptionsGraph& caller);
 
-  // The controls' values, as the window shows them.
-  struct Controls {
-    int graphType = 0;  // radio index
-    bool showScales = false;
-    bool showAxisLabels = false;
-    bool showTitle = false;
-    bool showTabs = false;
-    std::string tabsX;
-    std::string tabsY;
-    bool normalize = false;
-  };
-  Controls controls;
-
-  // Working copy into the controls / the controls into the working copy.
-  void loadControls();
-  FieldError takeControls();
-
-  DialogOutcome ok();
-  // "Save Defaults" / "Load Defaults"; file problems are ignored.
+  End onOk() override;
 
  private:
+  bool exchange(bool taking) override;
 };
 
-class CSetScalDlg : public SettingsDialogPresenter<CSetScalDlg, OptionsGraph> {
+class CSetScalDlg : public SettingsDialog {
  public:
-  static constexpr int kVerticalMinId = 1170;
-  static constexpr int kVerticalMaxId = 1171;
-  static constexpr int kHorizontalMinId = 1172;
-  static constexpr int kHorizontalMaxId = 1173;
-  static constexpr int kIndexMinId = 1174;
-  static constexpr int kIndexMaxId = 1175;
+  enum Control : int {
+    IdVerticalMin = 1170,
+    IdVerticalMax = 1171,
+    IdHorizontalMin = 1172,
+    IdHorizontalMax = 1173,
+    IdIndexMin = 1174,
+    IdIndexMax = 1175,
+  };
+  static const std::vector<int> kEdits;
+  static constexpr const char* kCaption = "User Defined Scales";
 
   CSetScalDlg(OptionsGraph& caller, const GraphData& graph);
 
-  // The six edits' texts, refreshed from the working copy after every edit.
-  std::string horizontalMin, horizontalMax, verticalMin, verticalMax, indexMin, indexMax;
+  // An edit left holding text (its focus lost): the other fields follow and every
+  // edit is rewritten from the working copy.
+  void editDone(int id, const std::string& text);
+  void onEditDone(int id) { editDone(id, controls_.text(id)); }
+  // An edit still changed (the one with the focus) acts first.
+  End onOk() override;
 
-  // An edit lost the focus holding text; the other fields follow and every edit is
-  // rewritten from the working copy.
-  void editDone(int controlId, const std::string& text);
-  void loadControls();
-  DialogOutcome ok();
+  const OptionsGraph& working() const { return working_; }
 
  private:
+  // Shows the working copy; the edits are taken one by one, never all at once.
+  bool exchange(bool taking) override;
+  OptionsGraph& caller_;
+  OptionsGraph working_;
   const GraphData& graph_;
 };

@@ -4,15 +4,23 @@
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
 
+const std::vector<int> CIntensityOptionDlg::kIntensityGroup{1228, 1183, 1317, 1151, 1186, 1152, 1153};
+const std::vector<int> CIntensityOptionDlg::kDisplayModeGroup{1229, 1187};
+const std::vector<int> CIntensityOptionDlg::kScaleGroup{1230, 1201};
+
 CIntensityOptionDlg::CIntensityOptionDlg(quivex_sample* sample, OptionsIntensity& caller, int passed,
                                          std::recursive_mutex* regionLock)
-    : SettingsDialogPresenter(caller), sample_(sample), passed_(passed), regionLock_(regionLock) {
-  loadControls();
+    : GroupSettingsDialog(caller, kCaption, kDefaultsFile),
+      sample_(sample),
+      passed_(passed),
+      regionLock_(regionLock) {
   // Filled once: refilling later would undo the user's clicks.
+  DialogControl& list = controls_.at(IdRegionList);
   if (sample_) {
     for (size_t i = 0; i < sample_->getRegionCount(); ++i) {
       const Region_Info& region = sample_->getRegion(i);
-      controls.regions.push_back({region.getName(), region.checkedFlag != 0});
+      list.items.push_back(region.getName());
+      list.itemChecks.push_back(region.checkedFlag != 0);
     }
   }
 }
@@ -23,41 +31,34 @@ bool CIntensityOptionDlg::isShown(int controlId) {
   return true;
 }
 
-void CIntensityOptionDlg::loadControls() {
-  const OptionsIntensity& w = *working_;
-  controls.intensityType = w.intensityType;
-  controls.displayMode = w.displayMode;
-  controls.scaleColouring = w.scaleColouring;
-  controls.maximum = formatFloatField(w.scaleMaximum);
-  controls.autoscaleMaximum = w.autoscaleMaximum != 0;
-  controls.minimum = formatFloatField(w.scaleMinimum);
-  controls.autoscaleMinimum = w.autoscaleMinimum != 0;
+void CIntensityOptionDlg::initDialog() {
+  exchange(false);
+  applyWizardButtons(false);
+  for (int id : kIntensityGroup) controls_.show(id, isShown(id));
 }
 
-FieldError CIntensityOptionDlg::takeControls() {
-  float maximum = 0.0f, minimum = 0.0f;
-  if (auto e = exchangeFloat(controls.maximum, kMaxId, maximum)) return e;
-  if (auto e = exchangeFloat(controls.minimum, kMinId, minimum)) return e;
-  OptionsIntensity& w = *working_;
-  w.intensityType = controls.intensityType;
-  w.displayMode = controls.displayMode;
-  w.scaleColouring = controls.scaleColouring;
-  w.scaleMaximum = maximum;
-  w.autoscaleMaximum = controls.autoscaleMaximum;
-  w.scaleMinimum = minimum;
-  w.autoscaleMinimum = controls.autoscaleMinimum;
-  return std::nullopt;
+bool CIntensityOptionDlg::exchange(bool taking) {
+  DataExchange dx(controls_, taking, sink(), caption());
+  dx.radio(kIntensityGroup, working_.intensityType);
+  dx.radio(kDisplayModeGroup, working_.displayMode);
+  dx.radio(kScaleGroup, working_.scaleColouring);
+  dx.number(IdMax, working_.scaleMaximum);
+  dx.check(IdAutoscaleMax, working_.autoscaleMaximum);
+  dx.number(IdMin, working_.scaleMinimum);
+  dx.check(IdAutoscaleMin, working_.autoscaleMinimum);
+  return !dx.failed();
 }
 
-DialogOutcome CIntensityOptionDlg::ok() {
-  if (auto e = takeControls()) return DialogOutcome::refuse(*e);
+SettingsDialog::End CIntensityOptionDlg::onOk() {
+  if (!takeData()) return End::Open;
   if (sample_) {
     std::unique_lock<std::recursive_mutex> lock;
     if (regionLock_) lock = std::unique_lock<std::recursive_mutex>(*regionLock_);
-    for (size_t i = 0; i < controls.regions.size() && i < sample_->getRegionCount(); ++i)
-      sample_->getRegion(i).checkedFlag = controls.regions[i].checked ? 1 : 0;
+    const std::vector<bool>& checks = controls_.at(IdRegionList).itemChecks;
+    for (size_t i = 0; i < checks.size() && i < sample_->getRegionCount(); ++i)
+      sample_->getRegion(i).checkedFlag = checks[i] ? 1 : 0;
   }
-  const OptionsIntensity& w = *working_;
+  const OptionsIntensity& w = working_;
   caller_.intensityType = w.intensityType;
   caller_.displayMode = w.displayMode;
   caller_.scaleColouring = w.scaleColouring;
@@ -68,7 +69,5 @@ DialogOutcome CIntensityOptionDlg::ok() {
   caller_.theme.colourStops = w.theme.colourStops;
   caller_.theme.themeName = w.theme.themeName;
   caller_.theme.themeAuthor = w.theme.themeAuthor;
-  return DialogOutcome::accept();
+  return End::Accepted;
 }
-
-

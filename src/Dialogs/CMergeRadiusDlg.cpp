@@ -2,20 +2,22 @@
 
 #include "Dialogs/DialogFieldText.h"
 
-std::string CMergeRadiusDlg::radiusText() const { return formatFieldDouble(values_.radius); }
+std::string CMergeRadiusDlg::radiusText() const { return formatFieldNumber(values_.radius); }
 
 std::string CMergeRadiusDlg::divisionsText() const { return std::to_string(values_.divisions); }
 
-std::optional<FieldMessage> CMergeRadiusDlg::onOK(const std::string& radius, const std::string& divisions) {
+std::optional<DialogMessage> CMergeRadiusDlg::onOK(const std::string& radius, const std::string& divisions) {
   MergeRadiusValues read;
-  if (!parseFieldDouble(radius, read.radius)) return FieldMessage{kEnterNumberMessage, "Error", kRadiusId, true};
+  if (!parseFieldNumber(radius, read.radius))
+    return DialogMessage{kEnterNumberMessage, "Error", MessageIcon::Stop, kRadiusId};
   int count = 0;
   if (!parseFieldInt(divisions, count) || count < 0)
-    return FieldMessage{kEnterNumberMessage, "Error", kDivisionsId, true};
+    return DialogMessage{kEnterNumberMessage, "Error", MessageIcon::Stop, kDivisionsId};
   read.divisions = static_cast<unsigned>(count);
   const std::string refusal = checkMergeRadiusValues(read);
   if (!refusal.empty())
-    return FieldMessage{refusal, "Error", read.divisions > kMaxFilletDivisions ? kDivisionsId : kRadiusId, true};
+    return DialogMessage{refusal, "Error", MessageIcon::Stop,
+                         read.divisions > kMaxFilletDivisions ? kDivisionsId : kRadiusId};
   values_ = read;
   return std::nullopt;
 }

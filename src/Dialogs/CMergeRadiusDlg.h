@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Dialogs/MergeRadiusValues.h"
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/DialogMessage.h"
 
 class CMergeRadiusDlg {
  public:
@@ -20,7 +20,7 @@ class CMergeRadiusDlg {
   std::string divisionsText() const;
   // OK with the fields' texts: the values are taken, or the message is shown and the
   // dialog stays open with the values untouched.
-  std::optional<FieldMessage> onOK(const std::string& radius, const std::string& divisions);
+  std::optional<DialogMessage> onOK(const std::string& radius, const std::string& divisions);
 
  private:
   MergeRadiusValues& values_;

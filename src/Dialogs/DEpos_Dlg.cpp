@@ -43,131 +43,132 @@ std::unique_ptr<EnergyByPositionTarget> makeEnergyByPositionTarget(simulation_da
   return std::make_unique<SimulationTarget>(data);
 }
 
+const std::vector<int> DEpos_Dlg::kProjectionGroup{IdFlatXZ, IdFlatXY, IdProjection};
+
 DEpos_Dlg::DEpos_Dlg(std::unique_ptr<EnergyByPositionTarget> target, std::function<void()> applyToView)
-    : target_(std::move(target)), applyToView_(std::move(applyToView)), working_(target_->definedGroup()) {
+    : SettingsDialog(nullptr, kCaption),
+      target_(std::move(target)),
+      applyToView_(std::move(applyToView)),
+      working_(target_->definedGroup()) {
   const OptionsDistributions& distributions = target_->definedDistributions();
   // No divisions must not wrap round to a huge range.
   yPlaneMaximum_ = std::max(0, distributions.cartesianDivisions[1] - 1);
   zPlaneMaximum_ = std::max(0, distributions.cartesianDivisions[2] - 1);
-  loadControls();
-  controls.sliderPosition = sliderPositionOf(working_.visibleEnergyFraction);
-  fillRegionRows();
+  const quivex_sample& sample = target_->definedSample();
+  DialogControl& list = controls_.at(IdRegionList);
+  for (size_t i = 0; i < sample.getRegionCount(); ++i) {
+    const Region_Info& region = sample.getRegion(i);
+    regionNames_.push_back(region.getName());
+    list.items.push_back(streamed(region.diffusionLength));
+  }
 }
 
 bool DEpos_Dlg::isShown(int controlId) {
   switch (controlId) {
-    case kProjectionId:
+    case IdProjection:
       return false;
-    case kDiffuseId:
-    case kSliderId:
-    case kVisibleEnergyId:
-    case kRegionListId:
-    case kRecombinationId:
-    case kRecombinationLabelId:
-    case kVisibleEnergyLabelId:
+    case IdDiffuse:
+    case IdSlider:
+    case IdVisibleEnergy:
+    case IdRegionList:
+    case IdRecombination:
+    case IdRecombinationLabel:
+    case IdVisibleEnergyLabel:
       return isAdvancedModeEnabled();
     default:
       return true;
   }
 }
 
-void DEpos_Dlg::fillRegionRows() {
-  controls.regions.clear();
-  const quivex_sample& sample = target_->definedSample();
-  for (size_t i = 0; i < sample.getRegionCount(); ++i) {
-    const Region_Info& region = sample.getRegion(i);
-    controls.regions.push_back({region.getName(), streamed(region.diffusionLength)});
-  }
+void DEpos_Dlg::initDialog() {
+  exchange(false);
+  applyWizardButtons(false);
+  controls_.at(IdSlider).selection = sliderPositionOf(working_.visibleEnergyFraction);
+  for (int id : {IdDiffuse, IdSlider, IdVisibleEnergy, IdRegionList, IdRecombination, IdRecombinationLabel,
+                 IdVisibleEnergyLabel, IdProjection})
+    controls_.show(id, isShown(id));
 }
 
-void DEpos_Dlg::loadControls() {
-  controls.sumOverProjectedAxes = working_.sumOverProjectedAxes != 0;
-  controls.diffuse = working_.diffuse != 0;
-  controls.normalizeByVolume = working_.normalizeByVolume != 0;
-  controls.recombination = formatDoubleField(working_.surfaceRecombination);
-  controls.projection = working_.projection;
-  controls.yPlane = formatIntField(static_cast<uint32_t>(working_.yPlaneIndex));
-  controls.zPlane = formatIntField(static_cast<uint32_t>(working_.zPlaneIndex));
-  controls.visibleEnergyPercent = formatDoubleField(working_.visibleEnergyFraction * 100.0);
+bool DEpos_Dlg::exchange(bool taking) {
+  DataExchange dx(controls_, taking, sink(), caption());
+  dx.check(IdSum, working_.sumOverProjectedAxes);
+  dx.check(IdDiffuse, working_.diffuse);
+  dx.check(IdNormalize, working_.normalizeByVolume);
+  dx.number(IdRecombination, working_.surfaceRecombination);
+  dx.radio(kProjectionGroup, working_.projection);
+  dx.unsignedInteger(IdYPlane, working_.yPlaneIndex);
+  dx.unsignedInteger(IdZPlane, working_.zPlaneIndex);
+  dx.scaledNumber(IdVisibleEnergy, working_.visibleEnergyFraction, 100.0);
+  return !dx.failed();
 }
 
-FieldError DEpos_Dlg::takeControls() {
-  OptionsEnergyByPosition next = working_;
-  next.sumOverProjectedAxes = controls.sumOverProjectedAxes;
-  next.diffuse = controls.diffuse;
-  next.normalizeByVolume = controls.normalizeByVolume;
-  if (auto e = exchangeDouble(controls.recombination, kRecombinationId, next.surfaceRecombination)) return e;
-  next.projection = controls.projection;
-  if (auto e = exchangeUnsigned(controls.yPlane, kYPlaneId, next.yPlaneIndex)) return e;
-  if (auto e = exchangeUnsigned(controls.zPlane, kZPlaneId, next.zPlaneIndex)) return e;
-  double percent = 0.0;
-  if (auto e = exchangeDouble(controls.visibleEnergyPercent, kVisibleEnergyId, percent)) return e;
-  next.visibleEnergyFraction = percent / 100.0;
-  working_ = next;
-  return std::nullopt;
-}
-
-FieldError DEpos_Dlg::apply() {
-  if (closed_) return std::nullopt;
-  if (auto e = takeControls()) return e;
+bool DEpos_Dlg::apply() {
+  if (closed_) return true;
+  if (!takeData()) return false;
   {
     std::lock_guard<std::recursive_mutex> lock(target_->lock());
     target_->definedGroup() = working_;
     target_->inForceGroup().surfaceRecombination = working_.surfaceRecombination;
   }
   if (applyToView_) applyToView_();
-  return std::nullopt;
+  return true;
 }
 
-FieldError DEpos_Dlg::checkBoxClicked(int controlId) {
-  if (closed_) return std::nullopt;
-  if (controlId == kDiffuseId) return takeControls();  // applied with the next change
+bool DEpos_Dlg::checkBoxClicked(int controlId) {
+  if (closed_) return true;
+  if (controlId == IdDiffuse) return takeData();  // applied with the next change
   return apply();
 }
 
-FieldError DEpos_Dlg::spinMoved() { return apply(); }
+bool DEpos_Dlg::spinMoved() { return apply(); }
 
-FieldError DEpos_Dlg::sliderReleased(int position) {
-  if (closed_) return std::nullopt;
+bool DEpos_Dlg::sliderReleased(int position) {
+  if (closed_) return true;
   working_.visibleEnergyFraction = position / 100.0;
-  controls.sliderPosition = position;
-  loadControls();
+  controls_.at(IdSlider).selection = position;
+  exchange(false);
   return apply();
 }
 
-FieldError DEpos_Dlg::visibleEnergyEdited() {
-  if (closed_) return std::nullopt;
-  if (auto e = takeControls()) return e;
-  controls.sliderPosition = sliderPositionOf(working_.visibleEnergyFraction);
-  return apply();
+bool DEpos_Dlg::visibleEnergyEdited() {
+  if (closed_) return true;
+  bool applied = false;
+  quietly([&] {
+    if (!exchange(true)) return;
+    controls_.at(IdSlider).selection = sliderPositionOf(working_.visibleEnergyFraction);
+    applied = apply();
+  });
+  return applied;
 }
 
-FieldError DEpos_Dlg::applyButton() {
-  if (closed_) return std::nullopt;
-  FieldError cell = commitCellEdit();
-  FieldError applied = apply();
-  return cell ? cell : applied;
+SettingsDialog::End DEpos_Dlg::onOk() {
+  if (closed_) return End::Open;
+  commitCellEdit();
+  apply();
+  return End::Open;
 }
 
 void DEpos_Dlg::beginCellEdit(int row) {
-  if (closed_ || row < 0 || static_cast<size_t>(row) >= controls.regions.size()) return;
+  if (closed_ || row < 0 || static_cast<size_t>(row) >= regionNames_.size()) return;
   editedRow_ = row;
-  cellEditText = controls.regions[row].length;
+  cellEditText = controls_.at(IdRegionList).items[row];
 }
 
-FieldError DEpos_Dlg::commitCellEdit() {
-  if (closed_ || editedRow_ < 0) return std::nullopt;
+bool DEpos_Dlg::commitCellEdit() {
+  if (closed_ || editedRow_ < 0) return true;
   const size_t row = static_cast<size_t>(editedRow_);
   editedRow_ = -1;
-  if (auto e = takeControls()) return e;
+  if (!takeData()) return false;
   quivex_sample& defined = target_->definedSample();
-  if (row >= defined.getRegionCount()) return std::nullopt;
+  if (row >= defined.getRegionCount()) return true;
   Region_Info& region = defined.getRegion(row);
+  std::vector<std::string>& lengths = controls_.at(IdRegionList).items;
   const double length = leadingNumber(cellEditText);
   if (!(std::isfinite(length) && length > 0.0)) {
-    controls.regions[row].length = streamed(region.diffusionLength);
-    return FieldMessage{"The carrier diffusion length must be a number greater than 0", "Error!", kRegionListId,
-                         true};
+    lengths[row] = streamed(region.diffusionLength);
+    controls_.focus = IdRegionList;
+    message("The carrier diffusion length must be a number greater than 0", "Error!", MessageIcon::Stop);
+    return false;
   }
   {
     std::lock_guard<std::recursive_mutex> lock(target_->lock());
@@ -178,6 +179,6 @@ FieldError DEpos_Dlg::commitCellEdit() {
       inForce->negativeInverseDiffusionLength = -1.0 / length;
     }
   }
-  controls.regions[row].length = streamed(length);
-  return std::nullopt;
+  lengths[row] = streamed(length);
+  return true;
 }

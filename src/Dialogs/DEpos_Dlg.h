@@ -12,11 +12,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsEnergyByPosition.h"
 
 class OptionsDistributions;
@@ -39,65 +38,51 @@ class EnergyByPositionTarget {
 
 std::unique_ptr<EnergyByPositionTarget> makeEnergyByPositionTarget(simulation_data& data);
 
-class DEpos_Dlg {
+class DEpos_Dlg : public SettingsDialog {
  public:
-  static constexpr int kApplyId = 1;
-  static constexpr int kCloseId = 2;
-  static constexpr int kSumId = 1199;
-  static constexpr int kDiffuseId = 1445;
-  static constexpr int kNormalizeId = 1417;
-  static constexpr int kRecombinationId = 1326;
-  static constexpr int kFlatXZId = 1206;
-  static constexpr int kFlatXYId = 1212;
-  static constexpr int kProjectionId = 1207;
-  static constexpr int kYPlaneId = 1208;
-  static constexpr int kZPlaneId = 1209;
-  static constexpr int kYSpinId = 1210;
-  static constexpr int kZSpinId = 1211;
-  static constexpr int kSliderId = 1220;
-  static constexpr int kVisibleEnergyId = 1222;
-  static constexpr int kRegionListId = 1262;
-  static constexpr int kRecombinationLabelId = 1522;
-  static constexpr int kVisibleEnergyLabelId = 1523;
+  // "Apply" is the OK button and "Close" the Cancel button.
+  enum Control : int {
+    IdSum = 1199,
+    IdDiffuse = 1445,
+    IdNormalize = 1417,
+    IdRecombination = 1326,
+    IdFlatXZ = 1206,
+    IdFlatXY = 1212,
+    IdProjection = 1207,
+    IdYPlane = 1208,  // an edit with its spin
+    IdZPlane = 1209,
+    IdSlider = 1220,
+    IdVisibleEnergy = 1222,
+    IdRegionList = 1262,  // items: the regions' carrier diffusion lengths
+    IdRecombinationLabel = 1522,
+    IdVisibleEnergyLabel = 1523,
+  };
+  static const std::vector<int> kProjectionGroup;
+  static constexpr const char* kCaption = "Energy by Position Distribution Options";
 
   // applyToView pushes the defined group in force and redraws (the dialog
   // actions' applyEnergyByPositionOptions).
   DEpos_Dlg(std::unique_ptr<EnergyByPositionTarget> target, std::function<void()> applyToView);
 
-  struct RegionRow {
-    std::string name;
-    std::string length;  // "Carrier Diffusion Length"
-  };
-  struct Controls {
-    bool sumOverProjectedAxes = false;
-    bool diffuse = false;
-    bool normalizeByVolume = false;
-    std::string recombination;
-    int projection = 0;
-    std::string yPlane;
-    std::string zPlane;
-    std::string visibleEnergyPercent;
-    int sliderPosition = 0;
-    std::vector<RegionRow> regions;
-  };
-  Controls controls;
-
   static bool isShown(int controlId);
   // Spin ranges: 0 .. divisions - 1 of the Cartesian grid, read at construction.
   int yPlaneMaximum() const { return yPlaneMaximum_; }
   int zPlaneMaximum() const { return zPlaneMaximum_; }
-  const OptionsEnergyByPosition& workingCopy() const { return working_; }
+  // The list's first column, in id order.
+  const std::vector<std::string>& regionNames() const { return regionNames_; }
+  const OptionsEnergyByPosition& working() const { return working_; }
   bool isClosed() const { return closed_; }
 
-  void loadControls();
-  FieldError takeControls();
+  void initDialog() override;
+  // "Apply": a pending cell edit first; the panel stays open.
+  End onOk() override;
 
-  // Events. Each returns a message to show when a field or a cell was refused.
-  FieldError checkBoxClicked(int controlId);  // 1199, 1206, 1212, 1207, 1417; "Diffuse" only exchanges
-  FieldError spinMoved();
-  FieldError sliderReleased(int position);
-  FieldError visibleEnergyEdited();
-  FieldError applyButton();  // "Apply": a pending cell edit first
+  // Events. Each is false when a field or a cell was refused (with a message).
+  bool checkBoxClicked(int controlId);  // the check boxes and radios; "Diffuse" only takes the data
+  bool spinMoved();
+  bool sliderReleased(int position);
+  // At each keystroke: a text that is not (yet) a number is left alone, silently.
+  bool visibleEnergyEdited();
 
   // In-place editing of column 1; row is the region's index in id order.
   void beginCellEdit(int row);
@@ -105,18 +90,19 @@ class DEpos_Dlg {
   std::string cellEditText;
   // Commits a pending cell edit (Enter, "Apply", a click in the list or on its
   // header). A length that is not a number > 0 is refused: the old value stays.
-  FieldError commitCellEdit();
+  bool commitCellEdit();
 
   // The opener destroys the dialog; from here on nothing is touched.
   void close() { closed_ = true; }
 
  private:
-  FieldError apply();
-  void fillRegionRows();
+  bool exchange(bool taking) override;
+  bool apply();
 
   std::unique_ptr<EnergyByPositionTarget> target_;
   std::function<void()> applyToView_;
   OptionsEnergyByPosition working_;
+  std::vector<std::string> regionNames_;
   int yPlaneMaximum_ = 0;
   int zPlaneMaximum_ = 0;
   int editedRow_ = -1;

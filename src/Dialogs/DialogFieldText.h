@@ -1,17 +1,35 @@
 #pragma once
-// Text of dialog fields as the dialogs exchange it: doubles shown with 15
-// significant digits so that an untouched field reads back exactly, and parsers
-// that refuse what is not a whole number with the usual prompt.
+// Numbers in dialog fields, for every dialog: what a field shows and what it takes
+// back. A double shows 15 significant digits and a float 7 (its own precision), so a
+// shown value typed back gives the value again. A field is taken only when its whole
+// text, blanks around it allowed, is one finite number that fits its type; anything
+// else (letters after the number, "inf", "nan", 1e999, 1e-999) is refused and the
+// value stays as it was.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-std::string formatFieldDouble(double value);
+std::string formatFieldNumber(double value);
+std::string formatFieldFloat(float value);
 // As a stream writes a double with that precision ("0.333333" for 6).
 std::string formatSignificant(double value, int digits);
 
-// The whole text, blanks around allowed; false (value untouched) otherwise.
-bool parseFieldDouble(const std::string& text, double& value);
+bool parseFieldNumber(const std::string& text, double& value);
+// Also refuses a number beyond a float's range.
+bool parseFieldFloat(const std::string& text, float& value);
+bool parseFieldInteger(const std::string& text, long long& value);
+// Also refuses a number beyond an int's range.
 bool parseFieldInt(const std::string& text, int& value);
-// leadingNumber (the longest leading number of a text) is the settings fields' one.
 
-extern const char* const kEnterNumberMessage;   // a double field that does not parse
+extern const char* const kEnterNumberMessage;   // a number field that does not parse
 extern const char* const kEnterIntegerMessage;  // an integer field that does not parse
+
+// The edits that act on focus loss (the user-scales fields) read at most this many
+// characters and take the number the text starts with.
+inline constexpr std::size_t kFocusEditTextLimit = 89;
+// The number at the start of the text, 0 when it does not start with one.
+double leadingNumber(const std::string& text);
+// The base-10 integer at the start of the text (digits only, so -3.7 gives -3).
+int32_t leadingInteger(const std::string& text);
+// floor(value) as an int, saturated; 0 for NaN.
+int32_t floorToInt32(double value);

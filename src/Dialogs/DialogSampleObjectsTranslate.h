@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/DialogMessage.h"
 #include "Sample/Vector3.h"
 
 class DialogSampleObjectsTranslate {
@@ -20,7 +20,7 @@ class DialogSampleObjectsTranslate {
   std::string editText(int axis) const;
   // OK with the three texts: the offset is taken, or the message is shown (the focus on
   // the first field that is not a number) and the offset stays untouched.
-  std::optional<FieldMessage> onOK(const std::array<std::string, 3>& texts);
+  std::optional<DialogMessage> onOK(const std::array<std::string, 3>& texts);
 
  private:
   Vector3& offset_;

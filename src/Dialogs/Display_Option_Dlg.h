@@ -3,46 +3,36 @@
 // the mouse steers the camera. Edits a working copy of the view's OptionsDisplay,
 // assigned on OK only. The wheel step is shown halved and stored doubled.
 
-#include <memory>
-#include <string>
+#include <vector>
 
 #include "Constants.h"
-#include "Dialogs/SettingsDialogPresenter.h"
+#include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsDisplay.h"
 
-
-class Display_Option_Dlg : public SettingsDialogPresenter<Display_Option_Dlg, OptionsDisplay> {
+class Display_Option_Dlg : public GroupSettingsDialog<OptionsDisplay> {
  public:
-  static constexpr const char* kDefaultsFileName = DisplayDefaultsFiles::kDisplay;
-  static constexpr int kHighlightId = 1079;
-  static constexpr int kTrajectoryOpacityId = 1233;
-  static constexpr int kSampleOpacityId = 1235;
-  static constexpr int kInvertXId = 1432;
-  static constexpr int kInvertYId = 1434;
-  static constexpr int kSensitivityXId = 1326;
-  static constexpr int kSensitivityYId = 1327;
-  static constexpr int kWheelId = 1328;
-  static constexpr int kLoadDefaultsId = 1230;
-  static constexpr int kSaveDefaultsId = 1231;
+  enum Control : int {
+    IdHighlight = 1079,
+    IdTrajectoryOpacity = 1233,
+    IdSampleOpacity = 1235,
+    IdInvertX = 1432,
+    IdInvertY = 1434,
+    IdSensitivityX = 1326,
+    IdSensitivityY = 1327,
+    IdWheel = 1328,
+    IdSaveDefaults = 1231,
+  };
+  // Radio groups, in the stored values' order.
+  static const std::vector<int> kTrajectoryGroup;
+  static const std::vector<int> kCollisionGroup;
+  static const std::vector<int> kSampleGroup;
+  static constexpr const char* kCaption = "Display Options";
+  static constexpr const char* kDefaultsFile = DisplayDefaultsFiles::kDisplay;
 
   explicit Display_Option_Dlg(OptionsDisplay& caller);
 
-  struct Controls {
-    bool highlightBackscattered = false;
-    int trajectoryColouring = 0;  // radio indexes, in the groups' order
-    int collisionDisplay = 0;
-    int sampleColouring = 0;
-    std::string trajectoryOpacity;
-    std::string sampleOpacity;
-    bool invertX = false;
-    std::string sensitivityX;
-    bool invertY = false;
-    std::string sensitivityY;
-    std::string wheel;  // half the stored step
-  };
-  Controls controls;
+  End onOk() override;
 
-  void loadControls();
-  FieldError takeControls();
-  DialogOutcome ok();
+ private:
+  bool exchange(bool taking) override;
 };

@@ -221,9 +221,7 @@ SettingsDialog::End Distribution_Dlg::onOk() {
 }
 
 void Distribution_Dlg::onLoadDefaults() {
-  const bool loaded = loadDefaultsInto(working_, kDefaultsFile);
-  exchange(false);
-  if (!loaded) return;
+  if (loadDefaultsAndShow(working_, kDefaultsFile) != DefaultsRead::Whole) return;
   // The bounds and the enable states follow the loaded values too.
   showBounds();
   applyRangeModeRules();

@@ -82,8 +82,8 @@ class Distribution_Dlg : public SettingsDialog {
 
   void initDialog() override;
   End onOk() override;
-  void onLoadDefaults();
-  void onSaveDefaults();
+  void onLoadDefaults() override;
+  void onSaveDefaults() override;
 
   // A Min or Max edit left with the focus.
   void onBoundFocusLost(int id);

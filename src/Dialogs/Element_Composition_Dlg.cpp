@@ -2,7 +2,6 @@
 
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
-#include "Dialogs/SettingsFieldExchange.h"
 #include "Options/simulation_options.h"
 #include "Sample/Region_Library.h"
 #include "Sample/Region_LibraryEntry.h"
@@ -55,7 +54,7 @@ bool Element_Composition_Dlg::readControls() {
   const std::string* texts[5] = {&controls.density, &controls.virtualZ, &controls.virtualA, &controls.plasmonEnergy,
                                  &controls.workFunction};
   for (int i = 0; i < 5; ++i) {
-    if (!parseFieldDouble(*texts[i], values[i])) {
+    if (!parseFieldNumber(*texts[i], values[i])) {
       host_.showMessage(kEnterNumberMessage, "Error");
       return false;
     }
@@ -79,11 +78,11 @@ bool Element_Composition_Dlg::readControls() {
 void Element_Composition_Dlg::writeControls() {
   controls.name = composition_.name;
   controls.formula = composition_.compositionText;
-  controls.density = formatFieldDouble(composition_.density);
-  controls.virtualZ = formatFieldDouble(virtualZ_);
-  controls.virtualA = formatFieldDouble(virtualA_);
-  controls.plasmonEnergy = formatFieldDouble(plasmonEnergy_);
-  controls.workFunction = formatFieldDouble(workFunction_);
+  controls.density = formatFieldNumber(composition_.density);
+  controls.virtualZ = formatFieldNumber(virtualZ_);
+  controls.virtualA = formatFieldNumber(virtualA_);
+  controls.plasmonEnergy = formatFieldNumber(plasmonEnergy_);
+  controls.workFunction = formatFieldNumber(workFunction_);
   controls.userDensity = composition_.userDensityFlag != 0;
   controls.userDistributions = composition_.userCompositionFlag != 0;
 }

@@ -1,7 +1,6 @@
 #include "Dialogs/ExportOptionsDlg.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -117,50 +116,46 @@ const std::vector<ExportOptionBox>& ExportOptionsDlg::boxes() {
   return table;
 }
 
-ExportOptionsDlg::ExportOptionsDlg(TextExportOptions& options) : options_(options) {
-  for (const ExportOptionBox& box : boxes()) checked_.push_back((options.*box.mask & box.bit) != 0);
-  region1_ = (options.regions & 0x1) != 0;
-  region4_ = (options.regions & 0x4) != 0;
-}
+ExportOptionsDlg::ExportOptionsDlg(TextExportOptions& options) : SettingsDialog(nullptr, kCaption), options_(options) {}
 
-int ExportOptionsDlg::indexOf(int controlId) const {
+bool ExportOptionsDlg::exchange(bool taking) {
   const auto& table = boxes();
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i].controlId == controlId) return static_cast<int>(i);
-  throw std::out_of_range("no export option box " + std::to_string(controlId));
+  if (!taking) {
+    for (const ExportOptionBox& box : table) controls_.setChecked(box.controlId, (options_.*box.mask & box.bit) != 0);
+    return true;
+  }
+  // Regions 0x1 and 0x4 have no box and keep their value; the reserved mask is not touched.
+  TextExportOptions rebuilt = options_;
+  rebuilt.scanPoint = rebuilt.trajectories = rebuilt.collisions = rebuilt.collisionTypes = 0;
+  rebuilt.sampleObjects = rebuilt.elements = rebuilt.elementsExtra = 0;
+  rebuilt.regions &= 0x1 | 0x4;
+  for (const ExportOptionBox& box : table)
+    if (controls_.isChecked(box.controlId)) rebuilt.*box.mask |= box.bit;
+  options_ = rebuilt;
+  return true;
 }
-
-bool ExportOptionsDlg::isChecked(int controlId) const { return checked_[indexOf(controlId)]; }
-
-void ExportOptionsDlg::setChecked(int controlId, bool checked) { checked_[indexOf(controlId)] = checked; }
 
 void ExportOptionsDlg::click(int controlId, bool checked) {
-  setChecked(controlId, checked);
+  controls_.setChecked(controlId, checked);
   if (controlId == kAllId) {
-    for (int id : kSpecificTrajectoryIds) setChecked(id, false);
+    for (int id : kSpecificTrajectoryIds) controls_.setChecked(id, false);
   } else if (isSpecificTrajectoryBox(controlId)) {
-    setChecked(kAllId, false);
+    controls_.setChecked(kAllId, false);
   }
 }
 
 void ExportOptionsDlg::checkButton() {
-  const auto& table = boxes();
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i].group != Trajectory) checked_[i] = true;
-  setChecked(kAllId, true);
-  for (int id : kSpecificTrajectoryIds) setChecked(id, false);
+  for (const ExportOptionBox& box : boxes())
+    if (box.group != Trajectory) controls_.setChecked(box.controlId, true);
+  controls_.setChecked(kAllId, true);
+  for (int id : kSpecificTrajectoryIds) controls_.setChecked(id, false);
 }
 
-void ExportOptionsDlg::uncheckButton() { std::fill(checked_.begin(), checked_.end(), false); }
+void ExportOptionsDlg::uncheckButton() {
+  for (const ExportOptionBox& box : boxes()) controls_.setChecked(box.controlId, false);
+}
 
-void ExportOptionsDlg::ok() {
-  TextExportOptions rebuilt = options_;
-  rebuilt.scanPoint = rebuilt.trajectories = rebuilt.collisions = rebuilt.collisionTypes = 0;
-  rebuilt.regions = rebuilt.sampleObjects = rebuilt.elements = rebuilt.elementsExtra = 0;
-  const auto& table = boxes();
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (checked_[i]) rebuilt.*table[i].mask |= table[i].bit;
-  if (region1_) rebuilt.regions |= 0x1;
-  if (region4_) rebuilt.regions |= 0x4;
-  options_ = rebuilt;
+SettingsDialog::End ExportOptionsDlg::onOk() {
+  exchange(true);
+  return End::Accepted;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Dialogs/SettingsDialog.h"
 #include "Options/TextExportOptions.h"
 
 struct ExportOptionBox {
@@ -17,11 +18,12 @@ struct ExportOptionBox {
   int group;  // index into exportOptionGroupTitles()
 };
 
-class ExportOptionsDlg {
+class ExportOptionsDlg : public SettingsDialog {
  public:
   static constexpr int kAllId = 1526;
   static constexpr int kCheckId = 1527;
   static constexpr int kUncheckId = 1528;
+  static constexpr const char* kCaption = "Select exporting options";
 
   explicit ExportOptionsDlg(TextExportOptions& options);
 
@@ -29,21 +31,20 @@ class ExportOptionsDlg {
   static const std::vector<ExportOptionBox>& boxes();
   static const std::vector<const char*>& groupTitles();
 
-  bool isChecked(int controlId) const;
+  bool isChecked(int controlId) const { return controls_.isChecked(controlId); }
   // The user's click on a box: its new state, then "All" and the eight specific
   // trajectory boxes exclude each other.
   void click(int controlId, bool checked);
+  // A box clicked in the window, its new state already in the controls.
+  void onBoxClicked(int controlId) { click(controlId, controls_.isChecked(controlId)); }
   void checkButton();    // "Check"
   void uncheckButton();  // "Uncheck"
   // Rebuilds the masks into the caller's record.
-  void ok();
+  End onOk() override;
 
  private:
-  int indexOf(int controlId) const;
-  void setChecked(int controlId, bool checked);
+  // Shows the masks' bits, or rebuilds the masks from the boxes.
+  bool exchange(bool taking) override;
 
   TextExportOptions& options_;
-  std::vector<bool> checked_;
-  bool region1_ = false;
-  bool region4_ = false;
 };

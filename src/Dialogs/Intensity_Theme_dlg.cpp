@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Constants.h"
-#include "Dialogs/DialogDefaults.h"
 #include "Displays/Canvas2D.h"
 #include "Utilities.h"
 
@@ -15,26 +14,23 @@ void completeThemeEndStops(std::map<int32_t, OptionsIntensityTheme::Colour>& sto
 }
 
 Intensity_Theme_dlg::Intensity_Theme_dlg(OptionsIntensityTheme& caller)
-    : caller_(caller), working_(std::make_unique<OptionsIntensityTheme>()) {
+    : SettingsDialog(nullptr, kCaption), caller_(caller) {
   assignFrom(caller);
 }
 
 void Intensity_Theme_dlg::assignFrom(const OptionsIntensityTheme& theme) {
-  working_->colourStops = theme.colourStops;
-  working_->themeName = theme.themeName;
-  working_->themeAuthor = theme.themeAuthor;
-  completeThemeEndStops(working_->colourStops);
-  loadControls();
+  working_.colourStops = theme.colourStops;
+  working_.themeName = theme.themeName;
+  working_.themeAuthor = theme.themeAuthor;
+  completeThemeEndStops(working_.colourStops);
+  exchange(false);
 }
 
-void Intensity_Theme_dlg::loadControls() {
-  controls.name = working_->themeName;
-  controls.author = working_->themeAuthor;
-}
-
-void Intensity_Theme_dlg::takeControls() {
-  working_->themeName = controls.name;
-  working_->themeAuthor = controls.author;
+bool Intensity_Theme_dlg::exchange(bool taking) {
+  DataExchange dx(controls_, taking, sink(), caption());
+  dx.text(IdName, working_.themeName);
+  dx.text(IdAuthor, working_.themeAuthor);
+  return !dx.failed();
 }
 
 int Intensity_Theme_dlg::stopAtRow(int y) { return 31 - static_cast<int>(std::trunc((y - 85) / 6.0)); }
@@ -44,16 +40,16 @@ void Intensity_Theme_dlg::addStop(PixelPoint p, const OptionsIntensityTheme::Col
   int k = stopAtRow(p.y);
   if (k < 0) k = 0;
   if (k > 31) k = 31;
-  working_->colourStops[k] = colour;
-  completeThemeEndStops(working_->colourStops);
+  working_.colourStops[k] = colour;
+  completeThemeEndStops(working_.colourStops);
 }
 
 void Intensity_Theme_dlg::removeStop(PixelPoint p) {
   if (!inStopBar(p)) return;
   const int k = stopAtRow(p.y);
   if (k < 0 || k > 31) return;
-  working_->colourStops.erase(k);
-  completeThemeEndStops(working_->colourStops);
+  working_.colourStops.erase(k);
+  completeThemeEndStops(working_.colourStops);
 }
 
 void Intensity_Theme_dlg::loadTheme(const std::string& path) {
@@ -62,36 +58,35 @@ void Intensity_Theme_dlg::loadTheme(const std::string& path) {
   assignFrom(loaded);
 }
 
-std::optional<FieldMessage> Intensity_Theme_dlg::saveTheme(const std::string& path) {
-  takeControls();
-  if (working_->writeFile(path).code == ErrorNone) return std::nullopt;
-  return FieldMessage{"Impossible to save the theme in the file " + path, "Error!", 0, true};
+bool Intensity_Theme_dlg::saveTheme(const std::string& path) {
+  takeData();
+  if (working_.writeFile(path).code == ErrorNone) return true;
+  message("Impossible to save the theme in the file " + path, "Error!", MessageIcon::Stop);
+  return false;
 }
 
-void Intensity_Theme_dlg::saveDefaults() {
-  takeControls();
-  saveDialogDefaults(*working_, defaultsFolder, DisplayDefaultsFiles::kIntensityTheme);
+void Intensity_Theme_dlg::onLoadDefaults() {
+  loadDefaultsAndShow(working_, kDefaultsFile);
+  completeThemeEndStops(working_.colourStops);
 }
 
-void Intensity_Theme_dlg::loadDefaults() {
-  loadTheme(dialogDefaultsFileToRead(defaultsFolder, DisplayDefaultsFiles::kIntensityTheme));
-}
-
-DialogOutcome Intensity_Theme_dlg::ok() {
-  if (working_->colourStops.empty())
-    return DialogOutcome::refuse({"At least one color must be present", "Empty theme!", 0, false});
-  takeControls();
-  caller_.colourStops = working_->colourStops;
-  caller_.themeName = working_->themeName;
-  caller_.themeAuthor = working_->themeAuthor;
-  return DialogOutcome::accept();
+SettingsDialog::End Intensity_Theme_dlg::onOk() {
+  if (working_.colourStops.empty()) {
+    message("At least one color must be present", "Empty theme!", MessageIcon::Stop);
+    return End::Open;
+  }
+  takeData();
+  caller_.colourStops = working_.colourStops;
+  caller_.themeName = working_.themeName;
+  caller_.themeAuthor = working_.themeAuthor;
+  return End::Accepted;
 }
 
 void Intensity_Theme_dlg::paint(Canvas2D& canvas) const {
   canvas.setPen(kCanvasBlack, 1);
   canvas.setBrush(kCanvasWhite);
   canvas.drawRectangle(kStopBar);
-  for (const auto& [k, colour] : working_->colourStops) {
+  for (const auto& [k, colour] : working_.colourStops) {
     if (k < 0 || k > 31) continue;
     auto component = [](double c) {
       return static_cast<uint8_t>(c >= 0.0 && c <= 1.0 ? c * 255 : c > 1.0 ? 255 : 0);

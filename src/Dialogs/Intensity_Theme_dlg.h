@@ -4,12 +4,11 @@
 // stop map always holds both end stops, as the colour strip would add them when
 // it paints; only a theme loaded without stops can be empty, and OK refuses it.
 
-#include <memory>
-#include <optional>
+#include <map>
 #include <string>
 
-#include "Dialogs/DialogDefaults.h"
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Constants.h"
+#include "Dialogs/SettingsDialog.h"
 #include "Displays/Canvas2D.h"
 #include "Options/OptionsIntensityTheme.h"
 
@@ -19,14 +18,17 @@ inline constexpr char kThemeFileFilter[] = "Intensity Theme File (*.itheme)|*.it
 // Adds the missing end stops: the first stop's colour at 0, the last one's at 31.
 void completeThemeEndStops(std::map<int32_t, OptionsIntensityTheme::Colour>& stops);
 
-class Intensity_Theme_dlg {
+class Intensity_Theme_dlg : public SettingsDialog {
  public:
-  static constexpr int kSaveId = 1312;
-  static constexpr int kLoadId = 1313;
-  static constexpr int kNameId = 1314;
-  static constexpr int kAuthorId = 1315;
-  static constexpr int kLoadDefaultsId = 1230;
-  static constexpr int kSaveDefaultsId = 1231;
+  enum Control : int {
+    IdSave = 1312,
+    IdLoad = 1313,
+    IdName = 1314,
+    IdAuthor = 1315,
+    IdSaveDefaults = 1231,
+  };
+  static constexpr const char* kCaption = "Intensity Color Theme ";
+  static constexpr const char* kDefaultsFile = DisplayDefaultsFiles::kIntensityTheme;
   // Client rectangles of the stop bar and of the strip; one stop is 6 pixels high.
   static constexpr PixelRect kStopBar{250, 85, 270, 277};
   static constexpr PixelRect kStrip{280, 85, 310, 277};
@@ -34,19 +36,13 @@ class Intensity_Theme_dlg {
 
   explicit Intensity_Theme_dlg(OptionsIntensityTheme& caller);
 
-  struct Controls {
-    std::string name;
-    std::string author;
-  };
-  Controls controls;
+  End onOk() override;
 
-  const OptionsIntensityTheme& workingCopy() const { return *working_; }
+  const OptionsIntensityTheme& working() const { return working_; }
   // The strip draws this map.
-  const std::map<int32_t, OptionsIntensityTheme::Colour>& stops() const { return working_->colourStops; }
+  const std::map<int32_t, OptionsIntensityTheme::Colour>& stops() const { return working_.colourStops; }
   // The strip's own binding: it may add the end stops itself when it paints.
-  std::map<int32_t, OptionsIntensityTheme::Colour>& stripStops() { return working_->colourStops; }
-  void loadControls();
-  void takeControls();
+  std::map<int32_t, OptionsIntensityTheme::Colour>& stripStops() { return working_.colourStops; }
 
   // The stop position under a row of the bar: stop k covers rows 271 - 6k .. 276 - 6k.
   static int stopAtRow(int y);
@@ -61,20 +57,18 @@ class Intensity_Theme_dlg {
 
   // "Load...": a file that cannot be read changes nothing, silently.
   void loadTheme(const std::string& path);
-  // "Save...": a message when the file could not be written.
-  std::optional<FieldMessage> saveTheme(const std::string& path);
-  // Where "Save Defaults" and "Load Defaults" find the file.
-  std::string defaultsFolder = dialogDefaultsFolder();
-  void saveDefaults();
-  void loadDefaults();
+  // "Save...": false, with a message, when the file could not be written.
+  bool saveTheme(const std::string& path);
+  void onSaveDefaults() override { saveDefaultsIfTaken(working_, kDefaultsFile); }
+  void onLoadDefaults() override;
 
-  DialogOutcome ok();
   // The stop bar and its markers.
   void paint(Canvas2D& canvas) const;
 
  private:
+  bool exchange(bool taking) override;
   void assignFrom(const OptionsIntensityTheme& theme);
 
   OptionsIntensityTheme& caller_;
-  std::unique_ptr<OptionsIntensityTheme> working_;
+  OptionsIntensityTheme working_;
 };

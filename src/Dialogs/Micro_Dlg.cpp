@@ -257,15 +257,15 @@ void Micro_Dlg::importScanPoints(const std::string& path) {
   pending_.reset();
   const ScanPointNumbers read = readScanPointFile(path);
   if (read.status == ScanPointNumbers::CannotOpen) {
-    message("Impossible to open file", "Error!", MessageIcon::Error);
+    message("Impossible to open file", "Error!", MessageIcon::Stop);
     return;
   }
   if (read.status == ScanPointNumbers::NumberTooLong) {
-    message("Bad file : numbers can only have 30 characters max.", "Error!", MessageIcon::Error);
+    message("Bad file : numbers can only have 30 characters max.", "Error!", MessageIcon::Stop);
     return;
   }
   if (read.numbers.empty()) {
-    message("Empty file!!!", "Error!", MessageIcon::Error);
+    message("Empty file!!!", "Error!", MessageIcon::Stop);
     return;
   }
   for (const std::string& number : read.numbers) newNumber(number);

@@ -69,8 +69,8 @@ class Micro_Dlg : public SettingsDialog {
 
   void initDialog() override;
   End onOk() override;
-  void onLoadDefaults();
-  void onSaveDefaults();
+  void onLoadDefaults() override;
+  void onSaveDefaults() override;
 
   // Handlers, run after the control's new state is in the controls.
   void onAdvancedToggled();

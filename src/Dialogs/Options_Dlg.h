@@ -35,8 +35,8 @@ class Options_Dlg : public SettingsDialog {
 
   void initDialog() override;
   End onOk() override;
-  void onLoadDefaults();
-  void onSaveDefaults();
+  void onLoadDefaults() override;
+  void onSaveDefaults() override;
 
   const OptionsRuntime& working() const { return working_; }
 

@@ -52,8 +52,8 @@ class Physic_Model_Select_Dlg : public SettingsDialog {
 
   void initDialog() override;
   End onOk() override;
-  void onLoadDefaults();
-  void onSaveDefaults();
+  void onLoadDefaults() override;
+  void onSaveDefaults() override;
   // Check box 1341, after its new state is in the controls.
   void onHideIncompatible();
   void onMonselDefaults();

@@ -52,7 +52,7 @@ void SampleObjectEditor::addField(int id, const std::string& group, EditorField:
 }
 
 void SampleObjectEditor::addDouble(int id, const std::string& group, double value) {
-  addField(id, group, EditorField::Double, formatFieldDouble(value));
+  addField(id, group, EditorField::Double, formatFieldNumber(value));
   fields_.back().initialText = fields_.back().text;
   fields_.back().initialValue = value;
 }
@@ -92,7 +92,7 @@ bool SampleObjectEditor::onOK(SampleDialogHost& host) {
   for (const EditorField& f : fields_) {
     if (f.kind == EditorField::Double) {
       double v = f.initialValue;
-      if (f.text != f.initialText && !parseFieldDouble(f.text, v)) {
+      if (f.text != f.initialText && !parseFieldNumber(f.text, v)) {
         refusedField_ = f.id;
         host.showMessage(kEnterNumberMessage, "Error");
         return false;

@@ -1,18 +1,12 @@
 #include "Dialogs/SettingsDialog.h"
 
-#include <cerrno>
+#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string rangeText(const char* kind, double lowest, double highest) {
   return std::string("Please enter ") + kind + " between " + formatFieldNumber(lowest) + " and " +
@@ -21,32 +15,13 @@ std::string rangeText(const char* kind, double lowest, double highest) {
 
 }  // namespace
 
-std::string formatFieldNumber(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
+bool defaultsFileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored);
 }
 
-bool parseFieldNumber(const std::string& text, double& value) {
-  const std::string body = trimmed(text);
-  if (body.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double parsed = std::strtod(body.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(parsed)) return false;
-  value = parsed;
-  return true;
-}
-
-bool parseFieldInteger(const std::string& text, long long& value) {
-  const std::string body = trimmed(text);
-  if (body.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long parsed = std::strtoll(body.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE) return false;
-  value = parsed;
-  return true;
+std::string damagedDefaultsText(const std::string& fileName) {
+  return "The defaults file \"" + fileName + "\" could not be read whole; the settings were left as they were.";
 }
 
 // ---------------------------------------------------------------- controls
@@ -90,7 +65,7 @@ void DialogControls::checkPosition(const std::vector<int>& group, int position) 
 bool DataExchange::refuse(int id, const std::string& text) {
   failed_ = true;
   controls_.focus = id;
-  if (sink_) sink_({text, caption_, MessageIcon::None});
+  if (sink_) sink_({text, caption_, MessageIcon::Stop, id});
   return false;
 }
 
@@ -121,7 +96,7 @@ void DataExchange::unsignedInteger(int id, int32_t& value) {
   }
   if (controls_.isShownText(id)) return;  // a stored value beyond 2^31 shows wrapped: keep it as it is
   long long entered = 0;
-  const std::string body = trimmed(controls_.text(id));
+  const std::string& body = controls_.text(id);
   if (body.find('-') != std::string::npos || !parseFieldInteger(body, entered) || entered < 0 ||
       entered > std::numeric_limits<int32_t>::max()) {
     refuse(id, "Please enter a positive integer.");
@@ -157,6 +132,22 @@ void DataExchange::scaledNumber(int id, double& value, double scale) {
   scaledNumber(id, value, scale, -inf, inf);
 }
 
+void DataExchange::scaledNumberShownRange(int id, double& value, double scale, double shownLowest,
+                                          double shownHighest) {
+  if (failed_) return;
+  if (!taking_) {
+    controls_.showText(id, formatFieldNumber(value * scale));
+    return;
+  }
+  if (controls_.isShownText(id)) return;  // untouched: exactly what was stored
+  double entered = 0.0;
+  if (!parseFieldNumber(controls_.text(id), entered) || entered < shownLowest || entered > shownHighest) {
+    refuse(id, rangeText("a number", shownLowest, shownHighest));
+    return;
+  }
+  value = entered / scale;
+}
+
 void DataExchange::number(int id, double& value, double lowest, double highest) {
   scaledNumber(id, value, 1.0, lowest, highest);
 }
@@ -164,20 +155,24 @@ void DataExchange::number(int id, double& value, double lowest, double highest) 
 void DataExchange::number(int id, double& value) { scaledNumber(id, value, 1.0); }
 
 void DataExchange::number(int id, float& value) {
+  const float most = std::numeric_limits<float>::max();
+  number(id, value, -most, most);
+}
+
+void DataExchange::number(int id, float& value, float lowest, float highest) {
   if (failed_) return;
   if (!taking_) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));  // a float's own precision
-    controls_.showText(id, text);
+    controls_.showText(id, formatFieldFloat(value));
     return;
   }
-  if (controls_.isShownText(id)) return;
-  double entered = 0.0;
-  if (!parseFieldNumber(controls_.text(id), entered) || std::fabs(entered) > std::numeric_limits<float>::max()) {
-    refuse(id, "Please enter a number.");
+  if (controls_.isShownText(id)) return;  // untouched: exactly what was stored
+  const bool ranged = lowest != -std::numeric_limits<float>::max() || highest != std::numeric_limits<float>::max();
+  float entered = 0.0f;
+  if (!parseFieldFloat(controls_.text(id), entered) || entered < lowest || entered > highest) {
+    refuse(id, ranged ? rangeText("a number", lowest, highest) : "Please enter a number.");
     return;
   }
-  value = static_cast<float>(entered);
+  value = entered;
 }
 
 void DataExchange::check(int id, int32_t& value) {
@@ -186,6 +181,20 @@ void DataExchange::check(int id, int32_t& value) {
     value = controls_.isChecked(id) ? 1 : 0;
   else
     controls_.setChecked(id, value != 0);
+}
+
+void DataExchange::check(int id, uint8_t& value) {
+  int32_t wide = value;
+  check(id, wide);
+  value = static_cast<uint8_t>(wide);
+}
+
+void DataExchange::text(int id, std::string& value) {
+  if (failed_) return;
+  if (taking_)
+    value = controls_.text(id);
+  else
+    controls_.showText(id, value);
 }
 
 void DataExchange::choice(int id, int32_t& value) {
@@ -229,5 +238,5 @@ void SettingsDialog::applyWizardButtons(bool withNext) {
 }
 
 void SettingsDialog::message(const std::string& text, const std::string& caption, MessageIcon icon) const {
-  if (sink()) sink()({text, caption, icon});
+  if (sink()) sink()({text, caption, icon, 0});
 }

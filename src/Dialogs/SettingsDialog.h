@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Dialogs/DialogFieldText.h"
+#include "Dialogs/DialogMessage.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsGroup.h"
 
@@ -29,7 +31,9 @@ struct DialogControl {
   bool checked = false;
   bool enabled = true;
   bool visible = true;
-  int selection = -1;  // a choice list's selected item
+  int selection = -1;  // a choice list's selected item, a slider's or a spin's position
+  std::vector<std::string> items;  // a check list's items, a grid's second column
+  std::vector<bool> itemChecks;    // a check list's checked items
 };
 
 class DialogControls {
@@ -63,16 +67,6 @@ class DialogControls {
   std::map<int, std::string> shown_;
 };
 
-enum class MessageIcon { None, Error };
-
-struct DialogMessage {
-  std::string text;
-  std::string caption;
-  MessageIcon icon = MessageIcon::None;
-};
-
-using MessageSink = std::function<void(const DialogMessage&)>;
-
 // One pass of data exchange between the controls and a group: showing writes the
 // values into the controls; taking reads and checks them, and stops at the first
 // refusal with a message naming what is allowed and the focus on that control.
@@ -91,10 +85,16 @@ class DataExchange {
   void number(int id, double& value);
   void number(int id, double& value, double lowest, double highest);
   void number(int id, float& value);
+  void number(int id, float& value, float lowest, float highest);
   // Shown as value × scale; the entry divided by scale is stored and checked.
   void scaledNumber(int id, double& value, double scale, double lowest, double highest);
   void scaledNumber(int id, double& value, double scale);
+  // The same with the range in shown units (a percent from 0 to 100).
+  void scaledNumberShownRange(int id, double& value, double scale, double shownLowest, double shownHighest);
   void check(int id, int32_t& value);
+  void check(int id, uint8_t& value);
+  // A free text (a name), taken as typed.
+  void text(int id, std::string& value);
   // The selected item of a choice list; with none selected the value stays.
   void choice(int id, int32_t& value);
   // The position of the checked button; with none checked the value stays.
@@ -109,11 +109,10 @@ class DataExchange {
   std::string caption_;
 };
 
-// "%.15g": what a double field shows.
-std::string formatFieldNumber(double value);
-// The whole text as one finite number (blanks around it allowed).
-bool parseFieldNumber(const std::string& text, double& value);
-bool parseFieldInteger(const std::string& text, long long& value);
+// What reading a defaults file gave: the whole file, no file (nothing saved yet), or
+// a file that could not be read whole.
+enum class DefaultsRead { Whole, Missing, Damaged };
+bool defaultsFileExists(const std::string& path);
 
 // Base of the settings dialogs: the controls, the wizard mode and the message sink.
 class SettingsDialog {
@@ -129,8 +128,16 @@ class SettingsDialog {
   void setMessageSink(MessageSink sink) { sink_ = std::move(sink); }
   bool inWizard() const { return wizardMode_ && *wizardMode_ != 0; }
 
-  virtual void initDialog() = 0;
+  // Shows the working values; a dialog that is never a wizard page hides the wizard
+  // buttons.
+  virtual void initDialog() {
+    exchange(false);
+    applyWizardButtons(false);
+  }
   virtual End onOk() = 0;
+  // "Load Defaults" and "Save Defaults", for the dialogs that have them.
+  virtual void onLoadDefaults() {}
+  virtual void onSaveDefaults() {}
   End onCancel() { return End::Cancelled; }
   // "Next -->" 1, "<-- Previous" 2, "Finish" 3, the wizard's "Cancel" 4, then OK;
   // a refused OK leaves the dialog open with the mode already set.
@@ -142,7 +149,7 @@ class SettingsDialog {
   // Shows the four wizard buttons ("Next -->" only when withNext) and hides OK and
   // Cancel in wizard mode; outside it the wizard buttons stay hidden.
   void applyWizardButtons(bool withNext);
-  void message(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::None) const;
+  void message(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::Information) const;
   // Shows the working values (taking false) or takes and checks the entries.
   virtual bool exchange(bool taking) = 0;
   // OK's and Save's first step: the focus leaves the edits, then the data is taken.
@@ -153,8 +160,10 @@ class SettingsDialog {
   void saveDefaultsIfTaken(const OptionsGroup& working, const char* fileName) {
     if (takeData()) saveDefaultsFile(working, fileName);
   }
+  // "Load Defaults": the file read whole becomes the working copy and is shown; a
+  // damaged file changes nothing and says so; no file changes nothing, silently.
   template <class Group>
-  void loadDefaultsAndShow(Group& working, const char* fileName);
+  DefaultsRead loadDefaultsAndShow(Group& working, const char* fileName);
   const MessageSink& sink() const { return quiet_ ? noSink_ : sink_; }
   // Runs what while refusals stay silent and keep the focus where it is: for data
   // taken at each keystroke.
@@ -178,17 +187,47 @@ class SettingsDialog {
 };
 
 // Reads the group's defaults file into a copy of working and assigns it only when the
-// whole file was read; silent either way. True when assigned.
+// whole file was read: half a file changes nothing.
 template <class Group>
-bool loadDefaultsInto(Group& working, const std::string& fileName) {
+DefaultsRead loadDefaultsInto(Group& working, const std::string& fileName) {
+  const std::string path = defaultsFilePath(fileName);
   Group fresh(working);
-  if (fresh.readFile(defaultsFilePath(fileName)).code != ErrorNone) return false;
+  if (fresh.readFile(path).code != ErrorNone)
+    return defaultsFileExists(path) ? DefaultsRead::Damaged : DefaultsRead::Missing;
   working = fresh;
-  return true;
+  return DefaultsRead::Whole;
 }
 
+// The notice shown when a defaults file could not be read whole.
+std::string damagedDefaultsText(const std::string& fileName);
+
 template <class Group>
-void SettingsDialog::loadDefaultsAndShow(Group& working, const char* fileName) {
-  loadDefaultsInto(working, fileName);
+DefaultsRead SettingsDialog::loadDefaultsAndShow(Group& working, const char* fileName) {
+  const DefaultsRead read = loadDefaultsInto(working, fileName);
+  if (read == DefaultsRead::Damaged) message(damagedDefaultsText(fileName), caption());
   exchange(false);
+  return read;
 }
+
+// A settings dialog over a working copy of the caller's group, assigned back by OK,
+// with the group's defaults file behind "Save Defaults" and "Load Defaults".
+template <class Group>
+class GroupSettingsDialog : public SettingsDialog {
+ public:
+  const Group& working() const { return working_; }
+  void onLoadDefaults() override { loadDefaultsAndShow(working_, defaultsFile_); }
+  void onSaveDefaults() override { saveDefaultsIfTaken(working_, defaultsFile_); }
+
+ protected:
+  GroupSettingsDialog(Group& caller, std::string caption, const char* defaultsFile, int* wizardMode = nullptr)
+      : SettingsDialog(wizardMode, std::move(caption)),
+        caller_(caller),
+        working_(caller),
+        defaultsFile_(defaultsFile) {}
+
+  Group& caller_;
+  Group working_;
+
+ private:
+  const char* defaultsFile_;
+};

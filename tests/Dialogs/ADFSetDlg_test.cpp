@@ -2,21 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TempDir.h"
+#include "SettingsDialogTestSupport.h"
+#include "support/TestProgramDir.h"
+
+using namespace dlgtest;
 
 namespace {
 
-TEST(ADFSetDlg, ShowsPercentAndMilliradians) {
+const std::string& kProgramDir = useTestProgramDirectory();
+
+class ADFSetDialog : public testing::Test {
+ protected:
+  void SetUp() override { clearTestSettings(); }
+  void TearDown() override { clearTestSettings(); }
+  Messages messages;
+};
+
+TEST_F(ADFSetDialog, ShowsPercentAndMilliradians) {
   OptionsADFSet adf;
   ADFSetDlg dlg(adf, nullptr);
-  EXPECT_TRUE(dlg.controls.enabled);
-  EXPECT_EQ(dlg.controls.maxKeptAngles, "0");
-  EXPECT_EQ(dlg.controls.efficiencyPercent, "100");
-  EXPECT_EQ(dlg.controls.minAngleMrad, "200");
-  EXPECT_EQ(dlg.controls.maxAngleMrad, "500");
+  dlg.initDialog();
+  EXPECT_TRUE(dlg.controls().isChecked(ADFSetDlg::IdEnabled));
+  EXPECT_EQ(dlg.controls().text(ADFSetDlg::IdMaxKeptAngles), "0");
+  EXPECT_EQ(dlg.controls().text(ADFSetDlg::IdEfficiency), "100");
+  EXPECT_EQ(dlg.controls().text(ADFSetDlg::IdMinAngle), "200");
+  EXPECT_EQ(dlg.controls().text(ADFSetDlg::IdMaxAngle), "500");
 }
 
-TEST(ADFSetDlg, OkClampsTheSemiAnglesInOrder) {
+TEST_F(ADFSetDialog, OkClampsTheSemiAnglesInOrder) {
   struct Case {
     const char* minimum;
     const char* maximum;
@@ -32,55 +45,59 @@ TEST(ADFSetDlg, OkClampsTheSemiAnglesInOrder) {
   for (const Case& c : cases) {
     OptionsADFSet adf;
     ADFSetDlg dlg(adf, nullptr);
-    dlg.controls.minAngleMrad = c.minimum;
-    dlg.controls.maxAngleMrad = c.maximum;
-    ASSERT_TRUE(dlg.ok().accepted);
+    dlg.initDialog();
+    type(dlg, ADFSetDlg::IdMinAngle, c.minimum);
+    type(dlg, ADFSetDlg::IdMaxAngle, c.maximum);
+    ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
     EXPECT_DOUBLE_EQ(adf.minAngle, c.storedMin) << c.minimum << " " << c.maximum;
     EXPECT_DOUBLE_EQ(adf.maxAngle, c.storedMax) << c.minimum << " " << c.maximum;
   }
 }
 
-TEST(ADFSetDlg, OkAssignsTheSixFieldsOrRefusesAndKeepsThem) {
+TEST_F(ADFSetDialog, OkAssignsTheSixFieldsOrRefusesAndKeepsThem) {
   OptionsADFSet adf;
   {
     ADFSetDlg dlg(adf, nullptr);
-    dlg.controls.enabled = false;
-    dlg.controls.efficiencyPercent = "150";
-    const DialogOutcome outcome = dlg.ok();
-    ASSERT_FALSE(outcome.accepted);
-    EXPECT_EQ(outcome.message->focusControl, ADFSetDlg::kEfficiencyId);
-    EXPECT_EQ(outcome.message->text, "Please enter a number between 0 and 100.");
-    dlg.controls.efficiencyPercent = "80";
-    dlg.controls.maxKeptAngles = "-1";
-    EXPECT_EQ(dlg.ok().message->focusControl, ADFSetDlg::kMaxKeptAnglesId);
+    dlg.setMessageSink(messages.sink());
+    dlg.initDialog();
+    dlg.controls().setChecked(ADFSetDlg::IdEnabled, false);
+    type(dlg, ADFSetDlg::IdEfficiency, "150");
+    ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open);
+    EXPECT_EQ(dlg.controls().focus, ADFSetDlg::IdEfficiency);
+    type(dlg, ADFSetDlg::IdEfficiency, "80");
+    type(dlg, ADFSetDlg::IdMaxKeptAngles, "-1");
+    ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open);
+    EXPECT_EQ(dlg.controls().focus, ADFSetDlg::IdMaxKeptAngles);
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Please enter a number between 0 and 100.",
+                                                          "Please enter a positive integer."}));
   }
   EXPECT_EQ(adf.enabled, 1);
   EXPECT_EQ(adf.quantumEfficiency, 1.0);
 
   ADFSetDlg dlg(adf, nullptr);
-  dlg.controls.enabled = false;
-  dlg.controls.keepAngles = true;
-  dlg.controls.maxKeptAngles = "5000";
-  dlg.controls.efficiencyPercent = "42.5";
-  ASSERT_TRUE(dlg.ok().accepted);
+  dlg.initDialog();
+  dlg.controls().setChecked(ADFSetDlg::IdEnabled, false);
+  dlg.controls().setChecked(ADFSetDlg::IdKeepAngles, true);
+  type(dlg, ADFSetDlg::IdMaxKeptAngles, "5000");
+  type(dlg, ADFSetDlg::IdEfficiency, "42.5");
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(adf.enabled, 0);
   EXPECT_EQ(adf.keepAngles, 1);
   EXPECT_EQ(adf.maxKeptAngles, 5000);
   EXPECT_DOUBLE_EQ(adf.quantumEfficiency, 0.425);
 }
 
-TEST(ADFSetDlg, DefaultsFileRoundTrip) {
-  TempDir settings;
+TEST_F(ADFSetDialog, DefaultsFileRoundTrip) {
   OptionsADFSet adf;
   ADFSetDlg dlg(adf, nullptr);
-  dlg.defaultsFolder = settings.path();
-  dlg.controls.maxAngleMrad = "750";
-  ASSERT_FALSE(dlg.saveDefaults());
+  dlg.initDialog();
+  type(dlg, ADFSetDlg::IdMaxAngle, "750");
+  dlg.onSaveDefaults();
   OptionsADFSet other;
   ADFSetDlg second(other, nullptr);
-  second.defaultsFolder = settings.path();
-  second.loadDefaults();
-  EXPECT_EQ(second.controls.maxAngleMrad, "750");
+  second.initDialog();
+  second.onLoadDefaults();
+  EXPECT_EQ(second.controls().text(ADFSetDlg::IdMaxAngle), "750");
   EXPECT_EQ(other.maxAngle, 0.5);
 }
 

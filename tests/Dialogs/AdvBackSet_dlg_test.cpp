@@ -4,10 +4,17 @@
 
 #include <sstream>
 
+#include "SettingsDialogTestSupport.h"
 #include "support/RecordingCanvas.h"
 #include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+using namespace dlgtest;
 
 namespace {
+
+const std::string& kProgramDir = useTestProgramDirectory();
+using D = AdvBackSet_dlg;
 
 // 10 201 numbers: value k is (k % 7) / 10, one line per 101 values.
 std::string matrixText(std::size_t count, const std::string& separator = " ") {
@@ -45,13 +52,14 @@ TEST(AdvBackSet_dlg, MatrixFileFillsColumnsAndSwitchesTheSensorOn) {
   const std::string path = dir.write("m.txt", matrixText(10201) + " 0.9 0.9");  // extras ignored
   OptionsAdvBackSet sensor;
   AdvBackSet_dlg dlg(nullptr, sensor);
-  EXPECT_FALSE(dlg.loadMatrixFile(path));
-  const OptionsAdvBackSet& w = dlg.workingCopy();
+  dlg.initDialog();
+  EXPECT_TRUE(dlg.loadMatrixFile(path));
+  const OptionsAdvBackSet& w = dlg.working();
   ASSERT_TRUE(w.hasFullSensorMatrix());
   EXPECT_EQ(w.matrixLoaded, 1);
-  EXPECT_TRUE(dlg.controls.useSensor);
+  EXPECT_TRUE(dlg.controls().isChecked(D::IdUseSensor));
   EXPECT_EQ(w.matrixFileName, path);
-  EXPECT_EQ(dlg.controls.pathText, path);
+  EXPECT_EQ(dlg.controls().text(D::IdPathText), path);
   EXPECT_EQ(w.sensorMatrix.values[100][0], (100 % 7) / 10.0);  // first line: column 0
   EXPECT_EQ(w.sensorMatrix.values[0][1], (101 % 7) / 10.0);
   EXPECT_EQ(w.sensorMatrix.values[100][100], (10200 % 7) / 10.0);
@@ -84,48 +92,58 @@ TEST(AdvBackSet_dlg, BadMatrixFilesLeaveTheSensorOff) {
   for (const Case& c : cases) {
     OptionsAdvBackSet sensor;
     AdvBackSet_dlg dlg(nullptr, sensor);
-    ASSERT_FALSE(dlg.loadMatrixFile(dir.write("good.txt", matrixText(10201))));
-    const auto message = dlg.loadMatrixFile(dir.write("bad.txt", c.text));
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->text, c.message);
-    EXPECT_EQ(message->caption, "Error");
-    EXPECT_TRUE(message->stopIcon);
-    EXPECT_EQ(dlg.workingCopy().sensorMatrix.rows, 0);
-    EXPECT_EQ(dlg.workingCopy().matrixLoaded, 0);
-    EXPECT_FALSE(dlg.controls.useSensor);
-    EXPECT_EQ(dlg.workingCopy().matrixFileName, "");
+    Messages messages;
+    dlg.setMessageSink(messages.sink());
+    dlg.initDialog();
+    ASSERT_TRUE(dlg.loadMatrixFile(dir.write("good.txt", matrixText(10201))));
+    ASSERT_FALSE(dlg.loadMatrixFile(dir.write("bad.txt", c.text)));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, c.message);
+    EXPECT_EQ(messages.shown[0].caption, "Error");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Stop);
+    EXPECT_EQ(dlg.working().sensorMatrix.rows, 0);
+    EXPECT_EQ(dlg.working().matrixLoaded, 0);
+    EXPECT_FALSE(dlg.controls().isChecked(D::IdUseSensor));
+    EXPECT_EQ(dlg.working().matrixFileName, "");
   }
   OptionsAdvBackSet sensor;
   AdvBackSet_dlg dlg(nullptr, sensor);
-  const auto missing = dlg.loadMatrixFile(dir.file("none.txt"));
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->text, "Impossible to open file");
-  EXPECT_EQ(missing->caption, "Error!");
+  Messages messages;
+  dlg.setMessageSink(messages.sink());
+  dlg.initDialog();
+  ASSERT_FALSE(dlg.loadMatrixFile(dir.file("none.txt")));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Impossible to open file");
+  EXPECT_EQ(messages.shown[0].caption, "Error!");
 }
 
 TEST(AdvBackSet_dlg, OkChecksDistanceThenMatrix) {
   OptionsAdvBackSet sensor;
   int wizardMode = 0;
   AdvBackSet_dlg dlg(&wizardMode, sensor);
-  EXPECT_FALSE(dlg.isWizardPage());
-  dlg.controls.workingDistance = "0";
-  dlg.controls.useSensor = true;
-  DialogOutcome outcome = dlg.ok();
-  ASSERT_FALSE(outcome.accepted);
-  EXPECT_EQ(outcome.message->text, "Working distance value of zero is not valid");
-  EXPECT_EQ(outcome.message->caption, "Error!");
-  EXPECT_EQ(dlg.controls.workingDistance, "10");
+  Messages messages;
+  dlg.setMessageSink(messages.sink());
+  dlg.initDialog();
+  EXPECT_FALSE(dlg.inWizard());
+  EXPECT_FALSE(dlg.controls().isVisible(IdWizardFinish));
+  type(dlg, D::IdWorkingDistance, "0");
+  dlg.controls().setChecked(D::IdUseSensor, true);
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Working distance value of zero is not valid");
+  EXPECT_EQ(messages.shown[0].caption, "Error!");
+  EXPECT_EQ(dlg.controls().text(D::IdWorkingDistance), "10");
 
-  outcome = dlg.ok();
-  ASSERT_FALSE(outcome.accepted);
-  EXPECT_EQ(outcome.message->text, "Matrix is not valid, can't use these settings");
-  EXPECT_FALSE(dlg.controls.useSensor);
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, "Matrix is not valid, can't use these settings");
+  EXPECT_FALSE(dlg.controls().isChecked(D::IdUseSensor));
   EXPECT_EQ(sensor.workingDistance, 10.0);
 
-  dlg.controls.workingDistance = "-4";  // accepted as it is
-  dlg.controls.divisionX = "0.5";
-  dlg.controls.filterByEnergy = true;
-  EXPECT_TRUE(dlg.wizardButton(3).accepted);
+  type(dlg, D::IdWorkingDistance, "-4");  // accepted as it is
+  type(dlg, D::IdDivisionX, "0.5");
+  dlg.controls().setChecked(D::IdFilterByEnergy, true);
+  EXPECT_EQ(dlg.onWizardButton(IdWizardFinish), SettingsDialog::End::Accepted);
   EXPECT_EQ(wizardMode, 3);
   EXPECT_EQ(sensor.workingDistance, -4.0);
   EXPECT_EQ(sensor.matrixDivisionX, 0.5);
@@ -136,8 +154,8 @@ TEST(AdvBackSet_dlg, FilterFileInterpolatesBetweenPairs) {
   TempDir dir;
   OptionsAdvBackSet sensor;
   AdvBackSet_dlg dlg(nullptr, sensor);
-  EXPECT_FALSE(dlg.loadFilterFile(dir.write("f.dat", "3 10 0\n0 0\n5 1\n10 0\n")));
-  const OptionsAdvBackSet& w = dlg.workingCopy();
+  EXPECT_TRUE(dlg.loadFilterFile(dir.write("f.dat", "3 10 0\n0 0\n5 1\n10 0\n")));
+  const OptionsAdvBackSet& w = dlg.working();
   EXPECT_EQ(w.filterValues[0], 0.0);
   EXPECT_DOUBLE_EQ(w.filterValues[25], 0.5);
   EXPECT_EQ(w.filterValues[50], 1.0);
@@ -148,10 +166,10 @@ TEST(AdvBackSet_dlg, FilterFileInterpolatesBetweenPairs) {
   // Reversed: the first pair maps to 100 and the later ones fall below it.
   OptionsAdvBackSet reversed;
   AdvBackSet_dlg second(nullptr, reversed);
-  EXPECT_FALSE(second.loadFilterFile(dir.write("r.dat", "3 0 10\n0 0\n5 1\n10 0\n")));
-  EXPECT_EQ(second.workingCopy().filterValues[100], 0.0);
-  EXPECT_EQ(second.workingCopy().filterValues[50], 0.0);  // ramp from f = 0 up to index 100
-  EXPECT_EQ(second.workingCopy().filterValues[0], 1.0);   // never set: kept
+  EXPECT_TRUE(second.loadFilterFile(dir.write("r.dat", "3 0 10\n0 0\n5 1\n10 0\n")));
+  EXPECT_EQ(second.working().filterValues[100], 0.0);
+  EXPECT_EQ(second.working().filterValues[50], 0.0);  // ramp from f = 0 up to index 100
+  EXPECT_EQ(second.working().filterValues[0], 1.0);   // never set: kept
 
   RecordingCanvas canvas;
   dlg.paintFilterGraph(canvas);
@@ -170,37 +188,44 @@ TEST(AdvBackSet_dlg, BadFilterFilesChangeNothing) {
   for (const char* text : files) {
     OptionsAdvBackSet sensor;
     AdvBackSet_dlg dlg(nullptr, sensor);
-    const auto message = dlg.loadFilterFile(dir.write("f.dat", text));
-    ASSERT_TRUE(message) << text;
-    EXPECT_TRUE(message->stopIcon);
-    EXPECT_EQ(dlg.workingCopy().filterMaximumEnergy, 0.0) << text;
-    for (double v : dlg.workingCopy().filterValues) ASSERT_EQ(v, 1.0) << text;
+    Messages messages;
+    dlg.setMessageSink(messages.sink());
+    ASSERT_FALSE(dlg.loadFilterFile(dir.write("f.dat", text))) << text;
+    ASSERT_EQ(messages.shown.size(), 1u) << text;
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Stop);
+    EXPECT_EQ(dlg.working().filterMaximumEnergy, 0.0) << text;
+    for (double v : dlg.working().filterValues) ASSERT_EQ(v, 1.0) << text;
   }
   OptionsAdvBackSet sensor;
   AdvBackSet_dlg dlg(nullptr, sensor);
-  EXPECT_FALSE(dlg.loadFilterFile(dir.file("missing.dat")));  // silent
+  Messages messages;
+  dlg.setMessageSink(messages.sink());
+  EXPECT_FALSE(dlg.loadFilterFile(dir.file("missing.dat")));
+  EXPECT_TRUE(messages.shown.empty());  // silent
 }
 
 TEST(AdvBackSet_dlg, DefaultsKeepTheMatrixAndItsPath) {
+  clearTestSettings();
   TempDir dir;
   OptionsAdvBackSet sensor;
   AdvBackSet_dlg dlg(nullptr, sensor);
-  dlg.defaultsFolder = dir.path();
+  dlg.initDialog();
   const std::string matrix = dir.write("m.txt", matrixText(10201));
-  ASSERT_FALSE(dlg.loadMatrixFile(matrix));
-  dlg.controls.workingDistance = "12";
-  ASSERT_FALSE(dlg.saveDefaults());
+  ASSERT_TRUE(dlg.loadMatrixFile(matrix));
+  type(dlg, D::IdWorkingDistance, "12");
+  dlg.onSaveDefaults();
 
   OptionsAdvBackSet other;
   AdvBackSet_dlg second(nullptr, other);
-  second.defaultsFolder = dir.path();
-  second.loadDefaults();
-  EXPECT_EQ(second.controls.workingDistance, "12");
-  EXPECT_TRUE(second.controls.useSensor);
-  EXPECT_TRUE(second.workingCopy().hasFullSensorMatrix());
-  EXPECT_EQ(second.controls.pathText, second.workingCopy().matrixFileName);
-  EXPECT_TRUE(second.ok().accepted);
+  second.initDialog();
+  second.onLoadDefaults();
+  EXPECT_EQ(second.controls().text(D::IdWorkingDistance), "12");
+  EXPECT_TRUE(second.controls().isChecked(D::IdUseSensor));
+  EXPECT_TRUE(second.working().hasFullSensorMatrix());
+  EXPECT_EQ(second.controls().text(D::IdPathText), second.working().matrixFileName);
+  EXPECT_EQ(second.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(other.useSensor, 1);
+  clearTestSettings();
 }
 
 }  // namespace

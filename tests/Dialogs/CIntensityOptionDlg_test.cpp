@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "Sample/Region_Info.h"
+#include "SettingsDialogTestSupport.h"
 #include "Sample/quivex_sample.h"
 
+using namespace dlgtest;
+
 namespace {
+
+using D = CIntensityOptionDlg;
 
 quivex_sample sampleWithRegions(std::initializer_list<std::pair<int, bool>> regions) {
   quivex_sample sample;
@@ -28,9 +33,12 @@ TEST(CIntensityOptionDlg, ConfiguredVisibilityKeepsHiddenValues) {
   OptionsIntensity intensity;
   intensity.intensityType = 4;  // on a hidden radio
   CIntensityOptionDlg dlg(nullptr, intensity);
-  EXPECT_EQ(dlg.controls.intensityType, 4);
-  dlg.controls.displayMode = IntensityFlat;
-  ASSERT_TRUE(dlg.ok().accepted);
+  dlg.initDialog();
+  EXPECT_TRUE(dlg.controls().isChecked(D::kIntensityGroup[4]));
+  EXPECT_FALSE(dlg.controls().isVisible(D::kIntensityGroup[4]));
+  EXPECT_TRUE(dlg.controls().isVisible(D::kIntensityGroup[0]));
+  click(dlg, D::kDisplayModeGroup, D::kDisplayModeGroup[IntensityFlat]);
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(intensity.intensityType, 4);
   EXPECT_EQ(intensity.displayMode, IntensityFlat);
 }
@@ -40,19 +48,22 @@ TEST(CIntensityOptionDlg, RegionFlagsFollowTheListOnOkOnly) {
   OptionsIntensity intensity;
   {
     CIntensityOptionDlg cancelled(&sample, intensity);
-    cancelled.controls.regions[0].checked = false;
+    cancelled.initDialog();
+    cancelled.controls().at(D::IdRegionList).itemChecks[0] = false;
   }
   EXPECT_EQ(sample.findRegion(2)->checkedFlag, 1);
 
   std::recursive_mutex lock;
   CIntensityOptionDlg dlg(&sample, intensity, 0, &lock);
-  ASSERT_EQ(dlg.controls.regions.size(), 3u);
-  EXPECT_EQ(dlg.controls.regions[0].name, "region 2");  // id order
-  EXPECT_EQ(dlg.controls.regions[1].name, "region 5");
-  EXPECT_FALSE(dlg.controls.regions[1].checked);
-  dlg.controls.regions[0].checked = false;
-  dlg.controls.regions[1].checked = true;
-  ASSERT_TRUE(dlg.ok().accepted);
+  dlg.initDialog();
+  DialogControl& list = dlg.controls().at(D::IdRegionList);
+  ASSERT_EQ(list.items.size(), 3u);
+  EXPECT_EQ(list.items[0], "region 2");  // id order
+  EXPECT_EQ(list.items[1], "region 5");
+  EXPECT_FALSE(list.itemChecks[1]);
+  list.itemChecks[0] = false;
+  list.itemChecks[1] = true;
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(sample.findRegion(2)->checkedFlag, 0);
   EXPECT_EQ(sample.findRegion(5)->checkedFlag, 1);
   EXPECT_EQ(sample.findRegion(7)->checkedFlag, 1);
@@ -61,21 +72,24 @@ TEST(CIntensityOptionDlg, RegionFlagsFollowTheListOnOkOnly) {
 TEST(CIntensityOptionDlg, OkAssignsFieldsAndThemeOrRefusesBadNumbers) {
   OptionsIntensity intensity;
   CIntensityOptionDlg dlg(nullptr, intensity);
-  EXPECT_EQ(dlg.controls.maximum, "1");
-  dlg.controls.maximum = "1e3x";
-  const DialogOutcome refused = dlg.ok();
-  ASSERT_FALSE(refused.accepted);
-  EXPECT_EQ(refused.message->focusControl, CIntensityOptionDlg::kMaxId);
+  Messages messages;
+  dlg.setMessageSink(messages.sink());
+  dlg.initDialog();
+  EXPECT_EQ(dlg.controls().text(D::IdMax), "1");
+  type(dlg, D::IdMax, "1e3x");
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open);
+  EXPECT_EQ(dlg.controls().focus, D::IdMax);
+  EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please enter a number."});
 
-  dlg.controls.maximum = "2.5";
-  dlg.controls.minimum = "-1";
-  dlg.controls.autoscaleMaximum = false;
-  dlg.controls.autoscaleMinimum = true;
-  dlg.controls.scaleColouring = ScaleBlackAndWhite;
+  type(dlg, D::IdMax, "2.5");
+  type(dlg, D::IdMin, "-1");
+  dlg.controls().setChecked(D::IdAutoscaleMax, false);
+  dlg.controls().setChecked(D::IdAutoscaleMin, true);
+  click(dlg, D::kScaleGroup, D::kScaleGroup[ScaleBlackAndWhite]);
   dlg.workingTheme().themeName = "Sunset";
   dlg.workingTheme().colourStops = {{0, {1, 0, 0}}, {31, {0, 0, 1}}};
   EXPECT_EQ(intensity.theme.themeName, "");
-  ASSERT_TRUE(dlg.ok().accepted);
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(intensity.scaleMaximum, 2.5f);
   EXPECT_EQ(intensity.scaleMinimum, -1.0f);
   EXPECT_EQ(intensity.autoscaleMaximum, 0);

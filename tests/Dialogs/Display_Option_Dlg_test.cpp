@@ -2,69 +2,86 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TempDir.h"
+#include "SettingsDialogTestSupport.h"
+#include "support/TestProgramDir.h"
+
+using namespace dlgtest;
 
 namespace {
 
-TEST(Display_Option_Dlg, WheelStepIsShownHalvedAndStoredDoubled) {
+const std::string& kProgramDir = useTestProgramDirectory();
+using D = Display_Option_Dlg;
+
+class DisplayOptionDialog : public testing::Test {
+ protected:
+  void SetUp() override { clearTestSettings(); }
+  void TearDown() override { clearTestSettings(); }
+  Messages messages;
+};
+
+TEST_F(DisplayOptionDialog, WheelStepIsShownHalvedAndStoredDoubled) {
   OptionsDisplay display;
-  Display_Option_Dlg dlg(display);
-  EXPECT_EQ(dlg.controls.wheel, "3.335");
-  EXPECT_EQ(dlg.controls.sampleOpacity, "0.66");
-  dlg.controls.wheel = "10";
-  ASSERT_TRUE(dlg.ok().accepted);
+  D dlg(display);
+  dlg.initDialog();
+  EXPECT_EQ(dlg.controls().text(D::IdWheel), "3.335");
+  EXPECT_EQ(dlg.controls().text(D::IdSampleOpacity), "0.66");
+  type(dlg, D::IdWheel, "10");
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(display.wheelSensitivity, 20.0);
 }
 
-TEST(Display_Option_Dlg, OutOfRangeFieldsAreRefusedAndNothingChanges) {
+TEST_F(DisplayOptionDialog, OutOfRangeFieldsAreRefusedAndNothingChanges) {
   struct Case {
-    std::string Display_Option_Dlg::Controls::*field;
+    int id;
     const char* text;
-    int focus;
     const char* message;
   };
-  using C = Display_Option_Dlg::Controls;
   const Case cases[] = {
-      {&C::trajectoryOpacity, "1.5", 1233, "Please enter a number between 0 and 1."},
-      {&C::sampleOpacity, "-0.1", 1235, "Please enter a number between 0 and 1."},
-      {&C::sensitivityX, "10.5", 1326, "Please enter a number between 0 and 10."},
-      {&C::sensitivityY, "nan", 1327, "Please enter a number between 0 and 10."},
-      {&C::wheel, "150", 1328, "Please enter a number between 0 and 100."},
-      {&C::wheel, "5 5", 1328, "Please enter a number between 0 and 100."},
+      {D::IdTrajectoryOpacity, "1.5", "Please enter a number between 0 and 1."},
+      {D::IdSampleOpacity, "-0.1", "Please enter a number between 0 and 1."},
+      {D::IdSensitivityX, "10.5", "Please enter a number between 0 and 10."},
+      {D::IdSensitivityY, "nan", "Please enter a number between 0 and 10."},
+      {D::IdWheel, "150", "Please enter a number between 0 and 100."},
+      {D::IdWheel, "5 5", "Please enter a number between 0 and 100."},
   };
   for (const Case& c : cases) {
     OptionsDisplay display;
-    Display_Option_Dlg dlg(display);
-    dlg.controls.trajectoryColouring = TrajectoryByEnergy;
-    dlg.controls.*c.field = c.text;
-    const DialogOutcome outcome = dlg.ok();
-    ASSERT_FALSE(outcome.accepted) << c.text;
-    EXPECT_EQ(outcome.message->focusControl, c.focus);
-    EXPECT_EQ(outcome.message->text, c.message);
+    D dlg(display);
+    Messages shown;
+    dlg.setMessageSink(shown.sink());
+    dlg.initDialog();
+    click(dlg, D::kTrajectoryGroup, D::kTrajectoryGroup[TrajectoryByEnergy]);
+    type(dlg, c.id, c.text);
+    ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open) << c.text;
+    EXPECT_EQ(dlg.controls().focus, c.id);
+    EXPECT_EQ(shown.texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(display.trajectoryColouring, TrajectorySolidBlue);
   }
 }
 
-TEST(Display_Option_Dlg, OkAssignsTheDialogFieldsCancelKeepsThem) {
+TEST_F(DisplayOptionDialog, OkAssignsTheDialogFieldsCancelKeepsThem) {
   OptionsDisplay display;
   display.displayValue1 = 0;  // scale and legend flags belong to the toolbox
   display.displayValue2 = 1;
   {
-    Display_Option_Dlg cancelled(display);
-    cancelled.controls.collisionDisplay = CollisionsInelastic;
+    D cancelled(display);
+    cancelled.initDialog();
+    click(cancelled, D::kCollisionGroup, D::kCollisionGroup[CollisionsInelastic]);
+    EXPECT_EQ(cancelled.onCancel(), SettingsDialog::End::Cancelled);
   }
   EXPECT_EQ(display.collisionDisplay, CollisionsNone);
 
-  Display_Option_Dlg dlg(display);
-  dlg.controls.highlightBackscattered = true;
-  dlg.controls.collisionDisplay = CollisionsInelastic;
-  dlg.controls.sampleColouring = SampleWireFrame;
-  dlg.controls.trajectoryOpacity = "0.25";
-  dlg.controls.invertX = true;
-  dlg.controls.invertY = true;
-  dlg.controls.sensitivityX = "0";
-  dlg.controls.sensitivityY = "10";
-  ASSERT_TRUE(dlg.ok().accepted);
+  D dlg(display);
+  dlg.initDialog();
+  dlg.controls().setChecked(D::IdHighlight, true);
+  click(dlg, D::kCollisionGroup, D::kCollisionGroup[CollisionsInelastic]);
+  click(dlg, D::kSampleGroup, D::kSampleGroup[SampleWireFrame]);
+  type(dlg, D::IdTrajectoryOpacity, "0.25");
+  dlg.controls().setChecked(D::IdInvertX, true);
+  dlg.controls().setChecked(D::IdInvertY, true);
+  type(dlg, D::IdSensitivityX, "0");
+  type(dlg, D::IdSensitivityY, "10");
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(display.highlightBackscattered, 1);
   EXPECT_EQ(display.collisionDisplay, CollisionsInelastic);
   EXPECT_EQ(display.sampleColouring, SampleWireFrame);
@@ -77,27 +94,28 @@ TEST(Display_Option_Dlg, OkAssignsTheDialogFieldsCancelKeepsThem) {
   EXPECT_EQ(display.displayValue2, 1);
 }
 
-TEST(Display_Option_Dlg, DefaultsFileRoundTrip) {
-  TempDir settings;
-  const std::string path = settings.file(DisplayDefaultsFiles::kDisplay);
+TEST_F(DisplayOptionDialog, DefaultsFileRoundTrip) {
+  const std::string path = testSettingsDirectory() + "/" + D::kDefaultsFile;
   OptionsDisplay display;
-  Display_Option_Dlg dlg(display);
-  dlg.defaultsFolder = settings.path();
-  dlg.controls.wheel = "7";
-  dlg.controls.sampleColouring = SampleInvisible;
-  ASSERT_FALSE(dlg.saveDefaults());
+  D dlg(display);
+  dlg.initDialog();
+  type(dlg, D::IdWheel, "7");
+  click(dlg, D::kSampleGroup, D::kSampleGroup[SampleInvisible]);
+  dlg.onSaveDefaults();
 
   OptionsDisplay other;
-  Display_Option_Dlg second(other);
-  second.defaultsFolder = settings.path();
-  second.loadDefaults();
-  EXPECT_EQ(second.controls.wheel, "7");
-  EXPECT_EQ(second.controls.sampleColouring, SampleInvisible);
+  D second(other);
+  second.setMessageSink(messages.sink());
+  second.initDialog();
+  second.onLoadDefaults();
+  EXPECT_EQ(second.controls().text(D::IdWheel), "7");
+  EXPECT_TRUE(second.controls().isChecked(D::kSampleGroup[SampleInvisible]));
   EXPECT_EQ(other.wheelSensitivity, 6.67);
 
   // A refused field writes nothing.
-  second.controls.wheel = "500";
-  EXPECT_TRUE(second.saveDefaults());
+  type(second, D::IdWheel, "500");
+  second.onSaveDefaults();
+  EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please enter a number between 0 and 100."});
   OptionsDisplay reread;
   ASSERT_EQ(reread.readFile(path).code, 0);
   EXPECT_EQ(reread.wheelSensitivity, 14.0);

@@ -25,7 +25,8 @@ TEST(ExportOptionsDlg, TableHasEveryBoxOnceAndOnlyBitsOfItsMask) {
 TEST(ExportOptionsDlg, OkOnDefaultsClearsTheBitsWithoutABox) {
   TextExportOptions options;
   ExportOptionsDlg dlg(options);
-  dlg.ok();
+  dlg.initDialog();
+  dlg.onOk();
   EXPECT_EQ(options.scanPoint, 0x0DEFu);
   EXPECT_EQ(options.trajectories, 0x38u);
   EXPECT_EQ(options.collisions, 0x1DFu);
@@ -42,8 +43,9 @@ TEST(ExportOptionsDlg, CheckAndUncheckButtons) {
   options.reserved = 0x1234;
   {
     ExportOptionsDlg dlg(options);
+    dlg.initDialog();
     dlg.checkButton();
-    dlg.ok();
+    dlg.onOk();
   }
   EXPECT_EQ(options.trajectories, 0x200u);
   EXPECT_EQ(options.collisions, 0xFFFFu);
@@ -57,9 +59,10 @@ TEST(ExportOptionsDlg, CheckAndUncheckButtons) {
   options.regions = 0x1 | 0x8;  // 0x1 has no box and is kept; 0x8 has one
   {
     ExportOptionsDlg dlg(options);
+    dlg.initDialog();
     dlg.uncheckButton();
     EXPECT_FALSE(dlg.isChecked(ExportOptionsDlg::kAllId));
-    dlg.ok();
+    dlg.onOk();
   }
   EXPECT_EQ(options.regions, 0x1u);
   for (uint32_t mask : {options.scanPoint, options.trajectories, options.collisions, options.collisionTypes,
@@ -72,6 +75,7 @@ TEST(ExportOptionsDlg, AllExcludesTheEightSpecificTrajectoryBoxes) {
   TextExportOptions options;
   options.trajectories = 0x1BF;  // the eight specific boxes and no "All"
   ExportOptionsDlg dlg(options);
+  dlg.initDialog();
   dlg.click(ExportOptionsDlg::kAllId, true);
   for (int id : {1367, 1394, 1368, 1369, 1370, 1371, 1372, 1417}) EXPECT_FALSE(dlg.isChecked(id)) << id;
   EXPECT_TRUE(dlg.isChecked(ExportOptionsDlg::kAllId));
@@ -89,6 +93,7 @@ TEST(ExportOptionsDlg, RecordChangesOnlyOnOk) {
   const TextExportOptions before = options;
   {
     ExportOptionsDlg dlg(options);
+    dlg.initDialog();
     dlg.uncheckButton();
     dlg.click(1354, true);
   }  // dropped: Cancel
@@ -106,8 +111,9 @@ TEST(ExportOptionsDlg, EditedSelectionSurvivesTheOptionsFile) {
   TextExportOptions options;
   readTextExportOptions(path, options);
   ExportOptionsDlg dlg(options);
+  dlg.initDialog();
   dlg.click(1354, false);
-  dlg.ok();
+  dlg.onOk();
   ASSERT_TRUE(writeTextExportOptions(path, options));
 
   TextExportOptions reread;

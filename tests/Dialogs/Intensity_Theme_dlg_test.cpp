@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "SettingsDialogTestSupport.h"
 #include "support/RecordingCanvas.h"
 #include "support/TempDir.h"
+#include "support/TestProgramDir.h"
+
+using namespace dlgtest;
 
 namespace {
+
+const std::string& kProgramDir = useTestProgramDirectory();
+using D = Intensity_Theme_dlg;
 
 using Colour = OptionsIntensityTheme::Colour;
 constexpr Colour kRed{1, 0, 0};
@@ -61,51 +68,58 @@ TEST(Intensity_Theme_dlg, ClicksAddAndRemoveStops) {
 TEST(Intensity_Theme_dlg, OkAssignsStopsNameAndAuthor) {
   OptionsIntensityTheme theme;
   Intensity_Theme_dlg dlg(theme);
-  dlg.controls.name = "Heat";
-  dlg.controls.author = "Lab 3";
+  dlg.initDialog();
+  type(dlg, D::IdName, "Heat");
+  type(dlg, D::IdAuthor, "Lab 3");
   dlg.addStop({260, 200}, kRed);
-  ASSERT_TRUE(dlg.ok().accepted);
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(theme.themeName, "Heat");
   EXPECT_EQ(theme.themeAuthor, "Lab 3");
   EXPECT_EQ(theme.colourStops, dlg.stops());
 }
 
 TEST(Intensity_Theme_dlg, ThemeFilesRoundTripAndEmptyThemesAreRefused) {
+  clearTestSettings();
   TempDir dir;
   OptionsIntensityTheme theme;
   Intensity_Theme_dlg dlg(theme);
-  dlg.controls.name = "Saved";
+  Messages messages;
+  dlg.setMessageSink(messages.sink());
+  dlg.initDialog();
+  type(dlg, D::IdName, "Saved");
   dlg.addStop({260, 200}, kGreen);
-  ASSERT_FALSE(dlg.saveTheme(dir.file("a.itheme")));
-  const auto failed = dlg.saveTheme(dir.file("no/such/folder/a.itheme"));
-  ASSERT_TRUE(failed);
-  EXPECT_TRUE(failed->stopIcon);
+  ASSERT_TRUE(dlg.saveTheme(dir.file("a.itheme")));
+  ASSERT_FALSE(dlg.saveTheme(dir.file("no/such/folder/a.itheme")));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Stop);
 
-  dlg.defaultsFolder = dir.path();
-  dlg.saveDefaults();
+  dlg.onSaveDefaults();
 
   OptionsIntensityTheme other;
   Intensity_Theme_dlg second(other);
-  second.defaultsFolder = dir.path();
-  second.loadDefaults();
-  EXPECT_EQ(second.controls.name, "Saved");
+  second.setMessageSink(messages.sink());
+  second.initDialog();
+  second.onLoadDefaults();
+  EXPECT_EQ(second.controls().text(D::IdName), "Saved");
   EXPECT_EQ(second.stops(), dlg.stops());
-  second.controls.name = "";
+  type(second, D::IdName, "");
   second.loadTheme(dir.file("a.itheme"));
-  EXPECT_EQ(second.controls.name, "Saved");
+  EXPECT_EQ(second.controls().text(D::IdName), "Saved");
   EXPECT_EQ(second.stops(), dlg.stops());
   second.loadTheme(dir.write("bad.itheme", "junk"));  // kept, silently
-  EXPECT_EQ(second.controls.name, "Saved");
+  EXPECT_EQ(second.controls().text(D::IdName), "Saved");
+  EXPECT_EQ(messages.shown.size(), 1u);
 
   OptionsIntensityTheme empty;
   empty.colourStops.clear();
   ASSERT_EQ(empty.writeFile(dir.file("empty.itheme")).code, 0);
   second.loadTheme(dir.file("empty.itheme"));
-  const DialogOutcome outcome = second.ok();
-  ASSERT_FALSE(outcome.accepted);
-  EXPECT_EQ(outcome.message->text, "At least one color must be present");
-  EXPECT_EQ(outcome.message->caption, "Empty theme!");
+  ASSERT_EQ(second.onOk(), SettingsDialog::End::Open);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, "At least one color must be present");
+  EXPECT_EQ(messages.shown[1].caption, "Empty theme!");
   EXPECT_EQ(other.colourStops.size(), 2u);
+  clearTestSettings();
 }
 
 }  // namespace

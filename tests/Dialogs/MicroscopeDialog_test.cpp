@@ -69,16 +69,16 @@ TEST_F(MicroscopeDialog, ScanPointImport) {
     std::string message;
     MessageIcon icon;
   } cases[] = {
-      {"pairs across separators", "1 , 0.4 3.45 56", {{1, 0.4, 7}, {3.45, 56, 7}}, "", MessageIcon::None},
-      {"letters between", "1.0ABCD4.56", {{1.0, 4.56, 7}}, "", MessageIcon::None},
-      {"no exponents, one left over", "1e-5 2", {{1, -5, 7}}, "Uneven number ", MessageIcon::None},
-      {"letters only", "abc\ndef\n", {}, "Empty file!!!", MessageIcon::Error},
+      {"pairs across separators", "1 , 0.4 3.45 56", {{1, 0.4, 7}, {3.45, 56, 7}}, "", MessageIcon::Information},
+      {"letters between", "1.0ABCD4.56", {{1.0, 4.56, 7}}, "", MessageIcon::Information},
+      {"no exponents, one left over", "1e-5 2", {{1, -5, 7}}, "Uneven number ", MessageIcon::Information},
+      {"letters only", "abc\ndef\n", {}, "Empty file!!!", MessageIcon::Stop},
       {"a number too long", "1 2 " + tooLong + " 3 4", {}, "Bad file : numbers can only have 30 characters max.",
-       MessageIcon::Error},
-      {"thirty characters", std::string(30, '2') + " 1", {}, "", MessageIcon::None},
-      {"the ending character is not looked at", "1-5 1 -5", {{1, 5, 7}, {1, -5, 7}}, "", MessageIcon::None},
+       MessageIcon::Stop},
+      {"thirty characters", std::string(30, '2') + " 1", {}, "", MessageIcon::Information},
+      {"the ending character is not looked at", "1-5 1 -5", {{1, 5, 7}, {1, -5, 7}}, "", MessageIcon::Information},
       {"lines, lone signs and dots", "+.5\n-\n.\n1.2.3 9", {{0.5, 0, 7}, {0, 1.2, 7}}, "Uneven number ",
-       MessageIcon::None},
+       MessageIcon::Information},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

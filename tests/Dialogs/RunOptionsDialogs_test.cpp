@@ -245,7 +245,8 @@ TEST_F(RunOptionsDialogs, DefaultsRoundTripAndDamagedFiles) {
   loader.onLoadDefaults();
   EXPECT_EQ(loader.working().maxThreads, 6);
 
-  // Half a file and no file leave the working copy as it was, silently.
+  // Half a file leaves the working copy as it was and says so; no file at all is
+  // silent.
   std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
   OptionsPhysicModel models;
   models.maxSecondaryOrder = 5;
@@ -261,5 +262,12 @@ TEST_F(RunOptionsDialogs, DefaultsRoundTripAndDamagedFiles) {
   damaged.onLoadDefaults();
   EXPECT_EQ(damaged.working().maxThreads, other.maxThreads);
   EXPECT_EQ(damaged.working().scanPointsPerThread, other.scanPointsPerThread);
-  EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please enter an integer between 1 and 32."});
+  ASSERT_EQ(messages.texts(),
+            (std::vector<std::string>{"Please enter an integer between 1 and 32.",
+                                      "The defaults file \"Runtime_Settings_Defaults.dat\" could not be read whole; "
+                                      "the settings were left as they were."}));
+  // A refused field is a refusal (stop icon), the damaged file a notice.
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Stop);
+  EXPECT_EQ(messages.shown[1].icon, MessageIcon::Information);
+  EXPECT_EQ(messages.shown[1].caption, Options_Dlg::kCaption);
 }

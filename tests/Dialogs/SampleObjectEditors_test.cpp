@@ -5,8 +5,6 @@
 #include <memory>
 #include <sstream>
 
-#include "Dialogs/DialogFieldText.h"
-#include "Dialogs/SettingsFieldExchange.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Cone.h"
 #include "SampleObjects/Cylindre.h"
@@ -218,18 +216,4 @@ TEST(SampleObjectEditors, ChangeColorTakesEffectOnlyAtOk) {
   EXPECT_EQ(box.color.x, 0.0);
   EXPECT_EQ(box.color.y, 1.0);
   EXPECT_FALSE(editor.changeColour(host));  // cancelled picker
-}
-
-TEST(DialogFieldText, FifteenDigitsReadBackAndParsersRefuseTrailingText) {
-  for (double v : {0.1, 1.0 / 3.0, -2.0 / 3.0, 1e-300, 123456789.123}) {
-    double back = 0.0;
-    ASSERT_TRUE(parseFieldDouble(formatFieldDouble(v), back));
-    EXPECT_NEAR(back, v, std::abs(v) * 1e-14);
-  }
-  double value = 5.0;
-  EXPECT_FALSE(parseFieldDouble("1e", value));
-  EXPECT_TRUE(parseFieldDouble(" 2.5 ", value));
-  EXPECT_EQ(value, 2.5);
-  EXPECT_EQ(leadingNumber("0.5abc"), 0.5);
-  EXPECT_EQ(leadingNumber("x"), 0.0);
 }

@@ -25,18 +25,19 @@ TEST(CMergeRadiusDlg, ShowsTheValuesAndTakesOnlyValidOnes) {
   const Row refused[] = {
       {"two", "8", CMergeRadiusDlg::kRadiusId, "Please enter a number."},
       {"2.5nm", "8", CMergeRadiusDlg::kRadiusId, "Please enter a number."},
-      {"nan", "8", CMergeRadiusDlg::kRadiusId, "The radius of the blending zone must be a number."},
+      {"nan", "8", CMergeRadiusDlg::kRadiusId, "Please enter a number."},
       {"2", "-1", CMergeRadiusDlg::kDivisionsId, "Please enter a number."},
       {"2", "4.5", CMergeRadiusDlg::kDivisionsId, "Please enter a number."},
       {"2", "1001", CMergeRadiusDlg::kDivisionsId, "The number of divisions must not exceed 1000."},
   };
   for (const Row& row : refused) {
     SCOPED_TRACE(std::string(row.radius) + " / " + row.divisions);
-    const std::optional<FieldMessage> message = dialog.onOK(row.radius, row.divisions);
+    const std::optional<DialogMessage> message = dialog.onOK(row.radius, row.divisions);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->text, row.text);
     EXPECT_EQ(message->caption, "Error");
-    EXPECT_EQ(message->focusControl, row.focus);
+    EXPECT_EQ(message->icon, MessageIcon::Stop);
+    EXPECT_EQ(message->focus, row.focus);
     EXPECT_EQ(values.radius, 2.0);
     EXPECT_EQ(values.divisions, 8u);
   }
@@ -53,10 +54,10 @@ TEST(DialogSampleObjectsTranslate, StartsAtZeroAndTakesThreeFiniteNumbers) {
 
   const std::array<std::string, 3> bad[] = {{"x", "0", "0"}, {"0", "1e999", "0"}, {"0", "0", "inf"}};
   for (int i = 0; i < 3; ++i) {
-    const std::optional<FieldMessage> message = dialog.onOK(bad[i]);
+    const std::optional<DialogMessage> message = dialog.onOK(bad[i]);
     ASSERT_TRUE(message) << i;
     EXPECT_EQ(message->text, "Please enter a number.");
-    EXPECT_EQ(message->focusControl, DialogSampleObjectsTranslate::kFirstEditId + i);
+    EXPECT_EQ(message->focus, DialogSampleObjectsTranslate::kFirstEditId + i);
     EXPECT_EQ(offset.x, 1.0);
   }
   EXPECT_FALSE(dialog.onOK({"-5", "0.5", "1e3"}));

@@ -132,15 +132,15 @@ TEST(ResultsTextExport, DetectedCountIsRecountedForTheWindowInForceWhenThePointI
 }
 
 // The masks the export-options dialog gives back for the default selection.
-const TextExportOptions kDialogDefaults = masks({0x1DF, 0x38, 0x0DEF, 0x7F, 0xFFFB, 0xFFFF, 0x7F, 0xFFFF, 0x3});
+const TextExportOptions kDefaultExportMasks = masks({0x1DF, 0x38, 0x0DEF, 0x7F, 0xFFFB, 0xFFFF, 0x7F, 0xFFFF, 0x3});
 
-TEST(ResultsTextExport, TrajectoryBlockWithTheDialogDefaults) {
+TEST(ResultsTextExport, TrajectoryBlockWithTheExportDialogsFirstMasks) {
   FixtureSimulation fixture;
   scan_point& point = fixture.addPoint(0, 0);
   fixture.addTrajectory(point, TrajectoryBackscattered | TrajectoryDisplayed,
                         {{0, 0, 0, 20, 0}, {3, 4, 0, 19.5, 1}, {3, 4, 12, 19, 3}});
   fixture.addTrajectory(point, TrajectoryInsideBox, {{0, 0, 0, 20, 0}, {0, 0, 5, 19, 0}});
-  const Lines block = trajectoryBlock(splitLines(fixture.exportText(kDialogDefaults)));
+  const Lines block = trajectoryBlock(splitLines(fixture.exportText(kDefaultExportMasks)));
   const Lines expected = {kHashes,
                           quoted("Scan Point") + "\t0\t" + quoted(" Trajectories : "),
                           kHashes,

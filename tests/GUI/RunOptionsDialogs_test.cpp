@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Dialogs/wx/WxRunOptionsDialogs.h"
-#include "SettingsDialogsDriver.h"
+#include "SettingsDialogDriver.h"
 
 using namespace guitest;
 

@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checklst.h>
+#include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
@@ -106,6 +107,35 @@ TEST(SettingsDialogs2, EnergyByPositionApplyStaysOpenAndCloseGoesThroughTheOpene
   dialog->closeFromOpener();
   EXPECT_TRUE(dialog->presenter().isClosed());
   wxTheApp->ProcessIdle();  // the deferred destruction
+}
+
+// "Apply" with a diffusion length still being typed in the region list: the cell is
+// taken first, written into the sample and shown as stored.
+TEST(SettingsDialogs2, EnergyByPositionApplyTakesTheCellBeingEdited) {
+  FakeEnergyByPositionSimulation sim;
+  FakeEnergyByPositionSimulation::addRegion(sim.definedSample, 1, true);
+  FakeEnergyByPositionSimulation::addRegion(sim.definedSample, 4, true);
+  int applied = 0;
+  auto* dialog = new WxEnergyByPositionDlg(nullptr, sim.target(), [&] { ++applied; }, [] {});
+  dialog->Show();
+  auto* grid = dynamic_cast<wxGrid*>(dialog->FindWindow(DEpos_Dlg::IdRegionList));
+  ASSERT_NE(grid, nullptr);
+  grid->Show();  // an advanced control: shown here so that its cells can be edited
+  ASSERT_EQ(grid->GetNumberRows(), 2);
+  EXPECT_EQ(grid->GetCellValue(1, 0), "R4");
+  grid->SetGridCursor(1, 1);
+  grid->EnableCellEditControl();
+  ASSERT_TRUE(grid->IsCellEditControlEnabled());
+  wxGridCellEditor* editor = grid->GetCellEditor(1, 1);
+  static_cast<wxTextCtrl*>(editor->GetControl())->SetValue("12.50");
+  editor->DecRef();
+  click(dialog, wxID_OK);  // "Apply"
+  EXPECT_FALSE(grid->IsCellEditControlEnabled());
+  EXPECT_EQ(sim.definedSample.findRegion(4)->diffusionLength, 12.5);
+  EXPECT_EQ(grid->GetCellValue(1, 1), "12.5");
+  EXPECT_EQ(applied, 1);
+  dialog->closeFromOpener();
+  wxTheApp->ProcessIdle();
 }
 
 struct ToolTarget : DisplayToolTarget {

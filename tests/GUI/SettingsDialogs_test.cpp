@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "Dialogs/SettingsFieldExchange.h"
+#include "Dialogs/DialogFieldText.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 #include "SettingsDialogDriver.h"
 #include "Options/OptionsADFSet.h"
@@ -114,7 +114,7 @@ TEST(SettingsDialogs, UserScalesFollowEachEditOnFocusLoss) {
                   d->FindWindow(1174)->ProcessWindowEvent(lost);
                   EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(1174))->GetValue(), "-4");
                   EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(1172))->GetValue().ToStdString(),
-                            formatDoubleField(data.getBinPosition(-4)));
+                            formatFieldNumber(data.getBinPosition(-4)));
                   click(d, wxID_OK);
                 },
                 [&] { return runUserScalesDialog(nullptr, graph, data); }),

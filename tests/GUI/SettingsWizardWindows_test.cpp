@@ -11,7 +11,7 @@
 #include "Dialogs/wx/WxMicroscopeDialog.h"
 #include "Dialogs/wx/WxRunOptionsDialogs.h"
 #include "Dialogs/SavedSimulation.h"
-#include "SettingsDialogsDriver.h"
+#include "SettingsDialogDriver.h"
 #include "support/TempDir.h"
 
 using namespace apptest;

@@ -174,13 +174,13 @@ TEST_F(OpenerWindows, EachSettingsCommandOpensItsDialogAndOkAppliesWhatCancelKee
        [&] { return simulator().runtimeOptions().maxThreads; }},
       {CommandId::ChangePhysicalModels, "Select Physics Model", Physic_Model_Select_Dlg::IdMaxSecondaryOrder,
        [&] { return options.physicModel.maxSecondaryOrder; }},
-      {CommandId::AdfSensorSettings, "ADF Sensor Settings", ADFSetDlg::kMaxKeptAnglesId,
+      {CommandId::AdfSensorSettings, "ADF Sensor Settings", ADFSetDlg::IdMaxKeptAngles,
        [&] { return options.adf.maxKeptAngles; }},
-      {CommandId::BackscatteredSensorSettings, "Backscattered Electron Sensor Settings", AdvBackSet_dlg::kWorkingDistanceId,
+      {CommandId::BackscatteredSensorSettings, "Backscattered Electron Sensor Settings", AdvBackSet_dlg::IdWorkingDistance,
        [&] { return static_cast<int>(options.advBackSet.workingDistance); }},
-      {CommandId::DistributionDisplayOptions, "Graph Options", CGraphOptionsDlg::kTabsXId,
+      {CommandId::DistributionDisplayOptions, "Graph Options", CGraphOptionsDlg::IdTabsX,
        [&] { return frame().mainView()->displaySettings().graph.tabsX; }},
-      {CommandId::IntensityDistributionDisplayOptions, "Intensity Graph Properties", CIntensityOptionDlg::kMaxId,
+      {CommandId::IntensityDistributionDisplayOptions, "Intensity Graph Properties", CIntensityOptionDlg::IdMax,
        [&] { return static_cast<int>(frame().mainView()->displaySettings().intensity.scaleMaximum); }},
   };
   // A change taken by OK may be followed by the changes notice: OK it as it shows.

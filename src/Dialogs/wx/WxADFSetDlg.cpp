@@ -2,28 +2,27 @@
 #include <wx/sizer.h>
 
 #include "Dialogs/ADFSetDlg.h"
-#include "Dialogs/wx/WxFieldDialog.h"
+#include "Dialogs/wx/WxSettingsDialog.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 
 namespace {
 
-class WxADFSetDlg : public WxFieldDialog {
+class WxADFSetDlg : public WxSettingsDialog {
  public:
   WxADFSetDlg(wxWindow* parent, OptionsADFSet& adf, simulation_* simulation)
-      : WxFieldDialog(parent, "ADF Sensor Settings"), dlg_(adf, simulation) {
+      : WxSettingsDialog(parent, ADFSetDlg::kCaption), dlg_(adf, simulation) {
+    attach(dlg_);
     using D = ADFSetDlg;
-    auto& c = dlg_.controls;
     auto* top = new wxBoxSizer(wxVERTICAL);
-    addCheck(this, top, D::kEnabledId, "Enable ADF Sensor", &c.enabled);
-    addCheck(this, top, D::kKeepAnglesId, "Keep trajectories angle to allow post-simulation recalculation",
-             &c.keepAngles);
-    addEdit(this, top, D::kMaxKeptAnglesId, "Maximum number of points used when keeping angles (0 = infinite)",
-            &c.maxKeptAngles);
-    addEdit(this, top, D::kEfficiencyId, "Detector Quantum Efficiency (%)", &c.efficiencyPercent);
-    addEdit(this, top, D::kMinAngleId, "Min Angle (mrad)", &c.minAngleMrad);
-    addEdit(this, top, D::kMaxAngleId, "Max Angle (mrad)", &c.maxAngleMrad);
-    addDefaultsRow(top, dlg_);
-    finishLayout(top, [this] { return dlg_.ok(); });
+    top->Add(check(this, D::IdEnabled, "Enable ADF Sensor"), 0, wxALL, 3);
+    top->Add(check(this, D::IdKeepAngles, "Keep trajectories angle to allow post-simulation recalculation"), 0, wxALL,
+             3);
+    top->Add(editRow(this, D::IdMaxKeptAngles, "Maximum number of points used when keeping angles (0 = infinite)"), 0,
+             wxEXPAND | wxALL, 3);
+    top->Add(editRow(this, D::IdEfficiency, "Detector Quantum Efficiency (%)"), 0, wxEXPAND | wxALL, 3);
+    top->Add(editRow(this, D::IdMinAngle, "Min Angle (mrad)"), 0, wxEXPAND | wxALL, 3);
+    top->Add(editRow(this, D::IdMaxAngle, "Max Angle (mrad)"), 0, wxEXPAND | wxALL, 3);
+    finishLayout(top, defaultsButtons(D::IdSaveDefaults, IdLoadDefaults));
   }
 
  private:
@@ -34,5 +33,5 @@ class WxADFSetDlg : public WxFieldDialog {
 
 int runADFSettingsDialog(wxWindow* parent, OptionsADFSet& adf, simulation_* simulation) {
   WxADFSetDlg dialog(parent, adf, simulation);
-  return runSettingsDialog(dialog);
+  return dialog.runModal();
 }

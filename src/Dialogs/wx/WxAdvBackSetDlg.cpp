@@ -7,8 +7,8 @@
 
 #include "Dialogs/AdvBackSet_dlg.h"
 #include "Dialogs/wx/WxDialogCanvas.h"
-#include "Dialogs/wx/WxFieldDialog.h"
 #include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxSettingsDialog.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 
 namespace {
@@ -29,87 +29,65 @@ void showBackMatrixHelp(wxWindow* parent) {
   help.ShowModal();
 }
 
-class WxAdvBackSetDlg : public WxFieldDialog {
+class WxAdvBackSetDlg : public WxSettingsDialog {
  public:
   WxAdvBackSetDlg(wxWindow* parent, int* wizardMode, OptionsAdvBackSet& sensor)
-      : WxFieldDialog(parent, "Backscattered Electron Sensor Settings"), dlg_(wizardMode, sensor) {
+      : WxSettingsDialog(parent, AdvBackSet_dlg::kCaption), dlg_(wizardMode, sensor) {
+    attach(dlg_);
     using D = AdvBackSet_dlg;
-    auto& c = dlg_.controls;
     auto* top = new wxBoxSizer(wxVERTICAL);
-    addCheck(this, top, D::kUseSensorId, "Use backscattered sensor settings", &c.useSensor);
-    addEdit(this, top, D::kWorkingDistanceId, "Working distance (mm):", &c.workingDistance);
+    top->Add(check(this, D::IdUseSensor, "Use backscattered sensor settings"), 0, wxALL, 3);
+    top->Add(editRow(this, D::IdWorkingDistance, "Working distance (mm):"), 0, wxEXPAND | wxALL, 3);
     auto* division = new wxStaticBoxSizer(wxHORIZONTAL, this, "Matrix Division size (mm):");
-    addEdit(division->GetStaticBox(), division, D::kDivisionXId, "X", &c.divisionX);
-    addEdit(division->GetStaticBox(), division, D::kDivisionYId, "Y", &c.divisionY);
+    division->Add(editRow(division->GetStaticBox(), D::IdDivisionX, "X"), 0, wxALL, 3);
+    division->Add(editRow(division->GetStaticBox(), D::IdDivisionY, "Y"), 0, wxALL, 3);
     top->Add(division, 0, wxEXPAND | wxALL, 3);
     auto* file = new wxBoxSizer(wxHORIZONTAL);
-    addEdit(this, file, D::kPathTextId, "101x101 Matrix File :", &c.pathText);
-    addButton(this, file, D::kLoadFileId, "Load file...", [this] { loadMatrix(); });
-    addButton(this, file, D::kHelpId, "?", [this] { showBackMatrixHelp(this); });
-    addButton(this, file, D::kUpdateViewId, "Update View", [this] {
-      pullControls();
-      report(dlg_.updateView());
-      matrix_->Refresh();
-    });
+    file->Add(editRow(this, D::IdPathText, "101x101 Matrix File :"), 1, wxALL, 3);
+    file->Add(button(this, D::IdLoadFile, "Load file...", [this] { loadMatrix(); }), 0, wxALL, 3);
+    file->Add(button(this, D::IdHelp, "?", [this] { showBackMatrixHelp(this); }), 0, wxALL, 3);
+    file->Add(button(this, D::IdUpdateView, "Update View",
+                     [this] {
+                       dlg_.updateView();
+                       matrix_->Refresh();
+                     }),
+              0, wxALL, 3);
     top->Add(file, 0, wxEXPAND);
     matrix_ = makeCanvasPanel(this, wxSize(kMatrixPanelWidth, 223), kMatrixOrigin, [this](Canvas2D& canvas) {
       dlg_.paintMatrixPreview(canvas, kMatrixPanelWidth + 100);
     });
     top->Add(matrix_, 0, wxALL, 5);
     auto* filter = new wxBoxSizer(wxHORIZONTAL);
-    addCheck(this, filter, D::kFilterByEnergyId, "Filter BE by Energy", &c.filterByEnergy);
-    addButton(this, filter, D::kLoadFilterId, "Load Filter Data", [this] { loadFilter(); });
+    filter->Add(check(this, D::IdFilterByEnergy, "Filter BE by Energy"), 0, wxALL, 3);
+    filter->Add(button(this, D::IdLoadFilter, "Load Filter Data", [this] { loadFilter(); }), 0, wxALL, 3);
     top->Add(filter);
     filter_ = makeCanvasPanel(this, wxSize(240, 75), kFilterOrigin,
                               [this](Canvas2D& canvas) { dlg_.paintFilterGraph(canvas); });
     top->Add(filter_, 0, wxALL, 5);
-    top->Add(defaultsRow(D::kSaveDefaultsId, D::kLoadDefaultsId, [this] { return dlg_.saveDefaults(); },
-                         [this] {
-                           dlg_.loadDefaults();
-                           Refresh();
-                         }),
-             0, wxALL, 3);
-    auto* wizard = new wxBoxSizer(wxHORIZONTAL);
-    wizard->AddStretchSpacer();
-    const std::pair<int, const char*> wizardButtons[] = {
-        {D::kPreviousId, "<-- Previous"},
-        {D::kWizardCancelId, "Cancel"},
-        {D::kFinishId, "Finish"},
-        {D::kNextId, "Next -->"}};
-    const int codes[] = {2, 4, 3, 1};
-    for (int i = 0; i < 4; ++i) {
-      const int code = codes[i];
-      addButton(this, wizard, wizardButtons[i].first, wizardButtons[i].second,
-                [this, code] { finishWith([this, code] { return dlg_.wizardButton(code); }); })
-          ->Show(dlg_.isWizardPage());
-    }
-    top->Add(wizard, 0, wxEXPAND | wxALL, 5);
-    wxSizer* okCancel = okCancelRow();
-    top->Add(okCancel, 0, wxEXPAND | wxALL, 5);
-    if (dlg_.isWizardPage()) {
-      FindWindow(wxID_OK)->Hide();
-      FindWindow(wxID_CANCEL)->Hide();
-    }
-    SetSizerAndFit(top);
-    pushControls();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finishWith([this] { return dlg_.ok(); }); }, wxID_OK);
+    finishLayout(top, {{D::IdSaveDefaults, "Save Defaults"}, {IdLoadDefaults, "Load Defaults"}});
   }
 
  private:
+  void onControl(int id) override {
+    if (id == AdvBackSet_dlg::IdSaveDefaults) dlg_.onSaveDefaults();
+    if (id == IdLoadDefaults) {
+      dlg_.onLoadDefaults();
+      Refresh();  // the loaded matrix and filter
+    }
+  }
+
   void loadMatrix() {
-    const std::string path = askOpenFilePath(this, kMatrixFileFilter, "*.txt");
+    const std::string path = askOpenFilePath(this, kMatrixFileFilter, kMatrixFileExtension);
     if (path.empty()) return;
-    pullControls();
-    const auto failed = dlg_.loadMatrixFile(path);
-    report(failed);
+    dlg_.loadMatrixFile(path);
     matrix_->Refresh();
   }
 
   void loadFilter() {
-    showMessageBox(kFilterFileNotice, "Notice", BoxIcon::Information, this);
-    const std::string path = askOpenFilePath(this, kFilterFileFilter, ".dat");
+    showDialogMessage(this, {kFilterFileNotice, "Notice", MessageIcon::Information, 0});
+    const std::string path = askOpenFilePath(this, kFilterFileFilter, kFilterFileExtension);
     if (path.empty()) return;
-    report(dlg_.loadFilterFile(path));
+    dlg_.loadFilterFile(path);
     filter_->Refresh();
   }
 
@@ -122,5 +100,5 @@ class WxAdvBackSetDlg : public WxFieldDialog {
 
 int runBackscatteredSensorDialog(wxWindow* parent, int* wizardMode, OptionsAdvBackSet& sensor) {
   WxAdvBackSetDlg dialog(parent, wizardMode, sensor);
-  return runSettingsDialog(dialog);
+  return dialog.runModal();
 }

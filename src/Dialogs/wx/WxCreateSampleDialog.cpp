@@ -70,7 +70,7 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   useSubstrate_->SetValue(dialog_.useSubstrate != 0);
   bottom->Add(useSubstrate_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   bottom->Add(new wxStaticText(this, wxID_ANY, "Substrate size (nm):"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  substrateSize_ = new wxTextCtrl(this, kControlSubstrateSize, formatFieldDouble(dialog_.substrateSize),
+  substrateSize_ = new wxTextCtrl(this, kControlSubstrateSize, formatFieldNumber(dialog_.substrateSize),
                                   wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
   bottom->Add(substrateSize_, 0, wxRIGHT, 8);
   wireFrame_ = new wxCheckBox(this, kControlWireFrame, "WireFrame");
@@ -111,7 +111,7 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
                       [this](wxCommandEvent& e) { dialog_.onUseSubstrateChanged(e.IsChecked() ? 1 : 0); });
   auto takeSize = [this]() {
     double size = 0.0;
-    if (parseFieldDouble(substrateSize_->GetValue().ToStdString(), size))
+    if (parseFieldNumber(substrateSize_->GetValue().ToStdString(), size))
       dialog_.onSubstrateSizeChanged(size);
     else
       host_.showMessage(kEnterNumberMessage, "Error");
@@ -155,7 +155,7 @@ void WxCreateSampleDialog::refill() {
   list_->Clear();
   for (const std::string& name : dialog_.rowNames()) list_->Append(name);
   for (int row : dialog_.selection()) list_->SetSelection(row);
-  substrateSize_->ChangeValue(formatFieldDouble(dialog_.substrateSize));
+  substrateSize_->ChangeValue(formatFieldNumber(dialog_.substrateSize));
   useSubstrate_->SetValue(dialog_.useSubstrate != 0);
 }
 

@@ -3,47 +3,46 @@
 #include <wx/statbox.h>
 
 #include "Dialogs/Display_Option_Dlg.h"
-#include "Dialogs/wx/WxFieldDialog.h"
+#include "Dialogs/wx/WxSettingsDialog.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 
 namespace {
 
-class WxDisplayOptionDlg : public WxFieldDialog {
+class WxDisplayOptionDlg : public WxSettingsDialog {
  public:
   WxDisplayOptionDlg(wxWindow* parent, OptionsDisplay& display)
-      : WxFieldDialog(parent, "Display Options"), dlg_(display) {
+      : WxSettingsDialog(parent, Display_Option_Dlg::kCaption), dlg_(display) {
+    attach(dlg_);
     using D = Display_Option_Dlg;
-    auto& c = dlg_.controls;
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    addCheck(this, left, D::kHighlightId, "Highlight Backscattered Electrons", &c.highlightBackscattered);
-    auto* trajectories = addRadioGroup(this, left, "Trajectory Coloration", {1088, 1089, 1090, 1093},
-                                       {"Solid Blue", "By Region", "By Energy", "Invisible"}, &c.trajectoryColouring);
-    addEdit(trajectories->GetStaticBox(), trajectories, D::kTrajectoryOpacityId, "Opacity:", &c.trajectoryOpacity);
-    addRadioGroup(this, left, "Show Collisions", {1082, 1083, 1084, 1094, 1299},
-                  {"None", "All Intersections", "Elastic Collision", "Region Intersect", "Inelastic Collisions"},
-                  &c.collisionDisplay);
+    left->Add(check(this, D::IdHighlight, "Highlight Backscattered Electrons"), 0, wxALL, 3);
+    auto* trajectories =
+        radioBox(this, "Trajectory Coloration", D::kTrajectoryGroup, {"Solid Blue", "By Region", "By Energy", "Invisible"});
+    trajectories->Add(editRow(trajectories->GetStaticBox(), D::IdTrajectoryOpacity, "Opacity:"), 0, wxEXPAND | wxALL, 3);
+    left->Add(trajectories, 0, wxEXPAND | wxALL, 3);
+    left->Add(radioBox(this, "Show Collisions", D::kCollisionGroup,
+                       {"None", "All Intersections", "Elastic Collision", "Region Intersect", "Inelastic Collisions"}),
+              0, wxEXPAND | wxALL, 3);
     columns->Add(left, 0, wxALL, 3);
     auto* right = new wxBoxSizer(wxVERTICAL);
-    auto* sample = addRadioGroup(this, right, "Sample Coloration", {1175, 1176, 1177, 1178},
-                                 {"Gray", "By Region", "WireFrame", "Invisible"}, &c.sampleColouring);
-    addEdit(sample->GetStaticBox(), sample, D::kSampleOpacityId, "Opacity:", &c.sampleOpacity);
-    auto* x = new wxStaticBoxSizer(wxVERTICAL, this, "X Mouse Axis");
-    addCheck(x->GetStaticBox(), x, D::kInvertXId, "Invert", &c.invertX);
-    addEdit(x->GetStaticBox(), x, D::kSensitivityXId, "Sensitivity", &c.sensitivityX);
-    right->Add(x, 0, wxEXPAND | wxALL, 3);
-    auto* y = new wxStaticBoxSizer(wxVERTICAL, this, "Y Mouse Axis");
-    addCheck(y->GetStaticBox(), y, D::kInvertYId, "Invert", &c.invertY);
-    addEdit(y->GetStaticBox(), y, D::kSensitivityYId, "Sensitivity", &c.sensitivityY);
-    right->Add(y, 0, wxEXPAND | wxALL, 3);
+    auto* sample = radioBox(this, "Sample Coloration", D::kSampleGroup, {"Gray", "By Region", "WireFrame", "Invisible"});
+    sample->Add(editRow(sample->GetStaticBox(), D::IdSampleOpacity, "Opacity:"), 0, wxEXPAND | wxALL, 3);
+    right->Add(sample, 0, wxEXPAND | wxALL, 3);
+    for (auto [title, invert, sensitivity] : {std::tuple{"X Mouse Axis", D::IdInvertX, D::IdSensitivityX},
+                                              std::tuple{"Y Mouse Axis", D::IdInvertY, D::IdSensitivityY}}) {
+      auto* axis = new wxStaticBoxSizer(wxVERTICAL, this, title);
+      axis->Add(check(axis->GetStaticBox(), invert, "Invert"), 0, wxALL, 3);
+      axis->Add(editRow(axis->GetStaticBox(), sensitivity, "Sensitivity"), 0, wxEXPAND | wxALL, 3);
+      right->Add(axis, 0, wxEXPAND | wxALL, 3);
+    }
     auto* wheel = new wxStaticBoxSizer(wxVERTICAL, this, "Mouse Wheel");
-    addEdit(wheel->GetStaticBox(), wheel, D::kWheelId, "Sensitivity", &c.wheel);
+    wheel->Add(editRow(wheel->GetStaticBox(), D::IdWheel, "Sensitivity"), 0, wxEXPAND | wxALL, 3);
     right->Add(wheel, 0, wxEXPAND | wxALL, 3);
     columns->Add(right, 0, wxALL, 3);
     top->Add(columns);
-    addDefaultsRow(top, dlg_);
-    finishLayout(top, [this] { return dlg_.ok(); });
+    finishLayout(top, defaultsButtons(D::IdSaveDefaults, IdLoadDefaults));
   }
 
  private:
@@ -54,5 +53,5 @@ class WxDisplayOptionDlg : public WxFieldDialog {
 
 int runDisplayOptionsDialog(wxWindow* parent, OptionsDisplay& display) {
   WxDisplayOptionDlg dialog(parent, display);
-  return runSettingsDialog(dialog);
+  return dialog.runModal();
 }

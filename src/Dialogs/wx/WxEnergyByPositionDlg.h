@@ -8,12 +8,11 @@
 #include <memory>
 
 #include "Dialogs/DEpos_Dlg.h"
-#include "Dialogs/wx/WxFieldDialog.h"
+#include "Dialogs/wx/WxSettingsDialog.h"
 
 class wxGrid;
-class wxSlider;
 
-class WxEnergyByPositionDlg : public WxFieldDialog {
+class WxEnergyByPositionDlg : public WxSettingsDialog {
  public:
   WxEnergyByPositionDlg(wxWindow* parent, std::unique_ptr<EnergyByPositionTarget> target,
                         std::function<void()> applyToView, std::function<void()> onClose);
@@ -22,11 +21,9 @@ class WxEnergyByPositionDlg : public WxFieldDialog {
   DEpos_Dlg& presenter() { return dlg_; }
 
  private:
-  void run(const std::function<FieldError()>& step);
-  void commitCell();
+  void onControl(int id) override;
 
   DEpos_Dlg dlg_;
   std::function<void()> onClose_;
-  wxSlider* slider_ = nullptr;
   wxGrid* regions_ = nullptr;
 };

@@ -1,47 +1,34 @@
 // "Intensity Graph Properties" (195) and "Intensity Color Theme " (226).
-#include <wx/button.h>
-#include <wx/checklst.h>
 #include <wx/colordlg.h>
 #include <wx/panel.h>
-#include <wx/radiobut.h>
 #include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "Dialogs/CIntensityOptionDlg.h"
 #include "Dialogs/Intensity_Theme_dlg.h"
 #include "Dialogs/wx/WxDialogCanvas.h"
-#include "Dialogs/wx/WxFieldDialog.h"
 #include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxSettingsDialog.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 #include "Dialogs/wx/WxThemeStripPreview.h"
 
 namespace {
 
-class WxIntensityThemeDlg : public WxFieldDialog {
+class WxIntensityThemeDlg : public WxSettingsDialog {
  public:
   WxIntensityThemeDlg(wxWindow* parent, OptionsIntensityTheme& theme)
-      : WxFieldDialog(parent, "Intensity Color Theme "), dlg_(theme) {
+      : WxSettingsDialog(parent, Intensity_Theme_dlg::kCaption), dlg_(theme) {
+    attach(dlg_);
     using D = Intensity_Theme_dlg;
-    auto& c = dlg_.controls;
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* main = new wxBoxSizer(wxHORIZONTAL);
     auto* fields = new wxBoxSizer(wxVERTICAL);
-    addEdit(this, fields, D::kNameId, "Theme Name :", &c.name);
-    addEdit(this, fields, D::kAuthorId, "Author :", &c.author);
+    fields->Add(editRow(this, D::IdName, "Theme Name :"), 0, wxEXPAND | wxALL, 3);
+    fields->Add(editRow(this, D::IdAuthor, "Author :"), 0, wxEXPAND | wxALL, 3);
     auto* files = new wxBoxSizer(wxHORIZONTAL);
-    addButton(this, files, D::kLoadId, "Load...", [this] { loadTheme(); });
-    addButton(this, files, D::kSaveId, "Save...", [this] { saveTheme(); });
+    files->Add(button(this, D::IdLoad, "Load...", [this] { loadTheme(); }), 0, wxALL, 3);
+    files->Add(button(this, D::IdSave, "Save...", [this] { saveTheme(); }), 0, wxALL, 3);
     fields->Add(files);
-    fields->Add(defaultsRow(D::kSaveDefaultsId, D::kLoadDefaultsId,
-                            [this] {
-                              dlg_.saveDefaults();
-                              return FieldError();
-                            },
-                            [this] {
-                              dlg_.loadDefaults();
-                              changed();
-                            }));
     main->Add(fields, 1, wxALL, 5);
     const PixelRect bar = D::kStopBar;
     auto* scale = new wxBoxSizer(wxVERTICAL);
@@ -51,8 +38,8 @@ class WxIntensityThemeDlg : public WxFieldDialog {
                                [this](Canvas2D& canvas) { dlg_.paint(canvas); });
     stopBar_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { addStop(e.GetPosition()); });
     stopBar_->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
-      dlg_.removeStop(toDialog(e.GetPosition()));
-      changed();
+      update([&] { dlg_.removeStop(toDialog(e.GetPosition())); });
+      repaint();
     });
     pictures->Add(stopBar_, 0, wxRIGHT, 10);
     strip_ = createThemeStripPreview(this, wxSize(D::kStrip.right - D::kStrip.left, D::kStrip.bottom - D::kStrip.top),
@@ -62,7 +49,7 @@ class WxIntensityThemeDlg : public WxFieldDialog {
     scale->Add(new wxStaticText(this, wxID_ANY, "0 %"));
     main->Add(scale, 0, wxALL, 5);
     top->Add(main);
-    finishLayout(top, [this] { return dlg_.ok(); });
+    finishLayout(top, {{D::IdSaveDefaults, "Save Defaults"}, {IdLoadDefaults, "Load Defaults"}});
   }
 
  private:
@@ -71,8 +58,15 @@ class WxIntensityThemeDlg : public WxFieldDialog {
     return {p.x + Intensity_Theme_dlg::kStopBar.left, p.y + Intensity_Theme_dlg::kStopBar.top};
   }
 
-  void changed() {
-    pushControls();
+  void onControl(int id) override {
+    if (id == IdLoadDefaults) {
+      dlg_.onLoadDefaults();
+      repaint();
+    }
+    if (id == Intensity_Theme_dlg::IdSaveDefaults) dlg_.onSaveDefaults();
+  }
+
+  void repaint() {
     stopBar_->Refresh();
     strip_->Refresh();
   }
@@ -83,22 +77,20 @@ class WxIntensityThemeDlg : public WxFieldDialog {
     wxColourDialog chooser(this);
     if (chooser.ShowModal() != wxID_OK) return;
     const wxColour colour = chooser.GetColourData().GetColour();
-    dlg_.addStop(p, {colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0});
-    changed();
+    update([&] { dlg_.addStop(p, {colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0}); });
+    repaint();
   }
 
   void loadTheme() {
     const std::string path = askOpenFilePath(this, kThemeFileFilter, kThemeFileExtension);
     if (path.empty()) return;
     dlg_.loadTheme(path);
-    changed();
+    repaint();
   }
 
   void saveTheme() {
-    pullControls();
-    const std::optional<std::string> path = askSaveFilePath(this, kThemeFileFilter, kThemeFileExtension, "");
-    if (!path) return;
-    if (auto failed = dlg_.saveTheme(*path)) showDialogMessage(this, *failed);
+    if (std::optional<std::string> path = askSaveFilePath(this, kThemeFileFilter, kThemeFileExtension, ""))
+      dlg_.saveTheme(*path);
   }
 
   Intensity_Theme_dlg dlg_;
@@ -106,74 +98,55 @@ class WxIntensityThemeDlg : public WxFieldDialog {
   wxWindow* strip_ = nullptr;
 };
 
-class WxIntensityOptionDlg : public WxFieldDialog {
+class WxIntensityOptionDlg : public WxSettingsDialog {
  public:
   WxIntensityOptionDlg(wxWindow* parent, quivex_sample* sample, OptionsIntensity& intensity)
-      : WxFieldDialog(parent, "Intensity Graph Properties", wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      : WxSettingsDialog(parent, CIntensityOptionDlg::kCaption, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
         dlg_(sample, intensity) {
+    attach(dlg_);
     using D = CIntensityOptionDlg;
-    auto& c = dlg_.controls;
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* main = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    const std::vector<int> ids(std::begin(D::kIntensityRadioIds), std::end(D::kIntensityRadioIds));
-    addRadioGroup(this, left, "Intensity", ids,
-                  {"Backscattered Coefficients", "Backscattered Coefficients with Sensor",
-                   "Secondary Electron Coefficients", "Absorbed Energy (Sum of selected regions)",
-                   "Absorbed Energy With Diffusion", "Transmitted Coefficients",
-                   "Transmitted Coefficients with Sensor"},
-                  &c.intensityType);
-    for (int id : ids)
-      if (!D::isShown(id)) FindWindow(id)->Hide();
-    addRadioGroup(this, left, "Display Mode", {D::kProjectionId, D::kFlatId}, {"Projection", "Flat"}, &c.displayMode);
-    addRadioGroup(this, left, "Scale Coloration", {D::kRainbowId, D::kBlackAndWhiteId}, {"Rainbow", "Black and White"},
-                  &c.scaleColouring);
-    addButton(this, left, D::kChooseThemeId, "Choose Theme...",
-              [this] { runIntensityThemeDialog(this, dlg_.workingTheme()); });
+    left->Add(radioBox(this, "Intensity", D::kIntensityGroup,
+                       {"Backscattered Coefficients", "Backscattered Coefficients with Sensor",
+                        "Secondary Electron Coefficients", "Absorbed Energy (Sum of selected regions)",
+                        "Absorbed Energy With Diffusion", "Transmitted Coefficients",
+                        "Transmitted Coefficients with Sensor"}),
+              0, wxEXPAND | wxALL, 3);
+    left->Add(radioBox(this, "Display Mode", D::kDisplayModeGroup, {"Projection", "Flat"}), 0, wxEXPAND | wxALL, 3);
+    left->Add(radioBox(this, "Scale Coloration", D::kScaleGroup, {"Rainbow", "Black and White"}), 0,
+              wxEXPAND | wxALL, 3);
+    left->Add(button(this, D::IdChooseTheme, "Choose Theme...",
+                     [this] { runIntensityThemeDialog(this, dlg_.workingTheme()); }),
+              0, wxALL, 3);
     main->Add(left, 0, wxALL, 3);
-    regions_ = new wxCheckListBox(this, D::kRegionTreeId);
-    for (const auto& region : c.regions) regions_->Append(wxString::FromUTF8(region.name));
-    main->Add(regions_, 1, wxEXPAND | wxALL, 3);
+    main->Add(checkList(this, D::IdRegionList), 1, wxEXPAND | wxALL, 3);
     top->Add(main, 1, wxEXPAND);
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     auto* range = new wxBoxSizer(wxVERTICAL);
-    addEdit(this, range, D::kMaxId, "Max:", &c.maximum);
-    addCheck(this, range, D::kAutoscaleMaxId, "Autoscale Max", &c.autoscaleMaximum);
-    addEdit(this, range, D::kMinId, "Min:", &c.minimum);
-    addCheck(this, range, D::kAutoscaleMinId, "Autoscale Min", &c.autoscaleMinimum);
+    range->Add(editRow(this, D::IdMax, "Max:"), 0, wxEXPAND | wxALL, 3);
+    range->Add(check(this, D::IdAutoscaleMax, "Autoscale Max"), 0, wxALL, 3);
+    range->Add(editRow(this, D::IdMin, "Min:"), 0, wxEXPAND | wxALL, 3);
+    range->Add(check(this, D::IdAutoscaleMin, "Autoscale Min"), 0, wxALL, 3);
     bottom->AddStretchSpacer();
     bottom->Add(range, 0, wxALL, 3);
     top->Add(bottom, 0, wxEXPAND);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    addDefaultsRow(buttons, dlg_);
-    buttons->Add(okCancelRow(), 1, wxEXPAND);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
-    pushControls();
-    for (std::size_t i = 0; i < c.regions.size(); ++i) regions_->Check(i, c.regions[i].checked);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&) {
-          for (std::size_t i = 0; i < dlg_.controls.regions.size(); ++i)
-            dlg_.controls.regions[i].checked = regions_->IsChecked(i);
-          finishWith([this] { return dlg_.ok(); });
-        },
-        wxID_OK);
+    finishLayout(top, defaultsButtons(D::IdSaveDefaults, D::IdLoadIntensityDefaults));
   }
 
  private:
   CIntensityOptionDlg dlg_;
-  wxCheckListBox* regions_ = nullptr;
 };
 
 }  // namespace
 
 int runIntensityThemeDialog(wxWindow* parent, OptionsIntensityTheme& theme) {
   WxIntensityThemeDlg dialog(parent, theme);
-  return runSettingsDialog(dialog);
+  return dialog.runModal();
 }
 
 int runIntensityOptionsDialog(wxWindow* parent, quivex_sample* sample, OptionsIntensity& intensity) {
   WxIntensityOptionDlg dialog(parent, sample, intensity);
-  return runSettingsDialog(dialog);
+  return dialog.runModal();
 }

@@ -110,7 +110,7 @@ void WxOpenDialogAction::showEnergyByPositionOptions(int*, simulation_* simulati
   depos_ = new WxEnergyByPositionDlg(
       frameWindow_, makeEnergyByPositionTarget(simulation->data()), [actions] { actions->applyEnergyByPositionOptions(); },
       [this] { closeEnergyByPositionOptions(); });
-  depos_->Show();
+  depos_->showModeless();
 }
 
 void WxOpenDialogAction::closeEnergyByPositionOptions() {

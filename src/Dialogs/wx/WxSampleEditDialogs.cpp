@@ -9,7 +9,7 @@
 
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
-#include "Dialogs/wx/WxFieldDialog.h"
+#include "Dialogs/wx/WxSettingsDialog.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ WxTranslateDialog::WxTranslateDialog(wxWindow* parent, Vector3& offset)
 void WxTranslateDialog::onOK(wxCommandEvent&) {
   const std::array<std::string, 3> texts = {edits_[0]->GetValue().utf8_string(), edits_[1]->GetValue().utf8_string(),
                                             edits_[2]->GetValue().utf8_string()};
-  if (const std::optional<FieldMessage> refused = dialog_.onOK(texts))
+  if (const std::optional<DialogMessage> refused = dialog_.onOK(texts))
     showDialogMessage(this, *refused);
   else
     EndModal(wxID_OK);
@@ -157,7 +157,7 @@ WxMergeOptionsDialog::WxMergeOptionsDialog(wxWindow* parent, MergeRadiusValues& 
 }
 
 void WxMergeOptionsDialog::onOK(wxCommandEvent&) {
-  if (const std::optional<FieldMessage> refused =
+  if (const std::optional<DialogMessage> refused =
           dialog_.onOK(radius_->GetValue().utf8_string(), divisions_->GetValue().utf8_string()))
     showDialogMessage(this, *refused);
   else

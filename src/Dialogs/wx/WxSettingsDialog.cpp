@@ -1,15 +1,19 @@
 #include "Dialogs/wx/WxSettingsDialog.h"
+#include "Dialogs/wx/WxFileDialogs.h"
+#include "Dialogs/wx/WxSettingsDialogs.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/grid.h>
 #include <wx/statbox.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
-
-#include "Dialogs/wx/WxFileDialogs.h"
 
 namespace {
 
@@ -18,9 +22,15 @@ wxString labelText(const std::string& text) { return wxControl::EscapeMnemonics(
 
 }  // namespace
 
+void (*settingsDialogOpenedHook)(wxWindow* dialog) = nullptr;
+
 void showDialogMessage(wxWindow* parent, const DialogMessage& message) {
-  showMessageBox(message.text, message.caption, message.icon == MessageIcon::Error ? BoxIcon::Stop : BoxIcon::Information,
-                 parent);
+  // The program's own box, which a scripted run answers.
+  showMessageBox(message.text, message.caption,
+                 message.icon == MessageIcon::Stop ? BoxIcon::Stop : BoxIcon::Information, parent);
+  if (message.focus != 0 && parent) {
+    if (wxWindow* field = parent->FindWindow(message.focus)) field->SetFocus();
+  }
 }
 
 WxSettingsDialog::WxSettingsDialog(wxWindow* parent, const std::string& caption, long style)
@@ -30,6 +40,7 @@ WxSettingsDialog::WxSettingsDialog(wxWindow* parent, const std::string& caption,
   Bind(wxEVT_RADIOBUTTON, &WxSettingsDialog::onEvent, this);
   Bind(wxEVT_CHOICE, &WxSettingsDialog::onEvent, this);
   Bind(wxEVT_TOGGLEBUTTON, &WxSettingsDialog::onEvent, this);
+  Bind(wxEVT_CHECKLISTBOX, &WxSettingsDialog::onEvent, this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { finish(model_->onCancel()); });
 }
 
@@ -38,7 +49,15 @@ void WxSettingsDialog::attach(SettingsDialog& model) {
   model_->setMessageSink([this](const DialogMessage& message) { showDialogMessage(this, message); });
 }
 
-int WxSettingsDialog::runModal() { return ShowModal() == wxID_OK ? 0 : 1; }
+int WxSettingsDialog::runModal() {
+  if (settingsDialogOpenedHook) settingsDialogOpenedHook(this);
+  return ShowModal() == wxID_OK ? 0 : 1;
+}
+
+void WxSettingsDialog::showModeless() {
+  if (settingsDialogOpenedHook) settingsDialogOpenedHook(this);
+  Show();
+}
 
 wxWindow* WxSettingsDialog::control(int id) const {
   auto found = windows_.find(id);
@@ -80,7 +99,14 @@ void WxSettingsDialog::handle(int id) {
     case IdWizardPrevious:
     case IdWizardFinish:
     case IdWizardCancel: finish(model_->onWizardButton(id)); break;
-    default: onControl(id); break;
+    default: {
+      auto callback = callbacks_.find(id);
+      if (callback != callbacks_.end())
+        callback->second();
+      else
+        onControl(id);
+      break;
+    }
   }
   fromModel();
 }
@@ -92,8 +118,12 @@ void WxSettingsDialog::update(const std::function<void()>& change) {
 }
 
 void WxSettingsDialog::finish(SettingsDialog::End end) {
-  if (end == SettingsDialog::End::Open || !IsModal()) return;
-  EndModal(end == SettingsDialog::End::Accepted ? wxID_OK : wxID_CANCEL);
+  if (end == SettingsDialog::End::Open) return;
+  if (onModelessEnd_) {
+    onModelessEnd_(end);
+    return;
+  }
+  if (IsModal()) EndModal(end == SettingsDialog::End::Accepted ? wxID_OK : wxID_CANCEL);
 }
 
 void WxSettingsDialog::toModel() {
@@ -110,6 +140,13 @@ void WxSettingsDialog::toModel() {
       state.checked = toggle->GetValue();
     } else if (auto* choice = dynamic_cast<wxChoice*>(window)) {
       state.selection = choice->GetSelection();
+    } else if (auto* spin = dynamic_cast<wxSpinCtrl*>(window)) {
+      state.text = std::to_string(spin->GetValue());
+    } else if (auto* slider = dynamic_cast<wxSlider*>(window)) {
+      state.selection = slider->GetValue();
+    } else if (auto* list = dynamic_cast<wxCheckListBox*>(window)) {
+      state.itemChecks.assign(list->GetCount(), false);
+      for (unsigned i = 0; i < list->GetCount(); ++i) state.itemChecks[i] = list->IsChecked(i);
     }
   }
 }
@@ -131,6 +168,20 @@ void WxSettingsDialog::fromModel() {
       toggle->SetValue(state.checked);
     } else if (auto* choice = dynamic_cast<wxChoice*>(window)) {
       if (state.selection >= 0) choice->SetSelection(state.selection);
+    } else if (auto* spin = dynamic_cast<wxSpinCtrl*>(window)) {
+      spin->SetValue(wxString::FromUTF8(state.text));
+    } else if (auto* slider = dynamic_cast<wxSlider*>(window)) {
+      if (state.selection >= 0) slider->SetValue(state.selection);
+    } else if (auto* table = dynamic_cast<wxGrid*>(window)) {
+      for (int row = 0; row < table->GetNumberRows() && row < static_cast<int>(state.items.size()); ++row)
+        table->SetCellValue(row, 1, wxString::FromUTF8(state.items[row]));
+    } else if (auto* list = dynamic_cast<wxCheckListBox*>(window)) {
+      if (list->GetCount() != state.items.size()) {
+        list->Clear();
+        for (const std::string& item : state.items) list->Append(wxString::FromUTF8(item));
+      }
+      for (unsigned i = 0; i < list->GetCount() && i < state.itemChecks.size(); ++i)
+        list->Check(i, state.itemChecks[i]);
     }
     window->Enable(state.enabled);
     if (window->IsShown() != state.visible) {
@@ -174,6 +225,54 @@ wxWindow* WxSettingsDialog::button(wxWindow* parent, int id, const std::string& 
   return made;
 }
 
+wxWindow* WxSettingsDialog::button(wxWindow* parent, int id, const std::string& text, std::function<void()> onClick) {
+  callbacks_[id] = std::move(onClick);
+  return button(parent, id, text);
+}
+
+wxWindow* WxSettingsDialog::spin(wxWindow* parent, int id, int lowest, int highest) {
+  auto* made = new wxSpinCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxSP_ARROW_KEYS | wxALIGN_RIGHT, lowest, highest, lowest);
+  made->Bind(wxEVT_SPINCTRL, [this, id](wxSpinEvent&) {
+    if (!syncing_) handle(id);
+  });
+  add(id, made);
+  return made;
+}
+
+wxWindow* WxSettingsDialog::slider(wxWindow* parent, int id, int lowest, int highest) {
+  auto* made = new wxSlider(parent, id, lowest, lowest, highest, wxDefaultPosition, wxDefaultSize,
+                            wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+  made->SetTickFreq(10);
+  made->Bind(wxEVT_SCROLL_CHANGED, [this, id](wxScrollEvent&) {
+    if (!syncing_) handle(id);
+  });
+  add(id, made);
+  return made;
+}
+
+wxWindow* WxSettingsDialog::checkList(wxWindow* parent, int id) {
+  auto* made = new wxCheckListBox(parent, id);
+  add(id, made);
+  return made;
+}
+
+wxGrid* WxSettingsDialog::grid(wxWindow* parent, int id, const std::vector<std::string>& firstColumn,
+                               const std::string& firstTitle, const std::string& secondTitle) {
+  auto* made = new wxGrid(parent, id);
+  made->CreateGrid(static_cast<int>(firstColumn.size()), 2);
+  made->SetColLabelValue(0, wxString::FromUTF8(firstTitle));
+  made->SetColLabelValue(1, wxString::FromUTF8(secondTitle));
+  made->HideRowLabels();
+  for (int row = 0; row < static_cast<int>(firstColumn.size()); ++row) {
+    made->SetCellValue(row, 0, wxString::FromUTF8(firstColumn[row]));
+    made->SetReadOnly(row, 0);
+    made->SetCellAlignment(row, 1, wxALIGN_CENTER, wxALIGN_CENTER);
+  }
+  add(id, made);
+  return made;
+}
+
 wxWindow* WxSettingsDialog::label(wxWindow* parent, int id, const std::string& text) {
   auto* made = new wxStaticText(parent, id, labelText(text));
   if (id != wxID_ANY) add(id, made);
@@ -193,7 +292,8 @@ wxStaticBoxSizer* WxSettingsDialog::radioBox(wxWindow* parent, const std::string
   return box;
 }
 
-wxSizer* WxSettingsDialog::dialogButtons(wxWindow* parent, const std::vector<std::pair<int, std::string>>& extra) {
+wxSizer* WxSettingsDialog::dialogButtons(wxWindow* parent, const std::vector<std::pair<int, std::string>>& extra,
+                                         const std::string& okLabel, const std::string& cancelLabel) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   for (const auto& [id, text] : extra) row->Add(button(parent, id, text), 0, wxALL, 3);
   row->AddStretchSpacer();
@@ -201,8 +301,22 @@ wxSizer* WxSettingsDialog::dialogButtons(wxWindow* parent, const std::vector<std
                                                                           {IdWizardNext, "Next -->"},
                                                                           {IdWizardFinish, "Finish"},
                                                                           {IdWizardCancel, "Cancel"},
-                                                                          {IdOk, "OK"},
-                                                                          {IdCancel, "Cancel"}})
+                                                                          {IdOk, okLabel},
+                                                                          {IdCancel, cancelLabel}})
     row->Add(button(parent, id, text), 0, wxALL, 3);
   return row;
+}
+
+std::vector<std::pair<int, std::string>> WxSettingsDialog::defaultsButtons(int saveId, int loadId) {
+  callbacks_[saveId] = [this] { model_->onSaveDefaults(); };
+  callbacks_[loadId] = [this] { model_->onLoadDefaults(); };
+  return {{saveId, "Save Defaults"}, {loadId, "Load Defaults"}};
+}
+
+void WxSettingsDialog::finishLayout(wxSizer* top, const std::vector<std::pair<int, std::string>>& extra) {
+  top->Add(dialogButtons(this, extra), 0, wxEXPAND | wxALL, 5);
+  SetSizer(top);
+  model_->initDialog();
+  fromModel();
+  top->SetSizeHints(this);
 }
