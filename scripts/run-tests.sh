@@ -33,6 +33,6 @@ sanitized_suite() {  # build-dir, sanitizer, folders...
 }
 
 # shellcheck disable=SC2086
-sanitized_suite build-asan address ${QUIVEX_ASAN_FOLDERS:-base Platform Options Sample SampleObjects Models Results Simulation Script Program Application Dialogs Displays DisplaysGL}
+sanitized_suite build-asan address ${QUIVEX_ASAN_FOLDERS:-Base Platform Options Sample SampleObjects Models Results Simulation Script Program Application Dialogs Displays DisplaysGL}
 # shellcheck disable=SC2086
 sanitized_suite build-tsan thread ${QUIVEX_TSAN_FOLDERS:-Platform Models Sample Simulation Application Displays}

@@ -3,7 +3,7 @@
 // percent, semi-angles in mrad; OK keeps 0 <= min and min <= max <= pi/2 and then
 // assigns the six fields to the caller's group.
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsADFSet.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsAdvBackSet.h"
 

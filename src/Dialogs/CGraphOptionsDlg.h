@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsGraph.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsIntensity.h"
 

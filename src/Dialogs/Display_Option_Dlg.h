@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsDisplay.h"
 

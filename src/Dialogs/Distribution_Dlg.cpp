@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "QuivexCommands.h"
+#include "Application/QuivexCommands.h"
 #include "Sample/quivex_sample.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Displays/Canvas2D.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 void completeThemeEndStops(std::map<int32_t, OptionsIntensityTheme::Colour>& stops) {
   if (stops.empty()) return;

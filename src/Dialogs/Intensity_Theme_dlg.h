@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Displays/Canvas2D.h"
 #include "Options/OptionsIntensityTheme.h"

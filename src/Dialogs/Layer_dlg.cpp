@@ -8,7 +8,7 @@
 #include "Dialogs/SampleDialogHost.h"
 #include "Dialogs/SamplePreview.h"
 #include "Dialogs/ThreeDSImport.h"
-#include "FileDialogResult.h"
+#include "Dialogs/FileDialogResult.h"
 #include "Options/simulation_options.h"
 
 Layer_dlg::Layer_dlg(int* wizardMode, quivex_simulator* simulator, quivex_sample& sample, simulation_options& options,

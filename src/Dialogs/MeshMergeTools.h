@@ -11,7 +11,7 @@
 #include "Sample/CTriangle.h"
 #include "Sample/Vector3.h"
 #include "Sample/quivex_sample.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 // One segment of the outline where an object's surface crosses the cutting plane.
 struct SubstrateContourEdge {

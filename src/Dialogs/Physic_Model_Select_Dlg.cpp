@@ -1,6 +1,6 @@
 #include "Dialogs/Physic_Model_Select_Dlg.h"
 
-#include "QuivexCommands.h"
+#include "Application/QuivexCommands.h"
 
 namespace {
 

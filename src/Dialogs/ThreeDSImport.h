@@ -9,7 +9,7 @@
 #include "Dialogs/ThreeDSReader.h"
 #include "Sample/Vector3.h"
 #include "Sample/quivex_sample.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class OptionsDistributions;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 struct ThreeDSFace {
   uint32_t a = 0;

@@ -3,7 +3,7 @@
 #include "Displays/DisplayKind.h"
 #include "Displays/GraphDrawing.h"
 #include "Displays/IntensityCurveRange.h"
-#include "OpenDialogAction.h"
+#include "Application/OpenDialogAction.h"
 #include "Options/DisplaySettings.h"
 #include "Results/GraphData.h"
 

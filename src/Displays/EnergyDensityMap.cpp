@@ -10,7 +10,7 @@
 #include "Options/OptionsEnergyByPosition.h"
 #include "Platform/ReplaceFile.h"
 #include "Results/EnergyMatrix.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "Results/Intensity2DGraph.h"
 #include "Results/IntensityScanSource.h"
 #include "Simulation/scan_point.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Models/ElementData.h"
 #include "Options/OptionsRuntime.h"
 #include "Results/electron_trajectory.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Options/TextExportOptions.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class ElementData;
 class OptionsRuntime;

@@ -6,8 +6,8 @@
 #include "Displays/TextExportOptionsFile.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/SettingsFolders.h"
-#include "Utilities.h"
-#include "quivex_error.h"
+#include "Base/Utilities.h"
+#include "Base/quivex_error.h"
 
 bool exportResultsTextFile(const std::string& settingsFolder, const TextExportOptionsEditor& editOptions,
                            simulation_& simulation, const std::string& path, const OptionsRuntime& runtime) {

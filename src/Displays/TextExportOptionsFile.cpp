@@ -4,9 +4,9 @@
 #include <iterator>
 #include <ostream>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Platform/ReplaceFile.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

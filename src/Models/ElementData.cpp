@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "Platform/Log.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "ClonePtr.h"
-#include "quivex_error.h"
+#include "Base/ClonePtr.h"
+#include "Base/quivex_error.h"
 
 class ElementData {
  public:

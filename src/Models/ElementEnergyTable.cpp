@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Platform/Log.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 ElementEnergyTable::ElementEnergyTable() { reset(); }
 

@@ -4,8 +4,8 @@
 
 #include "Models/ElementData.h"
 #include "Platform/Log.h"
-#include "Utilities.h"
-#include "quivex_error.h"
+#include "Base/Utilities.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "Platform/Log.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

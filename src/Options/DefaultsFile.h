@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class OptionsGroup;
 

@@ -1,6 +1,6 @@
 #include "Options/DisplaySettings.h"
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Options/DefaultsFile.h"
 
 namespace {

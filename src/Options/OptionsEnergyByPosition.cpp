@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 // 15 characters already: written without '%'.

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "Platform/ReplaceFile.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 void OptionsGroup::write(std::ostream&) const {}
 void OptionsGroup::read(std::istream&) {}

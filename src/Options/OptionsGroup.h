@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class OptionsGroup {
  public:

@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 constexpr char kBeginTag[] = "*INT_OPT_BEG";

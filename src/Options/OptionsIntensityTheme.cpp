@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 // int32 level and three doubles.

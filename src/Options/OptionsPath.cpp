@@ -4,9 +4,9 @@
 #include <ostream>
 #include <vector>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Platform/Log.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/Log.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 constexpr char kBeginTag[] = "*RT_OPT_BEG";

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "ValueRange.h"
-#include "quivex_error.h"
+#include "Base/ValueRange.h"
+#include "Base/quivex_error.h"
 
 class OptionsRuntime;
 class simulation_options;

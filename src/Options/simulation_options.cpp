@@ -1,6 +1,6 @@
 #include "Options/simulation_options.h"
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Options/DefaultsFile.h"
 
 simulation_options::simulation_options() {

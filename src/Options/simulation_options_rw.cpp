@@ -7,7 +7,7 @@
 
 #include "Options/OptionsRuntime.h"
 #include "Platform/Log.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

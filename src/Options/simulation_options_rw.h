@@ -6,7 +6,7 @@
 #include <iosfwd>
 
 #include "Options/simulation_options.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 struct simulation_options_rw {
   // Writes the current layout; always code 0.

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "ConsoleQuivexApp.h"
+#include "Program/ConsoleQuivexApp.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
 

@@ -19,14 +19,14 @@
 #include "Dialogs/wx/WxModalByHand.h"
 #include "Dialogs/wx/WxOpenDialogAction.h"
 #include "Displays/wx/WxTrajectoryDisplayBuilder.h"
-#include "MainFrameAction.h"
+#include "Application/MainFrameAction.h"
 #include "Platform/SettingsFolders.h"
 #include "Program/WinquivexArt.h"
 #include "Program/WinquivexDisplays.h"
 #include "Program/WinquivexFrame.h"
 #include "Program/WinquivexScript.h"
-#include "QuivexCommands.h"
-#include "QuivexMainFrame.h"
+#include "Application/QuivexCommands.h"
+#include "Application/QuivexMainFrame.h"
 
 namespace {
 

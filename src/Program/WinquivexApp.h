@@ -8,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/weakref.h>
 
-#include "QuivexApp.h"
+#include "Application/QuivexApp.h"
 
 class WinquivexFrame;
 class WinquivexScript;

@@ -6,7 +6,7 @@
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
 
-#include "Displays/CommandPictures.h"
+#include "Application/CommandPictures.h"
 #include "Displays/wx/WxCanvas2D.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "Displays/Display_Graph.h"
 #include "Displays/Display_GraphAll.h"
 #include "Displays/IntensityImage.h"
-#include "Displays/ResultsView.h"
+#include "Application/ResultsView.h"
 #include "Displays/gl/Display_Energy_DensityGL.h"
 #include "Displays/gl/Display_IntensityGL.h"
-#include "QuivexMainFrame.h"
+#include "Application/QuivexMainFrame.h"
 #include "Results/Intensity2DGraph.h"
 #include "Simulation/simulation_.h"
 

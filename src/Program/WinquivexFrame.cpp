@@ -9,15 +9,15 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-#include "Displays/ResultsTree.h"
-#include "Displays/ResultsView.h"
+#include "Application/ResultsTree.h"
+#include "Application/ResultsView.h"
 #include "Displays/wx/WxResultsTreeControl.h"
 #include "Displays/wx/WxResultsViewWindow.h"
-#include "Displays/CommandPictures.h"
+#include "Application/CommandPictures.h"
 #include "Program/WinquivexArt.h"
-#include "QuivexCommands.h"
-#include "QuivexMainFrame.h"
-#include "StatusBarLayout.h"
+#include "Application/QuivexCommands.h"
+#include "Application/QuivexMainFrame.h"
+#include "Application/StatusBarLayout.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "Displays/wx/WxResultsTreeControl.h"
 #include "Program/WinquivexApp.h"
 #include "Program/WinquivexFrame.h"
-#include "QuivexCommands.h"
+#include "Application/QuivexCommands.h"
 #include "Simulation/SimulationState.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"

@@ -6,8 +6,8 @@
 
 #include "Models/IRandomNumberGenerator.h"
 #include "Options/OptionsADFSet.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "Options/simulation_options.h"
 #include "Sample/quivex_sample.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

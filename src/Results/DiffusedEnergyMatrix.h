@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Results/EnergyMatrix.h"
 
 class quivex_sample;

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "Options/simulation_options.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 EnergyMatrix::EnergyMatrix(const simulation_options& options, double x, double y, double z)
     : EnergyMatrix(options.distributions, x, y, z) {}

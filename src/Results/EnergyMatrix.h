@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Options/OptionsDistributions.h"
 #include "Results/VoxelArray.h"
 

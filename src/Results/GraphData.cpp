@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "Platform/ReplaceFile.h"
-#include "StreamUtils.h"
-#include "Utilities.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/Utilities.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 
 class GraphData {
  public:

@@ -10,7 +10,7 @@
 #include "Results/IntensityScanSource.h"
 #include "Simulation/ScanPointOwner.h"
 #include "Simulation/scan_point.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

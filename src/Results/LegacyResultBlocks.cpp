@@ -7,7 +7,7 @@
 #include "Results/ScanPointBlock.h"
 #include "Results/simulation_results.h"
 #include "Simulation/scan_point.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

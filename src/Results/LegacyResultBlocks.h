@@ -8,7 +8,7 @@
 
 #include <iosfwd>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class ADFDetector;
 class OptionsADFSet;

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 struct SimulationRunState {
   double beamEnergy = 0.0;            // keV

@@ -6,8 +6,8 @@
 
 #include "Options/simulation_options.h"
 #include "Simulation/scan_point.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

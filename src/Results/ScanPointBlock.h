@@ -6,7 +6,7 @@
 #include <iosfwd>
 
 #include "Results/scan_point_results.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class Region_Info;
 class quivex_sample;

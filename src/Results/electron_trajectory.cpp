@@ -7,7 +7,7 @@
 
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 constexpr int32_t kOldestTrajectoryVersion = 3010205;

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class Region_Info;
 class quivex_sample;

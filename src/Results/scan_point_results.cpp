@@ -5,7 +5,7 @@
 #include "Sample/quivex_sample.h"
 #include "Simulation/DiffusedCalculationRequest.h"
 #include "Simulation/ScanPointOwner.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

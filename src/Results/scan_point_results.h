@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Results/ADFDetector.h"
 #include "Results/DiffusedEnergyMatrix.h"
 #include "Results/EnergyMatrix.h"

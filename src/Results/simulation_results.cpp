@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "Options/simulation_options.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <functional>
 #include <iosfwd>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Results/DiffusedEnergyMatrix.h"
 #include "Results/EnergyMatrix.h"
 #include "Results/GraphData.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class quivex_sample;
 class simulation_options;

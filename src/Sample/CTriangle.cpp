@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "Sample/Vector3Stream.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 CTriangle::CTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2) : p0(p0), p1(p1), p2(p2) {
   computeNormal();

@@ -8,8 +8,8 @@
 
 #include "Platform/Log.h"
 #include "Sample/Vector3Stream.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Platform/Log.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Sample/ObjectIdTable.h"
 #include "Sample/Region_Composition.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class Region_Info : public Region_Composition {
  public:

@@ -11,8 +11,8 @@
 
 #include "Platform/Log.h"
 #include "Sample/Region_Composition.h"
-#include "StreamUtils.h"
-#include "Utilities.h"
+#include "Base/StreamUtils.h"
+#include "Base/Utilities.h"
 
 namespace {
 

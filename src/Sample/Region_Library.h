@@ -9,7 +9,7 @@
 
 #include "Options/OptionsGroup.h"
 #include "Sample/Region_LibraryEntry.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class Region_Composition;
 

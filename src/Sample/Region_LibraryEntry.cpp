@@ -4,7 +4,7 @@
 #include <locale>
 #include <ostream>
 
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "Platform/Log.h"
 #include "Sample/Triangulation.h"
-#include "StreamUtils.h"
-#include "ValueRange.h"
+#include "Base/StreamUtils.h"
+#include "Base/ValueRange.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iosfwd>
 
 #include "Sample/Vector3.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 inline void writeVector(std::ostream& out, const Vector3& v) {
   writeDouble(out, v.x);

@@ -9,7 +9,7 @@
 #include "Models/ElementEnergyTable.h"
 #include "Models/PhysicsData.h"
 #include "Options/OptionsPhysicModel.h"
-#include "ValueRange.h"
+#include "Base/ValueRange.h"
 
 namespace {
 

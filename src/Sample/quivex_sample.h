@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Sample/ObjectIdTable.h"
 #include "Sample/OctTree.h"
 #include "Sample/Region_Info.h"
 #include "Sample/Substrate.h"
 #include "SampleObjects/SampleObject.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class ElementEnergyTable;
 class OptionsPhysicModel;

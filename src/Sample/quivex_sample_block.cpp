@@ -6,7 +6,7 @@
 #include "Platform/Log.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/SampleObjectFactory.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

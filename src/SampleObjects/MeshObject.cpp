@@ -2,7 +2,7 @@
 
 #include <istream>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 MeshObject::MeshObject() {
   type = SampleObjectTypeMesh;

@@ -9,7 +9,7 @@
 #include "Platform/Log.h"
 #include "Sample/Region_Info.h"
 #include "SampleObjects/Quaternion.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

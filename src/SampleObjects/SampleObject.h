@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Options/TextExportOptions.h"
 #include "Sample/CTriangle.h"
 #include "Sample/Vector3.h"

@@ -2,7 +2,7 @@
 // Intermediate base of the round shapes (sphere, cone, cylinder, rounded box): a
 // radius, two division counts, and placement from their own triangles.
 #include "SampleObjects/SampleObject.h"
-#include "ValueRange.h"
+#include "Base/ValueRange.h"
 
 class SampleObjectSpheric : public SampleObject {
  public:

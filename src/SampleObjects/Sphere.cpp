@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "SampleObjects/Quaternion.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <istream>
 
 #include "SampleObjects/Quaternion.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Options/OptionsMicroscope.h"
 #include "Results/GraphData.h"
 #include "Script/PolynomialFit.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

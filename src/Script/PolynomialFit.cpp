@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace ublas = boost::numeric::ublas;
 

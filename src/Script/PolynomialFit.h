@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 // Error 12 for a profile too short for the point an analysis needs.
 inline quivex_error profileTooShort(std::size_t size, long long index) {

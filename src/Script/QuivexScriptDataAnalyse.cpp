@@ -7,7 +7,7 @@
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/SimulationEntry.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vector<SimulationEntry>& entries,
                  const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui) {

@@ -21,7 +21,7 @@
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

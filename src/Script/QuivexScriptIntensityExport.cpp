@@ -9,7 +9,7 @@
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/SimulationEntry.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 void appendProfileAnalysisBlock(const std::string& path, const std::string& simName,
                                 const IntensityProfileAnalysis& record) {

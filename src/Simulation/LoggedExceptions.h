@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/Log.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 template <class F>
 bool runLoggingExceptions(const std::string& what, F&& f) {

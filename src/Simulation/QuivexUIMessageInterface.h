@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Simulation/SimulationStatus.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 // Flag values of passMsg.
 enum PassMsgFlags : int {

@@ -12,8 +12,8 @@
 
 #include "Platform/Log.h"
 #include "Simulation/QuivexUIMessageInterface.h"
-#include "Utilities.h"
-#include "quivex_error.h"
+#include "Base/Utilities.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 SwapManager::SwapManager()
     : swapInQueue(&wakeFlag, &mutex),

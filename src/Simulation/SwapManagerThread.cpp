@@ -10,7 +10,7 @@
 #include "Platform/Log.h"
 #include "Simulation/LoggedExceptions.h"
 #include "Simulation/ThreadableItem.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <ostream>
 
 #include "Simulation/SwappableItemStructAny.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 template <class T>
 class SwappableItemStruct : public SwappableItemStructAny {

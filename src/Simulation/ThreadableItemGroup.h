@@ -21,7 +21,7 @@
 #include <boost/any.hpp>
 
 #include "Platform/Log.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 template <class Wrapper>
 class ThreadableItemGroup {

@@ -15,7 +15,7 @@
 #include "Results/electron_trajectory.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/ElectronTransport.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 TrajectoryContext::TrajectoryContext() : vacuum(vacuumRegion()) {}
 

@@ -8,7 +8,7 @@
 
 #include <boost/any.hpp>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Models/ElementData.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsPath.h"
@@ -27,8 +27,8 @@
 #include "Simulation/ThreadableItemInterfaceCreator.h"
 #include "Simulation/ThreadableItemManaged.h"
 #include "Simulation/simulation_.h"
-#include "StreamUtils.h"
-#include "Utilities.h"
+#include "Base/StreamUtils.h"
+#include "Base/Utilities.h"
 
 namespace {
 

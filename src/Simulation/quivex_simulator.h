@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class OptionsRuntime;
 class QuivexUIMessageInterface;

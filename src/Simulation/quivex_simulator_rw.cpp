@@ -15,7 +15,7 @@
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

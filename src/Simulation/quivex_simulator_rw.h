@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Simulation/ScanPosition.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class Region_Info;
 class SimulationFactory;

@@ -7,7 +7,7 @@
 #include "Results/ScanPointBlock.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/scan_point.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

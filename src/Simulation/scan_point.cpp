@@ -7,8 +7,8 @@
 #include "Sample/quivex_sample.h"
 #include "Simulation/DiffusedCalculationRequest.h"
 #include "Simulation/ScanPointOwner.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 scan_point::scan_point(double x, double y, double z, ScanPointOwner* owner) : owner(owner) {
   position[0] = x;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Options/simulation_options.h"
 #include "Results/simulation_results.h"
 #include "Sample/quivex_sample.h"
@@ -19,7 +19,7 @@
 #include "Simulation/ScanPointOwner.h"
 #include "Simulation/ScanPosition.h"
 #include "Simulation/SimulationState.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 class OptionsRuntime;
 class QuivexUIMessageInterface;

@@ -5,7 +5,7 @@
 
 #include "Simulation/ScanPointCopy.h"
 #include "Simulation/SwapHolder.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "Displays/QuivexSectionView.h"
 #include "Displays/QuivexView.h"
 #include "Displays/SectionItem.h"
-#include "MainFrameAction.h"
-#include "OpenDialogAction.h"
+#include "Application/MainFrameAction.h"
+#include "Application/OpenDialogAction.h"
 #include "Options/DisplaySettings.h"
-#include "QuivexApp.h"
-#include "QuivexMainFrame.h"
+#include "Application/QuivexApp.h"
+#include "Application/QuivexMainFrame.h"
 #include "Simulation/quivex_simulator.h"
-#include "StatusBarTexts.h"
+#include "Application/StatusBarTexts.h"
 
 class FakeMainView : public QuivexView {
  public:

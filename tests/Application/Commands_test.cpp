@@ -1,6 +1,6 @@
 // The command table, the enable model and the dispatcher.
 
-#include "QuivexCommands.h"
+#include "Application/QuivexCommands.h"
 
 #include <gtest/gtest.h>
 

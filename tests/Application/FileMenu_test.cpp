@@ -1,6 +1,6 @@
 // The File menu against real files: opening by extension, closing, the save paths.
 
-#include "FileMenuAction.h"
+#include "Application/FileMenuAction.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/scan_point.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 #include "support/TempDir.h"
 
 using namespace apptest;

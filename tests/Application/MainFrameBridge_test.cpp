@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "ApplicationTestSupport.h"
-#include "QuivexAppCommand.h"
+#include "Application/QuivexAppCommand.h"
 
 using namespace apptest;
 

@@ -1,7 +1,7 @@
 // The settings commands: what an accepted dialog changes at once, and the changes
 // notice they announce.
 
-#include "OptionsMenuAction.h"
+#include "Application/OptionsMenuAction.h"
 
 #include <gtest/gtest.h>
 

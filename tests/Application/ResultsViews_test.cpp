@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ApplicationTestSupport.h"
-#include "Displays/ResultsTree.h"
-#include "Displays/ResultsView.h"
+#include "Application/ResultsTree.h"
+#include "Application/ResultsView.h"
 #include "Simulation/SwapHolder.h"
 #include "Simulation/SwapTestTypes.h"
 

@@ -7,12 +7,12 @@
 #include <future>
 
 #include "ApplicationTestSupport.h"
-#include "Constants.h"
-#include "DoNotAskFile.h"
+#include "Base/Constants.h"
+#include "Application/DoNotAskFile.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsRuntime.h"
 #include "Platform/SettingsFolders.h"
-#include "QuivexCommands.h"
+#include "Application/QuivexCommands.h"
 #include "Simulation/SimulationLauncherThread.h"
 #include "support/TempDir.h"
 

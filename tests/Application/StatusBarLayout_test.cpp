@@ -1,4 +1,4 @@
-#include "StatusBarLayout.h"
+#include "Application/StatusBarLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StatusBarTexts.h"
+#include "Application/StatusBarTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationTestSupport.h"
-#include "QuivexCommands.h"
-#include "Utilities.h"
+#include "Application/QuivexCommands.h"
+#include "Base/Utilities.h"
 #include "support/TempDir.h"
 
 using namespace apptest;

@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "ApplicationTestSupport.h"
-#include "QuivexCommands.h"
-#include "Utilities.h"
+#include "Application/QuivexCommands.h"
+#include "Base/Utilities.h"
 #include "support/TempDir.h"
 
 using namespace apptest;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

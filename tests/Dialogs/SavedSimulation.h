@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Application/ApplicationTestSupport.h"
-#include "QuivexCommands.h"
+#include "Application/QuivexCommands.h"
 
 namespace dlgtest {
 

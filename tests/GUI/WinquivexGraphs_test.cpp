@@ -12,11 +12,11 @@
 #include <wx/artprov.h>
 #include <wx/image.h>
 
-#include "Displays/CommandPictures.h"
+#include "Application/CommandPictures.h"
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
 #include "Program/WinquivexArt.h"
-#include "QuivexCommands.h"
+#include "Application/QuivexCommands.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
 #include "Simulation/SimulationFactory.h"

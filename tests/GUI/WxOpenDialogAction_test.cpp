@@ -22,7 +22,7 @@
 #include "Dialogs/wx/WxOpenDialogAction.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 #include "Displays/QuivexSectionView.h"
-#include "QuivexCommands.h"
+#include "Application/QuivexCommands.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"
 

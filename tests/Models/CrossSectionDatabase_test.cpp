@@ -14,8 +14,8 @@
 #include "Models/CrossSections/CrossSectionInfo.h"
 #include "Models/ElementData.h"
 #include "Models/TabulatedInterpolation.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
 

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 TEST(CrossSectionInfo, RecordRoundTripsInItsByteLayout) {
   CrossSectionInfo record;

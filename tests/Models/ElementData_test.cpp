@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/CapturedLog.h"
 
 namespace {

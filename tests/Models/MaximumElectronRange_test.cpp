@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Sample/Region_Info.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "Models/CrossSections/CrossSectionInfo.h"
 #include "Models/ElementData.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include "Options/OptionsEnergyByPosition.h"
 #include "Options/OptionsTestSupport.h"
 #include "Options/OptionsXRay.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

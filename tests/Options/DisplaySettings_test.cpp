@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsTestSupport.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

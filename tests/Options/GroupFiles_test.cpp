@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsMicroscope.h"
 #include "Options/OptionsPhysicModel.h"

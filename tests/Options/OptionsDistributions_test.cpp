@@ -6,7 +6,7 @@
 
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsTestSupport.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

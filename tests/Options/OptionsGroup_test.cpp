@@ -5,8 +5,8 @@
 #include <istream>
 #include <ostream>
 
-#include "StreamUtils.h"
-#include "Utilities.h"
+#include "Base/StreamUtils.h"
+#include "Base/Utilities.h"
 #include "support/TempDir.h"
 
 namespace {

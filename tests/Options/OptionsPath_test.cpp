@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Options/OptionsTestSupport.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 #include "support/CapturedLog.h"
 
 TEST(OptionsPath, ResetValuesAndLog) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Options/OptionsTestSupport.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 

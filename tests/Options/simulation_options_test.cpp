@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsRuntime.h"
 #include "Options/OptionsTestSupport.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsRuntime.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 

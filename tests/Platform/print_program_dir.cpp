@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "Platform/Log.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 int main() {
   QUIVEX_LOG(3, "started");

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ConsoleQuivexApp.h"
+#include "Program/ConsoleQuivexApp.h"
 #include "support/TestProgramDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();

@@ -13,8 +13,8 @@
 #include "Models/BufferedRandomNumberGenerator.h"
 #include "Models/IRandomNumberGenerator.h"
 #include "Options/OptionsADFSet.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 #include "support/BlockBuilder.h"
 
 namespace {

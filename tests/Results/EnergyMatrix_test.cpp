@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "ClonePtr.h"
+#include "Base/ClonePtr.h"
 #include "Options/OptionsDistributions.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

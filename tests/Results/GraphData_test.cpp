@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 #include "support/BlockBuilder.h"
 #include "support/TempDir.h"
 

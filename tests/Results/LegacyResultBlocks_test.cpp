@@ -9,7 +9,7 @@
 #include "Results/ScanPointBlock.h"
 #include "Results/simulation_results.h"
 #include "Simulation/scan_point.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/BlockBuilder.h"
 #include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Simulation/scan_point.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/BlockBuilder.h"
 #include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"

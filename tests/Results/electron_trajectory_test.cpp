@@ -8,8 +8,8 @@
 
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

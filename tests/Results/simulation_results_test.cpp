@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "Results/RuntimeStateBlock.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/BlockBuilder.h"
 #include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Sample/RayKernels.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 namespace {
 // Stand-ins for two regions: only their addresses matter here.

@@ -11,8 +11,8 @@
 
 #include "Platform/Log.h"
 #include "Sample/TestScenes.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 #include "support/CapturedLog.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Sample/Region_Composition.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/CapturedLog.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "Sample/Region_Info.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 #include "support/CapturedLog.h"
 
 namespace {

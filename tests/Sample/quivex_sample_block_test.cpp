@@ -10,7 +10,7 @@
 #include "SampleObjects/MeshObject.h"
 #include "SampleObjects/Sphere.h"
 #include "SampleObjects/TruncatedPyramid.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/BlockBuilder.h"
 #include "support/CapturedLog.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "SampleObjects/Box.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/CapturedLog.h"
 #include "support/TestProgramDir.h"
 

@@ -16,7 +16,7 @@
 #include "SampleObjects/RoundRec.h"
 #include "SampleObjects/Sphere.h"
 #include "SampleObjects/TruncatedPyramid.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/CapturedLog.h"
 
 namespace {

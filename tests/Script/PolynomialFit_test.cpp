@@ -5,7 +5,7 @@
 #include <random>
 
 #include "Script/PolynomialFit.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-#include "Constants.h"
+#include "Base/Constants.h"
 #include "IntensityExportTestSupport.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsGraph.h"

@@ -6,7 +6,7 @@
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/QuivexScriptParser.h"
 #include "ScriptTestTables.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 #include "support/CapturedLog.h"
 
 using namespace script_test;

@@ -9,7 +9,7 @@
 #include "Results/RuntimeStateBlock.h"
 #include "Results/ScanPointBlock.h"
 #include "Simulation/SimulationFileTestSupport.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/BlockBuilder.h"
 
 namespace oldfiles {

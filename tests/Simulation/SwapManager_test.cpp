@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "SimulationTestSupport.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "SwapTestTypes.h"
 
 using simtest::eventually;

@@ -9,8 +9,8 @@
 #include "Simulation/SwapHolder.h"
 #include "Simulation/SwappableItemGroup.h"
 #include "Simulation/SwappableItemStruct.h"
-#include "StreamUtils.h"
-#include "quivex_error.h"
+#include "Base/StreamUtils.h"
+#include "Base/quivex_error.h"
 
 namespace simtest {
 

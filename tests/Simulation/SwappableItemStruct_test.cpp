@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "SwapTestTypes.h"
 
 using simtest::TestPayload;

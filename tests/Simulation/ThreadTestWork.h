@@ -11,7 +11,7 @@
 #include "Simulation/IExecutable.h"
 #include "Simulation/ThreadableItemInterface.h"
 #include "SimulationTestSupport.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace simtest {
 

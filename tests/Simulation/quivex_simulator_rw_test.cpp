@@ -13,7 +13,7 @@
 #include "Results/ScanPointBlock.h"
 #include "Simulation/OlderSimulationFiles.h"
 #include "Simulation/SimulationFileTestSupport.h"
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/BlockBuilder.h"
 #include "support/CapturedLog.h"
 #include "support/ErrorCode.h"

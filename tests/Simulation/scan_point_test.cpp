@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 #include "support/ErrorCode.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"

@@ -17,7 +17,7 @@
 
 #include "HartreeFockFormFactors.h"
 #include "PartialWaveTestSupport.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 using namespace partial_wave;
 using namespace partial_wave_test;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 class BlockBuilder {
  public:

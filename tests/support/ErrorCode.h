@@ -1,7 +1,7 @@
 #pragma once
 // The code of the quivex_error a call throws; 0 when it throws none.
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 template <typename F>
 int errorCode(F&& f) {

@@ -8,7 +8,7 @@
 
 #include "MottTestData.h"
 #include "MottRecordConverter.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 #include "support/TempDir.h"
 
 namespace {

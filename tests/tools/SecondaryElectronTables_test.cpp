@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "Sample/OctTree.h"
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
-#include "Utilities.h"
-#include "quivex_error.h"
+#include "Base/Utilities.h"
+#include "Base/quivex_error.h"
 
 namespace bulk {
 

@@ -31,8 +31,8 @@
 #include "Sample/quivex_sample.h"
 #include "Simulation/ElectronTransport.h"
 #include "Simulation/TrajectoryContext.h"
-#include "Utilities.h"
-#include "quivex_error.h"
+#include "Base/Utilities.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

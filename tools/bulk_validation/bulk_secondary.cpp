@@ -35,7 +35,7 @@
 #include "Results/electron_trajectory.h"
 #include "Simulation/ElectronTransport.h"
 #include "Simulation/TrajectoryContext.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "Simulation/ThreadableItemInterfaceCreator.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_.h"
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "Utilities.h"
-#include "quivex_error.h"
+#include "Base/Utilities.h"
+#include "Base/quivex_error.h"
 
 const std::array<double, CzyzewskiTable::kEnergyCount>& CzyzewskiTable::energies_eV() {
   static const std::array<double, kEnergyCount> grid = {

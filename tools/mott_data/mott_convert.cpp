@@ -11,7 +11,7 @@
 
 #include "CzyzewskiTable.h"
 #include "MottRecordConverter.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

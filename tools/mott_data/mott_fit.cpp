@@ -13,7 +13,7 @@
 
 #include "CzyzewskiTable.h"
 #include "MottPartialFit.h"
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Utilities.h"
+#include "Base/Utilities.h"
 
 namespace {
 

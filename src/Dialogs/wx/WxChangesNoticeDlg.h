@@ -2,7 +2,7 @@
 // The notice shown after a settings dialog changed a simulation's options: OK, or
 // "Restart Now", with a box to stop it from showing again.
 
-#include "OpenDialogAction.h"
+#include "Application/OpenDialogAction.h"
 
 class wxWindow;
 

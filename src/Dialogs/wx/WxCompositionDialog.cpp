@@ -11,8 +11,8 @@
 #include <wx/textctrl.h>
 
 #include "Dialogs/wx/WxFileDialogs.h"
-#include "QuivexCommands.h"
-#include "quivex_error.h"
+#include "Application/QuivexCommands.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "Dialogs/wx/WxMicroscopeDialog.h"
 #include "Dialogs/wx/WxRunOptionsDialogs.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
-#include "Displays/ResultsTree.h"
-#include "Displays/ResultsView.h"
-#include "OptionsMenuAction.h"
+#include "Application/ResultsTree.h"
+#include "Application/ResultsView.h"
+#include "Application/OptionsMenuAction.h"
 #include "Simulation/simulation_.h"
-#include "StatusBarTexts.h"
-#include "Utilities.h"
+#include "Application/StatusBarTexts.h"
+#include "Base/Utilities.h"
 
 void WxOpenDialogAction::attachFrameWindow(wxWindow* frameWindow, wxStatusBar* statusBar) {
   if (!frameWindow) {

@@ -2,7 +2,7 @@
 // The dialog opener of the wx program: file dialogs, message boxes, the status bar,
 // the two views, the settings and sample dialogs and the changes notice.
 
-#include "OpenDialogAction.h"
+#include "Application/OpenDialogAction.h"
 
 class ResultsView;
 class WxDisplayToolDlg;

@@ -1,7 +1,7 @@
 #pragma once
 #include <exception>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 template <class F>
 void reportingErrors(SampleDialogHost& host, F&& handler) {

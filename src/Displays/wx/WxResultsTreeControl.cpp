@@ -4,10 +4,10 @@
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 
-#include "FileMenuAction.h"
-#include "OpenDialogAction.h"
-#include "QuivexMainFrame.h"
-#include "quivex_error.h"
+#include "Application/FileMenuAction.h"
+#include "Application/OpenDialogAction.h"
+#include "Application/QuivexMainFrame.h"
+#include "Base/quivex_error.h"
 
 namespace {
 

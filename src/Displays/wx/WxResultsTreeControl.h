@@ -4,7 +4,7 @@
 
 #include <wx/treectrl.h>
 
-#include "Displays/ResultsTree.h"
+#include "Application/ResultsTree.h"
 
 class QuivexMainFrame;
 

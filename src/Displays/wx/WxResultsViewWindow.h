@@ -9,7 +9,7 @@
 #include <wx/panel.h>
 
 #include "Displays/GLSurface.h"
-#include "Displays/ResultsView.h"
+#include "Application/ResultsView.h"
 
 class WxViewGLCanvas;
 

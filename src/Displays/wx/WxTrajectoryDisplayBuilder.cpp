@@ -5,11 +5,11 @@
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 #include "Displays/ResultsTextExportCommand.h"
-#include "Displays/ResultsView.h"
+#include "Application/ResultsView.h"
 #include "Displays/gl/Display_Trajectories.h"
 #include "Simulation/quivex_simulator.h"
-#include "Utilities.h"
-#include "quivex_error.h"
+#include "Base/Utilities.h"
+#include "Base/quivex_error.h"
 
 void registerTrajectoryDisplay(quivex_simulator* simulator) {
   setDisplayBuilder(DisplayClass::Trajectories, [simulator](DisplayBuildRequest& r) -> std::unique_ptr<Display> {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "quivex_error.h"
+#include "Base/quivex_error.h"
 
 CrossSectionDatabase::CrossSectionDatabase() {
   for (auto& slot : elements_) slot.store(nullptr, std::memory_order_relaxed);

@@ -11,8 +11,8 @@
 #include "Models/CrossSections/CrossSectionInfo.h"
 #include "Models/ElementData.h"
 #include "Platform/Log.h"
-#include "StreamUtils.h"
-#include "Utilities.h"
+#include "Base/StreamUtils.h"
+#include "Base/Utilities.h"
 
 namespace {
 

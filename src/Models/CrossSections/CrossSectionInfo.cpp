@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "StreamUtils.h"
+#include "Base/StreamUtils.h"
 
 void CrossSectionInfo::read(std::istream& in) {
   int32_t version = 0;

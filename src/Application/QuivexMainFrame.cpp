@@ -1,0 +1,373 @@
+#include "Application/QuivexMainFrame.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Base/Constants.h"
+#include "Application/DoNotAskFile.h"
+#include "Displays/QuivexSectionView.h"
+#include "Displays/QuivexView.h"
+#include "Application/MainFrameAction.h"
+#include "Application/OpenDialogAction.h"
+#include "Platform/Log.h"
+#include "Platform/SettingsFolders.h"
+#include "Application/QuivexApp.h"
+#include "Application/QuivexAppCommand.h"
+#include "Application/QuivexUIMessageInternalAccessor.h"
+#include "Simulation/SimulationLauncherThread.h"
+#include "Simulation/quivex_simulator.h"
+#include "Simulation/simulation_.h"
+#include "Simulation/simulation_impl.h"
+#include "Application/StatusBarTexts.h"
+#include "Base/Utilities.h"
+
+QuivexMainFrame::QuivexMainFrame(OpenDialogAction* opener, QuivexApp* application, MainFrameAction* frameAction)
+    : requests_(&wake_, &queueMutex_),
+      guiThread_(std::this_thread::get_id()),
+      application_(application),
+      accessor_(std::make_unique<QuivexUIMessageInternalAccessor>(this)),
+      opener_(opener),
+      frameAction_(frameAction),
+      fileMenu_(this, opener),
+      optionsMenu_(this, opener) {
+  mainView_ = opener_->createMainView(this);
+  sectionView_ = opener_->createSectionView(this);
+  settingsDirectory_ = getSettingsDirectory();
+  doNotAskPath_ = joinPath(settingsDirectory_, kDoNotAskFileName);
+  doNotAskFlags_ = readDoNotAskFlags(Platform::settingsFileToRead(kDoNotAskFileName), 0);
+  viewRefresh_.connect([this](int flags) { onViewMessage(flags); });
+  // Settings are written on the GUI thread (dialogs, the changes notice); the user
+  // hears once that they will not outlive the program.
+  Platform::setSettingsWriteFailureHandler([this](const std::string& path) {
+    if (opener_) opener_->showMessage(settingsNotSavedText(path), "Settings not saved");
+  });
+}
+
+QuivexMainFrame::~QuivexMainFrame() {
+  Platform::setSettingsWriteFailureHandler(nullptr);
+  // Whatever is still queued is dropped: a waiting caller owns its command and is let
+  // go, the others are freed. Later messages are refused.
+  QuivexAppCommand* command = nullptr;
+  EventFlag* waiter = nullptr;
+  while (requests_.pop(command, waiter)) {
+    if (waiter)
+      waiter->set();
+    else
+      delete command;
+  }
+  requests_.close();
+  opener_.reset();
+  frameAction_.reset();
+  accessor_.reset();
+  delete sectionView_;
+  delete mainView_;
+}
+
+// ---------------------------------------------------------------- the bridge
+
+void QuivexMainFrame::push(QuivexAppCommand* command, bool wait) {
+  requests_.push(command, wait, [this] {
+    if (application_) application_->wakeUIThread();
+  });
+}
+
+void QuivexMainFrame::updateStatusBar(const SimulationStatus& status) {
+  if (onGuiThread())
+    accessor_->updateStatusBar(status);
+  else
+    push(new QuivexAppCommandUpdateStatusBar(status), false);
+}
+
+bool QuivexMainFrame::askUserYesNo(const std::string& text, const std::string& caption) {
+  if (onGuiThread()) return accessor_->askUserYesNo(text, caption);
+  auto* command = new QuivexAppCommandAskUserYesNo(text, caption);
+  push(command, true);
+  const bool answer = command->answer();
+  delete command;
+  return answer;
+}
+
+int QuivexMainFrame::report_error(const quivex_error& error) {
+  if (onGuiThread()) return accessor_->report_error(error);
+  auto* command = new QuivexAppCommandReportError(error);
+  push(command, true);
+  const int answer = command->answer();
+  delete command;
+  return answer;
+}
+
+void QuivexMainFrame::tellUser(const std::string& text, const std::string& caption) {
+  if (onGuiThread())
+    accessor_->tellUser(text, caption);
+  else
+    push(new QuivexAppCommandTellUser(text, caption), false);
+}
+
+void QuivexMainFrame::passMsg(int flags) {
+  if (onGuiThread())
+    accessor_->passMsg(flags);
+  else
+    push(new QuivexAppCommandPassMsg(flags), false);
+}
+
+bool QuivexMainFrame::runOneQueuedCommand() {
+  QuivexAppCommand* command = nullptr;
+  EventFlag* waiter = nullptr;
+  if (!requests_.pop(command, waiter)) return false;
+  try {
+    command->execute(accessor_.get());
+  } catch (const std::exception& error) {
+    // The idle handler is no place to end the program; the waiting caller gets the
+    // command's unset answer.
+    QUIVEX_LOG(1, std::string("A queued message failed: ") + error.what());
+  } catch (...) {
+    QUIVEX_LOG(1, "A queued message failed");
+  }
+  if (waiter) waiter->set();
+  return true;
+}
+
+void QuivexMainFrame::runQueuedCommands() {
+  while (runOneQueuedCommand()) {
+  }
+}
+
+// ---------------------------------------------------------------- views and titles
+
+void QuivexMainFrame::onViewMessage(int flags) {
+  if (flags & PassMsgStateChanged) {
+    if (quivex_simulator* engine = simulator()) {
+      sectionView_->buildTree(engine);
+      if (!selectedItem_) selectLastRun();
+      mainView_->updateDisplay();
+    }
+  }
+  if (flags & PassMsgRedraw) mainView_->updateDisplay();
+}
+
+int QuivexMainFrame::askTemporaryDirectoryQuestion() {
+  const std::string text =
+      "Temporary directory aldready exist, this could be because of another instance of quivex using it. If you "
+      "are using another instance of quivex, choose Yes and another directory will be used. Else the temporary "
+      "directory is probably there because of a crash so the data are unusable, so choose No and data will be "
+      "deleted\n\nDo you want use another temporary directory?";
+  return opener_->askYesNo(text, "Temporary directory aldready exist") ? 32 : 33;
+}
+
+void QuivexMainFrame::setSelectedItem(SectionItem* item) {
+  const simulation_* before = selectedItem_ ? selectedItem_->simulation : nullptr;
+  selectedItem_ = item;
+  simulation_* shown = item ? item->simulation : nullptr;
+  if (!opener_ || shown == before) return;
+  opener_->closeEnergyByPositionOptions();
+  // A running simulation's figures come from the launcher at its next cycle.
+  if (shown && shown->getState() != SimulationRunning)
+    opener_->updateStatusBar(statusToShow(*shown, lastRunStatus_));
+}
+
+std::vector<simulation_*> QuivexMainFrame::getDisplayedSimulations() const {
+  if (!selectedItem_ || !selectedItem_->simulation) return {};
+  return {selectedItem_->simulation};
+}
+
+namespace {
+
+// The displayed simulation's name in the title: a leading "*" while it holds work not
+// saved, as desktop programs mark it.
+std::string titleName(const simulation_& simulation) {
+  return (simulation.data().hasUnsavedWork() ? "*" : "") + simulation.getFileName();
+}
+
+}  // namespace
+
+void QuivexMainFrame::setWindowTitle(const std::string& text) {
+  const std::vector<simulation_*> displayed = getDisplayedSimulations();
+  if (displayed.empty()) return;
+  application_->setTitle(progressTitle(titleName(*displayed.front()), text));
+}
+
+void QuivexMainFrame::setFileNameTitle() {
+  const std::vector<simulation_*> displayed = getDisplayedSimulations();
+  if (displayed.empty()) return;
+  application_->setTitle(titleName(*displayed.front()));
+}
+
+void QuivexMainFrame::markUnsavedWork(const std::vector<simulation_*>& simulations) {
+  for (simulation_* simulation : simulations) simulation->data().setUnsavedWork(true);
+  setFileNameTitle();
+}
+
+void QuivexMainFrame::markSaved(const std::vector<simulation_*>& simulations) {
+  for (simulation_* simulation : simulations) simulation->data().setUnsavedWork(false);
+  setFileNameTitle();
+}
+
+bool QuivexMainFrame::askToSaveChanges(const std::vector<simulation_*>& simulations) {
+  for (simulation_* simulation : simulations) {
+    if (!simulation->data().hasUnsavedWork()) continue;
+    std::string name = std::filesystem::path(simulation->getFileName()).filename().string();
+    if (name.empty()) name = FileTypeConstants::kUntitled;
+    const QuestionAnswer answer =
+        opener_->askYesNoCancel("Save changes to " + name + "?", FileTypeConstants::kApplicationTitle);
+    if (answer == QuestionAnswer::Cancel) return false;
+    if (answer == QuestionAnswer::No) continue;
+    // What is saved is what the run reached when the user answered.
+    const SimulationState state = simulation->getState();
+    if (state == SimulationRunning || state == SimulationPaused) stopSimulation(simulation);
+    if (!fileMenu_.saveSimulation(simulation)) return false;
+  }
+  return true;
+}
+
+bool QuivexMainFrame::askToSaveAllChanges() {
+  quivex_simulator* engine = simulator();
+  if (!engine) return true;
+  return askToSaveChanges(std::vector<simulation_*>(engine->simulations.begin(), engine->simulations.end()));
+}
+
+ScanPointLock QuivexMainFrame::lockSelectedScanPoint() {
+  if (!selectedItem_ || !selectedItem_->simulation) return ScanPointLock();
+  try {
+    // The node's point, read back from its swap file if it was swapped out.
+    if (selectedItem_->scanPoint.point) return selectedItem_->scanPoint.lock();
+    // Scan points are swappable in the GUI; a simulation keeping them in memory needs
+    // no lock.
+    auto* simulation = dynamic_cast<SwappingSimulation*>(selectedItem_->simulation);
+    if (!simulation || simulation->container().empty()) return ScanPointLock();
+    auto& points = simulation->container();
+    return points.lock(points.begin().item());
+  } catch (const quivex_error&) {
+    // A swap file that cannot be read back: the point's displays stay blank.
+    return ScanPointLock();
+  }
+}
+
+quivex_simulator* QuivexMainFrame::simulator() const { return application_ ? application_->simulator() : nullptr; }
+
+// ---------------------------------------------------------------- simulation control
+
+bool QuivexMainFrame::checkBeforeRun(const std::vector<simulation_*>& simulations) {
+  quivex_simulator* engine = simulator();
+  for (simulation_* simulation : simulations) {
+    if (simulation->getState() == SimulationRunning) continue;
+    const quivex_error refused =
+        simulation->data().checkDefinedValues(engine ? &engine->runtimeOptions() : nullptr);
+    if (refused.code != ErrorNone) {
+      // The text the engine's own refusal of the run shows.
+      opener_->showMessage(getErrorMessage(quivex_error(ErrorGeneric, refused.detail)), "Error running simulation!");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QuivexMainFrame::selectLastRun() {
+  quivex_simulator* engine = simulator();
+  if (!lastRun_ || !engine) return false;
+  if (std::find(engine->simulations.begin(), engine->simulations.end(), lastRun_) == engine->simulations.end()) {
+    lastRun_ = nullptr;
+    return false;
+  }
+  sectionView_->selectSimulationItem(lastRun_);
+  return true;
+}
+
+void QuivexMainFrame::startSimulation() {
+  // Taken now: clearing the tree below forgets the selection.
+  const std::vector<simulation_*> simulations = getDisplayedSimulations();
+  bool anyPaused = false;
+  for (simulation_* simulation : simulations)
+    if (simulation->getState() == SimulationPaused) anyPaused = true;
+  if (anyPaused) {
+    if (opener_->askYesNo("Do you wish to resume this simulation?", "Resume Option")) resumeSimulations();
+    return;
+  }
+  // A refused run must leave the results, the tree and the display as they were.
+  if (!checkBeforeRun(simulations)) return;
+  for (simulation_* simulation : simulations)
+    if (simulation->getFileName().empty())
+      simulation->setFileName(std::string(FileTypeConstants::kUntitled) + FileTypeConstants::kQvxExtension);
+
+  setFileNameTitle();
+  mainView_->clearDisplay();
+  sectionView_->clearTree();
+  setSelectedItem(nullptr);
+  opener_->closeEnergyByPositionOptions();
+
+  quivex_simulator* engine = simulator();
+  for (simulation_* simulation : simulations) {
+    if (!engine || simulation->getState() == SimulationRunning) continue;
+    // A finished run may still sit in the launcher for a cycle; its work handles must
+    // go before the scan points they point at.
+    if (engine->launcher().isLaunched(simulation)) engine->stopSimulation(simulation);
+    resetForNewRun(*simulation);
+    simulation->applyDefinedSettings();
+    // The results in memory are gone from here on, whatever the launch gives.
+    simulation->data().setUnsavedWork(true);
+    const quivex_error result = engine->runSimulation(simulation);
+    if (result.code != ErrorNone) {
+      opener_->showMessage(getErrorMessage(result), "Error running simulation!");
+      break;
+    }
+  }
+  if (!engine) return;
+  sectionView_->buildTree(engine);
+  // The run stays in view: Pause, Stop and the progress in the title need it shown.
+  if (!simulations.empty()) lastRun_ = simulations.front();
+  if (selectLastRun()) setFileNameTitle();
+}
+
+void QuivexMainFrame::resumeSimulations() {
+  for (simulation_* simulation : getDisplayedSimulations()) {
+    std::lock_guard<std::recursive_mutex> lock(simulation->data().recordMutex());
+    if (simulation->getState() == SimulationPaused) simulation->setState(SimulationRunning);
+  }
+}
+
+void QuivexMainFrame::pauseSimulations() {
+  for (simulation_* simulation : getDisplayedSimulations()) {
+    std::lock_guard<std::recursive_mutex> lock(simulation->data().recordMutex());
+    if (simulation->getState() == SimulationRunning) simulation->setState(SimulationPaused);
+  }
+}
+
+void QuivexMainFrame::stopSimulation(simulation_* simulation) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(simulation->data().recordMutex());
+    simulation->setState(SimulationStopRequested);
+  }
+  if (quivex_simulator* engine = simulator()) engine->stopSimulation(simulation);
+}
+
+void QuivexMainFrame::stopSimulations() {
+  for (simulation_* simulation : getDisplayedSimulations()) stopSimulation(simulation);
+}
+
+bool QuivexMainFrame::isSimulationRunning() {
+  for (simulation_* simulation : getDisplayedSimulations()) {
+    if (simulation->getState() == SimulationRunning) {
+      opener_->showMessage("Option not available while simulation is running!", "Simulation Notice!");
+      return true;
+    }
+  }
+  return false;
+}
+
+void QuivexMainFrame::onOptionsChanged() {
+  markUnsavedWork(getDisplayedSimulations());
+  if (doNotAskFlags_ & kDoNotAskChangesNotice) return;
+  if (wizardMode_ != 0 && wizardMode_ != 3) return;
+  const ChangesNoticeResult notice = opener_->showChangesNotice();
+  if (notice.doNotTellAgain) {
+    doNotAskFlags_ |= kDoNotAskChangesNotice;
+    doNotAskPath_ = Platform::settingsFileToWrite(kDoNotAskFileName);
+    if (!writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_)) Platform::reportSettingsWriteFailure(doNotAskPath_);
+  }
+  if (notice.answer == ChangesNoticeResult::RestartNow) {
+    // Checked before the stop: a refused restart leaves a run going and a finished
+    // one finished.
+    if (!checkBeforeRun(getDisplayedSimulations())) return;
+    stopSimulations();
+    startSimulation();
+  }
+}

@@ -1,0 +1,27 @@
+#include "Application/QuivexUIMessageInternalAccessor.h"
+
+#include "Application/OpenDialogAction.h"
+#include "Application/QuivexMainFrame.h"
+#include "Application/StatusBarTexts.h"
+
+void QuivexUIMessageInternalAccessor::updateStatusBar(const SimulationStatus& status) {
+  frame_->noteRunStatus(status);
+  frame_->setWindowTitle(progressText(status.progress));
+  frame_->dialogOpener().updateStatusBar(status);
+}
+
+bool QuivexUIMessageInternalAccessor::askUserYesNo(const std::string& text, const std::string& caption) {
+  return frame_->dialogOpener().askYesNo(text, caption);
+}
+
+int QuivexUIMessageInternalAccessor::report_error(const quivex_error& error) {
+  if (error.code == ErrorTemporaryDirectoryInUse) return frame_->askTemporaryDirectoryQuestion();
+  frame_->dialogOpener().showMessage(getErrorMessage(error), "Error");
+  return 0;
+}
+
+void QuivexUIMessageInternalAccessor::tellUser(const std::string& text, const std::string& caption) {
+  frame_->dialogOpener().showMessage(text, caption);
+}
+
+void QuivexUIMessageInternalAccessor::passMsg(int flags) { frame_->viewRefreshSignal()(flags); }

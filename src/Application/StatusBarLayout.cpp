@@ -1,0 +1,22 @@
+#include "Application/StatusBarLayout.h"
+
+#include <algorithm>
+#include <numeric>
+
+std::vector<int> statusPaneWidths(int totalWidth, const std::vector<int>& wanted) {
+  std::vector<int> widths{0};
+  widths.insert(widths.end(), wanted.begin(), wanted.end());
+  const int fixed = std::accumulate(wanted.begin(), wanted.end(), 0);
+  const int promptRoom = std::min(kPromptRoom, static_cast<int>(totalWidth * kPromptShare));
+  widths[0] = std::max(totalWidth - fixed, promptRoom);
+  int deficit = fixed - (totalWidth - widths[0]);
+  if (deficit <= 0 || wanted.empty()) return widths;
+  int& last = widths.back();
+  const int fromLast = std::min(deficit, std::max(0, last - kLastPaneLeast));
+  last -= fromLast;
+  deficit -= fromLast;
+  const int others = fixed - wanted.back();
+  for (std::size_t pane = 1; pane + 1 < widths.size() && deficit > 0 && others > 0; ++pane)
+    widths[pane] = std::max(1, widths[pane] - static_cast<int>((1.0 * deficit * wanted[pane - 1] + others - 1) / others));
+  return widths;
+}

@@ -1,0 +1,51 @@
+#include "Base/ValueRange.h"
+
+#include <cmath>
+#include <sstream>
+
+bool ValueRange::contains(double value) const {
+  if (!std::isfinite(value)) return false;
+  if (lowestIncluded ? value < lowest : value <= lowest) return false;
+  if (highestIncluded ? value > highest : value >= highest) return false;
+  return true;
+}
+
+namespace {
+
+std::string withUnit(double value, const char* unit) {
+  std::string text = formatValue(value);
+  if (*unit) text += std::string(" ") + unit;
+  return text;
+}
+
+}  // namespace
+
+std::string ValueRange::describe() const {
+  const bool bounded = std::isfinite(lowest);
+  const bool capped = std::isfinite(highest);
+  if (bounded && capped) {
+    const std::string low = formatValue(lowest);
+    const std::string high = withUnit(highest, unit);
+    if (lowestIncluded && highestIncluded) return low + " to " + high;
+    if (!lowestIncluded && highestIncluded) return "above " + low + " up to " + high;
+    if (lowestIncluded) return "from " + low + ", below " + high;
+    return "above " + low + ", below " + high;
+  }
+  if (bounded) return lowestIncluded ? withUnit(lowest, unit) + " or more" : "above " + withUnit(lowest, unit);
+  if (capped) return highestIncluded ? withUnit(highest, unit) + " or less" : "below " + withUnit(highest, unit);
+  return "any finite number";
+}
+
+std::string formatValue(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  std::ostringstream text;
+  text.precision(10);
+  text << value;
+  return text.str();
+}
+
+std::string invalidValueText(const std::string& subject, double value, const ValueRange& range) {
+  if (!std::isfinite(value)) return "Invalid " + subject + ": not a finite number";
+  return "Invalid " + subject + ": " + withUnit(value, range.unit) + " (allowed " + range.describe() + ")";
+}

@@ -1,0 +1,37 @@
+#include "Base/quivex_error.h"
+
+std::string getErrorMessage(const quivex_error& error) {
+  const auto withDetail = [&](const char* plain, const char* prefix) {
+    return error.detail.empty() ? std::string(plain) : std::string(prefix) + error.detail;
+  };
+  switch (error.code) {
+    case ErrorNone: return "Module returned successfuly.";
+    case ErrorGeneric: return withDetail("Generic failure.", "Generic failure\n");
+    case ErrorMemoryAllocation:
+      return "Memory allocation failed: there is not enough memory on your system.";
+    case ErrorFileOpen:
+      return withDetail("Impossible to open the requested file.", "Impossible to open the requested file.\n");
+    case ErrorFileRead:
+      return withDetail("Error when trying to read from a file.", "Error when trying to read from a file.\n");
+    case ErrorFileWrite:
+      return withDetail("Error when trying to write to a file.", "Error when trying to write to a file.\n");
+    case ErrorNoFileName: return "Impossible to open file : no filename specified.";
+    case ErrorValidityCheckFailed: return "Error in the validity check; the simulation cannot continue.";
+    case ErrorValidityCheckConcerns:
+      return "There were concerns with the validity check, \t\t\t\t   but the simulation can continue.";
+    case ErrorFileVersion: return "File version not supported for sample module.";
+    case ErrorInvalidStream: return "The stream is invalid.";
+    case ErrorTagNotFound:
+      return error.detail.empty() ? std::string("The simulation file seemed valid, but a tag was not found!")
+                                  : error.detail;
+    case ErrorExecutableNotFound:
+      return withDetail("Quivex executable not found.", "Quivex executable not found.\n");
+    case ErrorIndexOutOfRange:
+      return withDetail("An index is outside the range of the data.", "An index is outside the range of the data: ");
+    case ErrorTemporaryDirectoryInUse:
+      return "The temporary folder is not empty: another running program may be using it, or an earlier run "
+             "left files there.";
+    default:
+      return "There is no error message handling this error type :" + std::to_string(error.code) + ".";
+  }
+}

@@ -1,0 +1,138 @@
+#include "Program/ConsoleQuivexApp.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "Platform/Log.h"
+#include "Platform/Platform.h"
+#include "Options/OptionsRuntime.h"
+#include "Platform/WorkingSetLimit.h"
+#include "Script/QuivexScriptExecuter.h"
+#include "Script/QuivexScriptParser.h"
+#include "Simulation/quivex_simulator.h"
+
+namespace {
+
+constexpr std::uint64_t kMaximumWorkingSet = 2000000000;  // bytes
+constexpr unsigned kWaitPollMs = 100;
+
+// The standard streams are shared by every thread of the process.
+std::mutex& consoleStreamMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void writeLocked(std::ostream& stream, const std::string& text) {
+  std::lock_guard<std::mutex> lock(consoleStreamMutex());
+  stream << text << std::flush;
+}
+
+// The mutex is held only for the read, so the launcher is never kept waiting.
+int launchedCount(quivex_simulator& simulator) {
+  std::lock_guard<std::recursive_mutex> lock(simulator.launcherMutex());
+  return simulator.getLaunchedSimulationCount();
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The script text up to the first NUL, with the '\r' of every CRLF removed so
+// that scripts written on either platform read alike (also in the rest of a
+// syntax message). False when the file cannot be read.
+bool readScriptText(const std::string& path, std::string& text) {
+  if (path.empty() || isFolder(path)) return false;
+  std::ifstream in(path);
+  if (!in.is_open()) return false;
+  text.clear();
+  for (std::istreambuf_iterator<char> it(in), end; it != end && *it != '\0'; ++it) {
+    if (*it == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
+    text += *it;
+  }
+  return !in.bad();
+}
+
+}  // namespace
+
+ConsoleQuivexApp::ConsoleQuivexApp(bool swapScanPoints) {
+  simulator_ = std::make_unique<quivex_simulator>(this, swapScanPoints);
+  parser_ = std::make_unique<QuivexScriptParser>(std::make_unique<QuivexScriptExecuter>(simulator_.get()),
+                                                 consoleScriptNameTables(), std::cout, std::cerr);
+
+  unsigned processors = std::thread::hardware_concurrency();
+  if (processors == 0) processors = 1;
+  QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::ConsoleQuivexApp", 3,
+                "Number of processors: " + std::to_string(processors));
+  // Only ever lowered: a maximum below the processor count is the user's choice.
+  if (static_cast<int>(processors) < simulator_->runtimeOptions().maxThreads)
+    simulator_->setMaxNbOfThread(static_cast<int>(processors));
+}
+
+ConsoleQuivexApp::~ConsoleQuivexApp() {
+  if (simulator_) {
+    while (launchedCount(*simulator_) != 0) Platform::sleepMilliseconds(kWaitPollMs);
+  }
+  parser_.reset();
+  simulator_.reset();
+}
+
+void ConsoleQuivexApp::updateStatusBar(const SimulationStatus&) {}
+
+bool ConsoleQuivexApp::askUserYesNo(const std::string&, const std::string&) { return true; }
+
+int ConsoleQuivexApp::report_error(const quivex_error& error) {
+  const std::string text = getErrorMessage(error);
+  writeLocked(std::cerr, text + "\n");
+  QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::report_error", 1, text);
+  return error.code;
+}
+
+void ConsoleQuivexApp::tellUser(const std::string& text, const std::string& caption) {
+  writeLocked(std::cout, caption + "\n\t" + text + "\n");
+}
+
+void ConsoleQuivexApp::passMsg(int) {}
+
+int ConsoleQuivexApp::parse_cmd_line(int argc, char** argv) {
+  if (argc < 2 || !argv[1]) return 0;
+  const std::string path = argv[1];
+  std::string text;
+  if (!readScriptText(path, text)) {
+    const std::string message = "cannot open script file \"" + path + "\"";
+    writeLocked(std::cerr, message + "\n");
+    QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::parse_cmd_line", 1, message);
+    return 1;
+  }
+  try {
+    return parser_->parse(text) ? 0 : 1;
+  } catch (const quivex_error& error) {
+    const std::string message = getErrorMessage(error);
+    writeLocked(std::cout, message);
+    QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::parse_cmd_line", 1, message);
+  } catch (const std::exception& error) {
+    const std::string message = std::string("the script was abandoned: ") + error.what();
+    writeLocked(std::cerr, message + "\n");
+    QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::parse_cmd_line", 1, message);
+  }
+  return 1;
+}
+
+void ConsoleQuivexApp::setMemorySizeLimit() {
+  const auto fail = [](const std::string& text) {
+    writeLocked(std::cout, text + "\n\n");
+    QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::setMemorySizeLimit", 2, text);
+  };
+  Platform::WorkingSetLimits limits;
+  if (!Platform::getWorkingSetLimits(limits)) {
+    fail("error getting max working set, working set parameter unchanged");
+    return;
+  }
+  limits.maximum = kMaximumWorkingSet;
+  if (!Platform::setWorkingSetLimits(limits, true)) fail("error setting max working set, working set unchanged");
+}

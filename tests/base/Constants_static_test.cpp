@@ -1,7 +1,0 @@
-#include <string>
-
-#include "Constants.h"
-
-// A start-up initialiser in its own translation unit reading a shared constant.
-extern const std::string runtimeDefaultsSeenAtStartup;
-const std::string runtimeDefaultsSeenAtStartup = OptionDefaultsFiles::kRuntime;
