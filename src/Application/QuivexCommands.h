@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-class QuivexMainFrame;
+#include "Options/FeatureSwitches.h"
 
-// Build-time feature switches: the ADF sensor features are on, the advanced ones off.
-constexpr bool isAdfSensorEnabled() { return true; }
-constexpr bool isAdvancedModeEnabled() { return false; }
+class QuivexMainFrame;
 
 namespace CommandId {
 enum : int {

@@ -1,18 +1,19 @@
 #include "Displays/Display_Graph.h"
 
+#include <utility>
+
 #include "Displays/DisplayKind.h"
 #include "Displays/GraphDrawing.h"
 #include "Displays/IntensityCurveRange.h"
-#include "Application/OpenDialogAction.h"
 #include "Options/DisplaySettings.h"
 #include "Results/GraphData.h"
 
 Display_Graph::Display_Graph(int kind, DisplaySettings* settings, GraphData* data, int width, int height,
-                             OpenDialogAction* opener)
+                             ScalesDialog scalesDialog)
     : Display(kind, settings, width, height),
       data_(data),
       graphOptions_(&settings->graph),
-      opener_(opener) {}
+      scalesDialog_(std::move(scalesDialog)) {}
 
 void Display_Graph::draw(DrawTarget& target) {
   if (!target.canvas) return;
@@ -56,8 +57,8 @@ void Display_Graph::copyDataToClipboard(std::string& clipboardText) {
 }
 
 bool Display_Graph::editOptions() {
-  if (!data_ || !opener_) return false;
-  if (opener_->showUserDefinedScales(*graphOptions_, *data_) != 0) return false;
+  if (!data_ || !scalesDialog_) return false;
+  if (scalesDialog_(*graphOptions_, *data_) != 0) return false;
   followsData_ = false;
   return true;
 }

@@ -9,19 +9,23 @@
 // for the intensity curve, a change of what it shows (value kind, "Normalize data")
 // or of the intensity options' limits takes the curve back to those options.
 
+#include <functional>
+
 #include "Displays/Display.h"
 
 class GraphData;
-class OpenDialogAction;
 class OptionsGraph;
 
 class Display_Graph : public Display {
  public:
+  // The scales dialog ("User Defined Scales"): 0 when the user's limits were taken.
+  using ScalesDialog = std::function<int(OptionsGraph& graph, GraphData& data)>;
+
   // data is not owned and must outlive the display (a scan point's distribution, or
-  // the view's intensity curve). settings must not be null. opener runs the scales
-  // dialog; without one the options cannot be edited.
+  // the view's intensity curve). settings must not be null. scalesDialog runs the
+  // scales dialog; without one the options cannot be edited.
   Display_Graph(int kind, DisplaySettings* settings, GraphData* data, int width, int height,
-                OpenDialogAction* opener = nullptr);
+                ScalesDialog scalesDialog = nullptr);
 
   void draw(DrawTarget& target) override;
   void update() override;
@@ -59,7 +63,7 @@ class Display_Graph : public Display {
 
   GraphData* data_;
   OptionsGraph* graphOptions_;
-  OpenDialogAction* opener_;
+  ScalesDialog scalesDialog_;
   bool followsData_ = true;
   CurveSource fittedFor_;
 };

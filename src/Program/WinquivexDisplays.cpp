@@ -8,6 +8,7 @@
 #include "Application/ResultsView.h"
 #include "Displays/gl/Display_Energy_DensityGL.h"
 #include "Displays/gl/Display_IntensityGL.h"
+#include "Application/OpenDialogAction.h"
 #include "Application/QuivexMainFrame.h"
 #include "Results/Intensity2DGraph.h"
 #include "Simulation/simulation_.h"
@@ -17,11 +18,14 @@ namespace {
 std::unique_ptr<Display> buildGraph(DisplayBuildRequest& request, QuivexMainFrame& frame) {
   const int kind = request.choice.displayKind;
   OpenDialogAction* opener = &frame.dialogOpener();
+  const Display_Graph::ScalesDialog scales = [opener](OptionsGraph& graph, GraphData& data) {
+    return opener->showUserDefinedScales(graph, data);
+  };
   if (kind == DisplayKind::IntensityScans) {
     if (!request.simulation) return nullptr;
     auto curve = std::make_shared<Intensity2DGraph>(*request.settings, *request.simulation, &frame);
     auto display = std::make_unique<Display_Graph>(kind, request.settings, curve.get(), request.width,
-                                                   request.height, opener);
+                                                   request.height, scales);
     request.ownedData = curve;
     return display;
   }
@@ -34,7 +38,7 @@ std::unique_ptr<Display> buildGraph(DisplayBuildRequest& request, QuivexMainFram
     request.ownedData = lock;
   }
   return std::make_unique<Display_Graph>(kind, request.settings, distribution, request.width, request.height,
-                                         opener);
+                                         scales);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Application/ApplicationFakes.h"
 #include "Displays/DisplayKind.h"
 #include "Options/DisplaySettings.h"
 #include "Results/GraphData.h"
@@ -27,14 +26,16 @@ class CountingGraph : public GraphData {
   int builds = 0;
 };
 
-class ScalesOpener : public FakeOpener {
- public:
+// The scales dialog: sets the user's top to 99 and ends with answer.
+struct ScalesOpener {
   int answer = 0;
   GraphData* shown = nullptr;
-  int showUserDefinedScales(OptionsGraph& graph, GraphData& data) override {
-    graph.userMaximumY = 99;
-    shown = &data;
-    return answer;
+  Display_Graph::ScalesDialog dialog() {
+    return [this](OptionsGraph& graph, GraphData& data) {
+      graph.userMaximumY = 99;
+      shown = &data;
+      return answer;
+    };
   }
 };
 
@@ -100,7 +101,7 @@ TEST(Display_Graph, EditOptionsIsTrueOnlyWhenTheScalesDialogEndsWithOk) {
   for (int answer : {0, 1}) {
     ScalesOpener opener;
     opener.answer = answer;
-    Display_Graph graph(DisplayKind::ZMax, &settings, &data, 400, 300, &opener);
+    Display_Graph graph(DisplayKind::ZMax, &settings, &data, 400, 300, opener.dialog());
     EXPECT_EQ(graph.editOptions(), answer == 0);
     EXPECT_EQ(opener.shown, &data);
     EXPECT_EQ(settings.graph.userMaximumY, 99);  // the dialog edits the shared options
@@ -154,7 +155,7 @@ TEST(Display_Graph, IntensityCurveRangeFollowsItsData) {
   const OptionsGraph& g = settings.graph;
   LiveCurve curve({72, 320, 150});
   ScalesOpener opener;
-  Display_Graph graph(DisplayKind::IntensityScans, &settings, &curve, 400, 300, &opener);
+  Display_Graph graph(DisplayKind::IntensityScans, &settings, &curve, 400, 300, opener.dialog());
   graph.autoScale();
   EXPECT_EQ(g.userMinimumY, 0);
   EXPECT_EQ(g.userMaximumY, 320);
@@ -196,7 +197,7 @@ TEST(Display_Graph, DistributionKeepsTheUsersLimitsThroughUpdates) {
   DisplaySettings settings;
   LiveCurve curve({1, 4, 2});
   ScalesOpener opener;
-  Display_Graph graph(DisplayKind::ZMax, &settings, &curve, 400, 300, &opener);
+  Display_Graph graph(DisplayKind::ZMax, &settings, &curve, 400, 300, opener.dialog());
   graph.autoScale();
   curve.source = {1, 8, 2};
   graph.update();
