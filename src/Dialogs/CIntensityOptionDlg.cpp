@@ -1,6 +1,6 @@
 #include "Dialogs/CIntensityOptionDlg.h"
 
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
 

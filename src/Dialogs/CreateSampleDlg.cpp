@@ -11,7 +11,7 @@
 #include "Dialogs/SamplePreview.h"
 #include "Dialogs/ThreeDSImport.h"
 #include "Dialogs/FileDialogResult.h"
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 #include "SampleObjects/SampleObjectFactory.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/quivex_simulator.h"

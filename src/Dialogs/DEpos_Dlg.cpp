@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Options/OptionsDistributions.h"
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 #include "Sample/Region_Info.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/simulation_data.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 #include "Sample/quivex_sample.h"
 
 namespace {

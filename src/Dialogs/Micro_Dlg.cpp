@@ -5,7 +5,7 @@
 #include "Dialogs/ScanPointImport.h"
 #include "Options/ViewTransform.h"
 #include "Platform/Log.h"
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/simulation_.h"
 

@@ -1,6 +1,6 @@
 #include "Dialogs/Options_Dlg.h"
 
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 
 const std::vector<int> Options_Dlg::kKeepGroup{IdKeepNone, IdKeepAll, IdKeepDisplayed};
 const std::vector<int> Options_Dlg::kPriorityGroup{IdPriorityAboveNormal, IdPriorityNormal, IdPriorityBelowNormal,

@@ -1,6 +1,6 @@
 #include "Dialogs/Physic_Model_Select_Dlg.h"
 
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 
 namespace {
 

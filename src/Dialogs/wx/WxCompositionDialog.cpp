@@ -11,7 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "Dialogs/wx/WxFileDialogs.h"
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 #include "Base/quivex_error.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "Dialogs/wx/WxSampleToolbox.h"
 #include "Options/simulation_options.h"
-#include "Application/QuivexCommands.h"
+#include "Options/FeatureSwitches.h"
 
 namespace {
 
