@@ -18,7 +18,7 @@
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxModalByHand.h"
 #include "Dialogs/wx/WxOpenDialogAction.h"
-#include "Displays/wx/WxTrajectoryDisplayBuilder.h"
+#include "Program/WxTrajectoryDisplayBuilder.h"
 #include "Application/MainFrameAction.h"
 #include "Platform/SettingsFolders.h"
 #include "Program/WinquivexArt.h"

@@ -12,7 +12,7 @@
 #include "Application/ResultsTree.h"
 #include "Application/ResultsView.h"
 #include "Displays/wx/WxResultsTreeControl.h"
-#include "Displays/wx/WxResultsViewWindow.h"
+#include "Program/WxResultsViewWindow.h"
 #include "Application/CommandPictures.h"
 #include "Program/WinquivexArt.h"
 #include "Application/QuivexCommands.h"

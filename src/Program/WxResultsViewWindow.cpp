@@ -1,4 +1,4 @@
-#include "Displays/wx/WxResultsViewWindow.h"
+#include "Program/WxResultsViewWindow.h"
 
 #include <GL/gl.h>
 #include <wx/clipbrd.h>

@@ -1,4 +1,4 @@
-#include "Displays/wx/WxTrajectoryDisplayBuilder.h"
+#include "Program/WxTrajectoryDisplayBuilder.h"
 
 #include <wx/app.h>
 
