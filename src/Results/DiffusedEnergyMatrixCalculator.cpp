@@ -61,7 +61,9 @@ bool DiffusedEnergyMatrixCalculator::needsUpdate(const quivex_sample& sample, co
 
 bool DiffusedEnergyMatrixCalculator::startIfNeeded() {
   if (!needsUpdate(*sample_, *destination_, *energyOptions_)) return false;
-  if (item_->isRunning() || item_->isWaiting()) item_->stop(true);
+  // Waiting first: asked the other way round, a calculation leaving the queue for its
+  // thread between the two questions would be missed and left running.
+  if (item_->isWaiting() || item_->isRunning()) item_->stop(true);
   clearDestination();
   return item_->start(boost::any(0), -1) == 0;
 }

@@ -39,8 +39,11 @@ int WorkerPool::start(ThreadableItemInterfaceCreator& creator, int threads, cons
 }
 
 bool WorkerPool::isActive() {
+  // Waiting before running: a queued worker becomes a running one between the two
+  // questions, and asked the other way round it would be seen as neither (the launcher
+  // then failed the run's points as if no thread could be made).
   return std::any_of(workers_.begin(), workers_.end(),
-                     [](const auto& worker) { return worker->item->isRunning() || worker->item->isWaiting(); });
+                     [](const auto& worker) { return worker->item->isWaiting() || worker->item->isRunning(); });
 }
 
 std::size_t WorkerPool::untakenCount() const { return taskCount_ - std::min(next_.load(), taskCount_); }

@@ -16,6 +16,8 @@
 
 #include "Simulation/ScanPointDealing.h"
 #include "Simulation/ThreadManager.h"
+#include "Simulation/ThreadableItemInterface.h"
+#include "Simulation/ThreadableItemInterfaceCreator.h"
 #include "Simulation/ThreadableItemManaged.h"
 #include "Simulation/WorkerPool.h"
 #include "SimulationTestSupport.h"
@@ -199,6 +201,38 @@ TEST_F(PoolRun, WithoutThreadsNoTaskIsTakenAndThePoolIsIdle) {
   EXPECT_EQ(pool.untakenCount(), 10u);
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_TRUE(ran.empty());
+}
+
+// A worker queued for a free slot that the thread manager starts just after the pool
+// asked its first question: the pool must see it active whichever question came first.
+class StartedWhileAskedItem : public ThreadableItemInterface {
+ public:
+  int stop(bool) override { return -1; }
+  bool isStopRequested() override { return false; }
+  bool isRunning() override { return answerThenStart(running_); }
+  bool isWaiting() override { return answerThenStart(queued_); }
+  int start(const boost::any&, int) override { return 0; }
+  int run(const boost::any&) override { return 0; }
+  void setOnExit(std::function<void()>) override {}
+
+ private:
+  bool answerThenStart(const bool& state) {
+    const bool answer = state;
+    queued_ = false;
+    running_ = true;
+    return answer;
+  }
+  bool queued_ = true;
+  bool running_ = false;
+};
+
+TEST(PoolActivity, AWorkerStartedBetweenTheQuestionsIsStillActive) {
+  struct Creator : ThreadableItemInterfaceCreator {
+    ThreadableItemInterface* create(IExecutable*) override { return new StartedWhileAskedItem; }
+  } creator;
+  WorkerPool pool(1, [](std::size_t, const boost::any&, const std::function<bool()>&) {});
+  ASSERT_EQ(pool.start(creator, 1, 0), 1);
+  EXPECT_TRUE(pool.isActive());
 }
 
 TEST_F(PoolRun, DeletingThePoolStopsItsWorkersBetweenTasks) {
