@@ -59,7 +59,7 @@ const OctTreeNode* OctTreeNode::findLeafFrom(const Vector3& p) const {
 namespace {
 
 // Beyond any step the transport takes; stands for an exit not computed.
-constexpr double kExitBeyond = 1e300;
+constexpr double kExitBeyond = OctTreeNode::kBeyondStep;
 // No triangle is too far to test.
 constexpr double kNoReach = std::numeric_limits<double>::infinity();
 
@@ -76,8 +76,21 @@ double reachFor(const Vector3& D, double length) {
 // common part of rayStep and rayStepWithin, given the exit distance. A triangle
 // whose plane lies further than reach from P is not tested: along a D no longer than
 // 1.005 it cannot be met before 1.005 reach.
-int nearestCrossing(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, double exit, const CTriangle*& last,
-                    Vector3& Q, double& d, double reach = kNoReach) {
+// The nearest plane distance and largest normal component seen by a measuring query.
+struct PlaneProbe {
+  double nearest = std::numeric_limits<double>::infinity();
+  double largestNormal = 1.0;
+  // Written so that a NaN leaves no room.
+  void see(double planeDistance, const Vector3& normal) {
+    if (!(planeDistance >= nearest)) nearest = planeDistance;
+    const double n = std::fmax(std::fabs(normal.x), std::fmax(std::fabs(normal.y), std::fabs(normal.z)));
+    if (!(n <= largestNormal)) largestNormal = n;
+  }
+};
+
+template <bool kMeasure>
+int nearestCrossingOf(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, double exit, const CTriangle*& last,
+                      Vector3& Q, double& d, double reach, PlaneProbe* probe) {
   // The triangle just crossed is skipped by identity: the start point lies on it.
   const CTriangle* const skip = last;
   // With no exit ahead, any hit at all decides between a step of 1e-8 and none.
@@ -86,7 +99,9 @@ int nearestCrossing(const Vector3& P, const Vector3& D, const OctTreeNode* leaf,
   bool hit = false;
   for (const CTriangle* t : leaf->triangles) {
     if (t == skip) continue;
-    if (std::fabs(dot(P - t->p0, t->normal)) > reach) continue;
+    const double planeDistance = std::fabs(dot(P - t->p0, t->normal));
+    if (kMeasure) probe->see(planeDistance, t->normal);
+    if (planeDistance > reach) continue;
     const double distance = rayTriangleIntersect(t->p0, t->E1, t->E2, P, D);
     // Strictly nearer only: at equal distance the triangle earlier in the list wins.
     if (best > distance && distance > 0.0) {
@@ -116,6 +131,21 @@ int nearestCrossing(const Vector3& P, const Vector3& D, const OctTreeNode* leaf,
   return 1;
 }
 
+int nearestCrossing(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, double exit, const CTriangle*& last,
+                    Vector3& Q, double& d, double reach = kNoReach) {
+  return nearestCrossingOf<false>(P, D, leaf, exit, last, Q, d, reach, nullptr);
+}
+
+// Distance from P to the nearest face of leaf when P lies strictly inside, capped at
+// 1e9; -1 outside.
+double faceClearance(const Vector3& P, const OctTreeNode* leaf) {
+  if (!leaf->contains(P)) return -1.0;
+  const auto lesser = [](double a, double b) { return a < b ? a : b; };
+  return lesser(lesser(lesser(P.x - leaf->minCorner.x, leaf->maxCorner.x - P.x),
+                       lesser(P.y - leaf->minCorner.y, leaf->maxCorner.y - P.y)),
+                lesser(lesser(P.z - leaf->minCorner.z, leaf->maxCorner.z - P.z), 1e9));
+}
+
 }  // namespace
 
 int OctTreeNode::rayStep(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
@@ -129,14 +159,30 @@ int OctTreeNode::rayStepWithin(const Vector3& P, const Vector3& D, const OctTree
   // face divided by |D| (within 1e-5 of 1 for the transport's directions); the
   // margins cover that and the rounding of the slab divisions. The slab method also
   // caps its answer at 1e10.
-  if (leaf->contains(P)) {
-    const auto lesser = [](double a, double b) { return a < b ? a : b; };
-    const double m = lesser(lesser(lesser(P.x - leaf->minCorner.x, leaf->maxCorner.x - P.x),
-                                   lesser(P.y - leaf->minCorner.y, leaf->maxCorner.y - P.y)),
-                            lesser(lesser(P.z - leaf->minCorner.z, leaf->maxCorner.z - P.z), 1e9));
-    if (length < 0.99 * m && dot(D, D) < 1.01)
-      return nearestCrossing(P, D, leaf, kExitBeyond, last, Q, d, reachFor(D, length));
+  const double m = faceClearance(P, leaf);
+  if (m >= 0.0 && length < 0.99 * m && dot(D, D) < 1.01)
+    return nearestCrossing(P, D, leaf, kExitBeyond, last, Q, d, reachFor(D, length));
+  return nearestCrossing(P, D, leaf, rayBoxExitDistance(leaf->minCorner, leaf->maxCorner, P, D), last, Q, d,
+                         reachFor(D, length));
+}
+
+int OctTreeNode::rayStepMeasuring(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
+                                  Vector3& Q, double& d, double length, RayRoom& room) {
+  // The same branches as rayStepWithin; the room is measured where every triangle's
+  // plane distance is computed anyway.
+  const double m = faceClearance(P, leaf);
+  if (m >= 0.0 && length < 0.99 * m && dot(D, D) < 1.01) {
+    room.leaf = leaf;
+    room.skip = last;
+    room.origin = P;
+    PlaneProbe probe;
+    const int found = nearestCrossingOf<true>(P, D, leaf, kExitBeyond, last, Q, d, reachFor(D, length), &probe);
+    const double planes = probe.nearest / probe.largestNormal;
+    room.room = planes < m ? planes : m;
+    if (!(room.room >= 0.0)) room.leaf = nullptr;
+    return found;
   }
+  room.leaf = nullptr;
   return nearestCrossing(P, D, leaf, rayBoxExitDistance(leaf->minCorner, leaf->maxCorner, P, D), last, Q, d,
                          reachFor(D, length));
 }

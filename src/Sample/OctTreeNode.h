@@ -3,6 +3,7 @@
 // them; the queries used by the transport keep all their state in the caller's
 // variables, so any number of threads may query one tree at once.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,33 @@ struct OctTreeSplitLimits {
   size_t nodeCount = 1;
   bool stoppedAtMinSize = false;
   bool stoppedAtBudget = false;
+};
+
+class OctTreeNode;
+
+// What a transport query measured around its start point: the leaf and the skipped
+// triangle it held for, the point, and a distance within which neither a face of the
+// leaf nor the plane of any other triangle of it lies (plane distances divided by the
+// largest normal component, at least 1). A step from a point close by, in the same
+// leaf with the same triangle skipped, that fits in what is left of it meets nothing,
+// which it sees at a glance.
+struct RayRoom {
+  const OctTreeNode* leaf = nullptr;  // none: nothing measured
+  const CTriangle* skip = nullptr;
+  Vector3 origin;
+  double room = 0.0;  // nm
+
+  // True when rayStepWithin(P, D, leaf, last, ..., length) would test no triangle and
+  // not compute the exit. The room shrinks by the L1 distance moved since the
+  // measurement, which bounds how far every face and plane can have come closer; the
+  // margins cover those of rayStepWithin (0.99 of the face distance, 1.01 of the
+  // length and 1e-6 nm for the planes) and the rounding of the distances.
+  bool clearFor(const Vector3& P, const Vector3& D, const OctTreeNode* from, const CTriangle* last,
+                double length) const {
+    if (from != leaf || last != skip) return false;
+    const double moved = std::fabs(P.x - origin.x) + std::fabs(P.y - origin.y) + std::fabs(P.z - origin.z);
+    return room - moved > 1.0102 * length + 2e-6 && dot(D, D) < 1.01;
+  }
 };
 
 class OctTreeNode {
@@ -82,6 +110,21 @@ class OctTreeNode {
   // nothing). Triangles whose planes lie surely beyond length are not tested.
   static int rayStepWithin(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
                            Vector3& Q, double& d, double length);
+  // The same answers, for a caller that keeps room from query to query: a step the
+  // room shows clear returns at once (1, d = kBeyondStep, last null); any other
+  // measures the room anew around P where it does not compute the exit, and forgets
+  // it otherwise.
+  static int rayStepWithin(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
+                           Vector3& Q, double& d, double length, RayRoom& room) {
+    if (room.clearFor(P, D, leaf, last, length)) {
+      last = nullptr;
+      d = kBeyondStep;
+      return 1;
+    }
+    return rayStepMeasuring(P, D, leaf, last, Q, d, length, room);
+  }
+  // The distance rayStepWithin answers for an exit it did not compute.
+  static constexpr double kBeyondStep = 1e300;
   // Pushes P by 1e-8 along D past the boundary it stopped on and moves leaf to the
   // leaf that holds the new point, searching up from leaf's parent only as needed.
   static void stepAndRelocate(Vector3& P, const Vector3& D, const OctTreeNode*& leaf);
@@ -109,4 +152,8 @@ class OctTreeNode {
   double halfSize = 0.0;  // valid after computeBounds
   int32_t depth = 0;
   int32_t isSplit = 0;
+
+ private:
+  static int rayStepMeasuring(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
+                              Vector3& Q, double& d, double length, RayRoom& room);
 };

@@ -145,7 +145,7 @@ trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergy
   const double s = current.segmentLength;
   // Only a crossing within s matters here: the leaf's exit is not computed when it
   // lies surely beyond.
-  const int found = OctTreeNode::rayStepWithin(start, direction, state.leaf, crossed, crossing, distance, s);
+  const int found = OctTreeNode::rayStepWithin(start, direction, state.leaf, crossed, crossing, distance, s, state.room);
 
   auto* next = new trajectory_collision();
   Vector3 position;

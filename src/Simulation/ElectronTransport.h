@@ -9,11 +9,10 @@
 // face crossed inside a region (the flight goes on), 3 any other full flight, and the
 // last point of an electron that left.
 
+#include "Sample/OctTreeNode.h"
 #include "Simulation/ScatteringEvents.h"
 
-class CTriangle;
 class IDepositedEnergySink;
-class OctTreeNode;
 class Region_Composition;
 class Region_Info;
 class TrajectoryContext;
@@ -43,6 +42,7 @@ struct TransportState {
   double elasticSum = 0.0;  // sum of sigma_i FWt_i / A_i of the region, nm^2 mol/g
   const Region_Info* floorRegion = nullptr;  // region whose energy floor is held
   double energyFloor = 0.0;                  // keV, 0 for none
+  RayRoom room;                              // around the last measured point of the leaf
 };
 
 // Moves the electron from its current point along its direction by the point's

@@ -272,3 +272,83 @@ TEST(OctTreeProperty, StepWithinALengthAgreesWithTheFullStep) {
     EXPECT_GT(aimed, 500) << scene.name;
   }
 }
+
+// Walks as the transport's: the room kept from step to step must give exactly the
+// answers of the step that keeps none, at every step, including flights sized to end
+// right at the edge of the room left and flights from just past a crossing.
+TEST(OctTreeProperty, StepWithKeptRoomAgreesWithTheStepWithout) {
+  for (const Scene& scene : makeScenes()) {
+    OctTree tree;
+    tree.build(21.0 * scenes::largestCoordinate(scene.triangles), scene.triangles);
+    prepare(tree);
+    const OctTreeNode& root = tree.root();
+    std::mt19937 gen(23);
+    std::uniform_real_distribution<double> near(-12.0, 12.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int answeredByRoom = 0, crossings = 0, atTheEdge = 0, aimed = 0;
+    for (int walk = 0; walk < 60; ++walk) {
+      Vector3 P(near(gen), near(gen), near(gen));
+      const OctTreeNode* leaf = root.findLeaf(P);
+      const CTriangle* last = nullptr;
+      RayRoom room;
+      for (int step = 0; step < 400 && insideRootInclusive(root, P); ++step) {
+        Vector3 D = randomDirection(gen);
+        if (step % 3 == 0) D = D * (1.0 + (unit(gen) - 0.5) * 1e-5);
+        double length = 0.3 * std::pow(10.0, -4.0 * unit(gen));
+        if (room.leaf == leaf && room.skip == last && step % 4 == 0) {
+          // Ending within a thousandth of where the room left stops answering.
+          const double moved =
+              std::fabs(P.x - room.origin.x) + std::fabs(P.y - room.origin.y) + std::fabs(P.z - room.origin.z);
+          const double edge = (room.room - moved - 2e-6) / 1.0102;
+          if (edge > 0.0) {
+            length = edge * (1.0 + (unit(gen) - 0.5) * 2e-3);
+            ++atTheEdge;
+          }
+        }
+        if (step % 4 == 1) {
+          // Straight at the nearest plane of the leaf, just far enough to reach it:
+          // the room must not answer for a flight that meets the triangle there.
+          const CTriangle* nearest = nullptr;
+          double distance = 0.0;
+          for (const CTriangle* t : leaf->triangles) {
+            const double h = std::fabs(dot(P - t->p0, t->normal));
+            if (t != last && (!nearest || h < distance)) nearest = t, distance = h;
+          }
+          if (nearest && distance > 1e-6) {
+            const Vector3 foot = P - nearest->normal * dot(P - nearest->p0, nearest->normal);
+            D = (foot - P) * (1.0 / distance);
+            length = distance * (1.0 + unit(gen) * 1e-3);
+            ++aimed;
+          }
+        }
+        const CTriangle* lastKept = last;
+        const CTriangle* lastBare = last;
+        Vector3 QKept, QBare;
+        double dKept = 0.0, dBare = 0.0;
+        if (room.clearFor(P, D, leaf, last, length)) ++answeredByRoom;
+        const int kept = OctTreeNode::rayStepWithin(P, D, leaf, lastKept, QKept, dKept, length, room);
+        const int bare = OctTreeNode::rayStepWithin(P, D, leaf, lastBare, QBare, dBare, length);
+        ASSERT_EQ(kept, bare) << scene.name << " walk " << walk << " step " << step;
+        const bool crosses = bare && length > dBare;
+        ASSERT_EQ(kept && length > dKept, crosses) << scene.name << " walk " << walk << " step " << step;
+        if (crosses) {
+          ++crossings;
+          ASSERT_EQ(dKept, dBare);
+          ASSERT_EQ(QKept, QBare);
+          ASSERT_EQ(lastKept, lastBare);
+          P = QBare;
+          OctTreeNode::stepAndRelocate(P, D, leaf);
+          last = lastBare;
+        } else {
+          P = P + D * length;
+          last = nullptr;
+          if (!bare) leaf = root.findLeaf(P);
+        }
+      }
+    }
+    EXPECT_GT(answeredByRoom, 2000) << scene.name;  // the shortcut was taken, not only measured
+    EXPECT_GT(crossings, 200) << scene.name;
+    EXPECT_GT(atTheEdge, 500) << scene.name;
+    EXPECT_GT(aimed, 500) << scene.name;
+  }
+}
