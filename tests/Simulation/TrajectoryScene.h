@@ -37,13 +37,25 @@ inline PhysicsData& physicsData() {
 }
 
 struct DepositTally final : IDepositedEnergySink {
-  void addDepositedEnergy(int32_t regionId, double energy) override { byRegion[regionId] += energy; }
+  // Steps come by the hundred in one region: the last region's entry is kept (a
+  // map's entries never move), so most deposits skip the look-up.
+  void addDepositedEnergy(int32_t regionId, double energy) override {
+    if (!lastEntry || regionId != lastRegion) {
+      lastEntry = &byRegion[regionId];
+      lastRegion = regionId;
+    }
+    *lastEntry += energy;
+  }
   double total() const {
     double sum = 0.0;
     for (const auto& entry : byRegion) sum += entry.second;
     return sum;
   }
   std::map<int32_t, double> byRegion;
+
+ private:
+  double* lastEntry = nullptr;
+  int32_t lastRegion = 0;
 };
 
 // A draw counter around a real generator.
