@@ -40,10 +40,7 @@ struct DepositTally final : IDepositedEnergySink {
   // Steps come by the hundred in one region: the last region's entry is kept (a
   // map's entries never move), so most deposits skip the look-up.
   void addDepositedEnergy(int32_t regionId, double energy) override {
-    if (!lastEntry || regionId != lastRegion) {
-      lastEntry = &byRegion[regionId];
-      lastRegion = regionId;
-    }
+    if (!lastEntry || regionId != lastRegion) moveTo(regionId);
     *lastEntry += energy;
   }
   double total() const {
@@ -54,6 +51,12 @@ struct DepositTally final : IDepositedEnergySink {
   std::map<int32_t, double> byRegion;
 
  private:
+  // Apart, so that the usual deposit saves no registers for the map's code.
+  __attribute__((noinline)) void moveTo(int32_t regionId) {
+    lastEntry = &byRegion[regionId];
+    lastRegion = regionId;
+  }
+
   double* lastEntry = nullptr;
   int32_t lastRegion = 0;
 };
