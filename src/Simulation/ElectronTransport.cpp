@@ -40,6 +40,97 @@ struct Extent {
   double* z;
 };
 
+bool inelasticRegion(const TrajectoryContext& context, const Region_Info& region) {
+  return context.generateSecondaryElectrons && region.plasmonEnergy > 0.0 && region.workFunction > 0.0;
+}
+
+// What holds for the whole stay in a region, taken in when the electron enters it.
+void enterRegion(const TrajectoryContext& context, const Region_Info& region, TransportState& state) {
+  state.floorRegion = &region;
+  state.material = !region.elements.empty();
+  state.inelastic = inelasticRegion(context, region);
+  computeEnergyLimits(context, region, state.minimumEnergy, state.secondaryEnergyLimit);
+  // Below its floor the region's loss model no longer slows the electron down: it
+  // is absorbed there as at any minimum energy instead of creeping on for ever.
+  state.energyFloor = context.energyFloor(region);
+  if (state.energyFloor > 0.0 && state.energyFloor > state.minimumEnergy) state.minimumEnergy = state.energyFloor;
+}
+
+// computeStepLength with the region's kind already known.
+inline double drawFlight(TrajectoryContext& context, const electron_trajectory& electron,
+                         const trajectory_collision& point, double secondaryEnergyLimit, bool inelastic, int& kind,
+                         double& elasticSum) {
+  const Region_Info& region = *point.region;
+  const double energy = point.energy;
+  const double elasticPath = computeMeanFreePath(context, region, energy, elasticSum);
+  double path = elasticPath;
+  double ionisationPath = 0.0;
+  double plasmonPath = 0.0;
+  if (inelastic) {
+    ionisationPath = computeIonisationMeanFreePath(context, region, energy, secondaryEnergyLimit);
+    plasmonPath = computePlasmonMeanFreePath(context, region, energy);
+    path = 1.0 / (1.0 / ionisationPath + 1.0 / elasticPath + 1.0 / plasmonPath);
+  }
+  // Some generators can return exactly 0; the flight stays finite without a redraw.
+  const double drawn = context.random().next();
+  const double r = drawn >= std::numeric_limits<double>::denorm_min() ? drawn : std::numeric_limits<double>::denorm_min();
+  const double s = -path * std::log(r);
+  kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;
+  return s;
+}
+
+// transportStep from current, the electron's last point, in a region with elements
+// or not.
+inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnergySink* deposits,
+                                     electron_trajectory& electron, trajectory_collision& current, bool material,
+                                     TransportState& state) {
+  const Vector3 start(current.x, current.y, current.z);
+  const Vector3 direction(electron.u, electron.v, electron.w);
+  const CTriangle* crossed = state.lastTriangle;
+  Vector3 crossing;
+  double distance = 0.0;
+  const double s = current.segmentLength;
+  // Only a crossing within s matters here: the leaf's exit is not computed when it
+  // lies surely beyond.
+  const int found = OctTreeNode::rayStepWithin(start, direction, state.leaf, crossed, crossing, distance, s, state.room);
+
+  auto* next = new trajectory_collision();
+  Vector3 position;
+  if (!found || !(s > distance)) {
+    position = start + direction * s;
+    next->region = material ? current.region : context.vacuum;
+    next->segmentLength = 0.0;
+    next->type = state.eventKind == EventElastic ? 0 : 3;
+    state.lastTriangle = nullptr;
+    // Only a start outside its leaf finds nothing; the leaf is found again then.
+    if (!found) state.leaf = context.tree->root().findLeaf(position);
+  } else {
+    position = crossing;
+    OctTreeNode::stepAndRelocate(position, direction, state.leaf);
+    next->segmentLength = s - distance;
+    current.segmentLength = distance;
+    if (crossed) {
+      next->type = 1;
+      next->region = crossed->regionEnteredFrom(start);
+      state.lastTriangle = crossed;
+      if (!hasElements(next->region)) next->region = context.vacuum;
+    } else {
+      next->type = 2;
+      next->region = material ? current.region : context.vacuum;
+      state.lastTriangle = nullptr;
+    }
+  }
+  next->x = position.x;
+  next->y = position.y;
+  next->z = position.z;
+
+  const double loss = -state.energyLossRate * current.segmentLength;
+  next->energy = current.energy - loss;
+  if (deposits && material) deposits->addDepositedEnergy(current.region->regionId, loss);
+  electron.collisions.push_back(next);
+  return next;
+}
+
 void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron_trajectory& electron,
             PendingSecondaries* pending, const Extent* extent) {
   const OctTreeNode& root = context.tree->root();
@@ -58,16 +149,10 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       break;
     }
     const Region_Info& region = *point->region;
-    const bool material = !region.elements.empty();
     state.eventKind = EventNone;
-    computeEnergyLimits(context, region, state.minimumEnergy, state.secondaryEnergyLimit);
-    // Below its floor the region's loss model no longer slows the electron down: it
-    // is absorbed there as at any minimum energy instead of creeping on for ever.
-    if (&region != state.floorRegion) {
-      state.floorRegion = &region;
-      state.energyFloor = context.energyFloor(region);
-    }
-    if (state.energyFloor > 0.0 && state.energyFloor > state.minimumEnergy) state.minimumEnergy = state.energyFloor;
+    // The limits, the floor and the kind of the region change only with the region.
+    if (&region != state.floorRegion) enterRegion(context, region, state);
+    const bool material = state.material;
 
     double s;
     if (!material) {
@@ -75,8 +160,8 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       s = TrajectoryContext::kVacuumSegmentLength;
     } else if (point->type != 2) {
       state.energyLossRate = energyLoss(context.energyLossModel, region, point->energy, context.residualEnergyLoss);
-      s = computeStepLength(context, electron, *point, state.minimumEnergy, state.secondaryEnergyLimit, state.eventKind,
-                            state.elasticSum);
+      s = drawFlight(context, electron, *point, state.secondaryEnergyLimit, state.inelastic, state.eventKind,
+                     state.elasticSum);
     } else {
       s = point->segmentLength;  // the rest of the flight cut at a cell face
     }
@@ -97,7 +182,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       if (extent) dropped.clear();
     }
 
-    point = transportStep(context, extent ? nullptr : deposits, electron, state);
+    point = advance(context, extent ? nullptr : deposits, electron, *point, material, state);
     firstStep = false;
     if (extent && hasElements(point->region)) {
       if (point->x > *extent->x) *extent->x = point->x;
@@ -137,51 +222,7 @@ void runExtentTrajectory(TrajectoryContext& context, electron_trajectory& electr
 trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergySink* deposits,
                                     electron_trajectory& electron, TransportState& state) {
   trajectory_collision& current = *electron.collisions.back();
-  const Vector3 start(current.x, current.y, current.z);
-  const Vector3 direction(electron.u, electron.v, electron.w);
-  const CTriangle* crossed = state.lastTriangle;
-  Vector3 crossing;
-  double distance = 0.0;
-  const double s = current.segmentLength;
-  // Only a crossing within s matters here: the leaf's exit is not computed when it
-  // lies surely beyond.
-  const int found = OctTreeNode::rayStepWithin(start, direction, state.leaf, crossed, crossing, distance, s, state.room);
-
-  auto* next = new trajectory_collision();
-  Vector3 position;
-  if (!found || !(s > distance)) {
-    position = start + direction * s;
-    next->region = current.region;
-    next->segmentLength = 0.0;
-    next->type = state.eventKind == EventElastic ? 0 : 3;
-    state.lastTriangle = nullptr;
-    // Only a start outside its leaf finds nothing; the leaf is found again then.
-    if (!found) state.leaf = context.tree->root().findLeaf(position);
-  } else {
-    position = crossing;
-    OctTreeNode::stepAndRelocate(position, direction, state.leaf);
-    next->segmentLength = s - distance;
-    current.segmentLength = distance;
-    if (crossed) {
-      next->type = 1;
-      next->region = crossed->regionEnteredFrom(start);
-      state.lastTriangle = crossed;
-    } else {
-      next->type = 2;
-      next->region = current.region;
-      state.lastTriangle = nullptr;
-    }
-  }
-  next->x = position.x;
-  next->y = position.y;
-  next->z = position.z;
-
-  const double loss = -state.energyLossRate * current.segmentLength;
-  next->energy = current.energy - loss;
-  if (deposits && hasElements(current.region)) deposits->addDepositedEnergy(current.region->regionId, loss);
-  if (!hasElements(next->region)) next->region = context.vacuum;
-  electron.collisions.push_back(next);
-  return next;
+  return advance(context, deposits, electron, current, hasElements(current.region), state);
 }
 
 void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& region, double& minimumEnergy,
@@ -273,24 +314,8 @@ double computeStepLength(TrajectoryContext& context, const electron_trajectory& 
                          const trajectory_collision& point, double minimumEnergy, double secondaryEnergyLimit,
                          int& kind, double& elasticSum) {
   (void)minimumEnergy;  // contained in the Esec guard: Emin <= Esec where it applies
-  const Region_Info& region = *point.region;
-  const double energy = point.energy;
-  const double elasticPath = computeMeanFreePath(context, region, energy, elasticSum);
-  const bool inelastic = context.generateSecondaryElectrons && region.plasmonEnergy > 0.0 && region.workFunction > 0.0;
-  double path = elasticPath;
-  double ionisationPath = 0.0;
-  double plasmonPath = 0.0;
-  if (inelastic) {
-    ionisationPath = computeIonisationMeanFreePath(context, region, energy, secondaryEnergyLimit);
-    plasmonPath = computePlasmonMeanFreePath(context, region, energy);
-    path = 1.0 / (1.0 / ionisationPath + 1.0 / elasticPath + 1.0 / plasmonPath);
-  }
-  // Some generators can return exactly 0; the flight stays finite without a redraw.
-  const double drawn = context.random().next();
-  const double r = drawn >= std::numeric_limits<double>::denorm_min() ? drawn : std::numeric_limits<double>::denorm_min();
-  const double s = -path * std::log(r);
-  kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;
-  return s;
+  return drawFlight(context, electron, point, secondaryEnergyLimit, inelasticRegion(context, *point.region), kind,
+                    elasticSum);
 }
 
 int chooseEventKind(TrajectoryContext& context, int order, double elasticPath, double ionisationPath,

@@ -40,8 +40,10 @@ struct TransportState {
   double energyLossRate = 0.0;              // dE/dS, keV/nm
   int eventKind = EventNone;
   double elasticSum = 0.0;  // sum of sigma_i FWt_i / A_i of the region, nm^2 mol/g
-  const Region_Info* floorRegion = nullptr;  // region whose energy floor is held
+  const Region_Info* floorRegion = nullptr;  // region whose limits, floor and kind are held
   double energyFloor = 0.0;                  // keV, 0 for none
+  bool material = false;                     // the region has elements
+  bool inelastic = false;                    // and makes secondary-electron events
   RayRoom room;                              // around the last measured point of the leaf
 };
 

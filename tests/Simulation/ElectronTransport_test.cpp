@@ -322,6 +322,64 @@ TEST_F(SecondaryElectronsTest, LowLimitsBelowTheSecondaryLimitKeepEveryPathFinit
   }
 }
 
+// A film that makes secondary electrons on a substrate of the same metal that does
+// not: each layer's event kinds and stopping energy hold exactly while the electron
+// is in it, however often it goes back and forth.
+TEST(ElectronTransport, EachLayerKeepsItsOwnEventKindsAndLimits) {
+  Scene scene;
+  Region_Info& film = scene.region(1, "Cu");
+  film.plasmonEnergy = 0.0193;
+  film.workFunction = 0.0045;
+  scene.region(2, "");
+  const Region_Info& substrate = scene.region(3, "Cu");
+  const double half = 20000.0, t = 10.0;
+  std::vector<CTriangle> list;
+  scenes::addQuad(list, {-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}, 1, 2);
+  scenes::addQuad(list, {-half, -half, t}, {half, -half, t}, {half, half, t}, {-half, half, t}, 3, 1);
+  scene.options.microscope.generateSecondaryElectrons = 1;
+  scene.options.physicModel.energyLossModel = EnergyLossJoyLuoLowney;
+  scene.build(list);
+  film.mollerInit = 0.74133974450775575;
+  TrajectoryContext& context = scene.configure();
+  const auto stopEnergy = [&](const Region_Info& region) {
+    double minimum = 0.0, secondary = 0.0;
+    computeEnergyLimits(context, region, minimum, secondary);
+    return std::max(minimum, context.energyFloor(region));
+  };
+  ASSERT_NE(stopEnergy(film), stopEnergy(substrate));
+  PendingSecondaries pending;
+  int inelasticFlights = 0, crossings = 0;
+  std::map<const Region_Info*, int> stops;
+  for (int n = 0; n < 40; ++n) {
+    auto electron = Scene::electronAt(Vector3(0, 0, -1), Vector3(0, 0, 1), 3.0);
+    runTrajectory(context, nullptr, *electron, &pending);
+    const auto& points = electron->collisions;
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+      // A full flight in material drawn as ionisation or plasmon starts in the film
+      // only (flights in vacuum end as type 3 too).
+      if (points[i]->type == 3 && hasElements(*points[i - 1])) {
+        ++inelasticFlights;
+        EXPECT_EQ(points[i - 1]->region, &film);
+      }
+      if (points[i]->region != points[i - 1]->region && hasElements(*points[i]) && hasElements(*points[i - 1]))
+        ++crossings;
+    }
+    const trajectory_collision& last = *points.back();
+    const trajectory_collision& before = *points[points.size() - 2];
+    if (electron->flags & TrajectoryBackscattered) continue;
+    // Stopped after a flight inside one layer: at that layer's own limit.
+    if (before.region == last.region && before.type != 1) {
+      EXPECT_NEAR(last.energy, stopEnergy(*last.region), 1e-12);
+      ++stops[last.region];
+    }
+  }
+  for (const auto& secondary : pending) EXPECT_EQ(secondary->collisions.front()->region, &film);
+  EXPECT_GT(inelasticFlights, 50);
+  EXPECT_GT(crossings, 40);
+  EXPECT_GT(stops[&film], 0);
+  EXPECT_GT(stops[&substrate], 0);
+}
+
 TEST_F(SecondaryElectronsTest, ElectronAboveTheMaximumOrderDrawsNoEventKind) {
   TrajectoryContext& context = scene_.configure();
   CountingGenerator& generator = useCountingGenerator(context, 5);
