@@ -3,6 +3,7 @@
 #include <istream>
 #include <new>
 #include <ostream>
+#include <type_traits>
 #include <utility>
 
 #include "Sample/Region_Info.h"
@@ -70,6 +71,28 @@ void trajectory_collision::operator delete(void* block, std::size_t size) noexce
   ::operator delete(block);
 }
 
+void trajectory_collision::deleteAll(trajectory_collision* const* points, std::size_t n) noexcept {
+  static_assert(std::is_trivially_destructible<trajectory_collision>::value, "points are released without a destructor");
+  std::size_t i = 0;
+  if (!recycled.closed && recycled.count < kMaxRecycledPoints) {
+    drain.armed = true;
+    // The same blocks in the same order as one delete after another would keep.
+    const std::size_t room = kMaxRecycledPoints - recycled.count;
+    RecycledBlock* head = recycled.head;
+    std::size_t kept = 0;
+    for (; i < n && kept < room; ++i) {
+      if (!points[i]) continue;
+      auto* block = reinterpret_cast<RecycledBlock*>(points[i]);
+      block->next = head;
+      head = block;
+      ++kept;
+    }
+    recycled.head = head;
+    recycled.count += kept;
+  }
+  for (; i < n; ++i) delete points[i];
+}
+
 void trajectory_collision::write(std::ostream& out) const {
   writeDouble(out, x);
   writeDouble(out, y);
@@ -128,7 +151,7 @@ electron_trajectory& electron_trajectory::operator=(electron_trajectory&& other)
 }
 
 void electron_trajectory::clearCollisions() {
-  for (trajectory_collision* c : collisions) delete c;
+  trajectory_collision::deleteAll(collisions.data(), collisions.size());
   collisions.clear();
 }
 

@@ -42,6 +42,8 @@ struct trajectory_collision {
   // instead of going back to the heap. A block may be freed on any thread.
   static void* operator new(std::size_t size);
   static void operator delete(void* block, std::size_t size) noexcept;
+  // Deletes the n points (nulls skipped) as delete would, in one pass.
+  static void deleteAll(trajectory_collision* const* points, std::size_t n) noexcept;
 };
 
 struct electron_trajectory {
