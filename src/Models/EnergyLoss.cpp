@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Models/ElementData.h"
-#include "Options/OptionsPhysicModel.h"
 #include "Sample/Region_Composition.h"
 
 namespace {
@@ -53,17 +52,4 @@ double energyLossJoyLuoLowney(const Region_Composition& region, double energy, d
   // it is kept as the model has always had it.
   if (region.workFunction + 1.0 - 10.0 > energy || loss > 0.0) return -residualEnergyLoss;
   return loss - residualEnergyLoss;
-}
-
-double energyLoss(int model, const Region_Composition& region, double energy, double residualEnergyLoss) {
-  switch (model) {
-    case EnergyLossJoyLuoLowney:
-      return energyLossJoyLuoLowney(region, energy, residualEnergyLoss);
-    case EnergyLossInterpolation:
-      return energyLossRelativistic(region, energy);
-    case EnergyLossBethe:
-      return energyLossBethe(region, energy);
-    default:
-      return energyLossJoyLuo(region, energy);
-  }
 }
