@@ -110,8 +110,9 @@ class OctTreeNode {
   // nothing). Triangles whose planes lie surely beyond length are not tested.
   static int rayStepWithin(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
                            Vector3& Q, double& d, double length);
-  // The same answers, for a caller that keeps room from query to query: a step the
-  // room shows clear returns at once (1, d = kBeyondStep, last null); any other
+  // The same answers, for a caller that keeps room from query to query, except that a
+  // step the room shows clear returns 2 at once (d = kBeyondStep, last null; P + D
+  // length then lies inside the leaf, more than 1e-6 from its faces); any other
   // measures the room anew around P where it does not compute the exit, and forgets
   // it otherwise.
   static int rayStepWithin(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
@@ -119,7 +120,7 @@ class OctTreeNode {
     if (room.clearFor(P, D, leaf, last, length)) {
       last = nullptr;
       d = kBeyondStep;
-      return 1;
+      return 2;
     }
     return rayStepMeasuring(P, D, leaf, last, Q, d, length, room);
   }

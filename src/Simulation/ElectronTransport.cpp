@@ -80,10 +80,11 @@ inline double drawFlight(TrajectoryContext& context, const electron_trajectory& 
 }
 
 // transportStep from current, the electron's last point, in a region with elements
-// or not.
+// or not; surelyInside tells that the new point lies well inside its leaf, hence
+// inside the tree's root cube.
 inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnergySink* deposits,
                                      electron_trajectory& electron, trajectory_collision& current, bool material,
-                                     TransportState& state) {
+                                     TransportState& state, bool& surelyInside) {
   const Vector3 start(current.x, current.y, current.z);
   const Vector3 direction(electron.u, electron.v, electron.w);
   const CTriangle* crossed = state.lastTriangle;
@@ -93,6 +94,7 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
   // Only a crossing within s matters here: the leaf's exit is not computed when it
   // lies surely beyond.
   const int found = OctTreeNode::rayStepWithin(start, direction, state.leaf, crossed, crossing, distance, s, state.room);
+  surelyInside = found == 2;
 
   auto* next = new trajectory_collision();
   Vector3 position;
@@ -182,7 +184,8 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       if (extent) dropped.clear();
     }
 
-    point = advance(context, extent ? nullptr : deposits, electron, *point, material, state);
+    bool surelyInside;
+    point = advance(context, extent ? nullptr : deposits, electron, *point, material, state, surelyInside);
     firstStep = false;
     if (extent && hasElements(point->region)) {
       if (point->x > *extent->x) *extent->x = point->x;
@@ -191,7 +194,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
     }
 
     if (point->energy <= state.minimumEnergy) break;
-    if (insideBox(root, *point)) {
+    if (surelyInside || insideBox(root, *point)) {
       electron.flags |= TrajectoryInsideBox;
       continue;
     }
@@ -222,7 +225,8 @@ void runExtentTrajectory(TrajectoryContext& context, electron_trajectory& electr
 trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergySink* deposits,
                                     electron_trajectory& electron, TransportState& state) {
   trajectory_collision& current = *electron.collisions.back();
-  return advance(context, deposits, electron, current, hasElements(current.region), state);
+  bool surelyInside;
+  return advance(context, deposits, electron, current, hasElements(current.region), state, surelyInside);
 }
 
 void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& region, double& minimumEnergy,

@@ -325,10 +325,19 @@ TEST(OctTreeProperty, StepWithKeptRoomAgreesWithTheStepWithout) {
         const CTriangle* lastBare = last;
         Vector3 QKept, QBare;
         double dKept = 0.0, dBare = 0.0;
-        if (room.clearFor(P, D, leaf, last, length)) ++answeredByRoom;
         const int kept = OctTreeNode::rayStepWithin(P, D, leaf, lastKept, QKept, dKept, length, room);
         const int bare = OctTreeNode::rayStepWithin(P, D, leaf, lastBare, QBare, dBare, length);
-        ASSERT_EQ(kept, bare) << scene.name << " walk " << walk << " step " << step;
+        ASSERT_EQ(kept == 0, bare == 0) << scene.name << " walk " << walk << " step " << step;
+        if (kept == 2) {
+          // Answered by the room: the flight ends well inside the leaf.
+          ++answeredByRoom;
+          const Vector3 end = P + D * length;
+          const double toFaces = std::fmin(
+              std::fmin(std::fmin(end.x - leaf->minCorner.x, leaf->maxCorner.x - end.x),
+                        std::fmin(end.y - leaf->minCorner.y, leaf->maxCorner.y - end.y)),
+              std::fmin(end.z - leaf->minCorner.z, leaf->maxCorner.z - end.z));
+          ASSERT_GT(toFaces, 1e-6) << scene.name << " walk " << walk << " step " << step;
+        }
         const bool crosses = bare && length > dBare;
         ASSERT_EQ(kept && length > dKept, crosses) << scene.name << " walk " << walk << " step " << step;
         if (crosses) {
