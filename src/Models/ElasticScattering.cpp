@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Models/CrossSections/CrossSectionDatabase.h"
+#include "Models/CrossSections/EnergyBracket.h"
 #include "Models/ElementData.h"
 #include "Models/IRandomNumberGenerator.h"
 #include "Models/MottPartialFitTables.h"
@@ -88,23 +89,27 @@ const CrossSectionDatabaseElement* tabulated(const CrossSectionDatabase& databas
   return index < 0 ? nullptr : database.getElement(index);
 }
 
-double mottTotal(const ElementData& element, double energy, const PhysicsData& data) {
+double mottTotal(const ElementData& element, double energy, const PhysicsData& data, EnergyBracket& bracket) {
   if (energy >= kFitEnergyLimit) return rutherfordTotal(element, energy, data);
-  if (tableIndexZ(element) == 0) return kNoScatteringCrossSection;
-  const CrossSectionDatabaseElement* table = tabulated(data.getMottDatabase(), element);
+  const int index = tableIndexZ(element);
+  if (index == 0) return kNoScatteringCrossSection;
+  const CrossSectionDatabaseElement* table = index < 0 ? nullptr : data.getMottDatabase().getElement(index);
   if (!table) return rutherfordTotal(element, energy, data);
-  return energyInterpolateTotal(*table, energy, EnergyScale::LogLog);
+  bracket.find(*table, energy);
+  return bracket.total(*table);
 }
 
 double mottAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,
-                 const PhysicsData& data) {
+                 const PhysicsData& data, EnergyBracket& bracket) {
   if (energy >= kFitEnergyLimit) return rutherfordAngle(generator, element, energy, data);
-  if (tableIndexZ(element) == 0) return 0.0;
-  const CrossSectionDatabaseElement* table = tabulated(data.getMottDatabase(), element);
+  const int index = tableIndexZ(element);
+  if (index == 0) return 0.0;
+  const CrossSectionDatabaseElement* table = index < 0 ? nullptr : data.getMottDatabase().getElement(index);
   if (!table) return rutherfordAngle(generator, element, energy, data);
   const double r = generator.next();
+  bracket.find(*table, energy);
   // Extrapolation below the first energy may leave [0, pi].
-  return clampAngle(energyInterpolateAngle(*table, energy, r, EnergyScale::LogLog));
+  return clampAngle(bracket.angle(*table, r));
 }
 
 double elsepaTotal(const ElementData& element, double energy, const PhysicsData& data) {
@@ -224,8 +229,10 @@ double elasticTotalCrossSection(int model, const ElementData& element, double en
       return reimerTotal(element, energy, data);
     case CrossSectionElsepa:
       return elsepaTotal(element, energy, data);
-    default:
-      return mottTotal(element, energy, data);
+    default: {
+      EnergyBracket bracket;
+      return mottTotal(element, energy, data, bracket);
+    }
   }
 }
 
@@ -242,9 +249,21 @@ double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementD
       return reimerAngle(generator, element, energy, data);
     case CrossSectionElsepa:
       return elsepaAngle(generator, element, energy, data);
-    default:
-      return mottAngle(generator, element, energy, data);
+    default: {
+      EnergyBracket bracket;
+      return mottAngle(generator, element, energy, data, bracket);
+    }
   }
+}
+
+double mottTotalCrossSection(const ElementData& element, double energy, const PhysicsData& data,
+                             EnergyBracket& bracket) {
+  return mottTotal(element, energy, data, bracket);
+}
+
+double mottElasticAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,
+                        const PhysicsData& data, EnergyBracket& bracket) {
+  return mottAngle(generator, element, energy, data, bracket);
 }
 
 double elasticTotalCrossSection(int model, const ElementData& element, double energy) {

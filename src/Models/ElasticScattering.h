@@ -4,7 +4,10 @@
 // numbers are those of CrossSectionModel; any other number behaves as 0.
 // E in keV, cross sections in nm^2, angles in radians.
 
+#include "Options/OptionsPhysicModel.h"
+
 class ElementData;
+class EnergyBracket;
 class IRandomNumberGenerator;
 class PhysicsData;
 
@@ -26,3 +29,16 @@ double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementD
 // The same with the process-wide physical data.
 double elasticTotalCrossSection(int model, const ElementData& element, double energy);
 double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy);
+
+// Whether model selects the tabulated Mott model: 0 and every number no other
+// model has.
+inline bool isMottModel(int model) { return model < CrossSectionMottVarletGauvin || model > CrossSectionElsepa; }
+
+// The Mott model's total cross section and angle as above (model 0), with the
+// element's energy bracket kept in bracket from one call to the next: the transport
+// keeps one per element, so that the angle draw of a step reuses what its total
+// cross section found.
+double mottTotalCrossSection(const ElementData& element, double energy, const PhysicsData& data,
+                             EnergyBracket& bracket);
+double mottElasticAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,
+                        const PhysicsData& data, EnergyBracket& bracket);

@@ -121,12 +121,16 @@ void CrossSectionDatabaseElement::prepareSearches() {
     const double logStep = next.logEnergy - point.logEnergy;
     point.inverseLogStep = std::isfinite(logStep) && logStep != 0.0 ? 1.0 / logStep : 0.0;
     point.logTotalSlope = (next.logTotal - point.logTotal) * point.inverseLogStep;
+    point.logLogEnergies = point.energy > 0.0 && next.energy > 0.0 && point.inverseLogStep != 0.0;
+    point.logLogTotal = point.logLogEnergies && point.total > 0.0 && next.total > 0.0;
   }
   angleRecords_.assign(n, AngleRecord());
   anglePoints_.clear();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   for (std::size_t i = 0; i < n; ++i) {
     const CrossSectionInfo& record = *records_[i];
     AngleRecord& angles = angleRecords_[i];
+    anglePoints_.push_back({-std::numeric_limits<double>::infinity(), nan, nan});
     angles.first = anglePoints_.size();
     angles.count = record.x.size();
     angles.index.build(record.x, BracketIndex::Scale::Linear, kAngleBuckets);
@@ -137,5 +141,6 @@ void CrossSectionDatabaseElement::prepareSearches() {
         slope = (record.y[j + 1] - record.y[j]) / (record.x[j + 1] - record.x[j]);
       anglePoints_.push_back({record.x[j], record.y[j], slope});
     }
+    anglePoints_.push_back({nan, nan, nan});
   }
 }

@@ -2,6 +2,7 @@
 // The tabulated elastic cross sections of one element: one record per energy,
 // energies ascending.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,6 +52,11 @@ class CrossSectionDatabaseElement {
     double inverseLogStep;
     // (ln total_next - ln total) * inverseLogStep.
     double logTotalSlope;
+    // Whether this energy and the next are positive and of different logarithms (so
+    // that values between them interpolate in log-log where they are positive), and
+    // whether their totals are positive too.
+    bool logLogEnergies;
+    bool logLogTotal;
   };
   struct AnglePoint {
     double x;      // cumulative probability
@@ -68,8 +74,18 @@ class CrossSectionDatabaseElement {
   double angleAt(std::size_t record, double r) const {
     const AngleRecord& angles = angleRecords_[record];
     const AnglePoint* points = anglePoints_.data() + angles.first;
-    const AnglePoint& p =
-        points[angles.index.bracketBy(angles.count, r, r, [points](std::size_t i) { return points[i].x; })];
+    // From the bucket's start, walk to the number of pairs not above r (upper_bound's
+    // answer whatever the start): the pairs are bounded by a -inf pair before and a
+    // NaN pair after, which stop either walk.
+    std::size_t high = angles.index.near(r);
+    if (points[high].x <= r) {
+      do ++high;
+      while (points[high].x <= r);
+    } else {
+      while (r < points[high - 1].x) --high;
+    }
+    // bracketLow's pair: the first below the table, the last but one from its end on.
+    const AnglePoint& p = points[std::min(std::max<std::size_t>(high, 1) - 1, angles.count - 2)];
     return p.y + (r - p.x) * p.slope;
   }
   // Process-wide unique number of the tables as last loaded (0 before a load): lets a
@@ -90,6 +106,8 @@ class CrossSectionDatabaseElement {
   BracketIndex energyIndex_;
   std::vector<EnergyPoint> energyPoints_;  // one per energy
   std::vector<AngleRecord> angleRecords_;  // one per energy
-  std::vector<AnglePoint> anglePoints_;    // the pairs of every record, record after record
+  // The pairs of every record, record after record, each record between a pair of x
+  // -inf and one of x NaN.
+  std::vector<AnglePoint> anglePoints_;
   uint64_t tableSerial_ = 0;
 };
