@@ -14,8 +14,7 @@
 
 namespace {
 
-// Models 0, 1 and 2 are fits below 30 keV and hand over to model 3 from there on.
-constexpr double kFitEnergyLimit = 30.0;
+constexpr double kFitEnergyLimit = kElasticFitEnergyLimit;
 constexpr double kDegree = 0.017453292521666667;
 constexpr double kRadianInDegrees = 57.295779507424825;
 constexpr double kReimerRestEnergy = 511.0309956999439;
@@ -36,11 +35,7 @@ double angleFromCosine(double cosTheta) {
   return std::acos(cosTheta);
 }
 
-double clampAngle(double theta) {
-  if (theta < 0.0) return 0.0;
-  if (theta > kElasticPi) return kElasticPi;
-  return theta;
-}
+double clampAngle(double theta) { return clampElasticAngle(theta); }
 
 double relativisticFactor(double energy) {
   const double ratio = (energy + 511.0) / (energy + 1022.0);
@@ -256,20 +251,11 @@ double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementD
   }
 }
 
-double mottTotalCrossSection(const ElementData& element, double energy, const PhysicsData& data,
-                             EnergyBracket& bracket) {
+double mottTotalOffTables(const ElementData& element, double energy, const PhysicsData& data, EnergyBracket& bracket) {
   return mottTotal(element, energy, data, bracket);
 }
 
-double mottElasticAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,
-                        const PhysicsData& data, EnergyBracket& bracket) {
+double mottAngleOffTables(IRandomNumberGenerator& generator, const ElementData& element, double energy,
+                          const PhysicsData& data, EnergyBracket& bracket) {
   return mottAngle(generator, element, energy, data, bracket);
-}
-
-double elasticTotalCrossSection(int model, const ElementData& element, double energy) {
-  return elasticTotalCrossSection(model, element, energy, PhysicsData::instance());
-}
-
-double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy) {
-  return elasticAngle(model, generator, element, energy, PhysicsData::instance());
 }

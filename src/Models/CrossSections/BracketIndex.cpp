@@ -6,11 +6,8 @@
 #include "Models/TabulatedInterpolation.h"
 
 void BracketIndex::build(const std::vector<double>& table, Scale scale, int buckets) {
-  start_.assign(2, 0);
-  origin_ = 0.0;
-  scale_ = 0.0;
+  start_.clear();
   buckets_ = 0;
-  lastBucket_ = 0.0;
   if (table.size() < 2 || buckets < 1) return;
   const bool logarithmic = scale == Scale::Logarithmic;
   if (logarithmic && !(table.front() > 0.0)) return;
@@ -20,7 +17,6 @@ void BracketIndex::build(const std::vector<double>& table, Scale scale, int buck
   origin_ = first;
   scale_ = buckets / (last - first);
   buckets_ = buckets;
-  lastBucket_ = buckets - 1;
   start_.resize(static_cast<std::size_t>(buckets) + 3);
   for (int j = 0; j < buckets + 3; ++j) {
     const double edge = origin_ + (j - 1) / scale_;

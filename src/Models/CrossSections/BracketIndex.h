@@ -63,15 +63,6 @@ class BracketIndex {
     return std::min(high - 1, count - 2);
   }
 
-  // A starting point for a walk to upper_bound's position: the number of entries not
-  // above the lower edge of coordinate's bucket (of the first or last bucket outside
-  // the span, 0 for a table without buckets). Any start gives the walk the same end.
-  std::size_t near(double coordinate) const {
-    // The bucket clamped without a branch; a NaN coordinate falls into bucket 0.
-    const double t = std::min(std::max(0.0, (coordinate - origin_) * scale_), lastBucket_);
-    return start_[static_cast<std::size_t>(t) + 1];
-  }
-
  private:
   // Windows up to this many entries are counted rather than searched.
   static constexpr std::size_t kCountedWindow = 16;
@@ -79,10 +70,8 @@ class BracketIndex {
   double origin_ = 0.0;  // coordinate of the first entry
   double scale_ = 0.0;   // buckets per unit of coordinate
   int buckets_ = 0;
-  double lastBucket_ = 0.0;  // buckets_ - 1
   // buckets_ + 3 counts: start_[j] is the number of entries not above the lower edge of
   // bucket j - 1. A value in bucket b has its answer among entries start_[b] to
   // start_[b + 3] - 1, a whole bucket of margin on each side against rounding.
-  // Without buckets, {0, 0}: near() reads it all the same.
-  std::vector<uint32_t> start_ = std::vector<uint32_t>(2, 0);
+  std::vector<uint32_t> start_;
 };

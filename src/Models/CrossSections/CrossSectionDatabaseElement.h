@@ -59,6 +59,9 @@ class CrossSectionDatabaseElement {
     bool logLogTotal;
   };
   struct AnglePoint {
+    // x as the search compares it: -inf for the first pair and NaN for the last, which
+    // stop a walk inside the record's bracketing pairs.
+    double key;
     double x;      // cumulative probability
     double y;      // polar angle, radians
     double slope;  // (y_next - y) / (x_next - x); 0 for the last pair and a flat run of x
@@ -73,19 +76,19 @@ class CrossSectionDatabaseElement {
   // The record's angle at cumulative probability r, linear in r between its pairs.
   double angleAt(std::size_t record, double r) const {
     const AngleRecord& angles = angleRecords_[record];
-    const AnglePoint* points = anglePoints_.data() + angles.first;
-    // From the bucket's start, walk to the number of pairs not above r (upper_bound's
-    // answer whatever the start): the pairs are bounded by a -inf pair before and a
-    // NaN pair after, which stop either walk.
-    std::size_t high = angles.index.near(r);
-    if (points[high].x <= r) {
+    const AnglePoint* points = angles.points;
+    // r's bucket, clamped without a branch (NaN falls into the first).
+    const double t = std::min(std::max(0.0, (r - angles.origin) * angles.scale), angles.lastBucket);
+    // From the bucket's start, walk to the first key above r: upper_bound's answer over
+    // the inner pairs whatever the start, so the pair below it is bracketLow's.
+    std::size_t high = angles.start[static_cast<std::size_t>(t)];
+    if (points[high].key <= r) {
       do ++high;
-      while (points[high].x <= r);
+      while (points[high].key <= r);
     } else {
-      while (r < points[high - 1].x) --high;
+      while (r < points[high - 1].key) --high;
     }
-    // bracketLow's pair: the first below the table, the last but one from its end on.
-    const AnglePoint& p = points[std::min(std::max<std::size_t>(high, 1) - 1, angles.count - 2)];
+    const AnglePoint& p = points[high - 1];
     return p.y + (r - p.x) * p.slope;
   }
   // Process-wide unique number of the tables as last loaded (0 before a load): lets a
@@ -96,9 +99,13 @@ class CrossSectionDatabaseElement {
   void prepareSearches();
 
   struct AngleRecord {
-    std::size_t first = 0;  // its first pair in anglePoints_
-    std::size_t count = 0;
-    BracketIndex index;
+    const AnglePoint* points;  // its pairs in anglePoints_
+    // Per bucket of x, the number of pairs not above the bucket's lower edge, kept
+    // within 1 .. pairs - 1: where a walk starts.
+    const uint32_t* start;
+    double origin;      // x of the first pair
+    double scale;       // buckets per unit of x, 0 without a usable span
+    double lastBucket;  // the number of buckets less one
   };
 
   std::vector<double> energies_;
@@ -106,8 +113,7 @@ class CrossSectionDatabaseElement {
   BracketIndex energyIndex_;
   std::vector<EnergyPoint> energyPoints_;  // one per energy
   std::vector<AngleRecord> angleRecords_;  // one per energy
-  // The pairs of every record, record after record, each record between a pair of x
-  // -inf and one of x NaN.
-  std::vector<AnglePoint> anglePoints_;
+  std::vector<AnglePoint> anglePoints_;  // the pairs of every record, record after record
+  std::vector<uint32_t> angleStarts_;  // the buckets of every record, record after record
   uint64_t tableSerial_ = 0;
 };

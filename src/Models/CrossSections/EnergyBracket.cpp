@@ -32,23 +32,15 @@ void EnergyBracket::refind(const CrossSectionDatabaseElement& element, double en
     lo_ = element.bracketEnergy(energy, logEnergy_);
   element_ = &element;
   tableSerial_ = tables;
-  const EnergyPoint& low = points[lo_];
-  fraction_ = (logEnergy_ - low.logEnergy) * low.inverseLogStep;
+  place(points[lo_]);
 }
 
-double EnergyBracket::total(const CrossSectionDatabaseElement& element) const {
+double EnergyBracket::totalWithoutLogLog(const CrossSectionDatabaseElement& element) const {
   const EnergyPoint* e = element.energyPoints() + lo_;
-  if (energy_ > 0.0 && e[0].logLogTotal)
-    return std::exp(e[0].logTotal + (logEnergy_ - e[0].logEnergy) * e[0].logTotalSlope);
   return withoutLogLog(energy_, e, e[0].total, e[1].total);
 }
 
-double EnergyBracket::angle(const CrossSectionDatabaseElement& element, double r) const {
-  const EnergyPoint* e = element.energyPoints() + lo_;
-  const double angleLow = element.angleAt(lo_, r);
-  const double angleHigh = element.angleAt(lo_ + 1, r);
-  // exp(ln a_lo + f (ln a_hi - ln a_lo)) with one logarithm instead of two.
-  if (energy_ > 0.0 && e[0].logLogEnergies && angleLow > 0.0 && angleHigh > 0.0)
-    return angleLow * std::exp(fraction_ * std::log(angleHigh / angleLow));
-  return withoutLogLog(energy_, e, angleLow, angleHigh);
+double EnergyBracket::angleWithoutLogLog(const CrossSectionDatabaseElement& element, double angleLow,
+                                         double angleHigh) const {
+  return withoutLogLog(energy_, element.energyPoints() + lo_, angleLow, angleHigh);
 }
