@@ -115,6 +115,7 @@ void CrossSectionDatabaseElement::prepareSearches() {
   for (std::size_t i = 0; i < n; ++i) {
     EnergyPoint& point = energyPoints_[i];
     point.energy = energies_[i];
+    point.nextEnergy = i + 1 < n ? energies_[i + 1] : std::numeric_limits<double>::infinity();
     point.logEnergy = logOrNaN(energies_[i]);
     point.total = records_[i]->totalCrossSection;
     point.logTotal = logOrNaN(point.total);

@@ -44,6 +44,7 @@ class CrossSectionDatabaseElement {
   // side by side, so that a look-up touches one block of memory and divides nothing.
   struct EnergyPoint {
     double energy;
+    double nextEnergy;  // the next energy; +inf for the last
     double logEnergy;
     double total;
     double logTotal;
@@ -57,7 +58,10 @@ class CrossSectionDatabaseElement {
     // whether their totals are positive too.
     bool logLogEnergies;
     bool logLogTotal;
+    // 64 bytes: a point is found by a shift and lies in one cache line.
+    char padding[64 - 7 * sizeof(double) - 2 * sizeof(bool)];
   };
+  static_assert(sizeof(EnergyPoint) == 64, "EnergyPoint is to take one cache line");
   struct AnglePoint {
     // x as the search compares it: -inf for the first pair and NaN for the last, which
     // stop a walk inside the record's bracketing pairs.
@@ -78,10 +82,11 @@ class CrossSectionDatabaseElement {
     const AngleRecord& angles = angleRecords_[record];
     const AnglePoint* points = angles.points;
     // r's bucket, clamped without a branch (NaN falls into the first).
-    const double t = std::min(std::max(0.0, (r - angles.origin) * angles.scale), angles.lastBucket);
+    const double u = (r - angles.origin) * angles.scale;
+    const double t = std::min(u > 0.0 ? u : 0.0, angles.lastBucket);
     // From the bucket's start, walk to the first key above r: upper_bound's answer over
     // the inner pairs whatever the start, so the pair below it is bracketLow's.
-    std::size_t high = angles.start[static_cast<std::size_t>(t)];
+    std::size_t high = angles.start[static_cast<int>(t)];
     if (points[high].key <= r) {
       do ++high;
       while (points[high].key <= r);

@@ -11,7 +11,8 @@
 
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
 
-class EnergyBracket {
+// One cache line each, found by a shift in the transport's per-element array.
+class alignas(64) EnergyBracket {
  public:
   // Points the bracket at element and energy: nothing to do when it already does.
   // Inline for the transport's usual case: the same tables at a new energy still inside
@@ -21,9 +22,9 @@ class EnergyBracket {
       if (energy == energy_) return;
       energy_ = energy;
       logEnergy_ = std::log(energy);
-      const CrossSectionDatabaseElement::EnergyPoint* points = element.energyPoints();
-      if (points[lo_].energy <= energy && energy < points[lo_ + 1].energy) {
-        place(points[lo_]);
+      const CrossSectionDatabaseElement::EnergyPoint& low = element.energyPoints()[lo_];
+      if (low.energy <= energy && energy < low.nextEnergy) {
+        place(low);
         return;
       }
     }
