@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Models/CrossSections/CrossSectionDatabase.h"
+#include "Models/CrossSections/EnergyBracket.h"
 #include "Models/ElementData.h"
 #include "Models/IRandomNumberGenerator.h"
 #include "Models/MottPartialFitTables.h"
@@ -13,8 +14,7 @@
 
 namespace {
 
-// Models 0, 1 and 2 are fits below 30 keV and hand over to model 3 from there on.
-constexpr double kFitEnergyLimit = 30.0;
+constexpr double kFitEnergyLimit = kElasticFitEnergyLimit;
 constexpr double kDegree = 0.017453292521666667;
 constexpr double kRadianInDegrees = 57.295779507424825;
 constexpr double kReimerRestEnergy = 511.0309956999439;
@@ -35,11 +35,7 @@ double angleFromCosine(double cosTheta) {
   return std::acos(cosTheta);
 }
 
-double clampAngle(double theta) {
-  if (theta < 0.0) return 0.0;
-  if (theta > kElasticPi) return kElasticPi;
-  return theta;
-}
+double clampAngle(double theta) { return clampElasticAngle(theta); }
 
 double relativisticFactor(double energy) {
   const double ratio = (energy + 511.0) / (energy + 1022.0);
@@ -88,23 +84,27 @@ const CrossSectionDatabaseElement* tabulated(const CrossSectionDatabase& databas
   return index < 0 ? nullptr : database.getElement(index);
 }
 
-double mottTotal(const ElementData& element, double energy, const PhysicsData& data) {
+double mottTotal(const ElementData& element, double energy, const PhysicsData& data, EnergyBracket& bracket) {
   if (energy >= kFitEnergyLimit) return rutherfordTotal(element, energy, data);
-  if (tableIndexZ(element) == 0) return kNoScatteringCrossSection;
-  const CrossSectionDatabaseElement* table = tabulated(data.getMottDatabase(), element);
+  const int index = tableIndexZ(element);
+  if (index == 0) return kNoScatteringCrossSection;
+  const CrossSectionDatabaseElement* table = index < 0 ? nullptr : data.getMottDatabase().getElement(index);
   if (!table) return rutherfordTotal(element, energy, data);
-  return energyInterpolateTotal(*table, energy, EnergyScale::LogLog);
+  bracket.find(*table, energy);
+  return bracket.total(*table);
 }
 
 double mottAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,
-                 const PhysicsData& data) {
+                 const PhysicsData& data, EnergyBracket& bracket) {
   if (energy >= kFitEnergyLimit) return rutherfordAngle(generator, element, energy, data);
-  if (tableIndexZ(element) == 0) return 0.0;
-  const CrossSectionDatabaseElement* table = tabulated(data.getMottDatabase(), element);
+  const int index = tableIndexZ(element);
+  if (index == 0) return 0.0;
+  const CrossSectionDatabaseElement* table = index < 0 ? nullptr : data.getMottDatabase().getElement(index);
   if (!table) return rutherfordAngle(generator, element, energy, data);
   const double r = generator.next();
+  bracket.find(*table, energy);
   // Extrapolation below the first energy may leave [0, pi].
-  return clampAngle(energyInterpolateAngle(*table, energy, r, EnergyScale::LogLog));
+  return clampAngle(bracket.angle(*table, r));
 }
 
 double elsepaTotal(const ElementData& element, double energy, const PhysicsData& data) {
@@ -224,8 +224,10 @@ double elasticTotalCrossSection(int model, const ElementData& element, double en
       return reimerTotal(element, energy, data);
     case CrossSectionElsepa:
       return elsepaTotal(element, energy, data);
-    default:
-      return mottTotal(element, energy, data);
+    default: {
+      EnergyBracket bracket;
+      return mottTotal(element, energy, data, bracket);
+    }
   }
 }
 
@@ -242,15 +244,18 @@ double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementD
       return reimerAngle(generator, element, energy, data);
     case CrossSectionElsepa:
       return elsepaAngle(generator, element, energy, data);
-    default:
-      return mottAngle(generator, element, energy, data);
+    default: {
+      EnergyBracket bracket;
+      return mottAngle(generator, element, energy, data, bracket);
+    }
   }
 }
 
-double elasticTotalCrossSection(int model, const ElementData& element, double energy) {
-  return elasticTotalCrossSection(model, element, energy, PhysicsData::instance());
+double mottTotalOffTables(const ElementData& element, double energy, const PhysicsData& data, EnergyBracket& bracket) {
+  return mottTotal(element, energy, data, bracket);
 }
 
-double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy) {
-  return elasticAngle(model, generator, element, energy, PhysicsData::instance());
+double mottAngleOffTables(IRandomNumberGenerator& generator, const ElementData& element, double energy,
+                          const PhysicsData& data, EnergyBracket& bracket) {
+  return mottAngle(generator, element, energy, data, bracket);
 }

@@ -4,15 +4,27 @@
 // numbers are those of CrossSectionModel; any other number behaves as 0.
 // E in keV, cross sections in nm^2, angles in radians.
 
-class ElementData;
-class IRandomNumberGenerator;
-class PhysicsData;
+#include "Models/CrossSections/EnergyBracket.h"
+#include "Models/ElementData.h"
+#include "Models/IRandomNumberGenerator.h"
+#include "Models/PhysicsData.h"
+#include "Options/OptionsPhysicModel.h"
 
 // Value of pi the elastic models have always used.
 constexpr double kElasticPi = 3.1415926539;
 // Cross section (nm^2) and angle given for elements the models have no data for
 // (Z = 0, or an atomic number outside the per-element factors).
 constexpr double kNoScatteringCrossSection = 1e-15;
+// Models 0, 1 and 2 are fits below this energy (keV) and hand over to model 3 from
+// there on.
+constexpr double kElasticFitEnergyLimit = 30.0;
+
+// theta within [0, pi].
+inline double clampElasticAngle(double theta) {
+  if (theta < 0.0) return 0.0;
+  if (theta > kElasticPi) return kElasticPi;
+  return theta;
+}
 
 // Total elastic cross section of the element; no side effect (the caller keeps
 // the value where it needs it). Tabulated models read the element's slot in the
@@ -26,3 +38,43 @@ double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementD
 // The same with the process-wide physical data.
 double elasticTotalCrossSection(int model, const ElementData& element, double energy);
 double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy);
+
+// Whether model selects the tabulated Mott model: 0 and every number no other
+// model has.
+inline bool isMottModel(int model) { return model < CrossSectionMottVarletGauvin || model > CrossSectionElsepa; }
+
+// The element's Mott tables where the Mott model reads them (below the fit limit, an
+// atomic number the database holds); null elsewhere.
+inline const CrossSectionDatabaseElement* mottTables(const ElementData& element, double energy,
+                                                     const PhysicsData& data) {
+  const double z = element.atomicNumber;
+  if (!(energy < kElasticFitEnergyLimit && z >= 1.0 && z < CrossSectionDatabase::kSlots)) return nullptr;
+  return data.getMottDatabase().getElement(static_cast<int>(z));
+}
+
+// The Mott model without its tables (the element or energy they do not cover).
+double mottTotalOffTables(const ElementData& element, double energy, const PhysicsData& data, EnergyBracket& bracket);
+double mottAngleOffTables(IRandomNumberGenerator& generator, const ElementData& element, double energy,
+                          const PhysicsData& data, EnergyBracket& bracket);
+
+// The Mott model's total cross section and angle as above (model 0), with the
+// element's energy bracket kept in bracket from one call to the next: the transport
+// keeps one per element, so that the angle draw of a step reuses what its total
+// cross section found. Inline: the transport asks at every step.
+inline double mottTotalCrossSection(const ElementData& element, double energy, const PhysicsData& data,
+                                    EnergyBracket& bracket) {
+  const CrossSectionDatabaseElement* tables = mottTables(element, energy, data);
+  if (!tables) return mottTotalOffTables(element, energy, data, bracket);
+  bracket.find(*tables, energy);
+  return bracket.total(*tables);
+}
+
+inline double mottElasticAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,
+                               const PhysicsData& data, EnergyBracket& bracket) {
+  const CrossSectionDatabaseElement* tables = mottTables(element, energy, data);
+  if (!tables) return mottAngleOffTables(generator, element, energy, data, bracket);
+  const double r = generator.next();
+  bracket.find(*tables, energy);
+  // Extrapolation below the first energy may leave [0, pi].
+  return clampElasticAngle(bracket.angle(*tables, r));
+}

@@ -33,3 +33,4 @@ double energyInterpolateTotal(const CrossSectionDatabaseElement& element, double
 // The angle at cumulative probability r: each bracketing record's inverse
 // distribution at r, interpolated between the two energies.
 double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double energy, double r, EnergyScale scale);
+

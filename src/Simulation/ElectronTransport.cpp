@@ -282,10 +282,21 @@ double computeMeanFreePath(TrajectoryContext& context, const Region_Info& region
   context.reserveElementScratch(n);  // grows once at most, at the first larger region
   double* sigma = context.elasticCrossSections.data();
   double sum = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const ElementData& element = *region.elements[i];
-    sigma[i] = elasticTotalCrossSection(context.totalCrossSectionModel, element, energy, *context.physicsData);
-    sum += sigma[i] * element.FWtOverA;
+  const PhysicsData& data = *context.physicsData;
+  if (isMottModel(context.totalCrossSectionModel)) {
+    // The default model keeps each element's energy bracket for the angle draw.
+    EnergyBracket* brackets = context.elasticBrackets.data();
+    for (size_t i = 0; i < n; ++i) {
+      const ElementData& element = *region.elements[i];
+      sigma[i] = mottTotalCrossSection(element, energy, data, brackets[i]);
+      sum += sigma[i] * element.FWtOverA;
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      const ElementData& element = *region.elements[i];
+      sigma[i] = elasticTotalCrossSection(context.totalCrossSectionModel, element, energy, data);
+      sum += sigma[i] * element.FWtOverA;
+    }
   }
   elasticSum = sum;
   return 1.0 / (region.density * kDensityToNumber * sum);

@@ -9,14 +9,26 @@
 #include "Sample/Region_Info.h"
 #include "Simulation/TrajectoryContext.h"
 
+namespace {
+
+// chooseElement's element by its place in the region.
+size_t chooseElementIndex(double elasticSum, TrajectoryContext& context, const Region_Info& region);
+
+}  // namespace
+
 void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEnergyLimit, double elasticSum,
                      electron_trajectory& electron, const trajectory_collision& point, TrajectoryContext& context) {
   const Region_Info& region = *point.region;
-  const ElementData& element = chooseElement(elasticSum, context, region);
+  const size_t chosen = chooseElementIndex(elasticSum, context, region);
+  const ElementData& element = *region.elements[chosen];
   const double energy = point.energy;
   double theta = 0.0;
   if (kind == EventElastic) {
-    theta = elasticAngle(context.partialCrossSectionModel, context.random(), element, energy, *context.physicsData);
+    // The default model reads the energy bracket its total cross section found this step.
+    if (isMottModel(context.partialCrossSectionModel) && chosen < context.elasticBrackets.size())
+      theta = mottElasticAngle(context.random(), element, energy, *context.physicsData, context.elasticBrackets[chosen]);
+    else
+      theta = elasticAngle(context.partialCrossSectionModel, context.random(), element, energy, *context.physicsData);
   } else if (kind == EventIonisation) {
     const double x = secondaryEnergyFraction(energy, secondaryEnergyLimit, context);
     const double c = energy * 0.001957;
@@ -37,16 +49,25 @@ void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEner
 }
 
 const ElementData& chooseElement(double elasticSum, TrajectoryContext& context, const Region_Info& region) {
+  return *region.elements[chooseElementIndex(elasticSum, context, region)];
+}
+
+namespace {
+
+size_t chooseElementIndex(double elasticSum, TrajectoryContext& context, const Region_Info& region) {
+  // Drawn in every region, one element or more: the draw is part of the sequence.
   const double r = context.random().next();
   const size_t n = region.elements.size();
   const double* sigma = context.elasticCrossSections.data();
   double accumulated = 0.0;
   for (size_t i = 0; i + 1 < n; ++i) {
     accumulated += sigma[i] * region.elements[i]->FWtOverA;
-    if (r <= accumulated / elasticSum) return *region.elements[i];
+    if (r <= accumulated / elasticSum) return i;
   }
-  return *region.elements[n - 1];
+  return n - 1;
 }
+
+}  // namespace
 
 double secondaryEnergyFraction(double energy, double secondaryEnergyLimit, TrajectoryContext& context) {
   const double r = context.random().next();

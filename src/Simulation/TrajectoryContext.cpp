@@ -78,8 +78,9 @@ double TrajectoryContext::energyFloor(const Region_Info& region) const {
   return found != energyFloors.end() && found->region == &region ? found->energy : 0.0;
 }
 
-void TrajectoryContext::reserveElementScratch(size_t n) {
+void TrajectoryContext::growElementScratch(size_t n) {
   if (elasticCrossSections.size() < n) elasticCrossSections.resize(n, 0.0);
+  if (elasticBrackets.size() < n) elasticBrackets.resize(n);
 }
 
 int computeNumberOfElectrons(const simulation_options& options, TrajectoryContext& context) {

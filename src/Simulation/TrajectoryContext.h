@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Models/IRandomNumberGenerator.h"
+#include "Models/CrossSections/EnergyBracket.h"
 #include "Sample/Vector3.h"
 
 class OctTree;
@@ -50,7 +51,10 @@ class TrajectoryContext {
   void configure(const OptionsRuntime& runtime, const simulation_options& options, const quivex_sample& sample);
 
   // Makes room in the per-element scratch for regions of up to n elements.
-  void reserveElementScratch(size_t n);
+  // Inline: the transport asks at every step.
+  void reserveElementScratch(size_t n) {
+    if (elasticCrossSections.size() < n || elasticBrackets.size() < n) growElementScratch(n);
+  }
 
   // The lowest energy the loss model lets an electron reach in finite steps in this
   // region (keV): a little above the region's stall energy, or 0 when it has none or
@@ -89,6 +93,9 @@ class TrajectoryContext {
   // mean-free-path computation, in the region's order. Per calculation, so runs
   // never write into the shared sample.
   std::vector<double> elasticCrossSections;
+  // The same elements' energy brackets in the tabulated Mott model, found by the mean
+  // free path and read again by the angle draw of the step.
+  std::vector<EnergyBracket> elasticBrackets;
 
   // Per region of the configured sample with a stall energy: its energy floor,
   // ordered by address for the look-up at region changes. Emptying it restores the
@@ -98,6 +105,9 @@ class TrajectoryContext {
     double energy;  // keV
   };
   std::vector<RegionEnergyFloor> energyFloors;
+
+ private:
+  void growElementScratch(size_t n);
 };
 
 // Number of primary electrons of one scan point (>= 0): a Poisson draw around the

@@ -12,6 +12,7 @@
 
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
 #include "Models/CrossSections/CrossSectionInfo.h"
+#include "Models/CrossSections/EnergyBracket.h"
 #include "Models/ElementData.h"
 #include "Models/TabulatedInterpolation.h"
 #include "Base/StreamUtils.h"
@@ -265,4 +266,42 @@ TEST(CrossSectionDatabaseElement, FlatTablesInterpolateAsTheRecordsDo) {
                     what + " r " + std::to_string(r));
     }
   }
+}
+
+// The transport keeps one bracket per element from step to step and from the total
+// cross section to the angle draw. Whatever it saw before (falling energies, a step
+// back up, another element, the same element loaded again with other energies), a
+// kept bracket must answer exactly what a fresh look-up answers.
+TEST(EnergyBracket, AKeptBracketAnswersAsAFreshLookUp) {
+  TempDir dir;
+  const auto total = [](double e) { return 1e-3 * (1.0 + e * e); };
+  const std::vector<std::vector<double>> tables = {{0.05, 0.3, 1.0, 4.0, 30.0}, {0.02, 0.5, 2.0, 10.0, 20.0, 30.0}};
+  const auto contents = [&](const std::vector<double>& energies) {
+    std::string text;
+    for (double e : energies) text += record(e, 7, total(e));
+    return text;
+  };
+  CrossSectionDatabaseElement first, second;
+  first.loadElement(dir.write("CS_06.bin", contents(tables[0])));
+  second.loadElement(dir.write("CS_07.bin", contents(tables[1])));
+  std::vector<double> energies = {40.0, 30.0};
+  for (double e = 30.0; e > 0.01; e *= 0.93) energies.push_back(e);
+  energies.insert(energies.end(), {0.01, 3.0, 2.9, 0.5, 0.49999, 35.0, 29.0});
+
+  EnergyBracket kept;
+  const auto expectFresh = [&](const CrossSectionDatabaseElement& element, double e, const std::string& what) {
+    kept.find(element, e);
+    EXPECT_EQ(kept.total(element), energyInterpolateTotal(element, e, EnergyScale::LogLog)) << what << " E " << e;
+    for (double r : {0.0, 0.37, 0.999})
+      EXPECT_EQ(kept.angle(element, r), energyInterpolateAngle(element, e, r, EnergyScale::LogLog))
+          << what << " E " << e << " r " << r;
+  };
+  for (double e : energies) expectFresh(first, e, "one element");
+  for (std::size_t i = 0; i < energies.size(); ++i)
+    expectFresh(i % 2 ? second : first, energies[i], "two elements in turn");
+  // The same element object and energy after a reload with other energies.
+  kept.find(first, 5.0);
+  first.loadElement(dir.write("CS_06.bin", contents(tables[1])));
+  expectFresh(first, 5.0, "reloaded");
+  EXPECT_DOUBLE_EQ(kept.total(first), interpolateEnergy(5.0, 2.0, 10.0, total(2.0), total(10.0), EnergyScale::LogLog));
 }

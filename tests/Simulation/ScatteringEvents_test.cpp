@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
+#include "Models/ElasticScattering.h"
 #include "Models/ScriptedRandomNumberGenerator.h"
+#include "Simulation/ElectronTransport.h"
 #include "Simulation/TrajectoryScene.h"
 #include "support/TestProgramDir.h"
 
@@ -144,6 +147,57 @@ TEST_F(ScatteringTest, ElementIsDrawnInProportionToItsCrossSectionShare) {
   // A draw past every accumulated share falls on the last element.
   script({0.5});
   EXPECT_EQ(&chooseElement(sum * 10.0, context_, oxide), oxide.elements[1].get());
+}
+
+// With the default models the mean free path keeps each element's place in its tables
+// for the angle draw of the step. In a region of several elements every element must
+// get the cross section and the angle the model gives it alone, whichever element the
+// draw picks, also when asked at another energy than the mean free path's.
+TEST_F(ScatteringTest, EveryElementOfARegionReadsItsOwnTables) {
+  if (!std::filesystem::is_directory(trajtest::mottFolder())) GTEST_SKIP() << "Mott data not built";
+  PhysicsData& data = trajtest::physicsData();
+  Region_Info alloy;
+  alloy.setComposition("CuAuAl");
+  alloy.density = 10.0;
+  ASSERT_EQ(alloy.elements.size(), 3u);
+  for (const ElementPtr& e : alloy.elements) {
+    e->FWtOverA = e->FWt / e->atomicWeight;
+    data.getMottDatabase().loadElement(static_cast<int>(e->atomicNumber), *e);
+  }
+  context_.totalCrossSectionModel = CrossSectionMottInterpolation;
+  context_.partialCrossSectionModel = CrossSectionMottInterpolation;
+  point_.region = &alloy;
+  for (double energy : {12.0, 3.0, 2.9}) {
+    double sum = 0.0;
+    computeMeanFreePath(context_, alloy, energy, sum);
+    double expectedSum = 0.0;
+    for (std::size_t i = 0; i < alloy.elements.size(); ++i) {
+      const ElementData& element = *alloy.elements[i];
+      EXPECT_EQ(context_.elasticCrossSections[i], elasticTotalCrossSection(0, element, energy, data)) << i;
+      expectedSum += context_.elasticCrossSections[i] * element.FWtOverA;
+    }
+    EXPECT_EQ(sum, expectedSum);
+    // The element drawn by its share, then its angle from the same scripted value.
+    double accumulated = 0.0;
+    for (std::size_t i = 0; i < alloy.elements.size(); ++i) {
+      const ElementData& element = *alloy.elements[i];
+      const double pick = (accumulated + 0.5 * context_.elasticCrossSections[i] * element.FWtOverA) / sum;
+      accumulated += context_.elasticCrossSections[i] * element.FWtOverA;
+      for (double at : {energy, energy * 0.97}) {
+        point_.energy = at;
+        electron_.u = 0.0;
+        electron_.v = 0.0;
+        electron_.w = 1.0;
+        script({pick, 0.37, 0.0});
+        scatterElectron(EventElastic, nullptr, 0.0045, sum, electron_, point_, context_);
+        ScriptedRandomNumberGenerator alone({0.37, 0.37}), kept({0.37});
+        const double theta = elasticAngle(0, alone, element, at, data);
+        // The azimuth drawn as 0: the polar angle is the angle from the z axis.
+        EXPECT_NEAR(std::acos(electron_.w), theta, 1e-9) << "element " << i << " E " << energy << " at " << at;
+        EXPECT_EQ(mottElasticAngle(kept, element, at, data, context_.elasticBrackets[i]), theta);
+      }
+    }
+  }
 }
 
 TEST(SecondaryEnergyFraction, FollowsTheFittedCubicAndItsTail) {

@@ -1,5 +1,6 @@
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
 
+#include <algorithm>
 #include <cctype>
 #include <atomic>
 #include <cmath>
@@ -21,12 +22,15 @@ constexpr int32_t kDamaged = 18;
 // version, third value, energy, cross section, pair count.
 constexpr int64_t kRecordHeaderBytes = 4 + 8 + 8 + 8 + 4;
 // Buckets of the search aids: several per energy for tables of a few dozen energies,
-// and about one angle pair each for records of a few hundred pairs, so that the
-// counted window holds a handful of entries (2 kB of index per record).
+// and about one angle pair each for records of a few hundred pairs, so that a walk
+// from its bucket's start passes a pair or two (2 kB of index per record).
 constexpr int kEnergyBuckets = 128;
 constexpr int kAngleBuckets = 512;
 
 double logOrNaN(double value) { return value > 0.0 ? std::log(value) : std::numeric_limits<double>::quiet_NaN(); }
+
+// Whether the ascending values span a finite, non-empty range that buckets can cut.
+bool spanUsable(const std::vector<double>& x) { return x.back() > x.front() && std::isfinite(x.back() - x.front()); }
 
 quivex_error damaged(const std::string& path, const std::string& why) {
   return quivex_error(kDamaged, "Damaged cross section file " + path + ": " + why);
@@ -111,6 +115,7 @@ void CrossSectionDatabaseElement::prepareSearches() {
   for (std::size_t i = 0; i < n; ++i) {
     EnergyPoint& point = energyPoints_[i];
     point.energy = energies_[i];
+    point.nextEnergy = i + 1 < n ? energies_[i + 1] : std::numeric_limits<double>::infinity();
     point.logEnergy = logOrNaN(energies_[i]);
     point.total = records_[i]->totalCrossSection;
     point.logTotal = logOrNaN(point.total);
@@ -121,21 +126,44 @@ void CrossSectionDatabaseElement::prepareSearches() {
     const double logStep = next.logEnergy - point.logEnergy;
     point.inverseLogStep = std::isfinite(logStep) && logStep != 0.0 ? 1.0 / logStep : 0.0;
     point.logTotalSlope = (next.logTotal - point.logTotal) * point.inverseLogStep;
+    point.logLogEnergies = point.energy > 0.0 && next.energy > 0.0 && point.inverseLogStep != 0.0;
+    point.logLogTotal = point.logLogEnergies && point.total > 0.0 && next.total > 0.0;
   }
-  angleRecords_.assign(n, AngleRecord());
   anglePoints_.clear();
+  angleStarts_.clear();
+  std::vector<std::size_t> firstPoint(n), firstStart(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const CrossSectionInfo& record = *records_[i];
-    AngleRecord& angles = angleRecords_[i];
-    angles.first = anglePoints_.size();
-    angles.count = record.x.size();
-    angles.index.build(record.x, BracketIndex::Scale::Linear, kAngleBuckets);
-    for (std::size_t j = 0; j < record.x.size(); ++j) {
+    const std::vector<double>& x = records_[i]->x;
+    const std::vector<double>& y = records_[i]->y;
+    const std::size_t count = x.size();
+    firstPoint[i] = anglePoints_.size();
+    for (std::size_t j = 0; j < count; ++j) {
       double slope = 0.0;
       // Repeated abscissae carry no slope: the angle stays that of the first of them.
-      if (j + 1 < record.x.size() && record.x[j + 1] != record.x[j])
-        slope = (record.y[j + 1] - record.y[j]) / (record.x[j + 1] - record.x[j]);
-      anglePoints_.push_back({record.x[j], record.y[j], slope});
+      if (j + 1 < count && x[j + 1] != x[j]) slope = (y[j + 1] - y[j]) / (x[j + 1] - x[j]);
+      double key = x[j];
+      if (j == 0) key = -std::numeric_limits<double>::infinity();
+      if (j + 1 == count) key = std::numeric_limits<double>::quiet_NaN();
+      anglePoints_.push_back({key, x[j], y[j], slope});
     }
+    firstStart[i] = angleStarts_.size();
+    // Without a usable span of x, one bucket: the walk then starts at the first inner pair.
+    const int buckets = spanUsable(x) ? kAngleBuckets : 1;
+    for (int b = 0; b < buckets; ++b) {
+      const double edge = x.front() + b * (x.back() - x.front()) / kAngleBuckets;
+      const auto below = static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), edge) - x.begin());
+      angleStarts_.push_back(static_cast<uint32_t>(std::min(std::max<std::size_t>(below, 1), count - 1)));
+    }
+  }
+  angleRecords_.assign(n, AngleRecord());
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::vector<double>& x = records_[i]->x;
+    AngleRecord& angles = angleRecords_[i];
+    angles.points = anglePoints_.data() + firstPoint[i];
+    angles.start = angleStarts_.data() + firstStart[i];
+    const bool usable = spanUsable(x);
+    angles.origin = usable ? x.front() : 0.0;
+    angles.scale = usable ? kAngleBuckets / (x.back() - x.front()) : 0.0;
+    angles.lastBucket = usable ? kAngleBuckets - 1 : 0;
   }
 }

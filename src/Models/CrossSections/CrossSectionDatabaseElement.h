@@ -2,6 +2,7 @@
 // The tabulated elastic cross sections of one element: one record per energy,
 // energies ascending.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,7 @@ class CrossSectionDatabaseElement {
   // side by side, so that a look-up touches one block of memory and divides nothing.
   struct EnergyPoint {
     double energy;
+    double nextEnergy;  // the next energy; +inf for the last
     double logEnergy;
     double total;
     double logTotal;
@@ -51,8 +53,19 @@ class CrossSectionDatabaseElement {
     double inverseLogStep;
     // (ln total_next - ln total) * inverseLogStep.
     double logTotalSlope;
+    // Whether this energy and the next are positive and of different logarithms (so
+    // that values between them interpolate in log-log where they are positive), and
+    // whether their totals are positive too.
+    bool logLogEnergies;
+    bool logLogTotal;
+    // 64 bytes: a point is found by a shift and lies in one cache line.
+    char padding[64 - 7 * sizeof(double) - 2 * sizeof(bool)];
   };
+  static_assert(sizeof(EnergyPoint) == 64, "EnergyPoint is to take one cache line");
   struct AnglePoint {
+    // x as the search compares it: -inf for the first pair and NaN for the last, which
+    // stop a walk inside the record's bracketing pairs.
+    double key;
     double x;      // cumulative probability
     double y;      // polar angle, radians
     double slope;  // (y_next - y) / (x_next - x); 0 for the last pair and a flat run of x
@@ -67,9 +80,20 @@ class CrossSectionDatabaseElement {
   // The record's angle at cumulative probability r, linear in r between its pairs.
   double angleAt(std::size_t record, double r) const {
     const AngleRecord& angles = angleRecords_[record];
-    const AnglePoint* points = anglePoints_.data() + angles.first;
-    const AnglePoint& p =
-        points[angles.index.bracketBy(angles.count, r, r, [points](std::size_t i) { return points[i].x; })];
+    const AnglePoint* points = angles.points;
+    // r's bucket, clamped without a branch (NaN falls into the first).
+    const double u = (r - angles.origin) * angles.scale;
+    const double t = std::min(u > 0.0 ? u : 0.0, angles.lastBucket);
+    // From the bucket's start, walk to the first key above r: upper_bound's answer over
+    // the inner pairs whatever the start, so the pair below it is bracketLow's.
+    std::size_t high = angles.start[static_cast<int>(t)];
+    if (points[high].key <= r) {
+      do ++high;
+      while (points[high].key <= r);
+    } else {
+      while (r < points[high - 1].key) --high;
+    }
+    const AnglePoint& p = points[high - 1];
     return p.y + (r - p.x) * p.slope;
   }
   // Process-wide unique number of the tables as last loaded (0 before a load): lets a
@@ -80,9 +104,13 @@ class CrossSectionDatabaseElement {
   void prepareSearches();
 
   struct AngleRecord {
-    std::size_t first = 0;  // its first pair in anglePoints_
-    std::size_t count = 0;
-    BracketIndex index;
+    const AnglePoint* points;  // its pairs in anglePoints_
+    // Per bucket of x, the number of pairs not above the bucket's lower edge, kept
+    // within 1 .. pairs - 1: where a walk starts.
+    const uint32_t* start;
+    double origin;      // x of the first pair
+    double scale;       // buckets per unit of x, 0 without a usable span
+    double lastBucket;  // the number of buckets less one
   };
 
   std::vector<double> energies_;
@@ -90,6 +118,7 @@ class CrossSectionDatabaseElement {
   BracketIndex energyIndex_;
   std::vector<EnergyPoint> energyPoints_;  // one per energy
   std::vector<AngleRecord> angleRecords_;  // one per energy
-  std::vector<AnglePoint> anglePoints_;    // the pairs of every record, record after record
+  std::vector<AnglePoint> anglePoints_;  // the pairs of every record, record after record
+  std::vector<uint32_t> angleStarts_;  // the buckets of every record, record after record
   uint64_t tableSerial_ = 0;
 };
