@@ -269,17 +269,20 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
   Place start = cellsOf.locate(a);
   for (size_t n = 1; n < points.size(); ++n) {
     const trajectory_collision* q = points[n];
-    const double rate = (p->energy - q->energy) / p->segmentLength;
     const Vec3 b{{q->x, q->y, q->z}};
     const Place end = cellsOf.locate(b);
-    // What deposit() does with the step, in the same order where it matters: both
-    // ends in one cell (so both finite) book the whole step there; a step far beyond
-    // a face is dropped at once.
-    if (std::isfinite(rate)) {
+    // What deposit() does with the step, in the same order where it matters: a step
+    // far beyond a face is dropped at once; both ends in one cell (so both finite)
+    // book the whole step there; both inside start the walk at once.
+    const double rate = (p->energy - q->energy) / p->segmentLength;
+    if (!(start.beyond & end.beyond) && std::isfinite(rate)) {
       if (start.cell >= 0 && start.cell == end.cell) {
         const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
         if (length > 0) cells[start.cell] += length * rate;
-      } else if (!(start.beyond & end.beyond)) {
+      } else if (start.cell != kOutside && end.cell != kOutside) {
+        const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
+        if (length > 0) walkCartesian(a, direction(a, b, length), length, rate);
+      } else {
         depositCartesianStep(a, b, start, end, rate);
       }
     }
@@ -298,9 +301,13 @@ void EnergyMatrixCalculator::depositCartesianStep(Vec3 a, Vec3 b, Place start, P
   depositClassified(a, b, fullLength, rate, classifyCartesian(start, end, fullLength * rate));
 }
 
+EnergyMatrixCalculator::Vec3 EnergyMatrixCalculator::direction(const Vec3& a, const Vec3& b, double length) {
+  const double inverseLength = 1.0 / length;
+  return Vec3{{(b[0] - a[0]) * inverseLength, (b[1] - a[1]) * inverseLength, (b[2] - a[2]) * inverseLength}};
+}
+
 void EnergyMatrixCalculator::depositClassified(Vec3& a, Vec3& b, double fullLength, double rate, int inside) {
-  const double inverseLength = 1.0 / fullLength;
-  Vec3 u{{(b[0] - a[0]) * inverseLength, (b[1] - a[1]) * inverseLength, (b[2] - a[2]) * inverseLength}};
+  const Vec3 u = direction(a, b, fullLength);
   if (layout == GridCartesian) {
     if (inside == kWalk) {
       walkCartesian(a, u, fullLength, rate);
@@ -372,6 +379,12 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
            static_cast<unsigned>(index[1]) < static_cast<unsigned>(count[1]) &&
            static_cast<unsigned>(index[2]) < static_cast<unsigned>(count[2]);
   };
+  // The cell's offset in the voxels follows the indices; it is read only while they
+  // are valid, which every crossing checks.
+  const ptrdiff_t stride[3] = {finder.strideI, finder.strideJ, 1};
+  ptrdiff_t offset = index[0] * stride[0] + index[1] * stride[1] + index[2];
+  double* const cells = matrix->voxels.values.data();
+  bool inside = valid();
   double walked = 0;
   // Every boundary is crossed at most once per axis; the bound only protects
   // against a walk that rounding would keep going.
@@ -380,7 +393,7 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
     const double rest = length - walked;
     const double nearestFace = std::min(next[0], std::min(next[1], next[2]));
     if ((index[0] == last[0] && index[1] == last[1] && index[2] == last[2]) || nearestFace - walked >= rest) {
-      if (rest > 0 && valid()) addToCell(index[0], index[1], index[2], rate * rest);
+      if (rest > 0 && inside) cells[offset] += rate * rest;
       return;
     }
     // A face a rounding error behind (passed by a push) is crossed at once.
@@ -388,16 +401,18 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
     double move = nearest;
     if (move > 0 && move < kPush) move = std::min(kPush, rest);
     if (move > 0) {
-      if (!valid()) return;
-      addToCell(index[0], index[1], index[2], rate * move);
+      if (!inside) return;
+      cells[offset] += rate * move;
     }
     for (int k = 0; k < 3; ++k)
       if (std::max(0.0, next[k] - walked) == nearest) {
         index[k] += step[k];
+        offset += step[k] * stride[k];
         next[k] = face(k);
       }
     walked += move;
-    if (!valid()) return;
+    inside = valid();
+    if (!inside) return;
   }
 }
 

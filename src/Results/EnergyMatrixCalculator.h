@@ -72,7 +72,9 @@ class EnergyMatrixCalculator {
   int classifyCartesian(Place start, Place end, double energy);
   // The rest of a deposit once its length is known and its ends are classified.
   void depositClassified(Vec3& a, Vec3& b, double length, double rate, int inside);
-  // A step of a path in a Cartesian grid that is not booked in one cell.
+  // The unit vector from a to b, length apart.
+  static Vec3 direction(const Vec3& a, const Vec3& b, double length);
+  // A step of a path in a Cartesian grid with an end outside.
   void depositCartesianStep(Vec3 a, Vec3 b, Place start, Place end, double rate);
   void walkCartesian(const Vec3& a, const Vec3& u, double length, double rate);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
