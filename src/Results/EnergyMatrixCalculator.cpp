@@ -283,7 +283,7 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
         const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
         if (length > 0) walkCartesian(a, direction(a, b, length), length, rate);
       } else {
-        depositCartesianStep(a, b, start, end, rate);
+        depositClippedStep(a, b, rate);
       }
     }
     p = q;
@@ -292,13 +292,12 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
   }
 }
 
-void EnergyMatrixCalculator::depositCartesianStep(Vec3 a, Vec3 b, Place start, Place end, double rate) {
-  if (start.cell == kOutside || end.cell == kOutside)
-    for (int k = 0; k < 3; ++k)
-      if (!std::isfinite(a[k]) || !std::isfinite(b[k])) return;
+void EnergyMatrixCalculator::depositClippedStep(Vec3 a, Vec3 b, double rate) {
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(a[k]) || !std::isfinite(b[k])) return;
   const double fullLength = std::sqrt(squaredDistance(a.x, b.x, 3));
   if (!(fullLength > 0)) return;
-  depositClassified(a, b, fullLength, rate, classifyCartesian(start, end, fullLength * rate));
+  depositClassified(a, b, fullLength, rate, kClip);
 }
 
 EnergyMatrixCalculator::Vec3 EnergyMatrixCalculator::direction(const Vec3& a, const Vec3& b, double length) {

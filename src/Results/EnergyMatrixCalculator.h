@@ -74,8 +74,8 @@ class EnergyMatrixCalculator {
   void depositClassified(Vec3& a, Vec3& b, double length, double rate, int inside);
   // The unit vector from a to b, length apart.
   static Vec3 direction(const Vec3& a, const Vec3& b, double length);
-  // A step of a path in a Cartesian grid with an end outside.
-  void depositCartesianStep(Vec3 a, Vec3 b, Place start, Place end, double rate);
+  // A step of a path in a Cartesian grid with an end outside, not far beyond a face.
+  void depositClippedStep(Vec3 a, Vec3 b, double rate);
   void walkCartesian(const Vec3& a, const Vec3& u, double length, double rate);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
   void walkSpheric(const Vec3& a, const Vec3& u, double length, double rate);
