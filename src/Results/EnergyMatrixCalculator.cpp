@@ -6,6 +6,7 @@
 
 #include "Options/OptionsDistributions.h"
 #include "Results/EnergyMatrix.h"
+#include "Results/electron_trajectory.h"
 
 namespace {
 
@@ -70,6 +71,34 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
   inverseDz = 1.0 / dz;
   inverseDr = 1.0 / dr;
   geometryUsable = usableGeometry();
+  if (layout == GridCartesian) {
+    finder = CellFinder{{xmin, ymin, zmin},
+                        {xmax, ymax, zmax},
+                        {inverseDx, inverseDy, inverseDz},
+                        {nearZeroX, nearZeroY, nearZeroZ},
+                        {},
+                        {},
+                        {},
+                        {nx, ny, nz},
+                        // Offsets as the voxels count them: (i ny + j) nz + k.
+                        static_cast<ptrdiff_t>(ny) * nz,
+                        nz};
+    for (int k = 0; k < 3; ++k) {
+      // The clipping pushes coordinates that vanish beside a lower face (at most
+      // nearZero from 0) to 1e-8 of the same sign: only a face at 0 or farther out
+      // than all of these keeps every such coordinate on its side, and has a far side.
+      const double reach = 2 * std::max(kPush, finder.nearZero[k]);
+      auto clear = [reach](double face) { return face == 0 || std::fabs(face) > reach; };
+      const bool far = clear(finder.lower[k]) && clear(finder.upper[k]);
+      // The clipping on the axes before this one moves an end along the segment, by
+      // roundings of coordinates below the limit (far below 2^-40 of it) and pushes
+      // of 1e-8 at most twice: the margin lies far beyond both.
+      finder.limit[k] = 0x1p30 + 4 * (std::fabs(finder.lower[k]) + std::fabs(finder.upper[k]));
+      const double margin = 4 * kPush + finder.limit[k] * 0x1p-40;
+      finder.farBelow[k] = far ? finder.lower[k] - margin : -kInfinity;
+      finder.farAbove[k] = far ? finder.upper[k] + margin : kInfinity;
+    }
+  }
 }
 
 bool EnergyMatrixCalculator::usableGeometry() const {
@@ -176,6 +205,30 @@ bool EnergyMatrixCalculator::clipSphere(Vec3& a, Vec3& b, const Vec3& u) const {
   return clipCurved(a.x, b.x, u.x, centre, 3, radius);
 }
 
+inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::locate(const Vec3& p) const {
+  int index[3];
+  for (int k = 0; k < 3; ++k) {
+    // Ends outside, on a face, or so close to 0 that the clipping would push them,
+    // are left to the clipping.
+    if (!(p[k] > lower[k] && p[k] < upper[k])) return Place{kOutside, beyond(p)};
+    // Only a coordinate far below the lower face's own size can vanish beside it: the
+    // exact test runs for those alone.
+    if (std::fabs(p[k]) <= nearZero[k] && p[k] != 0 && lower[k] + p[k] == lower[k]) return Place{kOutside, 0};
+    index[k] = cellIndex(p[k] - lower[k], inverse[k]);
+  }
+  if (index[0] >= count[0] || index[1] >= count[1] || index[2] >= count[2]) return Place{kNoCell, 0};
+  return Place{index[0] * strideI + index[1] * strideJ + index[2], 0};
+}
+
+unsigned EnergyMatrixCalculator::CellFinder::beyond(const Vec3& p) const {
+  unsigned bits = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (p[k] < farBelow[k] && p[k] > -limit[k]) bits |= 1u << (2 * k);
+    if (p[k] > farAbove[k] && p[k] < limit[k]) bits |= 2u << (2 * k);
+  }
+  return bits;
+}
+
 void EnergyMatrixCalculator::deposit(const double start[3], const double end[3], double rate) {
   if (!std::isfinite(rate) || !usable()) return;
   Vec3 a{{start[0], start[1], start[2]}};
@@ -190,10 +243,70 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
   int inside = kClip;
   if (layout == GridCartesian) {
     inside = cartesianInside(a, b, fullLength * rate);
-    if (inside == kBooked) return;
+    if (inside == kBooked || inside == kDropped) return;
   }
-  const double inverseLength = 1.0 / fullLength;
-  Vec3 u{{(b[0] - a[0]) * inverseLength, (b[1] - a[1]) * inverseLength, (b[2] - a[2]) * inverseLength}};
+  depositClassified(a, b, fullLength, rate, inside);
+}
+
+void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajectory) {
+  const auto& points = trajectory.collisions;
+  if (points.size() < 2) return;
+  if (layout != GridCartesian || !usable()) {
+    for (size_t n = 1; n < points.size(); ++n) {
+      const trajectory_collision& p = *points[n - 1];
+      const trajectory_collision& q = *points[n];
+      const double start[3] = {p.x, p.y, p.z};
+      const double end[3] = {q.x, q.y, q.z};
+      deposit(start, end, (p.energy - q.energy) / p.segmentLength);
+    }
+    return;
+  }
+  // The cells were checked above for the whole path.
+  const CellFinder cellsOf = finder;
+  double* const cells = matrix->voxels.values.data();
+  const trajectory_collision* p = points.front();
+  Vec3 a{{p->x, p->y, p->z}};
+  Place start = cellsOf.locate(a);
+  for (size_t n = 1; n < points.size(); ++n) {
+    const trajectory_collision* q = points[n];
+    const Vec3 b{{q->x, q->y, q->z}};
+    const Place end = cellsOf.locate(b);
+    // What deposit() does with the step, in the same order where it matters: a step
+    // far beyond a face is dropped at once; both ends in one cell (so both finite)
+    // book the whole step there; both inside start the walk at once.
+    const double rate = (p->energy - q->energy) / p->segmentLength;
+    if (!(start.beyond & end.beyond) && std::isfinite(rate)) {
+      if (start.cell >= 0 && start.cell == end.cell) {
+        const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
+        if (length > 0) cells[start.cell] += length * rate;
+      } else if (start.cell != kOutside && end.cell != kOutside) {
+        const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
+        if (length > 0) walkCartesian(a, direction(a, b, length), length, rate);
+      } else {
+        depositClippedStep(a, b, rate);
+      }
+    }
+    p = q;
+    a = b;
+    start = end;
+  }
+}
+
+void EnergyMatrixCalculator::depositClippedStep(Vec3 a, Vec3 b, double rate) {
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(a[k]) || !std::isfinite(b[k])) return;
+  const double fullLength = std::sqrt(squaredDistance(a.x, b.x, 3));
+  if (!(fullLength > 0)) return;
+  depositClassified(a, b, fullLength, rate, kClip);
+}
+
+EnergyMatrixCalculator::Vec3 EnergyMatrixCalculator::direction(const Vec3& a, const Vec3& b, double length) {
+  const double inverseLength = 1.0 / length;
+  return Vec3{{(b[0] - a[0]) * inverseLength, (b[1] - a[1]) * inverseLength, (b[2] - a[2]) * inverseLength}};
+}
+
+void EnergyMatrixCalculator::depositClassified(Vec3& a, Vec3& b, double fullLength, double rate, int inside) {
+  const Vec3 u = direction(a, b, fullLength);
   if (layout == GridCartesian) {
     if (inside == kWalk) {
       walkCartesian(a, u, fullLength, rate);
@@ -223,30 +336,16 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
     walkSpheric(a, u, length, rate);
 }
 
-int EnergyMatrixCalculator::cartesianInside(const Vec3& a, const Vec3& b, double energy) {
-  const double lower[3] = {xmin, ymin, zmin};
-  const double upper[3] = {xmax, ymax, zmax};
-  const double inverse[3] = {inverseDx, inverseDy, inverseDz};
-  const double nearZero[3] = {nearZeroX, nearZeroY, nearZeroZ};
-  const int count[3] = {nx, ny, nz};
-  int index[3];
-  bool oneCell = true;
-  for (int k = 0; k < 3; ++k) {
-    // Ends outside, on a face, or so close to 0 that the clipping would push them,
-    // are left to the clipping.
-    if (!(a[k] > lower[k] && a[k] < upper[k] && b[k] > lower[k] && b[k] < upper[k])) return kClip;
-    // Only a coordinate far below the lower face's own size can vanish beside it: the
-    // exact test runs for those alone.
-    const double tiny = nearZero[k];
-    if ((std::fabs(a[k]) <= tiny && a[k] != 0 && lower[k] + a[k] == lower[k]) ||
-        (std::fabs(b[k]) <= tiny && b[k] != 0 && lower[k] + b[k] == lower[k]))
-      return kClip;
-    index[k] = cellIndex(a[k] - lower[k], inverse[k]);
-    if (index[k] != cellIndex(b[k] - lower[k], inverse[k]) || index[k] >= count[k]) oneCell = false;
-  }
-  if (!oneCell) return kWalk;
-  addToCell(index[0], index[1], index[2], energy);
+int EnergyMatrixCalculator::classifyCartesian(Place start, Place end, double energy) {
+  if (start.beyond & end.beyond) return kDropped;
+  if (start.cell == kOutside || end.cell == kOutside) return kClip;
+  if (start.cell != end.cell || start.cell == kNoCell) return kWalk;
+  matrix->voxels.values[static_cast<size_t>(start.cell)] += energy;
   return kBooked;
+}
+
+int EnergyMatrixCalculator::cartesianInside(const Vec3& a, const Vec3& b, double energy) {
+  return classifyCartesian(finder.locate(a), finder.locate(b), energy);
 }
 
 void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double length, double rate) {
@@ -279,6 +378,12 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
            static_cast<unsigned>(index[1]) < static_cast<unsigned>(count[1]) &&
            static_cast<unsigned>(index[2]) < static_cast<unsigned>(count[2]);
   };
+  // The cell's offset in the voxels follows the indices; it is read only while they
+  // are valid, which every crossing checks.
+  const ptrdiff_t stride[3] = {finder.strideI, finder.strideJ, 1};
+  ptrdiff_t offset = index[0] * stride[0] + index[1] * stride[1] + index[2];
+  double* const cells = matrix->voxels.values.data();
+  bool inside = valid();
   double walked = 0;
   // Every boundary is crossed at most once per axis; the bound only protects
   // against a walk that rounding would keep going.
@@ -287,7 +392,7 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
     const double rest = length - walked;
     const double nearestFace = std::min(next[0], std::min(next[1], next[2]));
     if ((index[0] == last[0] && index[1] == last[1] && index[2] == last[2]) || nearestFace - walked >= rest) {
-      if (rest > 0 && valid()) addToCell(index[0], index[1], index[2], rate * rest);
+      if (rest > 0 && inside) cells[offset] += rate * rest;
       return;
     }
     // A face a rounding error behind (passed by a push) is crossed at once.
@@ -295,16 +400,18 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
     double move = nearest;
     if (move > 0 && move < kPush) move = std::min(kPush, rest);
     if (move > 0) {
-      if (!valid()) return;
-      addToCell(index[0], index[1], index[2], rate * move);
+      if (!inside) return;
+      cells[offset] += rate * move;
     }
     for (int k = 0; k < 3; ++k)
       if (std::max(0.0, next[k] - walked) == nearest) {
         index[k] += step[k];
+        offset += step[k] * stride[k];
         next[k] = face(k);
       }
     walked += move;
-    if (!valid()) return;
+    inside = valid();
+    if (!inside) return;
   }
 }
 

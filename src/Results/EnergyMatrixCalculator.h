@@ -2,9 +2,11 @@
 // Spreads the energy an electron loses along a straight segment over the cells of
 // an energy matrix, in proportion to the length of the segment inside each cell.
 
+#include <cstddef>
 #include <cstdint>
 
 class EnergyMatrix;
+struct electron_trajectory;
 
 class EnergyMatrixCalculator {
  public:
@@ -20,6 +22,13 @@ class EnergyMatrixCalculator {
   // segment of zero length or with a non-finite rate or point.
   void deposit(const double start[3], const double end[3], double rate);
 
+  // The energy an electron lost along its path, step by step: the loss between two
+  // points spread over the straight step between them at the loss over the first
+  // point's segment length, exactly as deposit() of each step in turn. In a Cartesian
+  // grid the cell of each point is found once for the two steps that share it, and a
+  // step that stays in one cell costs a few comparisons.
+  void depositTrajectory(const electron_trajectory& trajectory);
+
  protected:
   struct Vec3 {
     double x[3];
@@ -33,9 +42,40 @@ class EnergyMatrixCalculator {
   bool clipCircle(Vec3& a, Vec3& b, const Vec3& u) const;
   bool clipSphere(Vec3& a, Vec3& b, const Vec3& u) const;
   // Where a segment lies in a Cartesian grid: both ends in one cell (its energy is
-  // added there), both inside (to be walked as it is), or to be clipped first.
-  enum { kClip, kWalk, kBooked };
+  // added there), both inside (to be walked as it is), to be clipped first, or so
+  // far beyond one face that the clipping would drop it.
+  enum { kClip, kWalk, kBooked, kDropped };
   int cartesianInside(const Vec3& a, const Vec3& b, double energy);
+  // Where a point lies in a Cartesian grid: the offset of its cell in the voxels, or
+  // kNoCell (inside, but rounding puts it past the last cell of an axis) or kOutside
+  // (the clipping has to see it: outside, on a face, not finite, or a coordinate that
+  // vanishes beside a lower face); for a point outside, one bit per face (two per
+  // axis) it lies far beyond. A segment whose two ends share such a bit lies wholly
+  // beyond that face, so far that the clipping would drop it whatever its rounding
+  // and pushes.
+  struct Place {
+    ptrdiff_t cell;
+    unsigned beyond;
+  };
+  static constexpr ptrdiff_t kNoCell = -1, kOutside = -2;
+  // The Cartesian geometry as the cell search reads it, copied together so that a
+  // loop keeps it in registers while it writes to the cells.
+  struct CellFinder {
+    double lower[3], upper[3], inverse[3], nearZero[3];
+    // Beyond these, and within -limit..limit, a coordinate lies far outside a face.
+    double farBelow[3], farAbove[3], limit[3];
+    int count[3];
+    ptrdiff_t strideI, strideJ;
+    Place locate(const Vec3& p) const;
+    unsigned beyond(const Vec3& p) const;
+  };
+  int classifyCartesian(Place start, Place end, double energy);
+  // The rest of a deposit once its length is known and its ends are classified.
+  void depositClassified(Vec3& a, Vec3& b, double length, double rate, int inside);
+  // The unit vector from a to b, length apart.
+  static Vec3 direction(const Vec3& a, const Vec3& b, double length);
+  // A step of a path in a Cartesian grid with an end outside, not far beyond a face.
+  void depositClippedStep(Vec3 a, Vec3 b, double rate);
   void walkCartesian(const Vec3& a, const Vec3& u, double length, double rate);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
   void walkSpheric(const Vec3& a, const Vec3& u, double length, double rate);
@@ -55,4 +95,5 @@ class EnergyMatrixCalculator {
   int32_t nx = 0, ny = 0, nz = 0;
   int32_t layout = 0;
   bool geometryUsable = false;
+  CellFinder finder{};
 };

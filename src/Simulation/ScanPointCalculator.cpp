@@ -36,9 +36,11 @@ bool inMaterial(const trajectory_collision& point) { return point.region && !poi
 double deepestMaterialZ(const electron_trajectory& trajectory) {
   bool found = false;
   double deepest = 0.0;
+  // Most points lie no deeper than the deepest so far: their region is not looked at.
   for (const trajectory_collision* point : trajectory.collisions) {
+    if (found && !(point->z > deepest)) continue;
     if (!inMaterial(*point)) continue;
-    if (!found || point->z > deepest) deepest = point->z;
+    deepest = point->z;
     found = true;
   }
   return deepest;
@@ -92,6 +94,10 @@ int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime
   const int32_t displayed = runtime.displayedTrajectories;
   const Vector3 position = positionOf(point);
   const int32_t count = point.electronCount;
+  const bool needsDepth =
+      options.distributions.maximumRangeMode == RangeSimulated || options.distributions.maximumDepth.enabled;
+  // The region deposits are all in place from here to the end of the point.
+  const DepositCache depositCache(*this);
 
   PendingSecondaries pending;
   std::unique_ptr<electron_trajectory> current;
@@ -137,9 +143,10 @@ int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime
       }
 
       runTrajectory(context, this, *current, &pending);
-      updateDepthExtent(*current, options);
+      const double deepest = needsDepth ? deepestMaterialZ(*current) : 0.0;
+      updateDepthExtent(deepest, options);
       countExit(options, context.random(), *current);
-      accumulateDistributions(options, *current);
+      accumulateDistributions(options, *current, deepest);
 
       if (keep) {
         electron_trajectory* kept = current.release();
@@ -259,7 +266,10 @@ void ScanPointCalculator::measureExtent(TrajectoryContext& context) {
 }
 
 void ScanPointCalculator::updateDepthExtent(const electron_trajectory& trajectory, const simulation_options& options) {
-  const double deepest = deepestMaterialZ(trajectory);
+  updateDepthExtent(deepestMaterialZ(trajectory), options);
+}
+
+void ScanPointCalculator::updateDepthExtent(double deepest, const simulation_options& options) {
   if (options.distributions.maximumRangeMode == RangeSimulated && point_->depthExtent < kExtentFactor * deepest)
     point_->depthExtent = kExtentFactor * deepest;
 }
@@ -295,6 +305,12 @@ void ScanPointCalculator::countExit(const simulation_options& options, IRandomNu
 
 void ScanPointCalculator::accumulateDistributions(const simulation_options& options,
                                                   const electron_trajectory& trajectory) {
+  accumulateDistributions(options, trajectory,
+                          options.distributions.maximumDepth.enabled ? deepestMaterialZ(trajectory) : 0.0);
+}
+
+void ScanPointCalculator::accumulateDistributions(const simulation_options& options,
+                                                  const electron_trajectory& trajectory, double deepest) {
   scan_point_results& results = point_->results;
   const OptionsDistributions& distributions = options.distributions;
   const double angle = exitAngle(trajectory) * kDegreesPerRadian;
@@ -304,7 +320,7 @@ void ScanPointCalculator::accumulateDistributions(const simulation_options& opti
 
   if (distributions.maximumDepth.enabled) {
     GraphData* graph = backscattered ? results.zMaxBackscattered.get() : results.zMax.get();
-    if (graph) graph->add(deepestMaterialZ(trajectory), 1.0);
+    if (graph) graph->add(deepest, 1.0);
   }
   if (distributions.backscatteredEnergy.enabled && backscattered && results.backscatteredEnergy)
     results.backscatteredEnergy->add(energy, 1.0);
@@ -331,15 +347,7 @@ void ScanPointCalculator::accumulateDistributions(const simulation_options& opti
 
 void ScanPointCalculator::depositPrimaryEnergy(const electron_trajectory& trajectory) {
   if (!energyDepositCalculator_) return;
-  const auto& points = trajectory.collisions;
-  for (size_t n = 1; n < points.size(); ++n) {
-    const trajectory_collision& p = *points[n - 1];
-    const trajectory_collision& q = *points[n];
-    if (p.x == q.x && p.y == q.y && p.z == q.z) continue;
-    const double start[3] = {p.x, p.y, p.z};
-    const double end[3] = {q.x, q.y, q.z};
-    energyDepositCalculator_->deposit(start, end, (p.energy - q.energy) / p.segmentLength);
-  }
+  energyDepositCalculator_->depositTrajectory(trajectory);
 }
 
 void ScanPointCalculator::normaliseDistributions(const simulation_options& options) {
@@ -431,8 +439,28 @@ void ScanPointCalculator::releasePointDistributions(const simulation_options& op
   }
 }
 
+ScanPointCalculator::DepositCache::DepositCache(ScanPointCalculator& calculator) : calculator_(calculator) {
+  calculator_.cachingDeposits_ = true;
+}
+
+ScanPointCalculator::DepositCache::~DepositCache() {
+  calculator_.cachingDeposits_ = false;
+  calculator_.lastDeposit_ = nullptr;
+}
+
 void ScanPointCalculator::addDepositedEnergy(int32_t regionId, double energy) {
+  // The transport books step after step in one region: while the point runs, that
+  // region's deposit is kept at hand rather than looked up again.
+  if (lastDeposit_ && regionId == lastRegionId_) {
+    lastDeposit_->energy += energy;
+    return;
+  }
   auto& deposits = point_->results.regionDeposits;
   const auto it = deposits.find(regionId);
-  if (it != deposits.end()) it->second.energy += energy;
+  if (it == deposits.end()) return;
+  it->second.energy += energy;
+  if (cachingDeposits_) {
+    lastDeposit_ = &it->second;
+    lastRegionId_ = regionId;
+  }
 }

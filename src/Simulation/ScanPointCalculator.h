@@ -19,6 +19,7 @@ class TrajectoryContext;
 class scan_point;
 class simulation_data;
 class simulation_options;
+struct RegionDeposit;
 struct electron_trajectory;
 
 class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
@@ -71,7 +72,28 @@ class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
   EnergyMatrixCalculator* energyDepositCalculator() const { return energyDepositCalculator_.get(); }
 
  private:
+  // The same, given the largest z of the trajectory's points in material (found once
+  // per electron for both).
+  void updateDepthExtent(double deepest, const simulation_options& options);
+  void accumulateDistributions(const simulation_options& options, const electron_trajectory& trajectory,
+                               double deepest);
+
+  // Lets addDepositedEnergy keep the last region's deposit at hand while it lives.
+  class DepositCache {
+   public:
+    explicit DepositCache(ScanPointCalculator& calculator);
+    ~DepositCache();
+    DepositCache(const DepositCache&) = delete;
+    DepositCache& operator=(const DepositCache&) = delete;
+
+   private:
+    ScanPointCalculator& calculator_;
+  };
+
   scan_point* point_;
   std::unique_ptr<EnergyMatrixCalculator> energyDepositCalculator_;
+  RegionDeposit* lastDeposit_ = nullptr;
+  int32_t lastRegionId_ = 0;
+  bool cachingDeposits_ = false;
 };
 

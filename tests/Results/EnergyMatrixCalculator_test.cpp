@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include "Options/OptionsDistributions.h"
 #include "Results/EnergyMatrix.h"
+#include "Results/electron_trajectory.h"
 
 namespace {
 
@@ -25,6 +27,21 @@ OptionsDistributions cartesianBox() {
     d.cartesianDivisions[a] = 10;
     d.cartesianSize[a] = 10.0;
     d.gridCentre[a] = 0.0;
+  }
+  return d;
+}
+
+// Unequal cells (x 0.5, y 0.4, z 0.5 nm), the box from (-1.45, -1.2, -1.25) to
+// (2.05, 0.8, 3.25).
+OptionsDistributions offCentreBox() {
+  OptionsDistributions d;
+  d.energyGridLayout = GridCartesian;
+  const int divisions[3] = {7, 5, 9};
+  const double sizes[3] = {3.5, 2.0, 4.5}, centre[3] = {0.3, -0.2, 1.0};
+  for (int a = 0; a < 3; ++a) {
+    d.cartesianDivisions[a] = divisions[a];
+    d.cartesianSize[a] = sizes[a];
+    d.gridCentre[a] = centre[a];
   }
   return d;
 }
@@ -353,15 +370,7 @@ TEST(EnergyMatrixCalculator, GridFollowsTheScanPointWhenRelative) {
 // cell's faces) filled and their contents; the walk must book the same energy in
 // the same cells up to rounding.
 TEST(EnergyMatrixCalculator, CartesianSegmentsKeepTheCellsOfTheStepwiseWalk) {
-  OptionsDistributions d;
-  d.energyGridLayout = GridCartesian;
-  const int divisions[3] = {7, 5, 9};
-  const double sizes[3] = {3.5, 2.0, 4.5}, centre[3] = {0.3, -0.2, 1.0};
-  for (int a = 0; a < 3; ++a) {
-    d.cartesianDivisions[a] = divisions[a];
-    d.cartesianSize[a] = sizes[a];
-    d.gridCentre[a] = centre[a];
-  }
+  const OptionsDistributions d = offCentreBox();
   const std::vector<WalkCase> segments = {
       {"a diagonal through the inside", {-1.3, -1.1, -1.1}, {1.9, 0.7, 3.1}, {{{0, 0, 0}, 0.46487752269937854}, {{0, 0, 1}, 0.14527422584355562}, {{1, 0, 1}, 0.31960329685582312}, {{1, 1, 1}, 0.19923322401401905}, {{1, 1, 2}, 0.35280883419149245}, {{2, 1, 2}, 0.3113019125219052}, {{2, 1, 3}, 0.37632942313759249}, {{2, 2, 3}, 0.18401401940183665}, {{3, 2, 3}, 0.10376730417396869}, {{3, 2, 4}, 0.66411074671339776}, {{3, 2, 5}, 0.10376730417396841}, {{4, 2, 5}, 0.18401401940183784}, {{4, 3, 5}, 0.37632942313759132}, {{4, 3, 6}, 0.31130191252190487}, {{5, 3, 6}, 0.35280883419149317}, {{5, 3, 7}, 0.19923322401401999}, {{5, 4, 7}, 0.31960329685582151}, {{6, 4, 7}, 0.14527422584355634}, {{6, 4, 8}, 0.46487752269937843}}},
       {"the same backwards", {1.9, 0.7, 3.1}, {-1.3, -1.1, -1.1}, {{{0, 0, 0}, 0.46487752269937843}, {{0, 0, 1}, 0.14527422584355693}, {{1, 0, 1}, 0.31960329685582189}, {{1, 1, 1}, 0.19923322401401897}, {{1, 1, 2}, 0.35280883419149317}, {{2, 1, 2}, 0.31130191252190448}, {{2, 1, 3}, 0.37632942313759249}, {{2, 2, 3}, 0.18401401940183718}, {{3, 2, 3}, 0.10376730417396803}, {{3, 2, 4}, 0.66411074671339776}, {{3, 2, 5}, 0.10376730417396869}, {{4, 2, 5}, 0.18401401940183779}, {{4, 3, 5}, 0.37632942313759143}, {{4, 3, 6}, 0.31130191252190548}, {{5, 3, 6}, 0.35280883419149245}, {{5, 3, 7}, 0.1992332240140198}, {{5, 4, 7}, 0.31960329685582206}, {{6, 4, 7}, 0.14527422584355562}, {{6, 4, 8}, 0.46487752269937854}}},
@@ -378,4 +387,58 @@ TEST(EnergyMatrixCalculator, CartesianSegmentsKeepTheCellsOfTheStepwiseWalk) {
   };
   // Rounding, and the 1e-8 by which a walk may pass a corner through a cell beside it.
   for (const WalkCase& c : segments) checkWalk(d, c, 2e-8);
+}
+
+// A trajectory booked in one go leaves every cell with the same bits as its steps
+// deposited one by one (equal points skipped), whatever the steps do: stay in a
+// cell, cross faces, edges and corners, run along a face, leave and enter the grid,
+// shrink to nothing, or carry an unusable rate or point.
+TEST(EnergyMatrixCalculator, TrajectoriesDepositAsTheirStepsOneByOne) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937 engine(39);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (const OptionsDistributions& options : {offCentreBox(), cartesianBox(), sphere(), cylinder()}) {
+    SCOPED_TRACE(options.energyGridLayout);
+    EnergyMatrix whole(options, 0, 0, 0), stepwise(options, 0, 0, 0);
+    EnergyMatrixCalculator wholeCalculator(whole), stepCalculator(stepwise);
+    for (int t = 0; t < 300; ++t) {
+      electron_trajectory trajectory;
+      double p[3] = {-8 + 16 * unit(engine), -8 + 16 * unit(engine), -8 + 16 * unit(engine)};
+      double energy = 20;
+      const double scale = std::pow(10.0, -9 + 10 * unit(engine));
+      for (int n = 0; n < 40; ++n) {
+        auto* point = new trajectory_collision();
+        point->x = p[0];
+        point->y = p[1];
+        point->z = p[2];
+        point->energy = energy;
+        point->segmentLength = n % 31 == 30 ? 0.0 : 0.5 + unit(engine);
+        trajectory.collisions.push_back(point);
+        energy -= n % 37 == 36 ? nan : 0.1 * unit(engine);
+        const double kind = unit(engine);
+        const int axis = static_cast<int>(3 * unit(engine));
+        if (kind < 0.05) continue;  // the same point again
+        for (double& c : p) c += scale * (2 * unit(engine) - 1);
+        if (kind < 0.2) p[axis] = std::round(p[axis] * 2) / 2;  // on a face of the box's cells
+        else if (kind < 0.3) for (double& c : p) c = std::round(c * 2) / 2;  // on an edge or corner
+        else if (kind < 0.33) p[axis] = unit(engine) < 0.5 ? 0.0 : 1e-300;
+        else if (kind < 0.34) p[axis] = nan;
+      }
+      const auto& points = trajectory.collisions;
+      for (size_t n = 1; n < points.size(); ++n) {
+        const trajectory_collision& a = *points[n - 1];
+        const trajectory_collision& b = *points[n];
+        if (a.x == b.x && a.y == b.y && a.z == b.z) continue;
+        const double start[3] = {a.x, a.y, a.z}, end[3] = {b.x, b.y, b.z};
+        stepCalculator.deposit(start, end, (a.energy - b.energy) / a.segmentLength);
+      }
+      wholeCalculator.depositTrajectory(trajectory);
+      trajectory.clearCollisions();
+    }
+    ASSERT_EQ(whole.voxels.values.size(), stepwise.voxels.values.size());
+    EXPECT_GT(sumOf(whole), 0.0);
+    for (size_t i = 0; i < whole.voxels.values.size(); ++i)
+      ASSERT_EQ(std::memcmp(&whole.voxels.values[i], &stepwise.voxels.values[i], sizeof(double)), 0)
+          << "cell " << i << ": " << whole.voxels.values[i] << " against " << stepwise.voxels.values[i];
+  }
 }
