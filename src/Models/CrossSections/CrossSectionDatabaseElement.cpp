@@ -166,4 +166,10 @@ void CrossSectionDatabaseElement::prepareSearches() {
     angles.scale = usable ? kAngleBuckets / (x.back() - x.front()) : 0.0;
     angles.lastBucket = usable ? kAngleBuckets - 1 : 0;
   }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const AngleRecord& next = angleRecords_[i + 1];
+    AngleRecord& angles = angleRecords_[i];
+    angles.bucketsAsNext =
+        angles.origin == next.origin && angles.scale == next.scale && angles.lastBucket == next.lastBucket;
+  }
 }

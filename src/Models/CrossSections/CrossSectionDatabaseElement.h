@@ -80,13 +80,35 @@ class CrossSectionDatabaseElement {
   // The record's angle at cumulative probability r, linear in r between its pairs.
   double angleAt(std::size_t record, double r) const {
     const AngleRecord& angles = angleRecords_[record];
-    const AnglePoint* points = angles.points;
-    // r's bucket, clamped without a branch (NaN falls into the first).
+    return walk(angles, bucket(angles, r), r);
+  }
+  // The angles of records record and record + 1 at r, the bucket found once where
+  // the two records cut the same span alike.
+  void anglesAt(std::size_t record, double r, double& low, double& high) const {
+    const AngleRecord* angles = angleRecords_.data() + record;
+    const int b = bucket(angles[0], r);
+    low = walk(angles[0], b, r);
+    high = walk(angles[1], angles[0].bucketsAsNext ? b : bucket(angles[1], r), r);
+  }
+  // Process-wide unique number of the tables as last loaded (0 before a load): lets a
+  // look-up cache tell a reloaded or newly allocated element from the one it saw.
+  uint64_t tableSerial() const { return tableSerial_; }
+
+ private:
+  void prepareSearches();
+
+  struct AngleRecord;
+  // r's bucket in the record, clamped without a branch (NaN falls into the first).
+  static int bucket(const AngleRecord& angles, double r) {
     const double u = (r - angles.origin) * angles.scale;
-    const double t = std::min(u > 0.0 ? u : 0.0, angles.lastBucket);
-    // From the bucket's start, walk to the first key above r: upper_bound's answer over
-    // the inner pairs whatever the start, so the pair below it is bracketLow's.
-    std::size_t high = angles.start[static_cast<int>(t)];
+    return static_cast<int>(std::min(u > 0.0 ? u : 0.0, angles.lastBucket));
+  }
+  // The record's angle at r, from the start of r's bucket b.
+  static double walk(const AngleRecord& angles, int b, double r) {
+    const AnglePoint* points = angles.points;
+    // Walk to the first key above r: upper_bound's answer over the inner pairs whatever
+    // the start, so the pair below it is bracketLow's.
+    std::size_t high = angles.start[b];
     if (points[high].key <= r) {
       do ++high;
       while (points[high].key <= r);
@@ -96,12 +118,6 @@ class CrossSectionDatabaseElement {
     const AnglePoint& p = points[high - 1];
     return p.y + (r - p.x) * p.slope;
   }
-  // Process-wide unique number of the tables as last loaded (0 before a load): lets a
-  // look-up cache tell a reloaded or newly allocated element from the one it saw.
-  uint64_t tableSerial() const { return tableSerial_; }
-
- private:
-  void prepareSearches();
 
   struct AngleRecord {
     const AnglePoint* points;  // its pairs in anglePoints_
@@ -111,6 +127,7 @@ class CrossSectionDatabaseElement {
     double origin;      // x of the first pair
     double scale;       // buckets per unit of x, 0 without a usable span
     double lastBucket;  // the number of buckets less one
+    bool bucketsAsNext;  // the next record's buckets are the same (origin, scale, count)
   };
 
   std::vector<double> energies_;

@@ -43,8 +43,8 @@ class alignas(64) EnergyBracket {
   }
   // The element's angle at cumulative probability r at the energy found.
   double angle(const CrossSectionDatabaseElement& element, double r) const {
-    const double angleLow = element.angleAt(lo_, r);
-    const double angleHigh = element.angleAt(lo_ + 1, r);
+    double angleLow, angleHigh;
+    element.anglesAt(lo_, r, angleLow, angleHigh);
     // exp(ln a_lo + f (ln a_hi - ln a_lo)) with one logarithm instead of two.
     if (logLogAngles_ && angleLow > 0.0 && angleHigh > 0.0)
       return angleLow * std::exp(fraction_ * std::log(angleHigh / angleLow));
