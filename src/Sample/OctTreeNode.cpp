@@ -76,17 +76,24 @@ double reachFor(const Vector3& D, double length) {
 // common part of rayStep and rayStepWithin, given the exit distance. A triangle
 // whose plane lies further than reach from P is not tested: along a D no longer than
 // 1.005 it cannot be met before 1.005 reach.
-// The nearest plane distance and largest normal component seen by a measuring query.
+// The nearest plane distance seen by a measuring query; written so that a NaN leaves
+// no room.
 struct PlaneProbe {
   double nearest = std::numeric_limits<double>::infinity();
-  double largestNormal = 1.0;
-  // Written so that a NaN leaves no room.
-  void see(double planeDistance, const Vector3& normal) {
+  void see(double planeDistance) {
     if (!(planeDistance >= nearest)) nearest = planeDistance;
-    const double n = std::fmax(std::fabs(normal.x), std::fmax(std::fabs(normal.y), std::fabs(normal.z)));
-    if (!(n <= largestNormal)) largestNormal = n;
   }
 };
+
+// The largest normal component over the leaf's triangles, at least 1; NaN when a
+// normal has one.
+double largestNormalOf(const OctTreeNode* leaf) {
+  double largest = 1.0;
+  for (const CTriangle* t : leaf->triangles)
+    for (const double c : {t->normal.x, t->normal.y, t->normal.z})
+      if (!(std::fabs(c) <= largest)) largest = std::fabs(c);
+  return largest;
+}
 
 template <bool kMeasure>
 int nearestCrossingOf(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, double exit, const CTriangle*& last,
@@ -100,7 +107,7 @@ int nearestCrossingOf(const Vector3& P, const Vector3& D, const OctTreeNode* lea
   for (const CTriangle* t : leaf->triangles) {
     if (t == skip) continue;
     const double planeDistance = std::fabs(dot(P - t->p0, t->normal));
-    if (kMeasure) probe->see(planeDistance, t->normal);
+    if (kMeasure) probe->see(planeDistance);
     if (planeDistance > reach) continue;
     const double distance = rayTriangleIntersect(t->p0, t->E1, t->E2, P, D);
     // Strictly nearer only: at equal distance the triangle earlier in the list wins.
@@ -175,9 +182,13 @@ int OctTreeNode::rayStepMeasuring(const Vector3& P, const Vector3& D, const OctT
     room.leaf = leaf;
     room.skip = last;
     room.origin = P;
+    if (room.normalsOf != leaf) {
+      room.normalsOf = leaf;
+      room.largestNormal = largestNormalOf(leaf);
+    }
     PlaneProbe probe;
     const int found = nearestCrossingOf<true>(P, D, leaf, kExitBeyond, last, Q, d, reachFor(D, length), &probe);
-    const double planes = probe.nearest / probe.largestNormal;
+    const double planes = probe.nearest / room.largestNormal;
     room.room = planes < m ? planes : m;
     if (!(room.room >= 0.0)) room.leaf = nullptr;
     return found;

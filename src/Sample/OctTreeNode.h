@@ -47,6 +47,10 @@ struct RayRoom {
   const CTriangle* skip = nullptr;
   Vector3 origin;
   double room = 0.0;  // nm
+  // The largest normal component (at least 1) over the triangles of this leaf, kept
+  // while the electron stays in it.
+  const OctTreeNode* normalsOf = nullptr;
+  double largestNormal = 1.0;
 
   // True when rayStepWithin(P, D, leaf, last, ..., length) would test no triangle and
   // not compute the exit. The room shrinks by the L1 distance moved since the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -188,4 +189,27 @@ TEST(TrajectoryCollision, RecycledPointsComeBackFreshFromAnyThread) {
   electron_trajectory copy(electron);
   electron.clearCollisions();
   EXPECT_EQ(copy.collisions.size(), 10u);
+}
+
+// A cleared trajectory hands its points back in one pass: nulls among them are
+// skipped, points beyond what the thread keeps go back to the heap, and no block is
+// handed out twice afterwards.
+TEST(TrajectoryCollision, ClearedTrajectoryReturnsEveryPointOnce) {
+  constexpr size_t kPoints = 70000;  // more than one thread keeps
+  for (int round = 0; round < 2; ++round) {
+    electron_trajectory electron;
+    for (size_t i = 0; i < kPoints; ++i)
+      electron.collisions.push_back(i % 1000 == 7 ? nullptr : new trajectory_collision());
+    electron.clearCollisions();
+    EXPECT_TRUE(electron.collisions.empty());
+  }
+  std::vector<trajectory_collision*> again;
+  for (size_t i = 0; i < kPoints; ++i) again.push_back(new trajectory_collision());
+  EXPECT_EQ(std::set<trajectory_collision*>(again.begin(), again.end()).size(), kPoints);
+  size_t fresh = 0;
+  for (trajectory_collision* p : again) {
+    if (p->type == 3 && p->x == 0.0 && p->region == nullptr) ++fresh;
+    delete p;
+  }
+  EXPECT_EQ(fresh, kPoints);
 }
