@@ -8,6 +8,7 @@
 
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
 #include "Models/CrossSections/CrossSectionInfo.h"
+#include "Models/FastMath.h"
 
 std::size_t bracketLow(const std::vector<double>& table, double value) {
   // The database loader refuses elements with fewer than two energies and records
@@ -71,7 +72,7 @@ const EnergyLookup& lookUpEnergy(const CrossSectionDatabaseElement& element, dou
   if (energy == lastEnergy && sameTables) return last;
   if (!(energy == lastEnergy)) {
     lastEnergy = energy;
-    last.logEnergy = std::log(energy);
+    last.logEnergy = fastLog(energy);
   }
   const EnergyPoint* points = element.energyPoints();
   // Along a trajectory the energy falls slowly: the last bracket on the same tables
@@ -104,7 +105,7 @@ double energyInterpolateTotal(const CrossSectionDatabaseElement& element, double
   if (!logLogUsable(energy, e, e[0].total, e[1].total)) return linear(energy, e[0].energy, e[1].energy, e[0].total, e[1].total);
   // Equal logarithms of two energies: no slope (interpolateEnergy's case).
   if (e[0].inverseLogStep == 0.0) return e[0].total;
-  return std::exp(e[0].logTotal + (lookup.logEnergy - e[0].logEnergy) * e[0].logTotalSlope);
+  return fastExp(e[0].logTotal + (lookup.logEnergy - e[0].logEnergy) * e[0].logTotalSlope);
 }
 
 double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double energy, double r, EnergyScale scale) {
@@ -120,5 +121,5 @@ double energyInterpolateAngle(const CrossSectionDatabaseElement& element, double
   if (!logLogUsable(energy, e, angleLow, angleHigh)) return linear(energy, e[0].energy, e[1].energy, angleLow, angleHigh);
   if (e[0].inverseLogStep == 0.0) return angleLow;
   // exp(ln a_lo + f (ln a_hi - ln a_lo)) with one logarithm instead of two.
-  return angleLow * std::exp(lookup.fraction * std::log(angleHigh / angleLow));
+  return angleLow * fastExp(lookup.fraction * fastLog(angleHigh / angleLow));
 }
