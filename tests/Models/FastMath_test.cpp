@@ -50,8 +50,8 @@ double worstUlps(const std::vector<double>& arguments, Fast f, Library g, double
 
 // Across the whole normal range (every binade, uniform in the bits), densely around 1
 // where the result is small, and on the flight's draws in (0, 1): within an ulp of the
-// library. Exact where the result is exact, the library's own value outside the plain
-// range.
+// library. The library's very value at 1 and at powers of two (k ln2 alone), and
+// outside the plain range.
 TEST(FastMath, LogAgreesWithTheLibraryWithinAnUlp) {
   std::vector<double> arguments = {1.0,
                                    std::nextafter(1.0, 0.0),
