@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Models/NormalizeVector.h"
-#include "Models/SinCos.h"
+#include "Models/FastMath.h"
 #include "Options/OptionsPhysicModel.h"
 
 namespace {
@@ -14,8 +14,7 @@ struct Turn {
   double a, b, c;
   Turn(double theta, double phi) {
     double sinTheta, sinPhi, cosPhi;
-    sinCos(theta, sinTheta, c);
-    sinCos(phi, sinPhi, cosPhi);
+    sinCosPair(theta, phi, sinTheta, c, sinPhi, cosPhi);
     a = sinTheta * cosPhi;
     b = sinTheta * sinPhi;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Models/ElementData.h"
+#include "Models/FastMath.h"
 #include "Sample/Region_Composition.h"
 
 namespace {
@@ -16,7 +17,7 @@ double lowEnergyLoss(const Region_Composition& region, double energy, K k) {
   double sum = 0.0;
   for (const ElementPtr& element : region.elements) {
     const double j = element->J;
-    sum += element->ZFWtOverA * std::log(1.166 * (energy + k(*element) * j) / j);
+    sum += element->ZFWtOverA * fastLog(1.166 * (energy + k(*element) * j) / j);
   }
   return -0.00785 * region.density / energy * sum;
 }
@@ -35,7 +36,7 @@ double energyLossRelativistic(const Region_Composition& region, double energy) {
   const double beta2 = 1.0 - 1.0 / (gamma * gamma);
   double sum = 0.0;
   for (const ElementPtr& element : region.elements)
-    sum += element->ZFWtOverA * (std::log(297.91 * beta2 / element->J) - std::log(1.0 - beta2) + beta2);
+    sum += element->ZFWtOverA * (fastLog(297.91 * beta2 / element->J) - fastLog(1.0 - beta2) + beta2);
   return -3.072407045009784e-05 * region.density / beta2 * sum;
 }
 

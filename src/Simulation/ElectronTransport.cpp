@@ -6,6 +6,7 @@
 
 #include "Models/ElasticScattering.h"
 #include "Models/EnergyLoss.h"
+#include "Models/FastMath.h"
 #include "Platform/Log.h"
 #include "Results/electron_trajectory.h"
 #include "Sample/OctTree.h"
@@ -74,7 +75,7 @@ inline double drawFlight(TrajectoryContext& context, const electron_trajectory& 
   // Some generators can return exactly 0; the flight stays finite without a redraw.
   const double drawn = context.random().next();
   const double r = drawn >= std::numeric_limits<double>::denorm_min() ? drawn : std::numeric_limits<double>::denorm_min();
-  const double s = -path * std::log(r);
+  const double s = -path * fastLog(r);
   kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;
   return s;
 }
@@ -311,7 +312,7 @@ double computePlasmonMeanFreePath(const TrajectoryContext& context, const Region
   double c = std::sqrt(a * a + x) - a;
   if (!(c < 1.0 + r)) c = 1.0 + r;
   if (c <= 1.0 - r) return context.noEventMeanFreePath;
-  return 0.1058 * energy / (ep * std::log(c / (1.0 - r)));
+  return 0.1058 * energy / (ep * fastLog(c / (1.0 - r)));
 }
 
 double computeIonisationMeanFreePath(const TrajectoryContext& context, const Region_Info& region, double energy,
@@ -322,7 +323,7 @@ double computeIonisationMeanFreePath(const TrajectoryContext& context, const Reg
   const double u = energy / secondaryEnergyLimit;
   return energy * region.mollerInit * u /
          (u - energy / (energy - secondaryEnergyLimit) -
-          std::log((energy - secondaryEnergyLimit) / secondaryEnergyLimit));
+          fastLog((energy - secondaryEnergyLimit) / secondaryEnergyLimit));
 }
 
 double computeStepLength(TrajectoryContext& context, const electron_trajectory& electron,

@@ -5,7 +5,8 @@
 // changed once on purpose: secondaries born below copper's energy floor used to fly
 // on gaining energy; they now stay where they are born. All four changed once by
 // rounding, when the elastic tables, the direction update and the sine and cosine
-// were rewritten for speed; the test below shows the physics stayed.)
+// were rewritten for speed, and again when the event's logarithms, exponentials,
+// sines and cosines came from short tables; the test below shows the physics stayed.)
 
 #include <gtest/gtest.h>
 
@@ -137,10 +138,10 @@ TEST(TransportChecksum, SeededBulkRunsKeepTheirExactOutcomes) {
 #endif
   if (!std::filesystem::is_directory(trajtest::mottFolder())) GTEST_SKIP() << "Mott data not built";
   const Case cases[] = {
-      {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x43bbe98a28c47a70ull},
-      {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0x8df3cfd2bbb53429ull},
-      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x0f1158d614bcafdbull},
-      {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0xe923c500ef2dfa9cull},
+      {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x4934739262341016ull},
+      {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0xf781eb8326f255f0ull},
+      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x32e9e99265772976ull},
+      {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0xa837e705a02de5f4ull},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c);

@@ -23,7 +23,7 @@ void EnergyBracket::refind(const CrossSectionDatabaseElement& element, double en
   const bool sameTables = tables != 0 && &element == element_ && tableSerial_ == tables;
   if (!(energy == energy_)) {
     energy_ = energy;
-    logEnergy_ = std::log(energy);
+    logEnergy_ = fastLog(energy);
   }
   const EnergyPoint* points = element.energyPoints();
   // The last bracket on the same tables, when it still holds, is exactly what the

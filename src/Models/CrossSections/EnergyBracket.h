@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "Models/CrossSections/CrossSectionDatabaseElement.h"
+#include "Models/FastMath.h"
 
 // One cache line each, found by a shift in the transport's per-element array.
 class alignas(64) EnergyBracket {
@@ -21,7 +22,7 @@ class alignas(64) EnergyBracket {
     if (&element == element_ && element.tableSerial() == tableSerial_) {
       if (energy == energy_) return;
       energy_ = energy;
-      logEnergy_ = std::log(energy);
+      logEnergy_ = fastLog(energy);
       const CrossSectionDatabaseElement::EnergyPoint& low = element.energyPoints()[lo_];
       if (low.energy <= energy && energy < low.nextEnergy) {
         place(low);
@@ -37,7 +38,7 @@ class alignas(64) EnergyBracket {
   double total(const CrossSectionDatabaseElement& element) const {
     if (logLogTotal_) {
       const CrossSectionDatabaseElement::EnergyPoint& e = element.energyPoints()[lo_];
-      return std::exp(e.logTotal + (logEnergy_ - e.logEnergy) * e.logTotalSlope);
+      return fastExp(e.logTotal + (logEnergy_ - e.logEnergy) * e.logTotalSlope);
     }
     return totalWithoutLogLog(element);
   }
@@ -47,7 +48,7 @@ class alignas(64) EnergyBracket {
     element.anglesAt(lo_, r, angleLow, angleHigh);
     // exp(ln a_lo + f (ln a_hi - ln a_lo)) with one logarithm instead of two.
     if (logLogAngles_ && angleLow > 0.0 && angleHigh > 0.0)
-      return angleLow * std::exp(fraction_ * std::log(angleHigh / angleLow));
+      return angleLow * fastExp(fraction_ * fastLog(angleHigh / angleLow));
     return angleWithoutLogLog(element, angleLow, angleHigh);
   }
 
