@@ -134,6 +134,9 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
   return next;
 }
 
+// kExtent (extent given) is a template parameter, so the trajectory's loop tests none
+// of the pre-run's cases.
+template <bool kExtent>
 void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron_trajectory& electron,
             PendingSecondaries* pending, const Extent* extent) {
   const OctTreeNode& root = context.tree->root();
@@ -143,7 +146,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
   state.leaf = root.findLeaf(Vector3(point->x, point->y, point->z));
   // The pre-run keeps no secondary: they are drawn into this list and dropped.
   PendingSecondaries dropped;
-  PendingSecondaries* eventList = extent ? &dropped : pending;
+  PendingSecondaries* eventList = kExtent ? &dropped : pending;
   bool firstStep = true;
 
   for (;;) {
@@ -182,13 +185,13 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
     if (!firstStep && (point->type == 0 || point->type == 3) && material) {
       scatterElectron(state.eventKind, eventList, state.secondaryEnergyLimit, state.elasticSum, electron, *point,
                       context);
-      if (extent) dropped.clear();
+      if (kExtent) dropped.clear();
     }
 
     bool surelyInside;
-    point = advance(context, extent ? nullptr : deposits, electron, *point, material, state, surelyInside);
+    point = advance(context, kExtent ? nullptr : deposits, electron, *point, material, state, surelyInside);
     firstStep = false;
-    if (extent && hasElements(point->region)) {
+    if (kExtent && hasElements(point->region)) {
       if (point->x > *extent->x) *extent->x = point->x;
       if (point->y > *extent->y) *extent->y = point->y;
       if (point->z > *extent->z) *extent->z = point->z;
@@ -214,13 +217,13 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
 
 void runTrajectory(TrajectoryContext& context, IDepositedEnergySink* deposits, electron_trajectory& electron,
                    PendingSecondaries* pending) {
-  follow(context, deposits, electron, pending, nullptr);
+  follow<false>(context, deposits, electron, pending, nullptr);
 }
 
 void runExtentTrajectory(TrajectoryContext& context, electron_trajectory& electron, double& maxX, double& maxY,
                          double& maxZ) {
   const Extent extent{&maxX, &maxY, &maxZ};
-  follow(context, nullptr, electron, nullptr, &extent);
+  follow<true>(context, nullptr, electron, nullptr, &extent);
 }
 
 trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergySink* deposits,
