@@ -281,7 +281,7 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
         if (length > 0) cells[start.cell] += length * rate;
       } else if (start.cell != kOutside && end.cell != kOutside) {
         const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
-        if (length > 0) walkCartesian(a, direction(a, b, length), length, rate);
+        if (length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
       } else {
         depositClippedStep(a, b, rate);
       }
@@ -348,42 +348,50 @@ int EnergyMatrixCalculator::cartesianInside(const Vec3& a, const Vec3& b, double
   return classifyCartesian(finder.locate(a), finder.locate(b), energy);
 }
 
-void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double length, double rate) {
+void EnergyMatrixCalculator::walkCartesian(const Vec3& start, const Vec3& u, double length, double rate,
+                                           ptrdiff_t startCell) {
+  // Local copies: the writes to the cells below could otherwise alias all of these.
+  const Vec3 a = start;
   const double lower[3] = {xmin, ymin, zmin};
   const double cell[3] = {dx, dy, dz};
-  const double inverse[3] = {inverseDx, inverseDy, inverseDz};
   const int count[3] = {nx, ny, nz};
-  int index[3], last[3], step[3];
+  const ptrdiff_t stride[3] = {finder.strideI, finder.strideJ, 1};
+  // Per axis: the cell, the index of the face ahead, the step (+1, -1 or 0) and what
+  // it moves in the voxels, the cell of the end.
+  int index[3], face[3], step[3], last[3];
+  ptrdiff_t offsetStep[3];
   // Distance along the segment from its start to the next face crossed on each axis,
   // and the inverse of the direction cosine that turns a face's offset into one.
   double next[3], inverseU[3];
   for (int k = 0; k < 3; ++k) {
-    index[k] = cellIndex(a[k] - lower[k], inverse[k]);
-    last[k] = safeIndex((a[k] + length * u[k] - lower[k]) * inverse[k]);
+    index[k] = cellIndex(a[k] - lower[k], finder.inverse[k]);
+    last[k] = safeIndex((a[k] + length * u[k] - lower[k]) * finder.inverse[k]);
     step[k] = u[k] > 0 ? 1 : (u[k] < 0 ? -1 : 0);
     // A start on the upper face moving inward leaves the cell beyond at once, with
     // nothing deposited there, whatever rounding says of the distance to the face.
     if (index[k] == count[k] && step[k] < 0) index[k] = count[k] - 1;
     inverseU[k] = step[k] == 0 ? 0.0 : 1.0 / u[k];
+    face[k] = index[k] + (step[k] > 0 ? 1 : 0);
+    offsetStep[k] = step[k] * stride[k];
+    // The face ahead is measured afresh from the start at every crossing so that no
+    // error piles up along a long walk.
+    next[k] = step[k] == 0 ? kInfinity : (lower[k] + face[k] * cell[k] - a[k]) * inverseU[k];
   }
-  // The face ahead on an axis, measured afresh from the start at every crossing so
-  // that no error piles up along a long walk.
-  auto face = [&](int k) {
-    if (step[k] == 0) return kInfinity;
-    return (lower[k] + (index[k] + (step[k] > 0 ? 1 : 0)) * cell[k] - a[k]) * inverseU[k];
-  };
-  for (int k = 0; k < 3; ++k) next[k] = face(k);
   auto valid = [&] {
     return static_cast<unsigned>(index[0]) < static_cast<unsigned>(count[0]) &&
            static_cast<unsigned>(index[1]) < static_cast<unsigned>(count[1]) &&
            static_cast<unsigned>(index[2]) < static_cast<unsigned>(count[2]);
   };
   // The cell's offset in the voxels follows the indices; it is read only while they
-  // are valid, which every crossing checks.
-  const ptrdiff_t stride[3] = {finder.strideI, finder.strideJ, 1};
-  ptrdiff_t offset = index[0] * stride[0] + index[1] * stride[1] + index[2];
+  // are valid, which every crossing checks. A start whose cell was found already lies
+  // inside the grid, in that cell.
+  ptrdiff_t offset = startCell;
+  bool inside = true;
+  if (startCell < 0) {
+    offset = index[0] * stride[0] + index[1] * stride[1] + index[2];
+    inside = valid();
+  }
   double* const cells = matrix->voxels.values.data();
-  bool inside = valid();
   double walked = 0;
   // Every boundary is crossed at most once per axis; the bound only protects
   // against a walk that rounding would keep going.
@@ -403,11 +411,13 @@ void EnergyMatrixCalculator::walkCartesian(const Vec3& a, const Vec3& u, double 
       if (!inside) return;
       cells[offset] += rate * move;
     }
+    // An axis without a step never crosses: its face lies at infinity, beyond the rest.
     for (int k = 0; k < 3; ++k)
       if (std::max(0.0, next[k] - walked) == nearest) {
         index[k] += step[k];
-        offset += step[k] * stride[k];
-        next[k] = face(k);
+        face[k] += step[k];
+        offset += offsetStep[k];
+        next[k] = (lower[k] + face[k] * cell[k] - a[k]) * inverseU[k];
       }
     walked += move;
     inside = valid();

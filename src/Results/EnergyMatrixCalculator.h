@@ -76,7 +76,9 @@ class EnergyMatrixCalculator {
   static Vec3 direction(const Vec3& a, const Vec3& b, double length);
   // A step of a path in a Cartesian grid with an end outside, not far beyond a face.
   void depositClippedStep(Vec3 a, Vec3 b, double rate);
-  void walkCartesian(const Vec3& a, const Vec3& u, double length, double rate);
+  // The walk of a segment with its start inside or on a face of the grid; startCell
+  // is the start's cell when it was found already (as locate() finds it), else kNoCell.
+  void walkCartesian(const Vec3& start, const Vec3& u, double length, double rate, ptrdiff_t startCell = kNoCell);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
   void walkSpheric(const Vec3& a, const Vec3& u, double length, double rate);
   void addToCell(int i, int j, int k, double energy);
