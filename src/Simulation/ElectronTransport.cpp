@@ -97,38 +97,37 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
   const int found = OctTreeNode::rayStepWithin(start, direction, state.leaf, crossed, crossing, distance, s, state.room);
   surelyInside = found == 2;
 
-  auto* next = new trajectory_collision();
+  // The new point is written once, when all its fields are known.
   Vector3 position;
+  const Region_Info* region;
+  int32_t type;
+  double rest = 0.0;
   if (!found || !(s > distance)) {
     position = start + direction * s;
-    next->region = material ? current.region : context.vacuum;
-    next->segmentLength = 0.0;
-    next->type = state.eventKind == EventElastic ? 0 : 3;
+    region = material ? current.region : context.vacuum;
+    type = state.eventKind == EventElastic ? 0 : 3;
     state.lastTriangle = nullptr;
     // Only a start outside its leaf finds nothing; the leaf is found again then.
     if (!found) state.leaf = context.tree->root().findLeaf(position);
   } else {
     position = crossing;
     OctTreeNode::stepAndRelocate(position, direction, state.leaf);
-    next->segmentLength = s - distance;
+    rest = s - distance;
     current.segmentLength = distance;
     if (crossed) {
-      next->type = 1;
-      next->region = crossed->regionEnteredFrom(start);
+      type = 1;
+      region = crossed->regionEnteredFrom(start);
       state.lastTriangle = crossed;
-      if (!hasElements(next->region)) next->region = context.vacuum;
+      if (!hasElements(region)) region = context.vacuum;
     } else {
-      next->type = 2;
-      next->region = material ? current.region : context.vacuum;
+      type = 2;
+      region = material ? current.region : context.vacuum;
       state.lastTriangle = nullptr;
     }
   }
-  next->x = position.x;
-  next->y = position.y;
-  next->z = position.z;
 
   const double loss = -state.energyLossRate * current.segmentLength;
-  next->energy = current.energy - loss;
+  auto* next = new trajectory_collision{position.x, position.y, position.z, current.energy - loss, region, type, rest};
   if (deposits && material) deposits->addDepositedEnergy(current.region->regionId, loss);
   electron.collisions.push_back(next);
   return next;
@@ -290,6 +289,14 @@ double computeMeanFreePath(TrajectoryContext& context, const Region_Info& region
   if (isMottModel(context.totalCrossSectionModel)) {
     // The default model keeps each element's energy bracket for the angle draw.
     EnergyBracket* brackets = context.elasticBrackets.data();
+    if (n == 1) {
+      // A pure element, the usual region: no loop, the sum stays in a register.
+      const ElementData& element = *region.elements[0];
+      sigma[0] = mottTotalCrossSection(element, energy, data, brackets[0]);
+      sum += sigma[0] * element.FWtOverA;
+      elasticSum = sum;
+      return 1.0 / (region.density * kDensityToNumber * sum);
+    }
     for (size_t i = 0; i < n; ++i) {
       const ElementData& element = *region.elements[i];
       sigma[i] = mottTotalCrossSection(element, energy, data, brackets[i]);
