@@ -57,13 +57,32 @@ void enterRegion(const TrajectoryContext& context, const Region_Info& region, Tr
   if (state.energyFloor > 0.0 && state.energyFloor > state.minimumEnergy) state.minimumEnergy = state.energyFloor;
 }
 
+// computeMeanFreePath with its usual case inline in the step: a pure element read
+// from its Mott tables.
+inline double elasticMeanFreePath(TrajectoryContext& context, const Region_Info& region, double energy,
+                                  double& elasticSum) {
+  if (region.elements.size() == 1 && !context.elasticCrossSections.empty() && !context.elasticBrackets.empty() &&
+      isMottModel(context.totalCrossSectionModel)) {
+    const ElementData& element = *region.elements[0];
+    if (const CrossSectionDatabaseElement* tables = mottTables(element, energy, *context.physicsData)) {
+      const double sigma = mottTotalOnTables(*tables, energy, context.elasticBrackets[0]);
+      context.elasticCrossSections[0] = sigma;
+      double sum = 0.0;
+      sum += sigma * element.FWtOverA;
+      elasticSum = sum;
+      return 1.0 / (region.density * kDensityToNumber * sum);
+    }
+  }
+  return computeMeanFreePath(context, region, energy, elasticSum);
+}
+
 // computeStepLength with the region's kind already known.
 inline double drawFlight(TrajectoryContext& context, const electron_trajectory& electron,
                          const trajectory_collision& point, double secondaryEnergyLimit, bool inelastic, int& kind,
                          double& elasticSum) {
   const Region_Info& region = *point.region;
   const double energy = point.energy;
-  const double elasticPath = computeMeanFreePath(context, region, energy, elasticSum);
+  const double elasticPath = elasticMeanFreePath(context, region, energy, elasticSum);
   double path = elasticPath;
   double ionisationPath = 0.0;
   double plasmonPath = 0.0;
@@ -289,14 +308,6 @@ double computeMeanFreePath(TrajectoryContext& context, const Region_Info& region
   if (isMottModel(context.totalCrossSectionModel)) {
     // The default model keeps each element's energy bracket for the angle draw.
     EnergyBracket* brackets = context.elasticBrackets.data();
-    if (n == 1) {
-      // A pure element, the usual region: no loop, the sum stays in a register.
-      const ElementData& element = *region.elements[0];
-      sigma[0] = mottTotalCrossSection(element, energy, data, brackets[0]);
-      sum += sigma[0] * element.FWtOverA;
-      elasticSum = sum;
-      return 1.0 / (region.density * kDensityToNumber * sum);
-    }
     for (size_t i = 0; i < n; ++i) {
       const ElementData& element = *region.elements[i];
       sigma[i] = mottTotalCrossSection(element, energy, data, brackets[i]);
