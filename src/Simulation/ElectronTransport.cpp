@@ -99,6 +99,15 @@ inline double drawFlight(TrajectoryContext& context, const electron_trajectory& 
   return s;
 }
 
+// The loss rate and the next flight from a point in material that starts one: one
+// call out of the loop for both keeps the loop's registers free.
+__attribute__((noinline)) double startFlight(TrajectoryContext& context, const electron_trajectory& electron,
+                                             const trajectory_collision& point, TransportState& state) {
+  state.energyLossRate = energyLoss(context.energyLossModel, *point.region, point.energy, context.residualEnergyLoss);
+  return drawFlight(context, electron, point, state.secondaryEnergyLimit, state.inelastic, state.eventKind,
+                    state.elasticSum);
+}
+
 // transportStep from current, the electron's last point, in a region with elements
 // or not; surelyInside tells that the new point lies well inside its leaf, hence
 // inside the tree's root cube.
@@ -183,9 +192,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       state.energyLossRate = 0.0;
       s = TrajectoryContext::kVacuumSegmentLength;
     } else if (point->type != 2) {
-      state.energyLossRate = energyLoss(context.energyLossModel, region, point->energy, context.residualEnergyLoss);
-      s = drawFlight(context, electron, *point, state.secondaryEnergyLimit, state.inelastic, state.eventKind,
-                     state.elasticSum);
+      s = startFlight(context, electron, *point, state);
     } else {
       s = point->segmentLength;  // the rest of the flight cut at a cell face
     }
