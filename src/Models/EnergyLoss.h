@@ -41,6 +41,9 @@ double energyLossJoyLuoLowney(const Region_Composition& region, double energy, d
 // The model's loss; any number outside 0..3 behaves as 0. Inline, so that the
 // transport's step calls the model itself.
 inline double energyLoss(int model, const Region_Composition& region, double energy, double residualEnergyLoss) {
+  // The default model with one test: model - 1 outside 0..2 unsigned.
+  if (static_cast<unsigned>(model - EnergyLossJoyLuoLowney) > unsigned{EnergyLossBethe - EnergyLossJoyLuoLowney})
+    return energyLossJoyLuo(region, energy);
   switch (model) {
     case EnergyLossJoyLuoLowney:
       return energyLossJoyLuoLowney(region, energy, residualEnergyLoss);
