@@ -67,7 +67,7 @@ inline double elasticMeanFreePath(TrajectoryContext& context, const Region_Info&
     if (const CrossSectionDatabaseElement* tables = mottTables(element, energy, *context.physicsData)) {
       const double sigma = mottTotalOnTables(*tables, energy, context.elasticBrackets[0]);
       context.elasticCrossSections[0] = sigma;
-      double sum = 0.0;
+      double sum = 0.0;  // summed from 0 as in computeMeanFreePath's loop
       sum += sigma * element.FWtOverA;
       elasticSum = sum;
       return 1.0 / (region.density * kDensityToNumber * sum);
