@@ -61,12 +61,15 @@ double mottAngleOffTables(IRandomNumberGenerator& generator, const ElementData& 
 // element's energy bracket kept in bracket from one call to the next: the transport
 // keeps one per element, so that the angle draw of a step reuses what its total
 // cross section found. Inline: the transport asks at every step.
+inline double mottTotalOnTables(const CrossSectionDatabaseElement& tables, double energy, EnergyBracket& bracket) {
+  bracket.find(tables, energy);
+  return bracket.total(tables);
+}
 inline double mottTotalCrossSection(const ElementData& element, double energy, const PhysicsData& data,
                                     EnergyBracket& bracket) {
   const CrossSectionDatabaseElement* tables = mottTables(element, energy, data);
   if (!tables) return mottTotalOffTables(element, energy, data, bracket);
-  bracket.find(*tables, energy);
-  return bracket.total(*tables);
+  return mottTotalOnTables(*tables, energy, bracket);
 }
 
 inline double mottElasticAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,

@@ -6,29 +6,8 @@
 #include "Models/FastMath.h"
 #include "Sample/Region_Composition.h"
 
-namespace {
-
-// The low-energy formulas hold up to 30 keV inclusive.
-constexpr double kLowEnergyLimit = 30.0;
-
-// -0.00785 rho / E * sum ZcA ln(1.166 (E + k J) / J), k picked per element.
-template <typename K>
-double lowEnergyLoss(const Region_Composition& region, double energy, K k) {
-  double sum = 0.0;
-  for (const ElementPtr& element : region.elements) {
-    const double j = element->J;
-    sum += element->ZFWtOverA * fastLog(1.166 * (energy + k(*element) * j) / j);
-  }
-  return -0.00785 * region.density / energy * sum;
-}
-
-}  // namespace
-
-double energyLossJoyLuo(const Region_Composition& region, double energy) {
-  if (region.elements.empty()) return 0.0;
-  if (energy > kLowEnergyLimit) return energyLossRelativistic(region, energy);
-  return lowEnergyLoss(region, energy, [](const ElementData& e) { return e.KGauvin; });
-}
+using energy_loss_detail::kLowEnergyLimit;
+using energy_loss_detail::lowEnergyLoss;
 
 double energyLossRelativistic(const Region_Composition& region, double energy) {
   if (region.elements.empty()) return 0.0;

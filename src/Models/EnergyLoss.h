@@ -4,18 +4,46 @@
 // (J, KGauvin, KMonsel, Z FWt / A) are those the sample's region parameters
 // prepared. A region without elements loses nothing in every model.
 
+#include "Models/ElementData.h"
+#include "Models/FastMath.h"
 #include "Options/OptionsPhysicModel.h"
+#include "Sample/Region_Composition.h"
 
-class Region_Composition;
-
-double energyLossJoyLuo(const Region_Composition& region, double energy);
 double energyLossRelativistic(const Region_Composition& region, double energy);
+
+namespace energy_loss_detail {
+
+// The low-energy formulas hold up to 30 keV inclusive.
+constexpr double kLowEnergyLimit = 30.0;
+
+// -0.00785 rho / E * sum ZcA ln(1.166 (E + k J) / J), k picked per element.
+template <typename K>
+double lowEnergyLoss(const Region_Composition& region, double energy, K k) {
+  double sum = 0.0;
+  for (const ElementPtr& element : region.elements) {
+    const double j = element->J;
+    sum += element->ZFWtOverA * fastLog(1.166 * (energy + k(*element) * j) / j);
+  }
+  return -0.00785 * region.density / energy * sum;
+}
+
+}  // namespace energy_loss_detail
+
+// Inline: the default model of the transport's step.
+inline double energyLossJoyLuo(const Region_Composition& region, double energy) {
+  if (region.elements.empty()) return 0.0;
+  if (energy > energy_loss_detail::kLowEnergyLimit) return energyLossRelativistic(region, energy);
+  return energy_loss_detail::lowEnergyLoss(region, energy, [](const ElementData& e) { return e.KGauvin; });
+}
 double energyLossBethe(const Region_Composition& region, double energy);
 double energyLossJoyLuoLowney(const Region_Composition& region, double energy, double residualEnergyLoss);
 
 // The model's loss; any number outside 0..3 behaves as 0. Inline, so that the
 // transport's step calls the model itself.
 inline double energyLoss(int model, const Region_Composition& region, double energy, double residualEnergyLoss) {
+  // The default model with one test: model - 1 outside 0..2 unsigned.
+  if (static_cast<unsigned>(model - EnergyLossJoyLuoLowney) > unsigned{EnergyLossBethe - EnergyLossJoyLuoLowney})
+    return energyLossJoyLuo(region, energy);
   switch (model) {
     case EnergyLossJoyLuoLowney:
       return energyLossJoyLuoLowney(region, energy, residualEnergyLoss);

@@ -77,10 +77,12 @@ void trajectory_collision::deleteAll(trajectory_collision* const* points, std::s
   if (!recycled.closed && recycled.count < kMaxRecycledPoints) {
     drain.armed = true;
     // The same blocks in the same order as one delete after another would keep.
-    const std::size_t room = kMaxRecycledPoints - recycled.count;
+    // No more points than there is room for, so the loop tests only for nulls; a
+    // point past them (when nulls were skipped) is kept by delete below if room remains.
+    const std::size_t end = n < kMaxRecycledPoints - recycled.count ? n : kMaxRecycledPoints - recycled.count;
     RecycledBlock* head = recycled.head;
     std::size_t kept = 0;
-    for (; i < n && kept < room; ++i) {
+    for (; i < end; ++i) {
       if (!points[i]) continue;
       auto* block = reinterpret_cast<RecycledBlock*>(points[i]);
       block->next = head;

@@ -57,13 +57,32 @@ void enterRegion(const TrajectoryContext& context, const Region_Info& region, Tr
   if (state.energyFloor > 0.0 && state.energyFloor > state.minimumEnergy) state.minimumEnergy = state.energyFloor;
 }
 
+// computeMeanFreePath with its usual case inline in the step: a pure element read
+// from its Mott tables.
+inline double elasticMeanFreePath(TrajectoryContext& context, const Region_Info& region, double energy,
+                                  double& elasticSum) {
+  if (region.elements.size() == 1 && !context.elasticCrossSections.empty() && !context.elasticBrackets.empty() &&
+      isMottModel(context.totalCrossSectionModel)) {
+    const ElementData& element = *region.elements[0];
+    if (const CrossSectionDatabaseElement* tables = mottTables(element, energy, *context.physicsData)) {
+      const double sigma = mottTotalOnTables(*tables, energy, context.elasticBrackets[0]);
+      context.elasticCrossSections[0] = sigma;
+      double sum = 0.0;  // summed from 0 as in computeMeanFreePath's loop
+      sum += sigma * element.FWtOverA;
+      elasticSum = sum;
+      return 1.0 / (region.density * kDensityToNumber * sum);
+    }
+  }
+  return computeMeanFreePath(context, region, energy, elasticSum);
+}
+
 // computeStepLength with the region's kind already known.
 inline double drawFlight(TrajectoryContext& context, const electron_trajectory& electron,
                          const trajectory_collision& point, double secondaryEnergyLimit, bool inelastic, int& kind,
                          double& elasticSum) {
   const Region_Info& region = *point.region;
   const double energy = point.energy;
-  const double elasticPath = computeMeanFreePath(context, region, energy, elasticSum);
+  const double elasticPath = elasticMeanFreePath(context, region, energy, elasticSum);
   double path = elasticPath;
   double ionisationPath = 0.0;
   double plasmonPath = 0.0;
@@ -78,6 +97,15 @@ inline double drawFlight(TrajectoryContext& context, const electron_trajectory& 
   const double s = -path * fastLog(r);
   kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;
   return s;
+}
+
+// The loss rate and the next flight from a point in material that starts one: one
+// call out of the loop for both keeps the loop's registers free.
+__attribute__((noinline)) double startFlight(TrajectoryContext& context, const electron_trajectory& electron,
+                                             const trajectory_collision& point, TransportState& state) {
+  state.energyLossRate = energyLoss(context.energyLossModel, *point.region, point.energy, context.residualEnergyLoss);
+  return drawFlight(context, electron, point, state.secondaryEnergyLimit, state.inelastic, state.eventKind,
+                    state.elasticSum);
 }
 
 // transportStep from current, the electron's last point, in a region with elements
@@ -97,38 +125,37 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
   const int found = OctTreeNode::rayStepWithin(start, direction, state.leaf, crossed, crossing, distance, s, state.room);
   surelyInside = found == 2;
 
-  auto* next = new trajectory_collision();
+  // The new point is written once, when all its fields are known.
   Vector3 position;
+  const Region_Info* region;
+  int32_t type;
+  double rest = 0.0;
   if (!found || !(s > distance)) {
     position = start + direction * s;
-    next->region = material ? current.region : context.vacuum;
-    next->segmentLength = 0.0;
-    next->type = state.eventKind == EventElastic ? 0 : 3;
+    region = material ? current.region : context.vacuum;
+    type = state.eventKind == EventElastic ? 0 : 3;
     state.lastTriangle = nullptr;
     // Only a start outside its leaf finds nothing; the leaf is found again then.
     if (!found) state.leaf = context.tree->root().findLeaf(position);
   } else {
     position = crossing;
     OctTreeNode::stepAndRelocate(position, direction, state.leaf);
-    next->segmentLength = s - distance;
+    rest = s - distance;
     current.segmentLength = distance;
     if (crossed) {
-      next->type = 1;
-      next->region = crossed->regionEnteredFrom(start);
+      type = 1;
+      region = crossed->regionEnteredFrom(start);
       state.lastTriangle = crossed;
-      if (!hasElements(next->region)) next->region = context.vacuum;
+      if (!hasElements(region)) region = context.vacuum;
     } else {
-      next->type = 2;
-      next->region = material ? current.region : context.vacuum;
+      type = 2;
+      region = material ? current.region : context.vacuum;
       state.lastTriangle = nullptr;
     }
   }
-  next->x = position.x;
-  next->y = position.y;
-  next->z = position.z;
 
   const double loss = -state.energyLossRate * current.segmentLength;
-  next->energy = current.energy - loss;
+  auto* next = new trajectory_collision{position.x, position.y, position.z, current.energy - loss, region, type, rest};
   if (deposits && material) deposits->addDepositedEnergy(current.region->regionId, loss);
   electron.collisions.push_back(next);
   return next;
@@ -165,9 +192,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       state.energyLossRate = 0.0;
       s = TrajectoryContext::kVacuumSegmentLength;
     } else if (point->type != 2) {
-      state.energyLossRate = energyLoss(context.energyLossModel, region, point->energy, context.residualEnergyLoss);
-      s = drawFlight(context, electron, *point, state.secondaryEnergyLimit, state.inelastic, state.eventKind,
-                     state.elasticSum);
+      s = startFlight(context, electron, *point, state);
     } else {
       s = point->segmentLength;  // the rest of the flight cut at a cell face
     }

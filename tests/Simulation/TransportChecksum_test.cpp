@@ -142,6 +142,8 @@ TEST(TransportChecksum, SeededBulkRunsKeepTheirExactOutcomes) {
       {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0xf781eb8326f255f0ull},
       {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x32e9e99265772976ull},
       {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0xa837e705a02de5f4ull},
+      // Starts above the tables' 30 keV, on the fit, and hands over to the tables.
+      {"Cu 40 keV default models", "Cu", CrossSectionMottInterpolation, 40.0, false, 60, 0x9a768324eaef6b78ull},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c);
