@@ -66,8 +66,22 @@ class EnergyMatrixCalculator {
     double farBelow[3], farAbove[3], limit[3];
     int count[3];
     ptrdiff_t strideI, strideJ;
+    // Per axis, the indices a truncation gives only to coordinates strictly inside
+    // the faces: 1..fastLast.
+    uint64_t fastLast[3];
+    // Per bit of beyond(): the open range of the axis's coordinate that sets it.
+    double farFrom[6], farTo[6];
     Place locate(const Vec3& p) const;
+    // As locate(), with the usual point found by three truncations alone.
+    Place find(const Vec3& p) const;
     unsigned beyond(const Vec3& p) const;
+    // Whether beyond(p) has the given bit (0..5).
+    bool farSide(const Vec3& p, int bit) const {
+      const int axis = bit >> 1;
+      const double c = axis == 0 ? p[0] : (axis == 1 ? p[1] : p[2]);
+      return c > farFrom[bit] && c < farTo[bit];
+    }
+    void prepareFastPath();
   };
   int classifyCartesian(Place start, Place end, double energy);
   // The rest of a deposit once its length is known and its ends are classified.
