@@ -107,6 +107,8 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
                         nz,
                         {},
                         {},
+                        {},
+                        {},
                         {}};
     for (int k = 0; k < 3; ++k) {
       // The clipping pushes coordinates that vanish beside a lower face (at most
@@ -136,6 +138,15 @@ void EnergyMatrixCalculator::CellFinder::prepareFastPath() {
     // the face's, so a coordinate below the upper face.
     const int last = std::min(n - 1, clampedIndex((upper[k] - lower[k]) * inverse[k], n) - 1);
     fastLast[k] = static_cast<uint64_t>(std::max(last, 0));
+    // Index 0 never takes the fast path: an empty set of near-zero cells.
+    zeroFirst[k] = 0;
+    zeroSpan[k] = 0;
+    if (nearZero[k] > 0) {
+      const int first = clampedIndex((-nearZero[k] - lower[k]) * inverse[k], n);
+      const int lastZero = clampedIndex((nearZero[k] - lower[k]) * inverse[k], n);
+      zeroFirst[k] = static_cast<uint64_t>(static_cast<int64_t>(first));
+      zeroSpan[k] = static_cast<uint64_t>(lastZero - first);
+    }
     farFrom[2 * k] = -limit[k];
     farTo[2 * k] = farBelow[k];
     farFrom[2 * k + 1] = farAbove[k];
@@ -267,9 +278,11 @@ inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(co
   for (int k = 0; k < 3; ++k) {
     // The same truncation as locate()'s; an index off the fast range (a coordinate
     // outside, not finite, or near a face) or a coordinate near 0 leaves the point
-    // to locate().
+    // to locate(). The truncation keeps the order of the coordinates: one near 0
+    // lies in the cells of -nearZero..nearZero.
     index[k] = truncateAny((p[k] - lower[k]) * inverse[k]);
-    if (static_cast<uint64_t>(index[k]) - 1 >= fastLast[k] || std::fabs(p[k]) <= nearZero[k]) return locate(p);
+    const uint64_t i = static_cast<uint64_t>(index[k]);
+    if (i - 1 >= fastLast[k] || (i - zeroFirst[k] <= zeroSpan[k] && std::fabs(p[k]) <= nearZero[k])) return locate(p);
   }
   return Place{index[0] * strideI + index[1] * strideJ + index[2], 0};
 }

@@ -67,8 +67,9 @@ class EnergyMatrixCalculator {
     int count[3];
     ptrdiff_t strideI, strideJ;
     // Per axis, the indices a truncation gives only to coordinates strictly inside
-    // the faces: 1..fastLast.
-    uint64_t fastLast[3];
+    // the faces: 1..fastLast; and those of coordinates within nearZero of 0:
+    // zeroFirst..zeroFirst + zeroSpan.
+    uint64_t fastLast[3], zeroFirst[3], zeroSpan[3];
     // Per bit of beyond(): the open range of the axis's coordinate that sets it.
     double farFrom[6], farTo[6];
     Place locate(const Vec3& p) const;
