@@ -337,20 +337,25 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
   Vec3 a{{p->x, p->y, p->z}};
   Place start = cellsOf.find(a);
   for (size_t n = 1; n < count; ++n) {
-    const trajectory_collision* q = list[n];
-    const Vec3 b{{q->x, q->y, q->z}};
     if (start.beyond != 0) {
-      // A run of points far beyond one face: one test of each against the face
-      // drops the step, and the point carries that face on to the next step.
+      // A run of points far beyond one face: one test of each against that face drops
+      // its steps. The step that leaves the run needs its start's every face.
       const int bit = __builtin_ctz(start.beyond);
-      if (cellsOf.farSide(b, bit)) {
-        start.beyond = 1u << bit;
-        p = q;
-        a = b;
-        continue;
+      const double trajectory_collision::*coordinate =
+          bit < 2 ? &trajectory_collision::x : (bit < 4 ? &trajectory_collision::y : &trajectory_collision::z);
+      const double from = cellsOf.farFrom[bit], to = cellsOf.farTo[bit];
+      size_t next = n;
+      while (next < count && list[next]->*coordinate > from && list[next]->*coordinate < to) ++next;
+      if (next == count) return;
+      if (next > n) {
+        n = next;
+        p = list[n - 1];
+        a = Vec3{{p->x, p->y, p->z}};
       }
       start.beyond = cellsOf.beyond(a);
     }
+    const trajectory_collision* q = list[n];
+    const Vec3 b{{q->x, q->y, q->z}};
     const Place end = cellsOf.find(b);
     // What deposit() does with the step, in the same order where it matters: a step
     // far beyond a face is dropped at once; both ends in one cell (so both finite)

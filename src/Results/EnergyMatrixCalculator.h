@@ -76,12 +76,6 @@ class EnergyMatrixCalculator {
     // As locate(), with the usual point found by three truncations alone.
     Place find(const Vec3& p) const;
     unsigned beyond(const Vec3& p) const;
-    // Whether beyond(p) has the given bit (0..5).
-    bool farSide(const Vec3& p, int bit) const {
-      const int axis = bit >> 1;
-      const double c = axis == 0 ? p[0] : (axis == 1 ? p[1] : p[2]);
-      return c > farFrom[bit] && c < farTo[bit];
-    }
     void prepareFastPath();
   };
   int classifyCartesian(Place start, Place end, double energy);
