@@ -44,6 +44,16 @@ int64_t truncateAny(double value) {
 #endif
 }
 
+// The square root of a sum of squares (never below 0): the same bits as std::sqrt,
+// without its check for a negative argument.
+double rootOfSquares(double value) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(value), _mm_set_sd(value)));
+#else
+  return std::sqrt(value);
+#endif
+}
+
 // The truncation of t clamped to -1..n (NaN to -1): it keeps the order of the
 // values as the truncation does.
 int clampedIndex(double t, int n) {
@@ -367,12 +377,11 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
           // The squared distance as squaredDistance() sums it, from 0: adding the
           // first square to 0 changes no bit of it.
           const double dx0 = a[0] - b[0], dx1 = a[1] - b[1], dx2 = a[2] - b[2];
-          const double length = std::sqrt(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
+          const double length = rootOfSquares(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
           if (length > 0) cells[start.cell] += length * rate;
         } else if (start.cell != kOutside && end.cell != kOutside) {
-          const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
-          const Vec3 from = a;  // a copy keeps a itself out of memory
-          if (length > 0) walkCartesian(from, direction(a, b, length), length, rate, start.cell);
+          const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
+          if (length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
         } else {
           depositClippedStep(a, b, rate);
         }
