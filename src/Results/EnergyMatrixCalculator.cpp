@@ -148,7 +148,7 @@ void EnergyMatrixCalculator::CellFinder::prepareFastPath() {
     // the face's, so a coordinate below the upper face.
     const int last = std::min(n - 1, clampedIndex((upper[k] - lower[k]) * inverse[k], n) - 1);
     fastLast[k] = static_cast<uint64_t>(std::max(last, 0));
-    // Index 0 never takes the fast path: an empty set of near-zero cells.
+    // No coordinate near 0 to test: the set {0}, an index that never takes the fast path.
     zeroFirst[k] = 0;
     zeroSpan[k] = 0;
     if (nearZero[k] > 0) {
