@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Options/OptionsDistributions.h"
 #include "Results/EnergyMatrix.h"
@@ -28,6 +31,35 @@ int cellIndex(double offset, double inverseSize) { return static_cast<int>(offse
 int safeIndex(double value) {
   if (!(value > -1e9 && value < 1e9)) return -1;
   return static_cast<int>(value);
+}
+
+// Truncation of any value: those beyond the int64_t range, and NaN, give its
+// minimum (as the processor's own conversion does), never an undefined conversion.
+int64_t truncateAny(double value) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvttsd_si64(_mm_set_sd(value));
+#else
+  if (!(value >= -0x1p63 && value < 0x1p63)) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+#endif
+}
+
+// The square root of a sum of squares (never below 0): the same bits as std::sqrt,
+// without its check for a negative argument.
+double rootOfSquares(double value) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(value), _mm_set_sd(value)));
+#else
+  return std::sqrt(value);
+#endif
+}
+
+// The truncation of t clamped to -1..n (NaN to -1): it keeps the order of the
+// values as the truncation does.
+int clampedIndex(double t, int n) {
+  if (!(t >= 0)) return -1;
+  if (t >= n) return n;
+  return static_cast<int>(t);
 }
 
 }  // namespace
@@ -82,7 +114,12 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
                         {nx, ny, nz},
                         // Offsets as the voxels count them: (i ny + j) nz + k.
                         static_cast<ptrdiff_t>(ny) * nz,
-                        nz};
+                        nz,
+                        {},
+                        {},
+                        {},
+                        {},
+                        {}};
     for (int k = 0; k < 3; ++k) {
       // The clipping pushes coordinates that vanish beside a lower face (at most
       // nearZero from 0) to 1e-8 of the same sign: only a face at 0 or farther out
@@ -98,6 +135,32 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
       finder.farBelow[k] = far ? finder.lower[k] - margin : -kInfinity;
       finder.farAbove[k] = far ? finder.upper[k] + margin : kInfinity;
     }
+    finder.prepareFastPath();
+  }
+}
+
+void EnergyMatrixCalculator::CellFinder::prepareFastPath() {
+  for (int k = 0; k < 3; ++k) {
+    const int n = count[k];
+    // The offset of a coordinate and its truncation only grow with the coordinate:
+    // an index i >= 1 means an offset above 0, so a coordinate above the lower face;
+    // i + 1 at most the truncation of the upper face's offset means an offset below
+    // the face's, so a coordinate below the upper face.
+    const int last = std::min(n - 1, clampedIndex((upper[k] - lower[k]) * inverse[k], n) - 1);
+    fastLast[k] = static_cast<uint64_t>(std::max(last, 0));
+    // No coordinate near 0 to test: the set {0}, an index that never takes the fast path.
+    zeroFirst[k] = 0;
+    zeroSpan[k] = 0;
+    if (nearZero[k] > 0) {
+      const int first = clampedIndex((-nearZero[k] - lower[k]) * inverse[k], n);
+      const int lastZero = clampedIndex((nearZero[k] - lower[k]) * inverse[k], n);
+      zeroFirst[k] = static_cast<uint64_t>(static_cast<int64_t>(first));
+      zeroSpan[k] = static_cast<uint64_t>(lastZero - first);
+    }
+    farFrom[2 * k] = -limit[k];
+    farTo[2 * k] = farBelow[k];
+    farFrom[2 * k + 1] = farAbove[k];
+    farTo[2 * k + 1] = limit[k];
   }
 }
 
@@ -220,6 +283,20 @@ inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::locate(
   return Place{index[0] * strideI + index[1] * strideJ + index[2], 0};
 }
 
+inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(const Vec3& p) const {
+  ptrdiff_t index[3];
+  for (int k = 0; k < 3; ++k) {
+    // The same truncation as locate()'s; an index off the fast range (a coordinate
+    // outside, not finite, or near a face) or a coordinate near 0 leaves the point
+    // to locate(). The truncation keeps the order of the coordinates: one near 0
+    // lies in the cells of -nearZero..nearZero.
+    index[k] = truncateAny((p[k] - lower[k]) * inverse[k]);
+    const uint64_t i = static_cast<uint64_t>(index[k]);
+    if (i - 1 >= fastLast[k] || (i - zeroFirst[k] <= zeroSpan[k] && std::fabs(p[k]) <= nearZero[k])) return locate(p);
+  }
+  return Place{index[0] * strideI + index[1] * strideJ + index[2], 0};
+}
+
 unsigned EnergyMatrixCalculator::CellFinder::beyond(const Vec3& p) const {
   unsigned bits = 0;
   for (int k = 0; k < 3; ++k) {
@@ -264,26 +341,50 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
   // The cells were checked above for the whole path.
   const CellFinder cellsOf = finder;
   double* const cells = matrix->voxels.values.data();
-  const trajectory_collision* p = points.front();
+  const trajectory_collision* const* const list = points.data();
+  const size_t count = points.size();
+  const trajectory_collision* p = list[0];
   Vec3 a{{p->x, p->y, p->z}};
-  Place start = cellsOf.locate(a);
-  for (size_t n = 1; n < points.size(); ++n) {
-    const trajectory_collision* q = points[n];
+  Place start = cellsOf.find(a);
+  for (size_t n = 1; n < count; ++n) {
+    if (start.beyond != 0) {
+      // A run of points far beyond one face: one test of each against that face drops
+      // its steps. The step that leaves the run needs its start's every face.
+      const int bit = __builtin_ctz(start.beyond);
+      const double trajectory_collision::*coordinate =
+          bit < 2 ? &trajectory_collision::x : (bit < 4 ? &trajectory_collision::y : &trajectory_collision::z);
+      const double from = cellsOf.farFrom[bit], to = cellsOf.farTo[bit];
+      size_t next = n;
+      while (next < count && list[next]->*coordinate > from && list[next]->*coordinate < to) ++next;
+      if (next == count) return;
+      if (next > n) {
+        n = next;
+        p = list[n - 1];
+        a = Vec3{{p->x, p->y, p->z}};
+      }
+      start.beyond = cellsOf.beyond(a);
+    }
+    const trajectory_collision* q = list[n];
     const Vec3 b{{q->x, q->y, q->z}};
-    const Place end = cellsOf.locate(b);
+    const Place end = cellsOf.find(b);
     // What deposit() does with the step, in the same order where it matters: a step
     // far beyond a face is dropped at once; both ends in one cell (so both finite)
     // book the whole step there; both inside start the walk at once.
-    const double rate = (p->energy - q->energy) / p->segmentLength;
-    if (!(start.beyond & end.beyond) && std::isfinite(rate)) {
-      if (start.cell >= 0 && start.cell == end.cell) {
-        const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
-        if (length > 0) cells[start.cell] += length * rate;
-      } else if (start.cell != kOutside && end.cell != kOutside) {
-        const double length = std::sqrt(squaredDistance(a.x, b.x, 3));
-        if (length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
-      } else {
-        depositClippedStep(a, b, rate);
+    if (!(start.beyond & end.beyond)) {
+      const double rate = (p->energy - q->energy) / p->segmentLength;
+      if (std::isfinite(rate)) {
+        if (start.cell >= 0 && start.cell == end.cell) {
+          // The squared distance as squaredDistance() sums it, from 0: adding the
+          // first square to 0 changes no bit of it.
+          const double dx0 = a[0] - b[0], dx1 = a[1] - b[1], dx2 = a[2] - b[2];
+          const double length = rootOfSquares(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
+          if (length > 0) cells[start.cell] += length * rate;
+        } else if (start.cell != kOutside && end.cell != kOutside) {
+          const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
+          if (length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
+        } else {
+          depositClippedStep(a, b, rate);
+        }
       }
     }
     p = q;

@@ -66,8 +66,17 @@ class EnergyMatrixCalculator {
     double farBelow[3], farAbove[3], limit[3];
     int count[3];
     ptrdiff_t strideI, strideJ;
+    // Per axis, the indices a truncation gives only to coordinates strictly inside
+    // the faces: 1..fastLast; and those of coordinates within nearZero of 0:
+    // zeroFirst..zeroFirst + zeroSpan.
+    uint64_t fastLast[3], zeroFirst[3], zeroSpan[3];
+    // Per bit of beyond(): the open range of the axis's coordinate that sets it.
+    double farFrom[6], farTo[6];
     Place locate(const Vec3& p) const;
+    // As locate(), with the usual point found by three truncations alone.
+    Place find(const Vec3& p) const;
     unsigned beyond(const Vec3& p) const;
+    void prepareFastPath();
   };
   int classifyCartesian(Place start, Place end, double energy);
   // The rest of a deposit once its length is known and its ends are classified.

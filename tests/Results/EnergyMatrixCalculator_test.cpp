@@ -389,6 +389,30 @@ TEST(EnergyMatrixCalculator, CartesianSegmentsKeepTheCellsOfTheStepwiseWalk) {
   for (const WalkCase& c : segments) checkWalk(d, c, 2e-8);
 }
 
+namespace {
+
+// Each step of a trajectory deposited on its own, equal points skipped.
+void depositStepByStep(EnergyMatrixCalculator& calculator, const electron_trajectory& trajectory) {
+  const auto& points = trajectory.collisions;
+  for (size_t n = 1; n < points.size(); ++n) {
+    const trajectory_collision& a = *points[n - 1];
+    const trajectory_collision& b = *points[n];
+    if (a.x == b.x && a.y == b.y && a.z == b.z) continue;
+    const double start[3] = {a.x, a.y, a.z}, end[3] = {b.x, b.y, b.z};
+    calculator.deposit(start, end, (a.energy - b.energy) / a.segmentLength);
+  }
+}
+
+void expectSameBits(const EnergyMatrix& whole, const EnergyMatrix& stepwise) {
+  ASSERT_EQ(whole.voxels.values.size(), stepwise.voxels.values.size());
+  EXPECT_GT(sumOf(whole), 0.0);
+  for (size_t i = 0; i < whole.voxels.values.size(); ++i)
+    ASSERT_EQ(std::memcmp(&whole.voxels.values[i], &stepwise.voxels.values[i], sizeof(double)), 0)
+        << "cell " << i << ": " << whole.voxels.values[i] << " against " << stepwise.voxels.values[i];
+}
+
+}  // namespace
+
 // A trajectory booked in one go leaves every cell with the same bits as its steps
 // deposited one by one (equal points skipped), whatever the steps do: stay in a
 // cell, cross faces, edges and corners, run along a face, leave and enter the grid,
@@ -424,21 +448,48 @@ TEST(EnergyMatrixCalculator, TrajectoriesDepositAsTheirStepsOneByOne) {
         else if (kind < 0.33) p[axis] = unit(engine) < 0.5 ? 0.0 : 1e-300;
         else if (kind < 0.34) p[axis] = nan;
       }
-      const auto& points = trajectory.collisions;
-      for (size_t n = 1; n < points.size(); ++n) {
-        const trajectory_collision& a = *points[n - 1];
-        const trajectory_collision& b = *points[n];
-        if (a.x == b.x && a.y == b.y && a.z == b.z) continue;
-        const double start[3] = {a.x, a.y, a.z}, end[3] = {b.x, b.y, b.z};
-        stepCalculator.deposit(start, end, (a.energy - b.energy) / a.segmentLength);
-      }
+      depositStepByStep(stepCalculator, trajectory);
       wholeCalculator.depositTrajectory(trajectory);
       trajectory.clearCollisions();
     }
-    ASSERT_EQ(whole.voxels.values.size(), stepwise.voxels.values.size());
-    EXPECT_GT(sumOf(whole), 0.0);
-    for (size_t i = 0; i < whole.voxels.values.size(); ++i)
-      ASSERT_EQ(std::memcmp(&whole.voxels.values[i], &stepwise.voxels.values[i], sizeof(double)), 0)
-          << "cell " << i << ": " << whole.voxels.values[i] << " against " << stepwise.voxels.values[i];
+    expectSameBits(whole, stepwise);
+  }
+}
+
+// A grid far from the origin whose faces round to 16 nm apart: the box spans 32 nm
+// of x, not its 40, so a point on the rounded upper face lies outside although its
+// offset is well within the 40 nm of cells; and points near 0 beside a grid across
+// 0, which the clipping pushes off. The trajectory booked in one go keeps the bits
+// of its steps one by one.
+TEST(EnergyMatrixCalculator, TrajectoriesKeepTheirBitsOnRoundedFacesAndNearZero) {
+  OptionsDistributions far = cartesianBox();
+  far.gridCentre[0] = 1e17;
+  far.cartesianSize[0] = 40.0;
+  const double x[] = {1e17 - 32, 1e17 - 16, 1e17, 1e17 + 16, 1e17 + 32};
+  const double nearZero[] = {0.0, -0.0, 1e-300, -1e-300, 1e-16, -1e-16, 0.3, -0.3};
+  std::mt19937 engine(16);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (const bool rounded : {true, false}) {
+    SCOPED_TRACE(rounded ? "rounded faces" : "near zero");
+    const OptionsDistributions options = rounded ? far : cartesianBox();
+    EnergyMatrix whole(options, 0, 0, 0), stepwise(options, 0, 0, 0);
+    EnergyMatrixCalculator wholeCalculator(whole), stepCalculator(stepwise);
+    for (int t = 0; t < 200; ++t) {
+      electron_trajectory trajectory;
+      for (int n = 0; n < 20; ++n) {
+        auto* point = new trajectory_collision();
+        const auto pick = [&](const double* values, int count) { return values[static_cast<int>(count * unit(engine))]; };
+        point->x = rounded ? pick(x, 5) : pick(nearZero, 8);
+        point->y = rounded ? -4 + 8 * unit(engine) : pick(nearZero, 8);
+        point->z = -4 + 8 * unit(engine);
+        point->energy = 20 - 0.1 * n;
+        point->segmentLength = 1.0;
+        trajectory.collisions.push_back(point);
+      }
+      depositStepByStep(stepCalculator, trajectory);
+      wholeCalculator.depositTrajectory(trajectory);
+      trajectory.clearCollisions();
+    }
+    expectSameBits(whole, stepwise);
   }
 }
