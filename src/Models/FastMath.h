@@ -1,16 +1,18 @@
 #pragma once
 // The logarithm, exponential, sine and cosine of the elastic event, which runs them
-// several times per collision: a small table and a short polynomial each, inline,
-// without the library's call and dispatch (instructions per call without fused
-// multiply-add: fastLog about 48, fastExp 43, sinCosPair 112 for both event angles,
-// where the library's log and exp take about 50 each and the former sine and cosine
-// 85 each). Measured over 20 million arguments each (the whole normal range, and
-// densely where the models use them), the largest distance from the library's value
-// is 1 ulp for each; from the exact value (long double) fastLog 1.15 ulp (next to 1,
-// where log c and r cancel), fastExp 0.75, sine and cosine 1.12 (the library itself
-// 0.52). tests/Models/FastMath_test.cpp checks the 1 ulp. Arguments outside the plain
-// range (zero, negative, subnormal, infinite, NaN, exp's overflow and underflow, angles
-// beyond a few hundred turns) go to the library, so the functions are safe everywhere.
+// several times per collision: a table and a short polynomial each, inline, without
+// the library's call and dispatch (instructions per call without fused multiply-add:
+// fastLog about 46, fastExp 35, sinCosPair 112 for both event angles, where the
+// library's log and exp take about 50 each and the former sine and cosine 85 each).
+// The tables take 16 kB for log (512 entries, so that a four-term polynomial
+// suffices), 4 kB for exp and 4 kB for sine and cosine. Measured over 20 million
+// arguments each (the whole normal range, and densely where the models use them), the
+// largest distance from the library's value is 1 ulp for each; from the exact value
+// (long double) fastLog 0.87 ulp (next to 1, where log c and r cancel), fastExp 0.67,
+// sine and cosine 1.12 (the library itself 0.52). tests/Models/FastMath_test.cpp
+// checks the 1 ulp. Arguments outside the plain range (zero, negative, subnormal,
+// infinite, NaN, exp's overflow and underflow, angles beyond a few hundred turns) go
+// to the library, so the functions are safe everywhere.
 //
 // The tables are computed here at compile time in long double by series; where long
 // double is double (some compilers) their last bit may be off, costing accuracy, not
@@ -79,33 +81,44 @@ constexpr double roundToMultiple(long double v, long double unit) {
 }
 
 // --- log ---------------------------------------------------------------------------
-// x = 2^k z with z in [0.6875 - 2^-9, 1.375 - 2^-8); z's top mantissa bits pick one of
-// 128 intervals, each with a point c near its middle (exactly 1 for the interval around
+// x = 2^k z with z in [0.6875 - 2^-11, 1.375 - 2^-10); z's top mantissa bits pick one of
+// 512 intervals, each with a point c near its middle (exactly 1 for the interval around
 // 1, so that log is accurate there), and log x = k ln2 + log c + log(1 + (z - c)/c).
-// z - c is exact (the two are within a factor of two of each other); the little that
-// 1/c's rounding costs is folded into the table's low part of log c.
-constexpr int kLogBits = 7;
+// z - c is exact (the two are within a factor of two of each other).
+constexpr int kLogBits = 9;
 constexpr int kLogSize = 1 << kLogBits;
-// Subtracting kLogOffset from x's bits puts the binade boundary at z = 0.6875 - 2^-9,
+// Subtracting kLogOffset from x's bits puts the binade boundary at z = 0.6875 - 2^-11,
 // half an interval below 0.6875: 1 then lies inside an interval, not on its edge.
 constexpr std::uint64_t kLogOffset = 0x3fe6000000000000ULL - (1ULL << (51 - kLogBits));
 // ln2 in two parts: the first a multiple of 2^-42, like the table's first part of
 // log c, so k ln2hi + log c hi is exact for every normal x.
 constexpr double kLn2Hi = 0x1.62e42fefa3800p-1;
 constexpr double kLn2Lo = 0x1.ef35793c76730p-45;
-// log(1 + r) = r + r^2 P(r) for |r| <= 2^-8: P fits (log(1 + r) - r) / r^2 at Chebyshev
-// points (relative error of the sum below 4e-17).
-constexpr double kLogP0 = -0x1.0000000000000p-1, kLogP1 = 0x1.555555552311bp-2, kLogP2 = -0x1.ffffffffa809ap-3,
-                 kLogP3 = 0x1.999b191580b3fp-3, kLogP4 = -0x1.5556a4e1c75e1p-3;
+// log(1 + r) = r + r^2 P(r) for |r| <= 2^-10: P fits (log(1 + r) - r) / r^2 at Chebyshev
+// points (relative error of the sum below 2e-17).
+constexpr double kLogP0 = -0x1.ffffffffffea9p-2, kLogP1 = 0x1.5555555555430p-2, kLogP2 = -0x1.00000ab021e80p-2,
+                 kLogP3 = 0x1.9999abec1ce55p-3;
 
 struct LogEntry {
   double invC, c, logCHi, logCLo;
 };
 
+// A point near mid whose rounded reciprocal is within 2^-61 of the exact one: r is
+// taken as (z - c) invC, off from (z - c)/c by the factor c invC, which would otherwise
+// cost up to half an ulp next to 1. About one candidate in 2^7 qualifies.
+constexpr double centreWithExactReciprocal(long double mid) {
+  for (int m = 0;; m = m > 0 ? -m : 1 - m) {
+    const double c = static_cast<double>(mid + m * 0x1p-44L);
+    const long double error = static_cast<long double>(c) * (1.0 / c) - 1;
+    if (error < 0x1p-61L && error > -0x1p-61L) return c;
+  }
+}
+
 constexpr std::array<LogEntry, kLogSize> makeLogTable() {
   std::array<LogEntry, kLogSize> table{};
-  constexpr long double lowStep = 1.0L / 256, highStep = 1.0L / 128;
-  constexpr int intervalOfOne = 80;  // 0.6875 - 2^-9 + 80 lowStep = 1 - 2^-9
+  // Intervals of 2^-10 below 1 and of 2^-9 above (one binade of z each).
+  constexpr long double lowStep = 1.0L / (2 * kLogSize), highStep = 1.0L / kLogSize;
+  constexpr int intervalOfOne = 5 * kLogSize / 8;  // 0.6875 - 2^-11 + 320 lowStep = 1 - 2^-11
   for (int i = 0; i < kLogSize; ++i) {
     long double low = 0, high = 0;
     if (i < intervalOfOne) {
@@ -118,7 +131,7 @@ constexpr std::array<LogEntry, kLogSize> makeLogTable() {
       low = 1 + 0.5L * highStep + (i - intervalOfOne - 1) * highStep;
       high = low + highStep;
     }
-    const double c = i == intervalOfOne ? 1.0 : static_cast<double>((low + high) / 2);
+    const double c = i == intervalOfOne ? 1.0 : centreWithExactReciprocal((low + high) / 2);
     const double invC = 1.0 / c;
     // log z = -log(invC) + log(1 + (z - c) invC + (c invC - 1)); the last term is far
     // below an ulp of r, so it enters as a constant.
@@ -133,21 +146,32 @@ constexpr std::array<LogEntry, kLogSize> makeLogTable() {
 inline constexpr std::array<LogEntry, kLogSize> kLogTable = makeLogTable();
 
 // --- exp ---------------------------------------------------------------------------
-// x = (128 k + j) ln2/128 + r with |r| <= ln2/256: exp x = 2^k 2^(j/128) exp(r).
-constexpr int kExpBits = 7;
+// x = (256 k + j) ln2/256 + r with |r| <= ln2/512: exp x = 2^k 2^(j/256) exp(r).
+constexpr int kExpBits = 8;
 constexpr int kExpSize = 1 << kExpBits;
-constexpr double kInvLn2N = 0x1.71547652b82fep+7;  // 128/ln2
-// ln2/128 in two parts, the first with 36 significant bits: n times it is exact for
-// |n| < 2^17, the n met below exp's limit.
-constexpr double kLn2NHi = 0x1.62e42fefa0000p-8;
-constexpr double kLn2NLo = 0x1.cf79abc9e3b3ap-47;
-// Adding it rounds to an integer: 1.5 * 2^52.
+constexpr double kInvLn2N = 0x1.71547652b82fep+8;  // 256/ln2
+// ln2/256 in two parts, the first with 35 significant bits: n times it is exact for
+// |n| < 2^18, the n met below exp's limit.
+constexpr double kLn2NHi = 0x1.62e42fef80000p-9;
+constexpr double kLn2NLo = 0x1.1cf79abc9e3b4p-44;
+// Adding it rounds to an integer: 1.5 * 2^52. The low bits of the sum's representation
+// are then n's: n = 256 k + j in two's complement, plus 2^51, which a left shift by 44
+// drops.
 constexpr double kRoundShift = 0x1.8p52;
-// Beyond it exp overflows or leaves the normal numbers: the library handles those.
-constexpr double kExpLimit = 708.0;
+constexpr std::uint64_t kRoundShiftBits = 0x4338000000000000ULL;
+// Beyond |n| = 1020 * 256 (|x| about 707) exp overflows or leaves the normal numbers:
+// the library handles those. Infinite, NaN and huge x give a sum whose representation
+// is far from kRoundShift's, so one unsigned compare finds them all.
+constexpr std::uint64_t kExpLimitN = 1020 * kExpSize;
+// exp(r) - 1 = r + r^2 (1/2 + kExpC3 r + kExpC4 r^2) for |r| <= ln2/512: fitted at
+// Chebyshev points (absolute error below 1e-17).
+constexpr double kExpC3 = 0x1.555556deffca1p-3, kExpC4 = 0x1.5555565bc6fc7p-5;
 
 struct ExpEntry {
-  double value, relativeTail;  // 2^(j/128) rounded, and (2^(j/128) - value) / value
+  // The bits of 2^(j/256) rounded, less j << 44: adding n << 44 (which is
+  // (k << 52) + (j << 44)) gives the bits of 2^k 2^(j/256), k in the exponent field.
+  std::uint64_t bitsLessJ;
+  double relativeTail;  // (2^(j/256) - its rounded value) / the rounded value
 };
 
 constexpr std::array<ExpEntry, kExpSize> makeExpTable() {
@@ -155,7 +179,11 @@ constexpr std::array<ExpEntry, kExpSize> makeExpTable() {
   for (int j = 0; j < kExpSize; ++j) {
     const long double exact = expSeries(j * kLn2Long / kExpSize);
     const double value = static_cast<double>(exact);
-    table[j] = {value, static_cast<double>((exact - value) / value)};
+    // value is in [1, 2): its mantissa field is (value - 1) 2^52, exactly.
+    const auto mantissa = static_cast<std::uint64_t>((static_cast<long double>(value) - 1) * 0x1p52L);
+    const std::uint64_t bits = 0x3ff0000000000000ULL + mantissa;
+    table[j] = {bits - (static_cast<std::uint64_t>(j) << (52 - kExpBits)),
+                static_cast<double>((exact - value) / value)};
   }
   return table;
 }
@@ -230,22 +258,20 @@ inline double fastLog(double x) {
   const double sum = high + r;
   const double low = ((high - sum) + r) + (k * kLn2Lo + e.logCLo);
   const double r2 = r * r;
-  const double p = r2 * (kLogP0 + r * kLogP1 + r2 * (kLogP2 + r * kLogP3 + r2 * kLogP4));
+  const double p = r2 * (kLogP0 + r * kLogP1 + r2 * (kLogP2 + r * kLogP3));
   return sum + (low + p);
 }
 
 inline double fastExp(double x) {
   using namespace fastmath_detail;
-  if (!(std::fabs(x) < kExpLimit)) return std::exp(x);
   const double shifted = x * kInvLn2N + kRoundShift;
-  const std::int64_t n = static_cast<std::int64_t>(bitsOf(shifted) - bitsOf(kRoundShift));
+  const std::uint64_t nBits = bitsOf(shifted);
+  if (nBits - (kRoundShiftBits - kExpLimitN) > 2 * kExpLimitN) return std::exp(x);
   const double nd = shifted - kRoundShift;
   const double r = (x - nd * kLn2NHi) - nd * kLn2NLo;  // the first difference is exact
-  const ExpEntry& e = kExpTable[n & (kExpSize - 1)];
-  // 2^(j/128) 2^k: k added to the exponent field (the result stays normal).
-  const double scale = fromBits(bitsOf(e.value) + (static_cast<std::uint64_t>(n >> kExpBits) << 52));
-  const double r2 = r * r;
-  const double p = r + r2 * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
+  const ExpEntry& e = kExpTable[nBits % kExpSize];
+  const double scale = fromBits(e.bitsLessJ + (nBits << (52 - kExpBits)));  // stays normal
+  const double p = r + r * r * (0.5 + r * (kExpC3 + r * kExpC4));
   return scale + scale * (e.relativeTail + p);
 }
 

@@ -58,9 +58,13 @@ TEST(FastMath, LogAgreesWithTheLibraryWithinAnUlp) {
                                    std::nextafter(1.0, 2.0),
                                    1 - 0x1p-9,
                                    1 + 0x1p-8,
+                                   1 - 0x1p-11,
+                                   1 + 0x1p-10,
+                                   std::nextafter(1 - 0x1p-11, 0.0),
+                                   std::nextafter(1 + 0x1p-10, 2.0),
                                    0.6875,
-                                   0.6875 - 0x1p-9,
-                                   1.375 - 0x1p-8,
+                                   0.6875 - 0x1p-11,
+                                   1.375 - 0x1p-10,
                                    1.375,
                                    0.5,
                                    2.0,
@@ -71,12 +75,20 @@ TEST(FastMath, LogAgreesWithTheLibraryWithinAnUlp) {
                                    std::numeric_limits<double>::min(),
                                    std::numeric_limits<double>::max(),
                                    std::numeric_limits<double>::epsilon()};
+  // Each interval's edges and the points either side of them, below 1 (intervals of
+  // 2^-10) and above (2^-9), where r is largest and cancels log c next to 1.
+  for (int i = 0; i <= 320; ++i)
+    for (double edge : {0.6875 - 0x1p-11 + i * 0x1p-10, 1 + 0x1p-10 + i * 0x1p-9})
+      for (double x : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 2.0), edge + 0x1p-12})
+        arguments.push_back(x);
   std::mt19937_64 random(7);
   std::uniform_int_distribution<std::uint64_t> normalBits(0x0010000000000000ULL, 0x7fefffffffffffffULL);
-  std::uniform_real_distribution<double> nearOne(0.98, 1.02), draw(0.0, 1.0), energy(50.0, 30000.0);
+  std::uniform_real_distribution<double> nearOne(0.98, 1.02), nextToOne(1 - 0x1p-8, 1 + 0x1p-7), draw(0.0, 1.0),
+      energy(50.0, 30000.0);
   for (int i = 0; i < 300000; ++i) {
     arguments.push_back(fromBits(normalBits(random)));
     arguments.push_back(nearOne(random));
+    arguments.push_back(nextToOne(random));
     arguments.push_back(1 + (draw(random) - 0.5) * 1e-6);
     arguments.push_back(draw(random));
     arguments.push_back(energy(random));
@@ -96,9 +108,16 @@ TEST(FastMath, LogAgreesWithTheLibraryWithinAnUlp) {
 TEST(FastMath, ExpAgreesWithTheLibraryWithinAnUlp) {
   std::vector<double> arguments = {0.0, -0.0, 1e-300, -1e-300, 1e-17, 1.0, -1.0, std::log(2.0), 0.5 * std::log(2.0),
                                    -707.99, 707.99, 700.0, -700.0, 0x1p-9, -0x1p-9};
-  const double step = std::log(2.0) / 128;
-  for (int n = -300; n <= 300; ++n)
+  // Each table point and the midpoints between them, and either side of where the
+  // library takes over (1020 ln2).
+  const double step = std::log(2.0) / 256;
+  for (int n = -600; n <= 600; ++n)
     for (double offset : {0.0, 0.4999 * step, -0.4999 * step, 0.5 * step}) arguments.push_back(n * step + offset);
+  for (int n = 1020 * 256 - 2; n <= 1020 * 256 + 2; ++n)
+    for (double offset : {0.0, 0.4999 * step, -0.4999 * step, 0.5 * step}) {
+      arguments.push_back(n * step + offset);
+      arguments.push_back(-(n * step + offset));
+    }
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> wide(-708.0, 708.0), unit(-1.0, 1.0), logs(-40.0, 10.0);
   for (int i = 0; i < 400000; ++i) {
@@ -111,7 +130,8 @@ TEST(FastMath, ExpAgreesWithTheLibraryWithinAnUlp) {
   EXPECT_LE(worstUlps(arguments, fastExp, [](double x) { return std::exp(x); }, where), 1.0) << "at " << where;
   EXPECT_EQ(fastExp(0.0), 1.0);
   EXPECT_EQ(fastExp(-0.0), 1.0);
-  for (double x : {708.0, -708.0, 709.7, 710.0, -720.0, -745.2, -1000.0, kInfinity, -kInfinity, kNaN})
+  for (double x : {708.0, -708.0, 709.7, 710.0, -720.0, -745.2, -1000.0, 1e6, -1e6, 0x1p51, 1e300, -1e300,
+                   kInfinity, -kInfinity, kNaN})
     EXPECT_TRUE(sameAsLibrary(fastExp(x), std::exp(x))) << x;
 }
 

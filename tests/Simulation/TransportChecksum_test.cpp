@@ -6,7 +6,8 @@
 // on gaining energy; they now stay where they are born. All four changed once by
 // rounding, when the elastic tables, the direction update and the sine and cosine
 // were rewritten for speed, and again when the event's logarithms, exponentials,
-// sines and cosines came from short tables; the test below shows the physics stayed.)
+// sines and cosines came from short tables, and when the logarithm's and the
+// exponential's tables grew; the test below shows the physics stayed.)
 
 #include <gtest/gtest.h>
 
@@ -138,12 +139,12 @@ TEST(TransportChecksum, SeededBulkRunsKeepTheirExactOutcomes) {
 #endif
   if (!std::filesystem::is_directory(trajtest::mottFolder())) GTEST_SKIP() << "Mott data not built";
   const Case cases[] = {
-      {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x4934739262341016ull},
-      {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0xf781eb8326f255f0ull},
-      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x32e9e99265772976ull},
-      {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0xa837e705a02de5f4ull},
+      {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x987f4be20e463e6eull},
+      {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0xd1f5c39c701d0c71ull},
+      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x6c2e2474bc7cecc4ull},
+      {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0x61c7c00e61c2850aull},
       // Starts above the tables' 30 keV, on the fit, and hands over to the tables.
-      {"Cu 40 keV default models", "Cu", CrossSectionMottInterpolation, 40.0, false, 60, 0x9a768324eaef6b78ull},
+      {"Cu 40 keV default models", "Cu", CrossSectionMottInterpolation, 40.0, false, 60, 0xa33156de80602dc7ull},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c);
