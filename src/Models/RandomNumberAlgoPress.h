@@ -67,7 +67,9 @@ class RandomNumberAlgoPress final : public IRandomNumberAlgo {
   double nextSlow();
   void takeBlock();
 
-  static __thread ThreadBlock threadBlock_;
+  // Local-exec: the engine links into programs only, where a thread's block then sits
+  // at a fixed offset from the thread pointer, reached in the draw's own instructions.
+  static __thread ThreadBlock threadBlock_ __attribute__((tls_model("local-exec")));
   static Epoch tableEpoch_;
 
   int storedSeed_ = 0;
