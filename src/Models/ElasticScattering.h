@@ -72,12 +72,18 @@ inline double mottTotalCrossSection(const ElementData& element, double energy, c
   return mottTotalOnTables(*tables, energy, bracket);
 }
 
+// The Mott model's angle from the element's tables (mottTables) at cumulative
+// probability r, the one value the model draws there.
+inline double mottTableAngle(const CrossSectionDatabaseElement& tables, double energy, EnergyBracket& bracket,
+                             double r) {
+  bracket.find(tables, energy);
+  // Extrapolation below the first energy may leave [0, pi].
+  return clampElasticAngle(bracket.angle(tables, r));
+}
+
 inline double mottElasticAngle(IRandomNumberGenerator& generator, const ElementData& element, double energy,
                                const PhysicsData& data, EnergyBracket& bracket) {
   const CrossSectionDatabaseElement* tables = mottTables(element, energy, data);
   if (!tables) return mottAngleOffTables(generator, element, energy, data, bracket);
-  const double r = generator.next();
-  bracket.find(*tables, energy);
-  // Extrapolation below the first energy may leave [0, pi].
-  return clampElasticAngle(bracket.angle(*tables, r));
+  return mottTableAngle(*tables, energy, bracket, generator.next());
 }

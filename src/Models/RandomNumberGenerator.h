@@ -46,6 +46,7 @@ class RandomNumberGenerator final : public IRandomNumberGenerator {
   // Taken only by the buffered generators that refill from this one.
   std::recursive_mutex& mutex() { return mutex_; }
   const Algo& algorithm() const { return algo_; }
+  Algo& algorithm() { return algo_; }
 
  private:
   std::recursive_mutex mutex_;

@@ -92,7 +92,7 @@ inline double drawFlight(TrajectoryContext& context, const electron_trajectory& 
     path = 1.0 / (1.0 / ionisationPath + 1.0 / elasticPath + 1.0 / plasmonPath);
   }
   // Some generators can return exactly 0; the flight stays finite without a redraw.
-  const double drawn = context.random().next();
+  const double drawn = context.draw();
   const double r = drawn >= std::numeric_limits<double>::denorm_min() ? drawn : std::numeric_limits<double>::denorm_min();
   const double s = -path * fastLog(r);
   kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;

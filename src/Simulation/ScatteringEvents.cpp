@@ -25,9 +25,13 @@ void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEner
   double theta = 0.0;
   if (kind == EventElastic) {
     // The default model reads the energy bracket its total cross section found this step.
-    if (isMottModel(context.partialCrossSectionModel) && chosen < context.elasticBrackets.size())
-      theta = mottElasticAngle(context.random(), element, energy, *context.physicsData, context.elasticBrackets[chosen]);
-    else
+    if (isMottModel(context.partialCrossSectionModel) && chosen < context.elasticBrackets.size()) {
+      const PhysicsData& data = *context.physicsData;
+      EnergyBracket& bracket = context.elasticBrackets[chosen];
+      const CrossSectionDatabaseElement* tables = mottTables(element, energy, data);
+      theta = tables ? mottTableAngle(*tables, energy, bracket, context.draw())
+                     : mottAngleOffTables(context.random(), element, energy, data, bracket);
+    } else
       theta = elasticAngle(context.partialCrossSectionModel, context.random(), element, energy, *context.physicsData);
   } else if (kind == EventIonisation) {
     const double x = secondaryEnergyFraction(energy, secondaryEnergyLimit, context);
@@ -36,11 +40,11 @@ void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEner
     theta = std::acos(std::sqrt(1.0 - d * d));
     createSecondaryElectron(context, pending, x * energy, std::acos(d), electron, point);
   } else {
-    const double thetaSecondary = context.random().next() * kEventPi;
+    const double thetaSecondary = context.draw() * kEventPi;
     createSecondaryElectron(context, pending, region.plasmonEnergy, thetaSecondary, electron, point);
   }
   // The primary keeps its energy: its whole loss is the continuous one.
-  const double phi = context.random().next() * kEventTwoPi;
+  const double phi = context.draw() * kEventTwoPi;
   double direction[3] = {electron.u, electron.v, electron.w};
   changeDirection(context.directionCosineModel, theta, phi, direction);
   electron.u = direction[0];
@@ -56,7 +60,7 @@ namespace {
 
 size_t chooseElementIndex(double elasticSum, TrajectoryContext& context, const Region_Info& region) {
   // Drawn in every region, one element or more: the draw is part of the sequence.
-  const double r = context.random().next();
+  const double r = context.draw();
   const size_t n = region.elements.size();
   const double* sigma = context.elasticCrossSections.data();
   double accumulated = 0.0;
@@ -70,7 +74,7 @@ size_t chooseElementIndex(double elasticSum, TrajectoryContext& context, const R
 }  // namespace
 
 double secondaryEnergyFraction(double energy, double secondaryEnergyLimit, TrajectoryContext& context) {
-  const double r = context.random().next();
+  const double r = context.draw();
   const double u = energy / secondaryEnergyLimit;
   const double D = r * (u - energy / (energy - secondaryEnergyLimit) -
                         std::log((energy - secondaryEnergyLimit) / secondaryEnergyLimit));
@@ -97,7 +101,7 @@ double secondaryEnergyFractionOf(double D) {
 void createSecondaryElectron(TrajectoryContext& context, PendingSecondaries* pending, double energy, double theta,
                              const electron_trajectory& parent, const trajectory_collision& point) {
   if (!pending) return;
-  const double phi = context.random().next() * kEventTwoPi;
+  const double phi = context.draw() * kEventTwoPi;
   auto secondary = std::make_unique<electron_trajectory>();
   secondary->flags = TrajectorySecondary;
   secondary->order = parent.order + 1;

@@ -21,6 +21,13 @@ TrajectoryContext::TrajectoryContext() : vacuum(vacuumRegion()) {}
 
 TrajectoryContext::~TrajectoryContext() = default;
 
+void TrajectoryContext::OwnedGenerator::reset(IRandomNumberGenerator* generator) {
+  owned_.reset(generator);
+  // Only the plain Press generator: a buffered one draws through its own buffer.
+  auto* press = dynamic_cast<RandomNumberGenerator<RandomPress1986>*>(generator);
+  press_ = press ? &press->algorithm() : nullptr;
+}
+
 void TrajectoryContext::configure(const OptionsRuntime& runtime, const simulation_options& options,
                                   const quivex_sample& sample) {
   configure(runtime, options, sample, PhysicsData::instance());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Models/IRandomNumberGenerator.h"
+#include "Models/RandomNumberAlgoPress.h"
 #include "Models/CrossSections/EnergyBracket.h"
 #include "Sample/Vector3.h"
 
@@ -62,6 +63,29 @@ class TrajectoryContext {
   double energyFloor(const Region_Info& region) const;
 
   IRandomNumberGenerator& random() { return *generator; }
+  // random().next(): the same values in the same order, drawn inline from the default
+  // (Press) generator, four times per elastic event.
+  double draw() { return generator.draw(); }
+
+  // The calculation's generator, owned, with the Press algorithm inside it found once
+  // whenever one is set, so that draw() need not go through the virtual next().
+  class OwnedGenerator {
+   public:
+    OwnedGenerator& operator=(std::unique_ptr<IRandomNumberGenerator> generator) {
+      reset(generator.release());
+      return *this;
+    }
+    void reset(IRandomNumberGenerator* generator = nullptr);
+    IRandomNumberGenerator* get() const { return owned_.get(); }
+    IRandomNumberGenerator* operator->() const { return owned_.get(); }
+    IRandomNumberGenerator& operator*() const { return *owned_; }
+    explicit operator bool() const { return owned_ != nullptr; }
+    double draw() { return press_ ? press_->draw() : owned_->next(); }
+
+   private:
+    std::unique_ptr<IRandomNumberGenerator> owned_;
+    RandomNumberAlgoPress* press_ = nullptr;  // inside owned_, when it is a Press generator
+  };
 
   int32_t trajectoriesToKeep = 0;
   int32_t trajectoryKeepingMode = 0;
@@ -79,7 +103,7 @@ class TrajectoryContext {
   int32_t totalCrossSectionModel = 0;
   int32_t partialCrossSectionModel = 0;
   int32_t xrayIonisationModel = 0;
-  std::unique_ptr<IRandomNumberGenerator> generator;
+  OwnedGenerator generator;
   int32_t energyLossModel = 2;
   double residualEnergyLoss = 0.0;  // keV/nm
   int32_t directionCosineModel = 1;

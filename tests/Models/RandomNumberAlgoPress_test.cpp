@@ -128,6 +128,29 @@ TEST_F(PressGeneratorTest, ThreadsOneAfterAnotherContinueTheSequenceExactly) {
   EXPECT_EQ(got, referenceSequence(31, static_cast<int>(got.size())));
 }
 
+TEST_F(PressGeneratorTest, TheInlineDrawTakesExactlyTheValuesOfNext) {
+  // Callers that know their generator draw inline: across refills, rebuilds by a
+  // negative seed and threads one after another, mixed with next(), they must see
+  // the one sequence unbroken.
+  auto generator = PressGenerator::create(-23);
+  RandomNumberAlgoPress& algorithm = generator->algorithm();
+  std::vector<double> got;
+  for (int count : {3, 2000, RandomNumberAlgoPress::kBlockSize}) {
+    std::thread([&] {
+      for (int i = 0; i < count; ++i) got.push_back(i % 2 ? algorithm.draw() : generator->next());
+    }).join();
+  }
+  for (int i = 0; i < 10; ++i) got.push_back(algorithm.draw());
+  EXPECT_EQ(got, referenceSequence(-23, static_cast<int>(got.size())));
+
+  generator->seed(-7);
+  EXPECT_EQ(draw(*generator, 1)[0], referenceSequence(-7, 1)[0]);
+  generator->seed(-9);
+  std::vector<double> afterRebuild;
+  for (int i = 0; i < 300; ++i) afterRebuild.push_back(algorithm.draw());
+  EXPECT_EQ(afterRebuild, referenceSequence(-9, 300));
+}
+
 TEST_F(PressGeneratorTest, ARebuildOnOneThreadReachesTheBlocksOfOthers) {
   std::promise<void> rebuilt;
   std::promise<double> firstDrawn;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Models/RandomNumberGenerator.h"
 #include "Models/ScriptedRandomNumberGenerator.h"
 #include "Simulation/TrajectoryScene.h"
 #include "support/TestProgramDir.h"
@@ -42,6 +43,33 @@ TEST(TrajectoryContext, ConfigureReplacesTheConstructionDefaultsAndCountsFromZer
   ASSERT_TRUE(context.generator);
   EXPECT_EQ(context.generator->algorithmId(), RandomBoostMt19937);
   EXPECT_GE(context.elasticCrossSections.size(), 1u);
+}
+
+TEST(TrajectoryContext, DrawTakesTheValuesOfWhicheverGeneratorIsSet) {
+  // draw() reads the Press generator inline: setting another generator, of any type,
+  // must move it to that one.
+  const auto drawn = [](TrajectoryContext& context, int count) {
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) values.push_back(context.draw());
+    return values;
+  };
+  const auto nextOf = [](IRandomNumberGenerator& generator, int count) {
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) values.push_back(generator.next());
+    return values;
+  };
+  TrajectoryContext context;
+  RandomNumberAlgoPress::resetSharedStateForTests();
+  context.generator = createRandomNumberGenerator(RandomPress1986, -41);
+  const std::vector<double> press = drawn(context, 1500);
+  RandomNumberAlgoPress::resetSharedStateForTests();
+  EXPECT_EQ(press, nextOf(*createRandomNumberGenerator(RandomPress1986, -41), 1500));
+
+  context.generator.reset(new ScriptedRandomNumberGenerator({0.25, 0.5}));
+  EXPECT_EQ(drawn(context, 2), (std::vector<double>{0.25, 0.5}));
+  context.generator = createRandomNumberGenerator(RandomBoostMt19937, 9);
+  EXPECT_EQ(drawn(context, 5), nextOf(*createRandomNumberGenerator(RandomBoostMt19937, 9), 5));
+  RandomNumberAlgoPress::resetSharedStateForTests();
 }
 
 TEST(TrajectoryContext, SameSeedGivesTheSameSequence) {
