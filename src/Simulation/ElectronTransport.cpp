@@ -265,7 +265,7 @@ void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& re
     secondaryEnergyLimit = 0.0;
     return;
   }
-  if (context.generateSecondaryElectrons && region.plasmonEnergy > 0.0 && region.workFunction > 0.0) {
+  if (inelasticRegion(context, region)) {
     minimumEnergy = context.minimumElectronEnergyWithSecondaries > 0.0 ? context.minimumElectronEnergyWithSecondaries
                                                                        : region.workFunction;
     secondaryEnergyLimit = context.minimumSecondaryEnergy > 0.0 ? context.minimumSecondaryEnergy : region.workFunction;
