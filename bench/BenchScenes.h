@@ -107,7 +107,7 @@ class Follower {
     ++tally.primaries;
     if (electron->flags & TrajectoryBackscattered) ++tally.backscattered;
     tally.count(*electron);
-    if (calculator_) deposit(*electron);
+    if (calculator_) calculator_->depositTrajectory(*electron);
     for (size_t i = 0; i < pending_.size(); ++i) {
       runTrajectory(context_, &deposits_, *pending_[i], &pending_);
       tally.count(*pending_[i]);
@@ -115,18 +115,6 @@ class Follower {
   }
 
  private:
-  void deposit(const electron_trajectory& electron) {
-    const auto& points = electron.collisions;
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-      const trajectory_collision& p = *points[i];
-      const trajectory_collision& q = *points[i + 1];
-      if (p.x == q.x && p.y == q.y && p.z == q.z) continue;
-      const double a[3] = {p.x, p.y, p.z};
-      const double b[3] = {q.x, q.y, q.z};
-      calculator_->deposit(a, b, (p.energy - q.energy) / p.segmentLength);
-    }
-  }
-
   TrajectoryContext& context_;
   bool secondaries_;
   std::unique_ptr<EnergyMatrixCalculator> calculator_;
