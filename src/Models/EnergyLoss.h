@@ -17,14 +17,16 @@ namespace energy_loss_detail {
 constexpr double kLowEnergyLimit = 30.0;
 
 // -0.00785 rho / E * sum ZcA ln(1.166 (E + k J) / J), k picked per element.
+inline double lowEnergyLogArgument(double energy, double k, double j) { return 1.166 * (energy + k * j) / j; }
+inline double lowEnergyLossOfSum(const Region_Composition& region, double energy, double sum) {
+  return -0.00785 * region.density / energy * sum;
+}
 template <typename K>
 double lowEnergyLoss(const Region_Composition& region, double energy, K k) {
   double sum = 0.0;
-  for (const ElementPtr& element : region.elements) {
-    const double j = element->J;
-    sum += element->ZFWtOverA * fastLog(1.166 * (energy + k(*element) * j) / j);
-  }
-  return -0.00785 * region.density / energy * sum;
+  for (const ElementPtr& element : region.elements)
+    sum += element->ZFWtOverA * fastLog(lowEnergyLogArgument(energy, k(*element), element->J));
+  return lowEnergyLossOfSum(region, energy, sum);
 }
 
 }  // namespace energy_loss_detail
@@ -38,12 +40,16 @@ inline double energyLossJoyLuo(const Region_Composition& region, double energy) 
 double energyLossBethe(const Region_Composition& region, double energy);
 double energyLossJoyLuoLowney(const Region_Composition& region, double energy, double residualEnergyLoss);
 
+// Whether the model number gives Joy-Luo: 0 and any number outside 0..3. One test:
+// model - 1 outside 0..2 unsigned.
+inline bool isJoyLuoModel(int model) {
+  return static_cast<unsigned>(model - EnergyLossJoyLuoLowney) > unsigned{EnergyLossBethe - EnergyLossJoyLuoLowney};
+}
+
 // The model's loss; any number outside 0..3 behaves as 0. Inline, so that the
 // transport's step calls the model itself.
 inline double energyLoss(int model, const Region_Composition& region, double energy, double residualEnergyLoss) {
-  // The default model with one test: model - 1 outside 0..2 unsigned.
-  if (static_cast<unsigned>(model - EnergyLossJoyLuoLowney) > unsigned{EnergyLossBethe - EnergyLossJoyLuoLowney})
-    return energyLossJoyLuo(region, energy);
+  if (isJoyLuoModel(model)) return energyLossJoyLuo(region, energy);
   switch (model) {
     case EnergyLossJoyLuoLowney:
       return energyLossJoyLuoLowney(region, energy, residualEnergyLoss);

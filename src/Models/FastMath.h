@@ -4,6 +4,8 @@
 // the library's call and dispatch (instructions per call without fused multiply-add:
 // fastLog about 46, fastExp 35, sinCosPair 112 for both event angles, where the
 // library's log and exp take about 50 each and the former sine and cosine 85 each).
+// logPair and expPair take two independent arguments through one vector sequence:
+// a few instructions fewer than two calls, and the two computations overlap.
 // The tables take 16 kB for log (512 entries, so that a four-term polynomial
 // suffices), 4 kB for exp and 4 kB for sine and cosine. Measured over 20 million
 // arguments each (the whole normal range, and densely where the models use them), the
@@ -240,45 +242,9 @@ constexpr std::array<SinCosEntry, kSinCosSize> makeSinCosTable() {
 
 inline constexpr std::array<SinCosEntry, kSinCosSize> kSinCosTable = makeSinCosTable();
 
-}  // namespace fastmath_detail
-
-inline double fastLog(double x) {
-  using namespace fastmath_detail;
-  const std::uint64_t u = bitsOf(x);
-  // Zero, negatives, subnormals, infinity and NaN.
-  constexpr std::uint64_t kSmallestNormal = 0x0010000000000000ULL, kInfinity = 0x7ff0000000000000ULL;
-  if (u - kSmallestNormal >= kInfinity - kSmallestNormal) return std::log(x);
-  const std::uint64_t shifted = u - kLogOffset;
-  const int i = static_cast<int>((shifted >> (52 - kLogBits)) % kLogSize);
-  const double k = static_cast<double>(static_cast<std::int64_t>(shifted) >> 52);
-  const double z = fromBits(u - (shifted & 0xfff0000000000000ULL));
-  const LogEntry& e = kLogTable[i];
-  const double r = (z - e.c) * e.invC;
-  const double high = k * kLn2Hi + e.logCHi;  // exact
-  const double sum = high + r;
-  const double low = ((high - sum) + r) + (k * kLn2Lo + e.logCLo);
-  const double r2 = r * r;
-  const double p = r2 * (kLogP0 + r * kLogP1 + r2 * (kLogP2 + r * kLogP3));
-  return sum + (low + p);
-}
-
-inline double fastExp(double x) {
-  using namespace fastmath_detail;
-  const double shifted = x * kInvLn2N + kRoundShift;
-  const std::uint64_t nBits = bitsOf(shifted);
-  if (nBits - (kRoundShiftBits - kExpLimitN) > 2 * kExpLimitN) return std::exp(x);
-  const double nd = shifted - kRoundShift;
-  const double r = (x - nd * kLn2NHi) - nd * kLn2NLo;  // the first difference is exact
-  const ExpEntry& e = kExpTable[nBits % kExpSize];
-  const double scale = fromBits(e.bitsLessJ + (nBits << (52 - kExpBits)));  // stays normal
-  const double p = r + r * r * (0.5 + r * (kExpC3 + r * kExpC4));
-  return scale + scale * (e.relativeTail + p);
-}
-
-namespace fastmath_detail {
-
-// A pair of doubles in one vector register: the two angles of an event take one
-// sequence of instructions, each lane the same arithmetic as sinCos's.
+// A pair of doubles in one vector register: two arguments take one sequence of
+// instructions, each lane the same arithmetic as the function of one argument, so a
+// pair's results are exactly those of two single calls.
 typedef double DoublePair __attribute__((vector_size(16)));
 
 // A constant in every lane.
@@ -286,6 +252,112 @@ template <typename Real>
 constexpr Real splat(double c) {
   return Real{} + c;
 }
+
+// Lane i of a double or of a vector of doubles.
+template <typename Real>
+inline double& laneOf(Real& v, int i) {
+  return reinterpret_cast<double*>(&v)[i];
+}
+
+// Normal and positive: zero, negatives, subnormals, infinity and NaN go to the library.
+inline bool logArgumentPlain(std::uint64_t u) {
+  constexpr std::uint64_t kSmallestNormal = 0x0010000000000000ULL, kInfinity = 0x7ff0000000000000ULL;
+  return u - kSmallestNormal < kInfinity - kSmallestNormal;
+}
+
+// log of plain arguments, lane by lane.
+template <int Lanes, typename Real>
+inline Real logLanes(Real x) {
+  std::uint64_t u[Lanes];
+  std::memcpy(u, &x, sizeof u);
+  Real k, z, c, invC, logCHi, logCLo;
+  for (int lane = 0; lane < Lanes; ++lane) {
+    const std::uint64_t shifted = u[lane] - kLogOffset;
+    const LogEntry& e = kLogTable[(shifted >> (52 - kLogBits)) % kLogSize];
+    laneOf(k, lane) = static_cast<double>(static_cast<std::int64_t>(shifted) >> 52);
+    laneOf(z, lane) = fromBits(u[lane] - (shifted & 0xfff0000000000000ULL));
+    laneOf(c, lane) = e.c;
+    laneOf(invC, lane) = e.invC;
+    laneOf(logCHi, lane) = e.logCHi;
+    laneOf(logCLo, lane) = e.logCLo;
+  }
+  const Real r = (z - c) * invC;
+  const Real high = k * splat<Real>(kLn2Hi) + logCHi;  // exact
+  const Real sum = high + r;
+  const Real low = ((high - sum) + r) + (k * splat<Real>(kLn2Lo) + logCLo);
+  const Real r2 = r * r;
+  const Real p = r2 * (splat<Real>(kLogP0) + r * splat<Real>(kLogP1) +
+                       r2 * (splat<Real>(kLogP2) + r * splat<Real>(kLogP3)));
+  return sum + (low + p);
+}
+
+// Beyond exp's limit, and infinite or NaN x, shifted's representation nBits is far from
+// kRoundShift's: those go to the library.
+inline bool expArgumentPlain(std::uint64_t nBits) { return nBits - (kRoundShiftBits - kExpLimitN) <= 2 * kExpLimitN; }
+
+// exp of plain arguments lane by lane, from shifted = x kInvLn2N + kRoundShift and its
+// representation.
+template <int Lanes, typename Real>
+inline Real expLanes(Real x, Real shifted, const std::uint64_t* nBits) {
+  const Real nd = shifted - splat<Real>(kRoundShift);
+  const Real r = (x - nd * splat<Real>(kLn2NHi)) - nd * splat<Real>(kLn2NLo);  // the first difference is exact
+  Real scale, relativeTail;
+  for (int lane = 0; lane < Lanes; ++lane) {
+    const ExpEntry& e = kExpTable[nBits[lane] % kExpSize];
+    laneOf(scale, lane) = fromBits(e.bitsLessJ + (nBits[lane] << (52 - kExpBits)));  // stays normal
+    laneOf(relativeTail, lane) = e.relativeTail;
+  }
+  const Real p = r + r * r * (splat<Real>(0.5) + r * (splat<Real>(kExpC3) + r * splat<Real>(kExpC4)));
+  return scale + scale * (relativeTail + p);
+}
+
+}  // namespace fastmath_detail
+
+inline double fastLog(double x) {
+  using namespace fastmath_detail;
+  if (!logArgumentPlain(bitsOf(x))) return std::log(x);
+  return logLanes<1>(x);
+}
+
+inline double fastExp(double x) {
+  using namespace fastmath_detail;
+  const double shifted = x * kInvLn2N + kRoundShift;
+  const std::uint64_t nBits = bitsOf(shifted);
+  if (!expArgumentPlain(nBits)) return std::exp(x);
+  return expLanes<1>(x, shifted, &nBits);
+}
+
+// fastLog of two arguments at once, for two independent logarithms of one step.
+inline void logPair(double x0, double x1, double& log0, double& log1) {
+  using namespace fastmath_detail;
+  if (!(logArgumentPlain(bitsOf(x0)) && logArgumentPlain(bitsOf(x1)))) {
+    log0 = fastLog(x0);
+    log1 = fastLog(x1);
+    return;
+  }
+  const DoublePair logs = logLanes<2>(DoublePair{x0, x1});
+  log0 = logs[0];
+  log1 = logs[1];
+}
+
+// fastExp of two arguments at once.
+inline void expPair(double x0, double x1, double& exp0, double& exp1) {
+  using namespace fastmath_detail;
+  const DoublePair x{x0, x1};
+  const DoublePair shifted = x * splat<DoublePair>(kInvLn2N) + splat<DoublePair>(kRoundShift);
+  std::uint64_t nBits[2];
+  std::memcpy(nBits, &shifted, sizeof nBits);
+  if (!(expArgumentPlain(nBits[0]) && expArgumentPlain(nBits[1]))) {
+    exp0 = fastExp(x0);
+    exp1 = fastExp(x1);
+    return;
+  }
+  const DoublePair values = expLanes<2>(x, shifted, nBits);
+  exp0 = values[0];
+  exp1 = values[1];
+}
+
+namespace fastmath_detail {
 
 template <int Lanes, typename Real>
 inline void sinCosLanes(Real angle, Real& sine, Real& cosine) {

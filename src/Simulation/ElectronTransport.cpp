@@ -50,11 +50,25 @@ void enterRegion(const TrajectoryContext& context, const Region_Info& region, Tr
   state.floorRegion = &region;
   state.material = !region.elements.empty();
   state.inelastic = inelasticRegion(context, region);
+  state.pairedEvent = state.material && !state.inelastic && region.elements.size() == 1 &&
+                      isMottModel(context.totalCrossSectionModel) && isMottModel(context.partialCrossSectionModel) &&
+                      isJoyLuoModel(context.energyLossModel) && !context.elasticBrackets.empty() &&
+                      !context.elasticCrossSections.empty();
   computeEnergyLimits(context, region, state.minimumEnergy, state.secondaryEnergyLimit);
   // Below its floor the region's loss model no longer slows the electron down: it
   // is absorbed there as at any minimum energy instead of creeping on for ever.
   state.energyFloor = context.energyFloor(region);
   if (state.energyFloor > 0.0 && state.energyFloor > state.minimumEnergy) state.minimumEnergy = state.energyFloor;
+}
+
+// computeMeanFreePath's value for a region of one element of total cross section sigma.
+inline double oneElementMeanFreePath(TrajectoryContext& context, const Region_Info& region, double sigma,
+                                     double& elasticSum) {
+  context.elasticCrossSections[0] = sigma;
+  double sum = 0.0;  // summed from 0 as in computeMeanFreePath's loop
+  sum += sigma * region.elements[0]->FWtOverA;
+  elasticSum = sum;
+  return 1.0 / (region.density * kDensityToNumber * sum);
 }
 
 // computeMeanFreePath with its usual case inline in the step: a pure element read
@@ -64,16 +78,18 @@ inline double elasticMeanFreePath(TrajectoryContext& context, const Region_Info&
   if (region.elements.size() == 1 && !context.elasticCrossSections.empty() && !context.elasticBrackets.empty() &&
       isMottModel(context.totalCrossSectionModel)) {
     const ElementData& element = *region.elements[0];
-    if (const CrossSectionDatabaseElement* tables = mottTables(element, energy, *context.physicsData)) {
-      const double sigma = mottTotalOnTables(*tables, energy, context.elasticBrackets[0]);
-      context.elasticCrossSections[0] = sigma;
-      double sum = 0.0;  // summed from 0 as in computeMeanFreePath's loop
-      sum += sigma * element.FWtOverA;
-      elasticSum = sum;
-      return 1.0 / (region.density * kDensityToNumber * sum);
-    }
+    if (const CrossSectionDatabaseElement* tables = mottTables(element, energy, *context.physicsData))
+      return oneElementMeanFreePath(context, region, mottTotalOnTables(*tables, energy, context.elasticBrackets[0]),
+                                    elasticSum);
   }
   return computeMeanFreePath(context, region, energy, elasticSum);
+}
+
+// The flight's uniform draw: some generators can return exactly 0, and the flight
+// stays finite without a redraw.
+inline double flightDraw(TrajectoryContext& context) {
+  const double drawn = context.draw();
+  return drawn >= std::numeric_limits<double>::denorm_min() ? drawn : std::numeric_limits<double>::denorm_min();
 }
 
 // computeStepLength with the region's kind already known.
@@ -91,18 +107,66 @@ inline double drawFlight(TrajectoryContext& context, const electron_trajectory& 
     plasmonPath = computePlasmonMeanFreePath(context, region, energy);
     path = 1.0 / (1.0 / ionisationPath + 1.0 / elasticPath + 1.0 / plasmonPath);
   }
-  // Some generators can return exactly 0; the flight stays finite without a redraw.
-  const double drawn = context.draw();
-  const double r = drawn >= std::numeric_limits<double>::denorm_min() ? drawn : std::numeric_limits<double>::denorm_min();
-  const double s = -path * fastLog(r);
+  const double s = -path * fastLog(flightDraw(context));
   kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;
   return s;
 }
 
-// The loss rate and the next flight from a point in material that starts one: one
-// call out of the loop for both keeps the loop's registers free.
+// The flight from a point and the elastic event at the point, in a region where
+// pairedEvent holds: the draws come in their usual order (the flight's, then
+// scatterElectron's: element, angle, azimuth), and the two steps' logarithms and
+// exponentials are taken two at a time. Every value is exactly what the separate
+// steps compute. False, with nothing drawn, where the point's energy leaves the
+// paired case (above the low-energy loss formula, off the tables or their log-log
+// range).
+bool pairedFlightAndEvent(TrajectoryContext& context, const trajectory_collision& point, TransportState& state,
+                          double& s) {
+  const Region_Info& region = *point.region;
+  const double energy = point.energy;
+  if (energy > energy_loss_detail::kLowEnergyLimit) return false;
+  const ElementData& element = *region.elements[0];
+  const CrossSectionDatabaseElement* tables = mottTables(element, energy, *context.physicsData);
+  if (!tables) return false;
+  double lossLog, logEnergy;
+  logPair(energy_loss_detail::lowEnergyLogArgument(energy, element.KGauvin, element.J), energy, lossLog, logEnergy);
+  EnergyBracket& bracket = context.elasticBrackets[0];
+  bracket.find(*tables, energy, logEnergy);
+  if (!bracket.logLogTotal()) return false;
+  double lossSum = 0.0;  // summed from 0 as in the loss model's loop
+  lossSum += element.ZFWtOverA * lossLog;
+  state.energyLossRate = energy_loss_detail::lowEnergyLossOfSum(region, energy, lossSum);
+
+  const double r = flightDraw(context);
+  context.draw();  // the element's draw: a region of one element has its element
+  const double angleDraw = context.draw();
+  state.phi = context.draw() * kEventTwoPi;
+  double angleLow, angleHigh, logR, sigma, theta;
+  if (bracket.anglesInLogLog(*tables, angleDraw, angleLow, angleHigh)) {
+    double logRatio, angleFactor;
+    logPair(r, angleHigh / angleLow, logR, logRatio);
+    expPair(bracket.totalExponent(*tables), bracket.fraction() * logRatio, sigma, angleFactor);
+    theta = angleLow * angleFactor;
+  } else {
+    logR = fastLog(r);
+    sigma = bracket.total(*tables);
+    theta = bracket.angleWithoutLogLog(*tables, angleLow, angleHigh);
+  }
+  // Extrapolation below the first energy may leave [0, pi].
+  state.theta = clampElasticAngle(theta);
+  state.eventKind = EventElastic;
+  s = -oneElementMeanFreePath(context, region, sigma, state.elasticSum) * logR;
+  return true;
+}
+
+// The loss rate and the next flight from a point in material that starts one, with
+// the point's event when eventHere and the region allows (state.eventDrawn then
+// tells): one call out of the loop for all keeps the loop's registers free.
 __attribute__((noinline)) double startFlight(TrajectoryContext& context, const electron_trajectory& electron,
-                                             const trajectory_collision& point, TransportState& state) {
+                                             const trajectory_collision& point, TransportState& state,
+                                             bool eventHere) {
+  double s;
+  state.eventDrawn = eventHere && state.pairedEvent && pairedFlightAndEvent(context, point, state, s);
+  if (state.eventDrawn) return s;
   state.energyLossRate = energyLoss(context.energyLossModel, *point.region, point.energy, context.residualEnergyLoss);
   return drawFlight(context, electron, point, state.secondaryEnergyLimit, state.inelastic, state.eventKind,
                     state.elasticSum);
@@ -186,13 +250,14 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
     // The limits, the floor and the kind of the region change only with the region.
     if (&region != state.floorRegion) enterRegion(context, region, state);
     const bool material = state.material;
+    const bool eventHere = !firstStep && (point->type == 0 || point->type == 3) && material;
 
     double s;
     if (!material) {
       state.energyLossRate = 0.0;
       s = TrajectoryContext::kVacuumSegmentLength;
     } else if (point->type != 2) {
-      s = startFlight(context, electron, *point, state);
+      s = startFlight(context, electron, *point, state, eventHere);
     } else {
       s = point->segmentLength;  // the rest of the flight cut at a cell face
     }
@@ -207,9 +272,12 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       s = (state.minimumEnergy - point->energy) / dEdS;
     point->segmentLength = s;
 
-    if (!firstStep && (point->type == 0 || point->type == 3) && material) {
-      scatterElectron(state.eventKind, eventList, state.secondaryEnergyLimit, state.elasticSum, electron, *point,
-                      context);
+    if (eventHere) {
+      if (state.eventDrawn)
+        deflectElectron(state.theta, state.phi, electron, context);
+      else
+        scatterElectron(state.eventKind, eventList, state.secondaryEnergyLimit, state.elasticSum, electron, *point,
+                        context);
       if (kExtent) dropped.clear();
     }
 

@@ -44,6 +44,10 @@ struct TransportState {
   double energyFloor = 0.0;                  // keV, 0 for none
   bool material = false;                     // the region has elements
   bool inelastic = false;                    // and makes secondary-electron events
+  bool pairedEvent = false;                  // its flights and events may be computed together
+  bool eventDrawn = false;                   // the last flight's start drew its point's event too
+  double theta = 0.0;                        // that event's polar angle and azimuth, rad
+  double phi = 0.0;
   RayRoom room;                              // around the last measured point of the leaf
 };
 

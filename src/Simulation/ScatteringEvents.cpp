@@ -44,7 +44,10 @@ void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEner
     createSecondaryElectron(context, pending, region.plasmonEnergy, thetaSecondary, electron, point);
   }
   // The primary keeps its energy: its whole loss is the continuous one.
-  const double phi = context.draw() * kEventTwoPi;
+  deflectElectron(theta, context.draw() * kEventTwoPi, electron, context);
+}
+
+void deflectElectron(double theta, double phi, electron_trajectory& electron, const TrajectoryContext& context) {
   double direction[3] = {electron.u, electron.v, electron.w};
   changeDirection(context.directionCosineModel, theta, phi, direction);
   electron.u = direction[0];

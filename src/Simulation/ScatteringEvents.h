@@ -28,6 +28,10 @@ constexpr double kEventTwoPi = 6.2831853078;
 void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEnergyLimit, double elasticSum,
                      electron_trajectory& electron, const trajectory_collision& point, TrajectoryContext& context);
 
+// Turns the electron's direction by polar angle theta and azimuth phi, by the context's
+// direction-cosine model: scatterElectron's last step, for a caller that drew both.
+void deflectElectron(double theta, double phi, electron_trajectory& electron, const TrajectoryContext& context);
+
 // The element hit, drawn in proportion to sigma_i FWt_i / A_i; the last one when the
 // draw passes them all.
 const ElementData& chooseElement(double elasticSum, TrajectoryContext& context, const Region_Info& region);

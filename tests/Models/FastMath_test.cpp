@@ -192,3 +192,33 @@ TEST(FastMath, SinCosAgreesWithTheLibraryWithinAnUlp) {
     EXPECT_TRUE(ulps(s0, std::sin(2.0)) <= 1 && ulps(c0, std::cos(2.0)) <= 1);
   }
 }
+
+// The pair forms are each lane the single function's arithmetic: exactly its values,
+// bit for bit, on neighbouring arguments across the whole range, and where either
+// argument leaves the plain range (each lane then still gets its own value).
+TEST(FastMath, PairsGiveExactlyTheValuesOfSingleCalls) {
+  std::vector<double> logArguments = {0.0, -0.0, -1.0, 4.9e-324, 1e-310, kInfinity, kNaN, 1.0, 0.5, 1e-8, 20.0};
+  std::vector<double> expArguments = {0.0, -0.0, 708.0, -745.2, 1e6, -kInfinity, kNaN, -1e-300, 1.0, -37.5, 0.3};
+  std::mt19937_64 random(5);
+  std::uniform_int_distribution<std::uint64_t> normalBits(0x0010000000000000ULL, 0x7fefffffffffffffULL);
+  std::uniform_real_distribution<double> draw(0.0, 1.0), wide(-708.0, 708.0), logs(-40.0, 10.0);
+  for (int i = 0; i < 100000; ++i) {
+    logArguments.push_back(fromBits(normalBits(random)));
+    logArguments.push_back(draw(random));
+    expArguments.push_back(wide(random));
+    expArguments.push_back(logs(random));
+  }
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); };
+  for (std::size_t i = 0; i < logArguments.size(); ++i) {
+    const double x0 = logArguments[i], x1 = logArguments[(i + 1) % logArguments.size()];
+    double log0 = 0, log1 = 0;
+    logPair(x0, x1, log0, log1);
+    ASSERT_TRUE(same(log0, fastLog(x0)) && same(log1, fastLog(x1))) << x0 << " " << x1;
+  }
+  for (std::size_t i = 0; i < expArguments.size(); ++i) {
+    const double x0 = expArguments[i], x1 = expArguments[(i + 1) % expArguments.size()];
+    double exp0 = 0, exp1 = 0;
+    expPair(x0, x1, exp0, exp1);
+    ASSERT_TRUE(same(exp0, fastExp(x0)) && same(exp1, fastExp(x1))) << x0 << " " << x1;
+  }
+}
