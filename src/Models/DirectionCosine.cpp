@@ -89,16 +89,3 @@ void directionVarletBug(double theta, double phi, double direction[3]) {
   }
 }
 
-void changeDirection(int model, double theta, double phi, double direction[3]) {
-  switch (model) {
-    case DirectionCosineSoum:
-      directionSoum(theta, phi, direction);
-      break;
-    case DirectionCosineVarlet:
-      directionVarletBug(theta, phi, direction);
-      break;
-    default:
-      directionLowney(theta, phi, direction);
-      break;
-  }
-}

@@ -27,6 +27,23 @@ class RandomNumberAlgoPress final : public IRandomNumberAlgo {
     }
     return nextSlow();
   }
+  // N draws at once, exactly as N calls of draw() give them, where all N come from a
+  // full, current block (the usual case); false, with nothing drawn, otherwise.
+  template <int N>
+  bool drawSeveral(double (&values)[N]) {
+    ThreadBlock& block = threadBlock_;
+    if (!(storedSeed_ >= 0 && block.cursor <= block.size - N &&
+          block.epoch == tableEpoch_.value.load(std::memory_order_relaxed)))
+      return false;
+    const int32_t* next = block.values + kHistory + block.cursor;
+    bool plain = true;
+    for (int i = 0; i < N; ++i) {
+      values[i] = static_cast<double>(next[i]) * 1e-9;
+      plain &= values[i] >= 1e-8;
+    }
+    if (plain) block.cursor += N;
+    return plain;
+  }
   // Only stores the seed. A positive seed counts only if the shared table has
   // never been built; a negative one rebuilds the table at this object's next draw.
   void seed(int seed) override { storedSeed_ = seed; }

@@ -87,8 +87,7 @@ inline double elasticMeanFreePath(TrajectoryContext& context, const Region_Info&
 
 // The flight's uniform draw: some generators can return exactly 0, and the flight
 // stays finite without a redraw.
-inline double flightDraw(TrajectoryContext& context) {
-  const double drawn = context.draw();
+inline double flightDraw(double drawn) {
   return drawn >= std::numeric_limits<double>::denorm_min() ? drawn : std::numeric_limits<double>::denorm_min();
 }
 
@@ -107,7 +106,7 @@ inline double drawFlight(TrajectoryContext& context, const electron_trajectory& 
     plasmonPath = computePlasmonMeanFreePath(context, region, energy);
     path = 1.0 / (1.0 / ionisationPath + 1.0 / elasticPath + 1.0 / plasmonPath);
   }
-  const double s = -path * fastLog(flightDraw(context));
+  const double s = -path * fastLog(flightDraw(context.draw()));
   kind = inelastic ? chooseEventKind(context, electron.order, elasticPath, ionisationPath, plasmonPath) : EventElastic;
   return s;
 }
@@ -136,10 +135,13 @@ bool pairedFlightAndEvent(TrajectoryContext& context, const trajectory_collision
   lossSum += element.ZFWtOverA * lossLog;
   state.energyLossRate = energy_loss_detail::lowEnergyLossOfSum(region, energy, lossSum);
 
-  const double r = flightDraw(context);
-  context.draw();  // the element's draw: a region of one element has its element
-  const double angleDraw = context.draw();
-  state.phi = context.draw() * kEventTwoPi;
+  // The flight's draw, then the element's (a region of one element has its element),
+  // the angle's and the azimuth's.
+  double draws[4];
+  context.drawSeveral(draws);
+  const double r = flightDraw(draws[0]);
+  const double angleDraw = draws[2];
+  state.phi = draws[3] * kEventTwoPi;
   double angleLow, angleHigh, logR, sigma, theta;
   if (bracket.anglesInLogLog(*tables, angleDraw, angleLow, angleHigh)) {
     double logRatio, angleFactor;
@@ -274,7 +276,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
 
     if (eventHere) {
       if (state.eventDrawn)
-        deflectElectron(state.theta, state.phi, electron, context);
+        deflectElectron(state.theta, state.phi, electron, context.directionCosineModel);
       else
         scatterElectron(state.eventKind, eventList, state.secondaryEnergyLimit, state.elasticSum, electron, *point,
                         context);

@@ -44,15 +44,7 @@ void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEner
     createSecondaryElectron(context, pending, region.plasmonEnergy, thetaSecondary, electron, point);
   }
   // The primary keeps its energy: its whole loss is the continuous one.
-  deflectElectron(theta, context.draw() * kEventTwoPi, electron, context);
-}
-
-void deflectElectron(double theta, double phi, electron_trajectory& electron, const TrajectoryContext& context) {
-  double direction[3] = {electron.u, electron.v, electron.w};
-  changeDirection(context.directionCosineModel, theta, phi, direction);
-  electron.u = direction[0];
-  electron.v = direction[1];
-  electron.w = direction[2];
+  deflectElectron(theta, context.draw() * kEventTwoPi, electron, context.directionCosineModel);
 }
 
 const ElementData& chooseElement(double elasticSum, TrajectoryContext& context, const Region_Info& region) {

@@ -5,11 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "Models/DirectionCosine.h"
+#include "Results/electron_trajectory.h"
+
 class ElementData;
 class Region_Info;
 class TrajectoryContext;
-struct electron_trajectory;
-struct trajectory_collision;
 
 // Secondary electrons waiting to be followed, owned, in the order they were made.
 using PendingSecondaries = std::vector<std::unique_ptr<electron_trajectory>>;
@@ -28,9 +29,16 @@ constexpr double kEventTwoPi = 6.2831853078;
 void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEnergyLimit, double elasticSum,
                      electron_trajectory& electron, const trajectory_collision& point, TrajectoryContext& context);
 
-// Turns the electron's direction by polar angle theta and azimuth phi, by the context's
+// Turns the electron's direction by polar angle theta and azimuth phi, by the
 // direction-cosine model: scatterElectron's last step, for a caller that drew both.
-void deflectElectron(double theta, double phi, electron_trajectory& electron, const TrajectoryContext& context);
+// Inline: the transport turns the electron at every elastic event.
+inline void deflectElectron(double theta, double phi, electron_trajectory& electron, int directionCosineModel) {
+  double direction[3] = {electron.u, electron.v, electron.w};
+  changeDirection(directionCosineModel, theta, phi, direction);
+  electron.u = direction[0];
+  electron.v = direction[1];
+  electron.w = direction[2];
+}
 
 // The element hit, drawn in proportion to sigma_i FWt_i / A_i; the last one when the
 // draw passes them all.

@@ -66,6 +66,11 @@ class TrajectoryContext {
   // random().next(): the same values in the same order, drawn inline from the default
   // (Press) generator, four times per elastic event.
   double draw() { return generator.draw(); }
+  // N values of draw() at once.
+  template <int N>
+  void drawSeveral(double (&values)[N]) {
+    generator.drawSeveral(values);
+  }
 
   // The calculation's generator, owned, with the Press algorithm inside it found once
   // whenever one is set, so that draw() need not go through the virtual next().
@@ -81,6 +86,11 @@ class TrajectoryContext {
     IRandomNumberGenerator& operator*() const { return *owned_; }
     explicit operator bool() const { return owned_ != nullptr; }
     double draw() { return press_ ? press_->draw() : owned_->next(); }
+    template <int N>
+    void drawSeveral(double (&values)[N]) {
+      if (press_ && press_->drawSeveral(values)) return;
+      for (double& value : values) value = draw();
+    }
 
    private:
     std::unique_ptr<IRandomNumberGenerator> owned_;

@@ -46,11 +46,22 @@ TEST(TrajectoryContext, ConfigureReplacesTheConstructionDefaultsAndCountsFromZer
 }
 
 TEST(TrajectoryContext, DrawTakesTheValuesOfWhicheverGeneratorIsSet) {
-  // draw() reads the Press generator inline: setting another generator, of any type,
-  // must move it to that one.
+  // draw() and drawSeveral() read the Press generator inline: setting another
+  // generator, of any type, must move them to that one.
   const auto drawn = [](TrajectoryContext& context, int count) {
     std::vector<double> values;
     for (int i = 0; i < count; ++i) values.push_back(context.draw());
+    return values;
+  };
+  // One at a time and four at a time, so that some fours straddle the end of a block.
+  const auto drawnInFives = [](TrajectoryContext& context, int count) {
+    std::vector<double> values;
+    while (static_cast<int>(values.size()) < count) {
+      values.push_back(context.draw());
+      double four[4];
+      context.drawSeveral(four);
+      values.insert(values.end(), four, four + 4);
+    }
     return values;
   };
   const auto nextOf = [](IRandomNumberGenerator& generator, int count) {
@@ -64,11 +75,16 @@ TEST(TrajectoryContext, DrawTakesTheValuesOfWhicheverGeneratorIsSet) {
   const std::vector<double> press = drawn(context, 1500);
   RandomNumberAlgoPress::resetSharedStateForTests();
   EXPECT_EQ(press, nextOf(*createRandomNumberGenerator(RandomPress1986, -41), 1500));
+  RandomNumberAlgoPress::resetSharedStateForTests();
+  context.generator = createRandomNumberGenerator(RandomPress1986, -41);
+  const std::vector<double> pressInFives = drawnInFives(context, 2500);
+  RandomNumberAlgoPress::resetSharedStateForTests();
+  EXPECT_EQ(pressInFives, nextOf(*createRandomNumberGenerator(RandomPress1986, -41), 2500));
 
   context.generator.reset(new ScriptedRandomNumberGenerator({0.25, 0.5}));
   EXPECT_EQ(drawn(context, 2), (std::vector<double>{0.25, 0.5}));
   context.generator = createRandomNumberGenerator(RandomBoostMt19937, 9);
-  EXPECT_EQ(drawn(context, 5), nextOf(*createRandomNumberGenerator(RandomBoostMt19937, 9), 5));
+  EXPECT_EQ(drawnInFives(context, 5), nextOf(*createRandomNumberGenerator(RandomBoostMt19937, 9), 5));
   RandomNumberAlgoPress::resetSharedStateForTests();
 }
 
