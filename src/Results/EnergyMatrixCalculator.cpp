@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -62,6 +63,36 @@ int clampedIndex(double t, int n) {
   return static_cast<int>(t);
 }
 
+// Doubles as unsigned integers in the order of their values (NaN aside), and back.
+uint64_t orderedKey(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+double fromOrderedKey(uint64_t key) {
+  const uint64_t bits = (key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The least coordinate whose offset from lower, times inverse, reaches index: the
+// first the truncation puts at index or beyond. The offset and the product only grow
+// with the coordinate, so a bisection over all doubles finds it exactly. Needs a
+// finite lower and a positive finite inverse.
+double firstAtIndex(double lower, double inverse, int index) {
+  uint64_t below = orderedKey(-kInfinity), at = orderedKey(kInfinity);
+  while (at - below > 1) {
+    const uint64_t middle = below + (at - below) / 2;
+    if ((fromOrderedKey(middle) - lower) * inverse >= index)
+      at = middle;
+    else
+      below = middle;
+  }
+  return fromOrderedKey(at);
+}
+
 }  // namespace
 
 EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
@@ -119,6 +150,8 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
                         {},
                         {},
                         {},
+                        {},
+                        {nullptr, nullptr, nullptr},
                         {}};
     for (int k = 0; k < 3; ++k) {
       // The clipping pushes coordinates that vanish beside a lower face (at most
@@ -136,6 +169,7 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
       finder.farAbove[k] = far ? finder.upper[k] + margin : kInfinity;
     }
     finder.prepareFastPath();
+    prepareCellBounds();
   }
 }
 
@@ -161,6 +195,36 @@ void EnergyMatrixCalculator::CellFinder::prepareFastPath() {
     farTo[2 * k] = farBelow[k];
     farFrom[2 * k + 1] = farAbove[k];
     farTo[2 * k + 1] = limit[k];
+  }
+}
+
+void EnergyMatrixCalculator::prepareCellBounds() {
+  for (int k = 0; k < 3; ++k) {
+    const double lower = finder.lower[k], upper = finder.upper[k], inverse = finder.inverse[k];
+    finder.aboveNearZero[k] = std::nextafter(finder.nearZero[k], kInfinity);
+    const int n = finder.count[k];
+    std::vector<double>& bounds = cellBounds[k];
+    bounds.assign(2 * static_cast<size_t>(std::max(n, 0)), kInfinity);
+    for (size_t i = 1; i < bounds.size(); i += 2) bounds[i] = -kInfinity;
+    finder.bounds[k] = bounds.data();
+    if (!geometryUsable || !std::isfinite(inverse) || !std::isfinite(upper)) continue;
+    // Each range starts beyond the lower face and ends on the upper one at the
+    // latest: points on a face or outside go to the clipping.
+    const double firstInside = std::nextafter(lower, kInfinity);
+    double first = firstAtIndex(lower, inverse, 0);
+    for (int i = 0; i < n; ++i) {
+      const double next = firstAtIndex(lower, inverse, i + 1);
+      bounds[2 * static_cast<size_t>(i)] = std::max(first, firstInside);
+      bounds[2 * static_cast<size_t>(i) + 1] = std::min(next, upper);
+      first = next;
+    }
+  }
+}
+
+void EnergyMatrixCalculator::CellBox::clear() {
+  for (int k = 0; k < 3; ++k) {
+    low[k] = kInfinity;
+    high[k] = -kInfinity;
   }
 }
 
@@ -283,7 +347,7 @@ inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::locate(
   return Place{index[0] * strideI + index[1] * strideJ + index[2], 0};
 }
 
-inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(const Vec3& p) const {
+inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(const Vec3& p, CellBox& box) const {
   ptrdiff_t index[3];
   for (int k = 0; k < 3; ++k) {
     // The same truncation as locate()'s; an index off the fast range (a coordinate
@@ -292,9 +356,42 @@ inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(co
     // lies in the cells of -nearZero..nearZero.
     index[k] = truncateAny((p[k] - lower[k]) * inverse[k]);
     const uint64_t i = static_cast<uint64_t>(index[k]);
-    if (i - 1 >= fastLast[k] || (i - zeroFirst[k] <= zeroSpan[k] && std::fabs(p[k]) <= nearZero[k])) return locate(p);
+    if (i - 1 >= fastLast[k]) return locate(p, box);
+    box.low[k] = bounds[k][2 * i];
+    box.high[k] = bounds[k][2 * i + 1];
+    if (i - zeroFirst[k] <= zeroSpan[k]) {
+      if (std::fabs(p[k]) <= nearZero[k]) return locate(p, box);
+      // Beside the coordinates near 0, which take locate()'s exact test: the box
+      // keeps to the point's side of them.
+      if (p[k] < 0)
+        box.high[k] = std::min(box.high[k], -nearZero[k]);
+      else
+        box.low[k] = std::max(box.low[k], aboveNearZero[k]);
+    }
   }
   return Place{index[0] * strideI + index[1] * strideJ + index[2], 0};
+}
+
+EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::locate(const Vec3& p, CellBox& box) const {
+  const Place place = locate(p);
+  box.clear();
+  if (place.cell < 0) return place;
+  for (int k = 0; k < 3; ++k) {
+    // Rare points: those in the cells along the faces take their cell's range, those
+    // near 0 no box at all.
+    if (std::fabs(p[k]) <= nearZero[k]) {
+      box.clear();
+      return place;
+    }
+    const auto i = static_cast<size_t>(cellIndex(p[k] - lower[k], inverse[k]));
+    box.low[k] = bounds[k][2 * i];
+    box.high[k] = bounds[k][2 * i + 1];
+    if (p[k] < 0)
+      box.high[k] = std::min(box.high[k], -nearZero[k]);
+    else
+      box.low[k] = std::max(box.low[k], aboveNearZero[k]);
+  }
+  return place;
 }
 
 unsigned EnergyMatrixCalculator::CellFinder::beyond(const Vec3& p) const {
@@ -345,8 +442,26 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
   const size_t count = points.size();
   const trajectory_collision* p = list[0];
   Vec3 a{{p->x, p->y, p->z}};
-  Place start = cellsOf.find(a);
+  CellBox box;
+  Place start = cellsOf.find(a, box);
+  // A step with both ends in one cell (so both finite) books all of it there.
+  const auto bookInCell = [cells](ptrdiff_t cell, const Vec3& from, const Vec3& to, double rate) {
+    // The squared distance as squaredDistance() sums it, from 0: adding the first
+    // square to 0 changes no bit of it.
+    const double dx0 = from[0] - to[0], dx1 = from[1] - to[1], dx2 = from[2] - to[2];
+    const double length = rootOfSquares(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
+    if (length > 0) cells[cell] += length * rate;
+  };
   for (size_t n = 1; n < count; ++n) {
+    const trajectory_collision* q = list[n];
+    Vec3 b{{q->x, q->y, q->z}};
+    if (box.contains(b)) {
+      const double rate = (p->energy - q->energy) / p->segmentLength;
+      if (std::isfinite(rate)) bookInCell(start.cell, a, b, rate);
+      p = q;
+      a = b;
+      continue;
+    }
     if (start.beyond != 0) {
       // A run of points far beyond one face: one test of each against that face drops
       // its steps. The step that leaves the run needs its start's every face.
@@ -361,24 +476,21 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
         n = next;
         p = list[n - 1];
         a = Vec3{{p->x, p->y, p->z}};
+        q = list[n];
+        b = Vec3{{q->x, q->y, q->z}};
       }
       start.beyond = cellsOf.beyond(a);
     }
-    const trajectory_collision* q = list[n];
-    const Vec3 b{{q->x, q->y, q->z}};
-    const Place end = cellsOf.find(b);
+    CellBox endBox;
+    const Place end = cellsOf.find(b, endBox);
     // What deposit() does with the step, in the same order where it matters: a step
-    // far beyond a face is dropped at once; both ends in one cell (so both finite)
-    // book the whole step there; both inside start the walk at once.
+    // far beyond a face is dropped at once; both ends in one cell book the whole step
+    // there; both inside start the walk at once.
     if (!(start.beyond & end.beyond)) {
       const double rate = (p->energy - q->energy) / p->segmentLength;
       if (std::isfinite(rate)) {
         if (start.cell >= 0 && start.cell == end.cell) {
-          // The squared distance as squaredDistance() sums it, from 0: adding the
-          // first square to 0 changes no bit of it.
-          const double dx0 = a[0] - b[0], dx1 = a[1] - b[1], dx2 = a[2] - b[2];
-          const double length = rootOfSquares(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
-          if (length > 0) cells[start.cell] += length * rate;
+          bookInCell(start.cell, a, b, rate);
         } else if (start.cell != kOutside && end.cell != kOutside) {
           const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
           if (length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
@@ -390,6 +502,7 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
     p = q;
     a = b;
     start = end;
+    box = endBox;
   }
 }
 
