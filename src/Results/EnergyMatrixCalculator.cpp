@@ -152,7 +152,8 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
                         {},
                         {},
                         {nullptr, nullptr, nullptr},
-                        {}};
+                        {},
+                        0.0};
     for (int k = 0; k < 3; ++k) {
       // The clipping pushes coordinates that vanish beside a lower face (at most
       // nearZero from 0) to 1e-8 of the same sign: only a face at 0 or farther out
@@ -170,6 +171,12 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
     }
     finder.prepareFastPath();
     prepareCellBounds();
+    // Far above every rounding of a coordinate, a length or a distance along a step
+    // in the grid, and far below a cell of any sensible grid.
+    double reach = 0;
+    for (int k = 0; k < 3; ++k)
+      reach = std::max({reach, std::fabs(finder.lower[k]), std::fabs(finder.upper[k]), finder.upper[k] - finder.lower[k]});
+    finder.crossingMargin = std::isfinite(reach) ? 4 * reach * 0x1p-30 : kInfinity;
   }
 }
 
@@ -357,6 +364,7 @@ inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(co
     index[k] = truncateAny((p[k] - lower[k]) * inverse[k]);
     const uint64_t i = static_cast<uint64_t>(index[k]);
     if (i - 1 >= fastLast[k]) return locate(p, box);
+    box.index[k] = index[k];
     box.low[k] = bounds[k][2 * i];
     box.high[k] = bounds[k][2 * i + 1];
     if (i - zeroFirst[k] <= zeroSpan[k]) {
@@ -376,6 +384,7 @@ EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::locate(const V
   const Place place = locate(p);
   box.clear();
   if (place.cell < 0) return place;
+  for (int k = 0; k < 3; ++k) box.index[k] = cellIndex(p[k] - lower[k], inverse[k]);
   for (int k = 0; k < 3; ++k) {
     // Rare points: those in the cells along the faces take their cell's range, those
     // near 0 no box at all.
@@ -383,7 +392,7 @@ EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::locate(const V
       box.clear();
       return place;
     }
-    const auto i = static_cast<size_t>(cellIndex(p[k] - lower[k], inverse[k]));
+    const auto i = static_cast<size_t>(box.index[k]);
     box.low[k] = bounds[k][2 * i];
     box.high[k] = bounds[k][2 * i + 1];
     if (p[k] < 0)
@@ -493,7 +502,9 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
           bookInCell(start.cell, a, b, rate);
         } else if (start.cell != kOutside && end.cell != kOutside) {
           const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
-          if (length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
+          const bool crossed = start.cell >= 0 && end.cell >= 0 && length > 0 &&
+                               crossOneFace(a, b, length, rate, start.cell, box, end.cell, endBox);
+          if (!crossed && length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
         } else {
           depositClippedStep(a, b, rate);
         }
@@ -504,6 +515,37 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
     start = end;
     box = endBox;
   }
+}
+
+bool EnergyMatrixCalculator::crossOneFace(const Vec3& a, const Vec3& b, double length, double rate, ptrdiff_t from,
+                                          const CellBox& fromBox, ptrdiff_t to, const CellBox& toBox) {
+  int axis = -1;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t change = toBox.index[k] - fromBox.index[k];
+    if (change == 0) continue;
+    if (axis >= 0 || (change != 1 && change != -1)) return false;
+    axis = k;
+  }
+  // The end well inside its cell: then the walk finds the faces of the other axes
+  // beyond the end and the end in the cell beside, whatever the rounding.
+  const double margin = finder.crossingMargin;
+  for (int k = 0; k < 3; ++k)
+    if (!(b[k] >= toBox.low[k] + margin && b[k] < toBox.high[k] - margin)) return false;
+  // walkCartesian()'s two steps, with its arithmetic: to the face, then the rest.
+  const int k = axis;
+  const double lower[3] = {xmin, ymin, zmin};
+  const double cell[3] = {dx, dy, dz};
+  const double u = (b[k] - a[k]) * (1.0 / length);
+  const int face = static_cast<int>(fromBox.index[k]) + (u > 0 ? 1 : 0);
+  const double next = (lower[k] + face * cell[k] - a[k]) * (1.0 / u);
+  const double nearest = std::max(0.0, next - 0.0);
+  double move = nearest;
+  if (move > 0 && move < kPush) move = std::min(kPush, length);
+  double* const cells = matrix->voxels.values.data();
+  if (move > 0) cells[from] += rate * move;
+  const double rest = length - (0.0 + move);
+  if (rest > 0) cells[to] += rate * rest;
+  return true;
 }
 
 void EnergyMatrixCalculator::depositClippedStep(Vec3 a, Vec3 b, double rate) {

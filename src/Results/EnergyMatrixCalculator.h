@@ -65,6 +65,8 @@ class EnergyMatrixCalculator {
   // point outside the cells.
   struct CellBox {
     double low[3], high[3];
+    // The cell's indices, when there is a cell.
+    int64_t index[3];
     bool contains(const Vec3& p) const {
       return p[0] >= low[0] && p[0] < high[0] && p[1] >= low[1] && p[1] < high[1] && p[2] >= low[2] &&
              p[2] < high[2];
@@ -91,6 +93,8 @@ class EnergyMatrixCalculator {
     const double* bounds[3];
     // The least coordinate above nearZero.
     double aboveNearZero[3];
+    // How far inside its cell the end of a step must lie for crossOneFace().
+    double crossingMargin;
     Place locate(const Vec3& p) const;
     // As locate(), with the usual point found by three truncations alone; box is set
     // to the box of the point's cell.
@@ -110,6 +114,11 @@ class EnergyMatrixCalculator {
   // The walk of a segment with its start inside or on a face of the grid; startCell
   // is the start's cell when it was found already (as locate() finds it), else kNoCell.
   void walkCartesian(const Vec3& start, const Vec3& u, double length, double rate, ptrdiff_t startCell = kNoCell);
+  // A step from the cell at offset from to the cell beside it at offset to, across
+  // one face, its end well inside: the two deposits of walkCartesian() for it, bit
+  // for bit, and true. False, with nothing deposited, for any other step.
+  bool crossOneFace(const Vec3& a, const Vec3& b, double length, double rate, ptrdiff_t from, const CellBox& fromBox,
+                    ptrdiff_t to, const CellBox& toBox);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
   void walkSpheric(const Vec3& a, const Vec3& u, double length, double rate);
   void addToCell(int i, int j, int k, double energy);
