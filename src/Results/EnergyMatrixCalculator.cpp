@@ -431,93 +431,7 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
   depositClassified(a, b, fullLength, rate, inside);
 }
 
-void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajectory) {
-  const auto& points = trajectory.collisions;
-  if (points.size() < 2) return;
-  if (layout != GridCartesian || !usable()) {
-    for (size_t n = 1; n < points.size(); ++n) {
-      const trajectory_collision& p = *points[n - 1];
-      const trajectory_collision& q = *points[n];
-      const double start[3] = {p.x, p.y, p.z};
-      const double end[3] = {q.x, q.y, q.z};
-      deposit(start, end, (p.energy - q.energy) / p.segmentLength);
-    }
-    return;
-  }
-  // The cells were checked above for the whole path.
-  const CellFinder cellsOf = finder;
-  double* const cells = matrix->voxels.values.data();
-  const trajectory_collision* const* const list = points.data();
-  const size_t count = points.size();
-  const trajectory_collision* p = list[0];
-  Vec3 a{{p->x, p->y, p->z}};
-  CellBox box;
-  Place start = cellsOf.find(a, box);
-  // A step with both ends in one cell (so both finite) books all of it there.
-  const auto bookInCell = [cells](ptrdiff_t cell, const Vec3& from, const Vec3& to, double rate) {
-    // The squared distance as squaredDistance() sums it, from 0: adding the first
-    // square to 0 changes no bit of it.
-    const double dx0 = from[0] - to[0], dx1 = from[1] - to[1], dx2 = from[2] - to[2];
-    const double length = rootOfSquares(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
-    if (length > 0) cells[cell] += length * rate;
-  };
-  for (size_t n = 1; n < count; ++n) {
-    const trajectory_collision* q = list[n];
-    Vec3 b{{q->x, q->y, q->z}};
-    if (box.contains(b)) {
-      const double rate = (p->energy - q->energy) / p->segmentLength;
-      if (std::isfinite(rate)) bookInCell(start.cell, a, b, rate);
-      p = q;
-      a = b;
-      continue;
-    }
-    if (start.beyond != 0) {
-      // A run of points far beyond one face: one test of each against that face drops
-      // its steps. The step that leaves the run needs its start's every face.
-      const int bit = __builtin_ctz(start.beyond);
-      const double trajectory_collision::*coordinate =
-          bit < 2 ? &trajectory_collision::x : (bit < 4 ? &trajectory_collision::y : &trajectory_collision::z);
-      const double from = cellsOf.farFrom[bit], to = cellsOf.farTo[bit];
-      size_t next = n;
-      while (next < count && list[next]->*coordinate > from && list[next]->*coordinate < to) ++next;
-      if (next == count) return;
-      if (next > n) {
-        n = next;
-        p = list[n - 1];
-        a = Vec3{{p->x, p->y, p->z}};
-        q = list[n];
-        b = Vec3{{q->x, q->y, q->z}};
-      }
-      start.beyond = cellsOf.beyond(a);
-    }
-    CellBox endBox;
-    const Place end = cellsOf.find(b, endBox);
-    // What deposit() does with the step, in the same order where it matters: a step
-    // far beyond a face is dropped at once; both ends in one cell book the whole step
-    // there; both inside start the walk at once.
-    if (!(start.beyond & end.beyond)) {
-      const double rate = (p->energy - q->energy) / p->segmentLength;
-      if (std::isfinite(rate)) {
-        if (start.cell >= 0 && start.cell == end.cell) {
-          bookInCell(start.cell, a, b, rate);
-        } else if (start.cell != kOutside && end.cell != kOutside) {
-          const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
-          const bool crossed = start.cell >= 0 && end.cell >= 0 && length > 0 &&
-                               crossOneFace(a, b, length, rate, start.cell, box, end.cell, endBox);
-          if (!crossed && length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
-        } else {
-          depositClippedStep(a, b, rate);
-        }
-      }
-    }
-    p = q;
-    a = b;
-    start = end;
-    box = endBox;
-  }
-}
-
-bool EnergyMatrixCalculator::crossOneFace(const Vec3& a, const Vec3& b, double length, double rate, ptrdiff_t from,
+inline bool EnergyMatrixCalculator::crossOneFace(const Vec3& a, const Vec3& b, double length, double rate, ptrdiff_t from,
                                           const CellBox& fromBox, ptrdiff_t to, const CellBox& toBox) {
   int axis = -1;
   for (int k = 0; k < 3; ++k) {
@@ -546,6 +460,94 @@ bool EnergyMatrixCalculator::crossOneFace(const Vec3& a, const Vec3& b, double l
   const double rest = length - (0.0 + move);
   if (rest > 0) cells[to] += rate * rest;
   return true;
+}
+
+void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajectory) {
+  const auto& points = trajectory.collisions;
+  if (points.size() < 2) return;
+  if (layout != GridCartesian || !usable()) {
+    for (size_t n = 1; n < points.size(); ++n) {
+      const trajectory_collision& p = *points[n - 1];
+      const trajectory_collision& q = *points[n];
+      const double start[3] = {p.x, p.y, p.z};
+      const double end[3] = {q.x, q.y, q.z};
+      deposit(start, end, (p.energy - q.energy) / p.segmentLength);
+    }
+    return;
+  }
+  // The cells were checked above for the whole path.
+  const CellFinder cellsOf = finder;
+  double* const cells = matrix->voxels.values.data();
+  const trajectory_collision* const* const list = points.data();
+  const size_t count = points.size();
+  const trajectory_collision* p = list[0];
+  Vec3 a{{p->x, p->y, p->z}};
+  // The boxes of the step's start and end, which swap places at each step.
+  CellBox boxes[2];
+  CellBox* box = &boxes[0];
+  CellBox* endBox = &boxes[1];
+  Place start = cellsOf.find(a, *box);
+  // A step with both ends in one cell (so both finite) books all of it there.
+  const auto bookInCell = [cells](ptrdiff_t cell, const Vec3& from, const Vec3& to, double rate) {
+    // The squared distance as squaredDistance() sums it, from 0: adding the first
+    // square to 0 changes no bit of it.
+    const double dx0 = from[0] - to[0], dx1 = from[1] - to[1], dx2 = from[2] - to[2];
+    const double length = rootOfSquares(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
+    if (length > 0) cells[cell] += length * rate;
+  };
+  for (size_t n = 1; n < count; ++n) {
+    const trajectory_collision* q = list[n];
+    Vec3 b{{q->x, q->y, q->z}};
+    if (box->contains(b)) {
+      const double rate = (p->energy - q->energy) / p->segmentLength;
+      if (std::isfinite(rate)) bookInCell(start.cell, a, b, rate);
+      p = q;
+      a = b;
+      continue;
+    }
+    if (start.beyond != 0) {
+      // A run of points far beyond one face: one test of each against that face drops
+      // its steps. The step that leaves the run needs its start's every face.
+      const int bit = __builtin_ctz(start.beyond);
+      const double trajectory_collision::*coordinate =
+          bit < 2 ? &trajectory_collision::x : (bit < 4 ? &trajectory_collision::y : &trajectory_collision::z);
+      const double from = cellsOf.farFrom[bit], to = cellsOf.farTo[bit];
+      size_t next = n;
+      while (next < count && list[next]->*coordinate > from && list[next]->*coordinate < to) ++next;
+      if (next == count) return;
+      if (next > n) {
+        n = next;
+        p = list[n - 1];
+        a = Vec3{{p->x, p->y, p->z}};
+        q = list[n];
+        b = Vec3{{q->x, q->y, q->z}};
+      }
+      start.beyond = cellsOf.beyond(a);
+    }
+    const Place end = cellsOf.find(b, *endBox);
+    // What deposit() does with the step, in the same order where it matters: a step
+    // far beyond a face is dropped at once; both ends in one cell book the whole step
+    // there; both inside start the walk at once.
+    if (!(start.beyond & end.beyond)) {
+      const double rate = (p->energy - q->energy) / p->segmentLength;
+      if (std::isfinite(rate)) {
+        if (start.cell >= 0 && start.cell == end.cell) {
+          bookInCell(start.cell, a, b, rate);
+        } else if (start.cell != kOutside && end.cell != kOutside) {
+          const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
+          const bool crossed = start.cell >= 0 && end.cell >= 0 && length > 0 &&
+                               crossOneFace(a, b, length, rate, start.cell, *box, end.cell, *endBox);
+          if (!crossed && length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
+        } else {
+          depositClippedStep(a, b, rate);
+        }
+      }
+    }
+    p = q;
+    a = b;
+    start = end;
+    std::swap(box, endBox);
+  }
 }
 
 void EnergyMatrixCalculator::depositClippedStep(Vec3 a, Vec3 b, double rate) {
