@@ -431,35 +431,67 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
   depositClassified(a, b, fullLength, rate, inside);
 }
 
-inline bool EnergyMatrixCalculator::crossOneFace(const Vec3& a, const Vec3& b, double length, double rate, ptrdiff_t from,
-                                          const CellBox& fromBox, ptrdiff_t to, const CellBox& toBox) {
-  int axis = -1;
-  for (int k = 0; k < 3; ++k) {
-    const int64_t change = toBox.index[k] - fromBox.index[k];
-    if (change == 0) continue;
-    if (axis >= 0 || (change != 1 && change != -1)) return false;
-    axis = k;
-  }
-  // The end well inside its cell: then the walk finds the faces of the other axes
-  // beyond the end and the end in the cell beside, whatever the rounding.
+inline bool EnergyMatrixCalculator::crossToNeighbour(const Vec3& a, const Vec3& b, double length, double rate,
+                                                     ptrdiff_t from, const CellBox& fromBox, ptrdiff_t to,
+                                                     const CellBox& toBox) {
+  // The end well inside its cell: then whatever the rounding, the walk finds the
+  // end in that cell, and every face it does not cross (on an axis the step keeps,
+  // or beyond one it crossed) beyond the end. Those faces take no part in its
+  // decisions: they lie at infinity here.
   const double margin = finder.crossingMargin;
   for (int k = 0; k < 3; ++k)
     if (!(b[k] >= toBox.low[k] + margin && b[k] < toBox.high[k] - margin)) return false;
-  // walkCartesian()'s two steps, with its arithmetic: to the face, then the rest.
-  const int k = axis;
   const double lower[3] = {xmin, ymin, zmin};
   const double cell[3] = {dx, dy, dz};
-  const double u = (b[k] - a[k]) * (1.0 / length);
-  const int face = static_cast<int>(fromBox.index[k]) + (u > 0 ? 1 : 0);
-  const double next = (lower[k] + face * cell[k] - a[k]) * (1.0 / u);
-  const double nearest = std::max(0.0, next - 0.0);
-  double move = nearest;
-  if (move > 0 && move < kPush) move = std::min(kPush, length);
+  const ptrdiff_t stride[3] = {finder.strideI, finder.strideJ, 1};
+  const double inverseLength = 1.0 / length;
+  double next[3];
+  ptrdiff_t offsetStep[3];
+  int crossings = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t change = toBox.index[k] - fromBox.index[k];
+    next[k] = kInfinity;
+    offsetStep[k] = 0;
+    if (change == 0) continue;
+    if (change != 1 && change != -1) return false;
+    // walkCartesian()'s arithmetic, from direction()'s cosine.
+    const double u = (b[k] - a[k]) * inverseLength;
+    const int face = static_cast<int>(fromBox.index[k]) + (u > 0 ? 1 : 0);
+    next[k] = (lower[k] + face * cell[k] - a[k]) * (1.0 / u);
+    offsetStep[k] = change * stride[k];
+    ++crossings;
+  }
+  // walkCartesian()'s loop and decisions; across one face, its two steps written out.
   double* const cells = matrix->voxels.values.data();
-  if (move > 0) cells[from] += rate * move;
-  const double rest = length - (0.0 + move);
-  if (rest > 0) cells[to] += rate * rest;
-  return true;
+  if (crossings == 1) {
+    const double nearest = std::max(0.0, std::min(next[0], std::min(next[1], next[2])) - 0.0);
+    double move = nearest;
+    if (move > 0 && move < kPush) move = std::min(kPush, length);
+    if (move > 0) cells[from] += rate * move;
+    const double rest = length - (0.0 + move);
+    if (rest > 0) cells[to] += rate * rest;
+    return true;
+  }
+  ptrdiff_t offset = from;
+  double walked = 0;
+  for (;;) {
+    const double rest = length - walked;
+    const double nearestFace = std::min(next[0], std::min(next[1], next[2]));
+    if (nearestFace - walked >= rest) {
+      if (rest > 0) cells[offset] += rate * rest;
+      return true;
+    }
+    const double nearest = std::max(0.0, nearestFace - walked);
+    double move = nearest;
+    if (move > 0 && move < kPush) move = std::min(kPush, rest);
+    if (move > 0) cells[offset] += rate * move;
+    for (int k = 0; k < 3; ++k)
+      if (std::max(0.0, next[k] - walked) == nearest) {
+        offset += offsetStep[k];
+        next[k] = kInfinity;
+      }
+    walked += move;
+  }
 }
 
 void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajectory) {
@@ -536,7 +568,7 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
         } else if (start.cell != kOutside && end.cell != kOutside) {
           const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
           const bool crossed = start.cell >= 0 && end.cell >= 0 && length > 0 &&
-                               crossOneFace(a, b, length, rate, start.cell, *box, end.cell, *endBox);
+                               crossToNeighbour(a, b, length, rate, start.cell, *box, end.cell, *endBox);
           if (!crossed && length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
         } else {
           depositClippedStep(a, b, rate);

@@ -93,7 +93,7 @@ class EnergyMatrixCalculator {
     const double* bounds[3];
     // The least coordinate above nearZero.
     double aboveNearZero[3];
-    // How far inside its cell the end of a step must lie for crossOneFace().
+    // How far inside its cell the end of a step must lie for crossToNeighbour().
     double crossingMargin;
     Place locate(const Vec3& p) const;
     // As locate(), with the usual point found by three truncations alone; box is set
@@ -114,11 +114,11 @@ class EnergyMatrixCalculator {
   // The walk of a segment with its start inside or on a face of the grid; startCell
   // is the start's cell when it was found already (as locate() finds it), else kNoCell.
   void walkCartesian(const Vec3& start, const Vec3& u, double length, double rate, ptrdiff_t startCell = kNoCell);
-  // A step from the cell at offset from to the cell beside it at offset to, across
-  // one face, its end well inside: the two deposits of walkCartesian() for it, bit
-  // for bit, and true. False, with nothing deposited, for any other step.
-  bool crossOneFace(const Vec3& a, const Vec3& b, double length, double rate, ptrdiff_t from, const CellBox& fromBox,
-                    ptrdiff_t to, const CellBox& toBox);
+  // A step from the cell at offset from to a cell beside it, across a face, an edge
+  // or a corner, its end well inside: the deposits of walkCartesian() for it, bit for
+  // bit, and true. False, with nothing deposited, for any other step.
+  bool crossToNeighbour(const Vec3& a, const Vec3& b, double length, double rate, ptrdiff_t from,
+                        const CellBox& fromBox, ptrdiff_t to, const CellBox& toBox);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
   void walkSpheric(const Vec3& a, const Vec3& u, double length, double rate);
   void addToCell(int i, int j, int k, double energy);
