@@ -554,9 +554,12 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
         q = list[n];
         b = Vec3{{q->x, q->y, q->z}};
       }
-      start.beyond = cellsOf.beyond(a);
+      const Vec3 runEnd = a;
+      start.beyond = cellsOf.beyond(runEnd);
     }
-    const Place end = cellsOf.find(b, *endBox);
+    // Copies for the calls below: the points themselves can stay in registers.
+    const Vec3 from = a, to = b;
+    const Place end = cellsOf.find(to, *endBox);
     // What deposit() does with the step, in the same order where it matters: a step
     // far beyond a face is dropped at once; both ends in one cell book the whole step
     // there; both inside start the walk at once.
@@ -564,14 +567,14 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
       const double rate = (p->energy - q->energy) / p->segmentLength;
       if (std::isfinite(rate)) {
         if (start.cell >= 0 && start.cell == end.cell) {
-          bookInCell(start.cell, a, b, rate);
+          bookInCell(start.cell, from, to, rate);
         } else if (start.cell != kOutside && end.cell != kOutside) {
-          const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
+          const double length = rootOfSquares(squaredDistance(from.x, to.x, 3));
           const bool crossed = start.cell >= 0 && end.cell >= 0 && length > 0 &&
-                               crossToNeighbour(a, b, length, rate, start.cell, *box, end.cell, *endBox);
-          if (!crossed && length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
+                               crossToNeighbour(from, to, length, rate, start.cell, *box, end.cell, *endBox);
+          if (!crossed && length > 0) walkCartesian(from, direction(from, to, length), length, rate, start.cell);
         } else {
-          depositClippedStep(a, b, rate);
+          depositClippedStep(from, to, rate);
         }
       }
     }
