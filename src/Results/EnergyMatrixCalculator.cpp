@@ -175,7 +175,8 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
     // in the grid, and far below a cell of any sensible grid.
     double reach = 0;
     for (int k = 0; k < 3; ++k)
-      reach = std::max({reach, std::fabs(finder.lower[k]), std::fabs(finder.upper[k]), finder.upper[k] - finder.lower[k]});
+      reach = std::max(
+          {reach, std::fabs(finder.lower[k]), std::fabs(finder.upper[k]), finder.upper[k] - finder.lower[k]});
     finder.crossingMargin = std::isfinite(reach) ? 4 * reach * 0x1p-30 : kInfinity;
   }
 }
@@ -474,7 +475,8 @@ inline bool EnergyMatrixCalculator::crossToNeighbour(const Vec3& a, const Vec3& 
   }
   ptrdiff_t offset = from;
   double walked = 0;
-  for (;;) {
+  // Each turn crosses a face at least, and no face is crossed twice.
+  for (int turn = 0; turn <= crossings; ++turn) {
     const double rest = length - walked;
     const double nearestFace = std::min(next[0], std::min(next[1], next[2]));
     if (nearestFace - walked >= rest) {
@@ -492,6 +494,7 @@ inline bool EnergyMatrixCalculator::crossToNeighbour(const Vec3& a, const Vec3& 
       }
     walked += move;
   }
+  return true;
 }
 
 void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajectory) {
@@ -554,8 +557,8 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
         q = list[n];
         b = Vec3{{q->x, q->y, q->z}};
       }
-      const Vec3 runEnd = a;
-      start.beyond = cellsOf.beyond(runEnd);
+      const Vec3 runLast = a;
+      start.beyond = cellsOf.beyond(runLast);
     }
     // Copies for the calls below: the points themselves can stay in registers.
     const Vec3 from = a, to = b;
