@@ -79,13 +79,24 @@ double fromOrderedKey(uint64_t key) {
 
 // The least coordinate whose offset from lower, times inverse, reaches index: the
 // first the truncation puts at index or beyond. The offset and the product only grow
-// with the coordinate, so a bisection over all doubles finds it exactly. Needs a
-// finite lower and a positive finite inverse.
+// with the coordinate, so a bisection over the doubles finds it exactly: over a
+// million of them around the face's estimate when they hold it, else over all.
+// Needs a finite lower and a positive finite inverse.
 double firstAtIndex(double lower, double inverse, int index) {
+  const auto reaches = [&](uint64_t key) { return (fromOrderedKey(key) - lower) * inverse >= index; };
   uint64_t below = orderedKey(-kInfinity), at = orderedKey(kInfinity);
+  const double estimate = lower + index / inverse;
+  constexpr uint64_t kReach = uint64_t{1} << 20;
+  if (std::isfinite(estimate)) {
+    const uint64_t key = orderedKey(estimate);
+    if (key - below > kReach && at - key > kReach && !reaches(key - kReach) && reaches(key + kReach)) {
+      below = key - kReach;
+      at = key + kReach;
+    }
+  }
   while (at - below > 1) {
     const uint64_t middle = below + (at - below) / 2;
-    if ((fromOrderedKey(middle) - lower) * inverse >= index)
+    if (reaches(middle))
       at = middle;
     else
       below = middle;
