@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -62,6 +63,47 @@ int clampedIndex(double t, int n) {
   return static_cast<int>(t);
 }
 
+// Doubles as unsigned integers in the order of their values (NaN aside), and back.
+uint64_t orderedKey(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+double fromOrderedKey(uint64_t key) {
+  const uint64_t bits = (key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The least coordinate whose offset from lower, times inverse, reaches index: the
+// first the truncation puts at index or beyond. The offset and the product only grow
+// with the coordinate, so a bisection over the doubles finds it exactly: over a
+// million of them around the face's estimate when they hold it, else over all.
+// Needs a finite lower and a positive finite inverse.
+double firstAtIndex(double lower, double inverse, int index) {
+  const auto reaches = [&](uint64_t key) { return (fromOrderedKey(key) - lower) * inverse >= index; };
+  uint64_t below = orderedKey(-kInfinity), at = orderedKey(kInfinity);
+  const double estimate = lower + index / inverse;
+  constexpr uint64_t kReach = uint64_t{1} << 20;
+  if (std::isfinite(estimate)) {
+    const uint64_t key = orderedKey(estimate);
+    if (key - below > kReach && at - key > kReach && !reaches(key - kReach) && reaches(key + kReach)) {
+      below = key - kReach;
+      at = key + kReach;
+    }
+  }
+  while (at - below > 1) {
+    const uint64_t middle = below + (at - below) / 2;
+    if (reaches(middle))
+      at = middle;
+    else
+      below = middle;
+  }
+  return fromOrderedKey(at);
+}
+
 }  // namespace
 
 EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
@@ -119,7 +161,10 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
                         {},
                         {},
                         {},
-                        {}};
+                        {},
+                        {nullptr, nullptr, nullptr},
+                        {},
+                        0.0};
     for (int k = 0; k < 3; ++k) {
       // The clipping pushes coordinates that vanish beside a lower face (at most
       // nearZero from 0) to 1e-8 of the same sign: only a face at 0 or farther out
@@ -136,6 +181,14 @@ EnergyMatrixCalculator::EnergyMatrixCalculator(EnergyMatrix& m) : matrix(&m) {
       finder.farAbove[k] = far ? finder.upper[k] + margin : kInfinity;
     }
     finder.prepareFastPath();
+    prepareCellBounds();
+    // Far above every rounding of a coordinate, a length or a distance along a step
+    // in the grid, and far below a cell of any sensible grid.
+    double reach = 0;
+    for (int k = 0; k < 3; ++k)
+      reach = std::max(
+          {reach, std::fabs(finder.lower[k]), std::fabs(finder.upper[k]), finder.upper[k] - finder.lower[k]});
+    finder.crossingMargin = std::isfinite(reach) ? 4 * reach * 0x1p-30 : kInfinity;
   }
 }
 
@@ -161,6 +214,36 @@ void EnergyMatrixCalculator::CellFinder::prepareFastPath() {
     farTo[2 * k] = farBelow[k];
     farFrom[2 * k + 1] = farAbove[k];
     farTo[2 * k + 1] = limit[k];
+  }
+}
+
+void EnergyMatrixCalculator::prepareCellBounds() {
+  for (int k = 0; k < 3; ++k) {
+    const double lower = finder.lower[k], upper = finder.upper[k], inverse = finder.inverse[k];
+    finder.aboveNearZero[k] = std::nextafter(finder.nearZero[k], kInfinity);
+    const int n = finder.count[k];
+    std::vector<double>& bounds = cellBounds[k];
+    bounds.assign(2 * static_cast<size_t>(std::max(n, 0)), kInfinity);
+    for (size_t i = 1; i < bounds.size(); i += 2) bounds[i] = -kInfinity;
+    finder.bounds[k] = bounds.data();
+    if (!geometryUsable || !std::isfinite(inverse) || !std::isfinite(upper)) continue;
+    // Each range starts beyond the lower face and ends on the upper one at the
+    // latest: points on a face or outside go to the clipping.
+    const double firstInside = std::nextafter(lower, kInfinity);
+    double first = firstAtIndex(lower, inverse, 0);
+    for (int i = 0; i < n; ++i) {
+      const double next = firstAtIndex(lower, inverse, i + 1);
+      bounds[2 * static_cast<size_t>(i)] = std::max(first, firstInside);
+      bounds[2 * static_cast<size_t>(i) + 1] = std::min(next, upper);
+      first = next;
+    }
+  }
+}
+
+void EnergyMatrixCalculator::CellBox::clear() {
+  for (int k = 0; k < 3; ++k) {
+    low[k] = kInfinity;
+    high[k] = -kInfinity;
   }
 }
 
@@ -283,7 +366,7 @@ inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::locate(
   return Place{index[0] * strideI + index[1] * strideJ + index[2], 0};
 }
 
-inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(const Vec3& p) const {
+inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(const Vec3& p, CellBox& box) const {
   ptrdiff_t index[3];
   for (int k = 0; k < 3; ++k) {
     // The same truncation as locate()'s; an index off the fast range (a coordinate
@@ -292,9 +375,44 @@ inline EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::find(co
     // lies in the cells of -nearZero..nearZero.
     index[k] = truncateAny((p[k] - lower[k]) * inverse[k]);
     const uint64_t i = static_cast<uint64_t>(index[k]);
-    if (i - 1 >= fastLast[k] || (i - zeroFirst[k] <= zeroSpan[k] && std::fabs(p[k]) <= nearZero[k])) return locate(p);
+    if (i - 1 >= fastLast[k]) return locate(p, box);
+    box.index[k] = index[k];
+    box.low[k] = bounds[k][2 * i];
+    box.high[k] = bounds[k][2 * i + 1];
+    if (i - zeroFirst[k] <= zeroSpan[k]) {
+      if (std::fabs(p[k]) <= nearZero[k]) return locate(p, box);
+      // Beside the coordinates near 0, which take locate()'s exact test: the box
+      // keeps to the point's side of them.
+      if (p[k] < 0)
+        box.high[k] = std::min(box.high[k], -nearZero[k]);
+      else
+        box.low[k] = std::max(box.low[k], aboveNearZero[k]);
+    }
   }
   return Place{index[0] * strideI + index[1] * strideJ + index[2], 0};
+}
+
+EnergyMatrixCalculator::Place EnergyMatrixCalculator::CellFinder::locate(const Vec3& p, CellBox& box) const {
+  const Place place = locate(p);
+  box.clear();
+  if (place.cell < 0) return place;
+  for (int k = 0; k < 3; ++k) box.index[k] = cellIndex(p[k] - lower[k], inverse[k]);
+  for (int k = 0; k < 3; ++k) {
+    // Rare points: those in the cells along the faces take their cell's range, those
+    // near 0 no box at all.
+    if (std::fabs(p[k]) <= nearZero[k]) {
+      box.clear();
+      return place;
+    }
+    const auto i = static_cast<size_t>(box.index[k]);
+    box.low[k] = bounds[k][2 * i];
+    box.high[k] = bounds[k][2 * i + 1];
+    if (p[k] < 0)
+      box.high[k] = std::min(box.high[k], -nearZero[k]);
+    else
+      box.low[k] = std::max(box.low[k], aboveNearZero[k]);
+  }
+  return place;
 }
 
 unsigned EnergyMatrixCalculator::CellFinder::beyond(const Vec3& p) const {
@@ -325,6 +443,71 @@ void EnergyMatrixCalculator::deposit(const double start[3], const double end[3],
   depositClassified(a, b, fullLength, rate, inside);
 }
 
+inline bool EnergyMatrixCalculator::crossToNeighbour(const Vec3& a, const Vec3& b, double length, double rate,
+                                                     ptrdiff_t from, const CellBox& fromBox, ptrdiff_t to,
+                                                     const CellBox& toBox) {
+  // The end well inside its cell: then whatever the rounding, the walk finds the
+  // end in that cell, and every face it does not cross (on an axis the step keeps,
+  // or beyond one it crossed) beyond the end. Those faces take no part in its
+  // decisions: they lie at infinity here.
+  const double margin = finder.crossingMargin;
+  for (int k = 0; k < 3; ++k)
+    if (!(b[k] >= toBox.low[k] + margin && b[k] < toBox.high[k] - margin)) return false;
+  const double lower[3] = {xmin, ymin, zmin};
+  const double cell[3] = {dx, dy, dz};
+  const ptrdiff_t stride[3] = {finder.strideI, finder.strideJ, 1};
+  const double inverseLength = 1.0 / length;
+  double next[3];
+  ptrdiff_t offsetStep[3];
+  int crossings = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t change = toBox.index[k] - fromBox.index[k];
+    next[k] = kInfinity;
+    offsetStep[k] = 0;
+    if (change == 0) continue;
+    if (change != 1 && change != -1) return false;
+    // walkCartesian()'s arithmetic, from direction()'s cosine.
+    const double u = (b[k] - a[k]) * inverseLength;
+    const int face = static_cast<int>(fromBox.index[k]) + (u > 0 ? 1 : 0);
+    next[k] = (lower[k] + face * cell[k] - a[k]) * (1.0 / u);
+    offsetStep[k] = change * stride[k];
+    ++crossings;
+  }
+  // walkCartesian()'s loop and decisions; across one face, its two steps written out.
+  double* const cells = matrix->voxels.values.data();
+  if (crossings == 1) {
+    const double nearest = std::max(0.0, std::min(next[0], std::min(next[1], next[2])) - 0.0);
+    double move = nearest;
+    if (move > 0 && move < kPush) move = std::min(kPush, length);
+    if (move > 0) cells[from] += rate * move;
+    const double rest = length - (0.0 + move);
+    if (rest > 0) cells[to] += rate * rest;
+    return true;
+  }
+  ptrdiff_t offset = from;
+  double walked = 0;
+  // Each turn crosses a face at least, and no face is crossed twice.
+  for (int turn = 0; turn <= crossings; ++turn) {
+    const double rest = length - walked;
+    const double nearestFace = std::min(next[0], std::min(next[1], next[2]));
+    if (nearestFace - walked >= rest) {
+      if (rest > 0) cells[offset] += rate * rest;
+      return true;
+    }
+    const double nearest = std::max(0.0, nearestFace - walked);
+    double move = nearest;
+    if (move > 0 && move < kPush) move = std::min(kPush, rest);
+    if (move > 0) cells[offset] += rate * move;
+    for (int k = 0; k < 3; ++k)
+      if (std::max(0.0, next[k] - walked) == nearest) {
+        offset += offsetStep[k];
+        next[k] = kInfinity;
+      }
+    walked += move;
+  }
+  return true;
+}
+
 void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajectory) {
   const auto& points = trajectory.collisions;
   if (points.size() < 2) return;
@@ -345,8 +528,29 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
   const size_t count = points.size();
   const trajectory_collision* p = list[0];
   Vec3 a{{p->x, p->y, p->z}};
-  Place start = cellsOf.find(a);
+  // The boxes of the step's start and end, which swap places at each step.
+  CellBox boxes[2];
+  CellBox* box = &boxes[0];
+  CellBox* endBox = &boxes[1];
+  Place start = cellsOf.find(a, *box);
+  // A step with both ends in one cell (so both finite) books all of it there.
+  const auto bookInCell = [cells](ptrdiff_t cell, const Vec3& from, const Vec3& to, double rate) {
+    // The squared distance as squaredDistance() sums it, from 0: adding the first
+    // square to 0 changes no bit of it.
+    const double dx0 = from[0] - to[0], dx1 = from[1] - to[1], dx2 = from[2] - to[2];
+    const double length = rootOfSquares(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
+    if (length > 0) cells[cell] += length * rate;
+  };
   for (size_t n = 1; n < count; ++n) {
+    const trajectory_collision* q = list[n];
+    Vec3 b{{q->x, q->y, q->z}};
+    if (box->contains(b)) {
+      const double rate = (p->energy - q->energy) / p->segmentLength;
+      if (std::isfinite(rate)) bookInCell(start.cell, a, b, rate);
+      p = q;
+      a = b;
+      continue;
+    }
     if (start.beyond != 0) {
       // A run of points far beyond one face: one test of each against that face drops
       // its steps. The step that leaves the run needs its start's every face.
@@ -361,35 +565,37 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
         n = next;
         p = list[n - 1];
         a = Vec3{{p->x, p->y, p->z}};
+        q = list[n];
+        b = Vec3{{q->x, q->y, q->z}};
       }
-      start.beyond = cellsOf.beyond(a);
+      const Vec3 runLast = a;
+      start.beyond = cellsOf.beyond(runLast);
     }
-    const trajectory_collision* q = list[n];
-    const Vec3 b{{q->x, q->y, q->z}};
-    const Place end = cellsOf.find(b);
+    // Copies for the calls below: the points themselves can stay in registers.
+    const Vec3 from = a, to = b;
+    const Place end = cellsOf.find(to, *endBox);
     // What deposit() does with the step, in the same order where it matters: a step
-    // far beyond a face is dropped at once; both ends in one cell (so both finite)
-    // book the whole step there; both inside start the walk at once.
+    // far beyond a face is dropped at once; both ends in one cell book the whole step
+    // there; both inside start the walk at once.
     if (!(start.beyond & end.beyond)) {
       const double rate = (p->energy - q->energy) / p->segmentLength;
       if (std::isfinite(rate)) {
         if (start.cell >= 0 && start.cell == end.cell) {
-          // The squared distance as squaredDistance() sums it, from 0: adding the
-          // first square to 0 changes no bit of it.
-          const double dx0 = a[0] - b[0], dx1 = a[1] - b[1], dx2 = a[2] - b[2];
-          const double length = rootOfSquares(dx0 * dx0 + dx1 * dx1 + dx2 * dx2);
-          if (length > 0) cells[start.cell] += length * rate;
+          bookInCell(start.cell, from, to, rate);
         } else if (start.cell != kOutside && end.cell != kOutside) {
-          const double length = rootOfSquares(squaredDistance(a.x, b.x, 3));
-          if (length > 0) walkCartesian(a, direction(a, b, length), length, rate, start.cell);
+          const double length = rootOfSquares(squaredDistance(from.x, to.x, 3));
+          const bool crossed = start.cell >= 0 && end.cell >= 0 && length > 0 &&
+                               crossToNeighbour(from, to, length, rate, start.cell, *box, end.cell, *endBox);
+          if (!crossed && length > 0) walkCartesian(from, direction(from, to, length), length, rate, start.cell);
         } else {
-          depositClippedStep(a, b, rate);
+          depositClippedStep(from, to, rate);
         }
       }
     }
     p = q;
     a = b;
     start = end;
+    std::swap(box, endBox);
   }
 }
 

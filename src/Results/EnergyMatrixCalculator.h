@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class EnergyMatrix;
 struct electron_trajectory;
@@ -58,6 +59,20 @@ class EnergyMatrixCalculator {
     unsigned beyond;
   };
   static constexpr ptrdiff_t kNoCell = -1, kOutside = -2;
+  // The coordinates around a point in a cell that find() puts in that same cell:
+  // low <= p < high on every axis. A step whose end lies within its start's box stays
+  // in the start's cell, found without a truncation. Empty (low above high) around a
+  // point outside the cells.
+  struct CellBox {
+    double low[3], high[3];
+    // The cell's indices, when there is a cell.
+    int64_t index[3];
+    bool contains(const Vec3& p) const {
+      return p[0] >= low[0] && p[0] < high[0] && p[1] >= low[1] && p[1] < high[1] && p[2] >= low[2] &&
+             p[2] < high[2];
+    }
+    void clear();
+  };
   // The Cartesian geometry as the cell search reads it, copied together so that a
   // loop keeps it in registers while it writes to the cells.
   struct CellFinder {
@@ -72,12 +87,23 @@ class EnergyMatrixCalculator {
     uint64_t fastLast[3], zeroFirst[3], zeroSpan[3];
     // Per bit of beyond(): the open range of the axis's coordinate that sets it.
     double farFrom[6], farTo[6];
+    // Per axis and cell index i: the coordinates the truncation puts at index i, from
+    // bounds[2 i] up to, not including, bounds[2 i + 1], within the faces. Empty
+    // ranges when the cells cannot be bounded so (an inverse size that is not finite).
+    const double* bounds[3];
+    // The least coordinate above nearZero.
+    double aboveNearZero[3];
+    // How far inside its cell the end of a step must lie for crossToNeighbour().
+    double crossingMargin;
     Place locate(const Vec3& p) const;
-    // As locate(), with the usual point found by three truncations alone.
-    Place find(const Vec3& p) const;
+    // As locate(), with the usual point found by three truncations alone; box is set
+    // to the box of the point's cell.
+    Place find(const Vec3& p, CellBox& box) const;
+    Place locate(const Vec3& p, CellBox& box) const;
     unsigned beyond(const Vec3& p) const;
     void prepareFastPath();
   };
+  void prepareCellBounds();
   int classifyCartesian(Place start, Place end, double energy);
   // The rest of a deposit once its length is known and its ends are classified.
   void depositClassified(Vec3& a, Vec3& b, double length, double rate, int inside);
@@ -88,6 +114,11 @@ class EnergyMatrixCalculator {
   // The walk of a segment with its start inside or on a face of the grid; startCell
   // is the start's cell when it was found already (as locate() finds it), else kNoCell.
   void walkCartesian(const Vec3& start, const Vec3& u, double length, double rate, ptrdiff_t startCell = kNoCell);
+  // A step from the cell at offset from to a cell beside it, across a face, an edge
+  // or a corner, its end well inside: the deposits of walkCartesian() for it, bit for
+  // bit, and true. False, with nothing deposited, for any other step.
+  bool crossToNeighbour(const Vec3& a, const Vec3& b, double length, double rate, ptrdiff_t from,
+                        const CellBox& fromBox, ptrdiff_t to, const CellBox& toBox);
   void walkCylindric(const Vec3& a, const Vec3& u, double length, double rate);
   void walkSpheric(const Vec3& a, const Vec3& u, double length, double rate);
   void addToCell(int i, int j, int k, double energy);
@@ -107,4 +138,6 @@ class EnergyMatrixCalculator {
   int32_t layout = 0;
   bool geometryUsable = false;
   CellFinder finder{};
+  // What finder.bounds points to.
+  std::vector<double> cellBounds[3];
 };

@@ -34,14 +34,15 @@ bool inMaterial(const trajectory_collision& point) { return point.region && !poi
 
 // The largest z of the points inside material, 0 when there is none.
 double deepestMaterialZ(const electron_trajectory& trajectory) {
-  bool found = false;
-  double deepest = 0.0;
+  const auto& points = trajectory.collisions;
+  size_t n = 0;
+  while (n < points.size() && !inMaterial(*points[n])) ++n;
+  if (n == points.size()) return 0.0;
+  double deepest = points[n]->z;
   // Most points lie no deeper than the deepest so far: their region is not looked at.
-  for (const trajectory_collision* point : trajectory.collisions) {
-    if (found && !(point->z > deepest)) continue;
-    if (!inMaterial(*point)) continue;
-    deepest = point->z;
-    found = true;
+  for (++n; n < points.size(); ++n) {
+    const trajectory_collision& point = *points[n];
+    if (point.z > deepest && inMaterial(point)) deepest = point.z;
   }
   return deepest;
 }

@@ -493,3 +493,53 @@ TEST(EnergyMatrixCalculator, TrajectoriesKeepTheirBitsOnRoundedFacesAndNearZero)
     expectSameBits(whole, stepwise);
   }
 }
+
+// Steps between the last doubles of neighbouring cells: each coordinate a face of the
+// cells, or the double just below or above one, on grids whose faces fall between
+// doubles (unequal cells off the origin, a grid far from it). A step booked in one
+// go keeps the cells and bits of its deposit() wherever an end lies, however close
+// to a face.
+TEST(EnergyMatrixCalculator, TrajectoriesKeepTheirBitsAtTheLastDoublesOfEachCell) {
+  OptionsDistributions far = offCentreBox();
+  far.gridCentre[2] = 3e6;
+  std::mt19937 engine(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (const OptionsDistributions& options : {offCentreBox(), cartesianBox(), far}) {
+    EnergyMatrix whole(options, 0, 0, 0), stepwise(options, 0, 0, 0);
+    EnergyMatrixCalculator wholeCalculator(whole), stepCalculator(stepwise);
+    // Per axis: every face, as near as it can be written, and the few doubles on
+    // either side of it, among which the truncation changes the cell.
+    std::vector<double> near[3];
+    for (int a = 0; a < 3; ++a) {
+      const int n = options.cartesianDivisions[a];
+      const double size = options.cartesianSize[a], lower = options.gridCentre[a] - size / 2;
+      for (int i = 0; i <= n; ++i) {
+        double c = lower + i * (size / n);
+        for (int ulp = 0; ulp < 4; ++ulp) c = std::nextafter(c, -1e300);
+        for (int ulp = -4; ulp <= 4; ++ulp, c = std::nextafter(c, 1e300)) near[a].push_back(c);
+      }
+    }
+    for (int t = 0; t < 200; ++t) {
+      electron_trajectory trajectory;
+      int at[3];
+      for (int a = 0; a < 3; ++a) at[a] = static_cast<int>(near[a].size() * unit(engine));
+      for (int n = 0; n < 30; ++n) {
+        auto* point = new trajectory_collision();
+        point->x = near[0][static_cast<size_t>(at[0])];
+        point->y = near[1][static_cast<size_t>(at[1])];
+        point->z = near[2][static_cast<size_t>(at[2])];
+        point->energy = 20 - 0.1 * n;
+        point->segmentLength = 1.0;
+        trajectory.collisions.push_back(point);
+        // Mostly to a double beside this one, now and then across a cell.
+        const int axis = static_cast<int>(3 * unit(engine));
+        const int move = unit(engine) < 0.8 ? (unit(engine) < 0.5 ? -1 : 1) : (unit(engine) < 0.5 ? -9 : 9);
+        at[axis] = std::clamp(at[axis] + move, 0, static_cast<int>(near[axis].size()) - 1);
+      }
+      depositStepByStep(stepCalculator, trajectory);
+      wholeCalculator.depositTrajectory(trajectory);
+      trajectory.clearCollisions();
+    }
+    expectSameBits(whole, stepwise);
+  }
+}
