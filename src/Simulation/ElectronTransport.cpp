@@ -46,9 +46,11 @@ bool inelasticRegion(const TrajectoryContext& context, const Region_Info& region
 }
 
 // What holds for the whole stay in a region, taken in when the electron enters it.
-void enterRegion(const TrajectoryContext& context, const Region_Info& region, TransportState& state) {
+void enterRegion(const TrajectoryContext& context, IDepositedEnergySink* deposits, const Region_Info& region,
+                 TransportState& state) {
   state.floorRegion = &region;
   state.material = !region.elements.empty();
+  state.regionTotal = deposits && state.material ? deposits->regionTotal(region.regionId) : nullptr;
   state.inelastic = inelasticRegion(context, region);
   state.pairedEvent = state.material && !state.inelastic && region.elements.size() == 1 &&
                       isMottModel(context.totalCrossSectionModel) && isMottModel(context.partialCrossSectionModel) &&
@@ -176,10 +178,12 @@ __attribute__((noinline)) double startFlight(TrajectoryContext& context, const e
 
 // transportStep from current, the electron's last point, in a region with elements
 // or not; surelyInside tells that the new point lies well inside its leaf, hence
-// inside the tree's root cube.
+// inside the tree's root cube. The loss goes into regionTotal, the sink's running
+// total for current's region, or else through deposits' call.
 inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnergySink* deposits,
-                                     electron_trajectory& electron, trajectory_collision& current, bool material,
-                                     TransportState& state, bool& surelyInside) {
+                                     double* regionTotal, electron_trajectory& electron,
+                                     trajectory_collision& current, bool material, TransportState& state,
+                                     bool& surelyInside) {
   const Vector3 start(current.x, current.y, current.z);
   const Vector3 direction(electron.u, electron.v, electron.w);
   const CTriangle* crossed = state.lastTriangle;
@@ -222,7 +226,12 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
 
   const double loss = -state.energyLossRate * current.segmentLength;
   auto* next = new trajectory_collision{position.x, position.y, position.z, current.energy - loss, region, type, rest};
-  if (deposits && material) deposits->addDepositedEnergy(current.region->regionId, loss);
+  if (material) {
+    if (regionTotal)
+      *regionTotal += loss;
+    else if (deposits)
+      deposits->addDepositedEnergy(current.region->regionId, loss);
+  }
   electron.collisions.push_back(next);
   return next;
 }
@@ -250,7 +259,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
     const Region_Info& region = *point->region;
     state.eventKind = EventNone;
     // The limits, the floor and the kind of the region change only with the region.
-    if (&region != state.floorRegion) enterRegion(context, region, state);
+    if (&region != state.floorRegion) enterRegion(context, kExtent ? nullptr : deposits, region, state);
     const bool material = state.material;
     const bool eventHere = !firstStep && (point->type == 0 || point->type == 3) && material;
 
@@ -284,7 +293,8 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
     }
 
     bool surelyInside;
-    point = advance(context, kExtent ? nullptr : deposits, electron, *point, material, state, surelyInside);
+    point = advance(context, kExtent ? nullptr : deposits, state.regionTotal, electron, *point, material, state,
+                    surelyInside);
     firstStep = false;
     if (kExtent && hasElements(point->region)) {
       if (point->x > *extent->x) *extent->x = point->x;
@@ -325,7 +335,7 @@ trajectory_collision* transportStep(TrajectoryContext& context, IDepositedEnergy
                                     electron_trajectory& electron, TransportState& state) {
   trajectory_collision& current = *electron.collisions.back();
   bool surelyInside;
-  return advance(context, deposits, electron, current, hasElements(current.region), state, surelyInside);
+  return advance(context, deposits, nullptr, electron, current, hasElements(current.region), state, surelyInside);
 }
 
 void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& region, double& minimumEnergy,

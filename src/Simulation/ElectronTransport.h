@@ -45,6 +45,7 @@ struct TransportState {
   bool material = false;                     // the region has elements
   bool inelastic = false;                    // and makes secondary-electron events
   bool pairedEvent = false;                  // its flights and events may be computed together
+  double* regionTotal = nullptr;             // the sink's running total for the region, if it offers one
   bool eventDrawn = false;                   // the last flight's start drew its point's event too
   double theta = 0.0;                        // that event's polar angle and azimuth, rad
   double phi = 0.0;

@@ -449,6 +449,12 @@ ScanPointCalculator::DepositCache::~DepositCache() {
   calculator_.lastDeposit_ = nullptr;
 }
 
+double* ScanPointCalculator::regionTotal(int32_t regionId) {
+  auto& deposits = point_->results.regionDeposits;
+  const auto it = deposits.find(regionId);
+  return it == deposits.end() ? nullptr : &it->second.energy;
+}
+
 void ScanPointCalculator::addDepositedEnergy(int32_t regionId, double energy) {
   // The transport books step after step in one region: while the point runs, that
   // region's deposit is kept at hand rather than looked up again.

@@ -67,6 +67,7 @@ class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
 
   // IDepositedEnergySink: into the point's deposit of that region, if it has one.
   void addDepositedEnergy(int32_t regionId, double energy) override;
+  double* regionTotal(int32_t regionId) override;
 
   scan_point& point() { return *point_; }
   EnergyMatrixCalculator* energyDepositCalculator() const { return energyDepositCalculator_.get(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Simulation/RecordedTrajectoryOf.h"
 #include "Simulation/TrajectoryScene.h"
@@ -138,8 +139,11 @@ TEST(ElectronTransport, BulkTrajectoriesDrawBookAndStopAsTheLoopPrescribes) {
   EXPECT_NEAR(deposits.byRegion[1], lost, 1e-9 * lost);
 }
 
-TEST(ElectronTransport, FilmOnSubstrateEntersEachLayerFromEitherSide) {
-  Scene scene;
+namespace {
+
+// Vacuum (region 2) below z = 0, an Al film (3) up to z = 60 nm, Au (1) beyond;
+// returns the film's thickness.
+double buildFilmOnSubstrate(Scene& scene) {
   scene.region(1, "Au");
   scene.region(2, "");
   scene.region(3, "Al");
@@ -149,6 +153,14 @@ TEST(ElectronTransport, FilmOnSubstrateEntersEachLayerFromEitherSide) {
   scenes::addQuad(list, {-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}, 3, 2);
   scenes::addQuad(list, {-half, -half, t}, {half, -half, t}, {half, half, t}, {-half, half, t}, 1, 3);
   scene.build(list);
+  return t;
+}
+
+}  // namespace
+
+TEST(ElectronTransport, FilmOnSubstrateEntersEachLayerFromEitherSide) {
+  Scene scene;
+  const double t = buildFilmOnSubstrate(scene);
   TrajectoryContext& context = scene.configure();
   DepositTally deposits;
   int upwardIntoFilm = 0, downwardIntoSubstrate = 0;
@@ -171,6 +183,46 @@ TEST(ElectronTransport, FilmOnSubstrateEntersEachLayerFromEitherSide) {
   EXPECT_EQ(deposits.byRegion.size(), 2u);
   EXPECT_GT(deposits.byRegion[1], 0.0);
   EXPECT_GT(deposits.byRegion[3], 0.0);
+}
+
+namespace {
+
+// A sink holding region 1's total only, which it offers to the transport or not.
+struct RegionOneTotal final : IDepositedEnergySink {
+  explicit RegionOneTotal(bool offered) : offered(offered) {}
+  void addDepositedEnergy(int32_t regionId, double energy) override {
+    ++calls;
+    if (regionId == 1) total += energy;
+  }
+  double* regionTotal(int32_t regionId) override { return offered && regionId == 1 ? &total : nullptr; }
+  bool offered;
+  double total = 0.0;
+  long calls = 0;
+};
+
+}  // namespace
+
+// Where the sink offers a region's running total the transport adds its losses there
+// itself, in the order its calls would: the same total to the last bit; the regions it
+// does not offer still go through the calls.
+TEST(ElectronTransport, LossesGoIntoTheSinksRunningTotalAsThroughItsCalls) {
+  auto run = [](RegionOneTotal& sink) {
+    Scene scene;
+    buildFilmOnSubstrate(scene);
+    TrajectoryContext& context = scene.configure();
+    for (int n = 0; n < 100; ++n) {
+      auto electron = Scene::electronAt(Vector3(0, 0, -1), Vector3(0, 0, 1), 10.0);
+      runTrajectory(context, &sink, *electron, nullptr);
+    }
+  };
+  RegionOneTotal byCalls(false), byTotal(true);
+  run(byCalls);
+  run(byTotal);
+  EXPECT_GT(byCalls.total, 0.0);
+  EXPECT_EQ(std::memcmp(&byCalls.total, &byTotal.total, sizeof(double)), 0) << byCalls.total << " " << byTotal.total;
+  // Region 3's losses, and only they, still come as calls.
+  EXPECT_GT(byTotal.calls, 0);
+  EXPECT_LT(byTotal.calls, byCalls.calls / 2);
 }
 
 // The same slab in vacuum, its triangles facing in or out: the region entered
