@@ -12,7 +12,7 @@ namespace {
 template <size_t N>
 void putBytes(std::ostream& out, uint64_t bits) {
   char bytes[N];
-  for (size_t i = 0; i < N; ++i) bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
+  storeLittleEndian<N>(bytes, bits);
   out.write(bytes, N);
 }
 
@@ -155,6 +155,17 @@ void writeUInt32(std::ostream& out, uint32_t value) { putBytes<4>(out, value); }
 void readUInt32(std::istream& in, uint32_t& value) { value = static_cast<uint32_t>(getBytes<4>(in, value)); }
 
 void writeDouble(std::ostream& out, double value) { putBytes<8>(out, floatBits<double, uint64_t>(value)); }
+void writeDoubles(std::ostream& out, const double* values, std::size_t count) {
+  constexpr std::size_t kChunk = 4096;
+  char block[kChunk * sizeof(double)];
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(kChunk, count - done);
+    char* at = block;
+    for (std::size_t i = 0; i < n; ++i) at = storeDouble(at, values ? values[done + i] : 0.0);
+    out.write(block, static_cast<std::streamsize>(n * sizeof(double)));
+    done += n;
+  }
+}
 void readDouble(std::istream& in, double& value) {
   value = bitsFloat<double, uint64_t>(getBytes<8>(in, floatBits<double, uint64_t>(value)));
 }

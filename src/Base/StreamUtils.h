@@ -2,7 +2,9 @@
 // Tagged little-endian binary streams: the fields and tags every block writer
 // and reader of the system uses.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 
@@ -49,6 +51,25 @@ void writeByte(std::ostream& out, uint8_t value);
 void readByte(std::istream& in, uint8_t& value);
 void writeBool32(std::ostream& out, bool value);  // as int32 0/1
 void readBool32(std::istream& in, bool& value);   // any non-zero int32 is true
+
+// The same bytes as writeInt32 and writeDouble, stored at `at` for a record built in
+// memory and written at once (small fields cost a stream call each); each returns
+// the byte after its own.
+template <std::size_t N>
+inline char* storeLittleEndian(char* at, std::uint64_t bits) {
+  for (std::size_t i = 0; i < N; ++i) at[i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
+  return at + N;
+}
+inline char* storeInt32(char* at, int32_t value) { return storeLittleEndian<4>(at, static_cast<uint32_t>(value)); }
+inline char* storeDouble(char* at, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return storeLittleEndian<8>(at, bits);
+}
+
+// The bytes of writeDouble for each of count values, in few writes (a matrix has
+// 10^5 cells and more); zeros when values is null.
+void writeDoubles(std::ostream& out, const double* values, std::size_t count);
 
 // Bytes between the read position and the end; -1 when the stream cannot tell
 // (failed or not seekable). Leaves position and state unchanged.

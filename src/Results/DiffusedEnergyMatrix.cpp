@@ -74,9 +74,10 @@ void DiffusedEnergyMatrix::writeBlock(std::ostream& out) const {
   writeTag(out, kOpeningTag);
   writeInt32(out, kBlockVersion);
   const bool cells = voxels.consistent() && voxels.di == nx && voxels.dj == ny && voxels.dk == nz;
-  for (int i = 0; i < nx; ++i)
-    for (int j = 0; j < ny; ++j)
-      for (int k = 0; k < nz; ++k) writeDouble(out, cells ? voxels.at(i, j, k) : 0.0);
+  // The cells in i, j, k order, which is the array's own.
+  const std::size_t count =
+      nx > 0 && ny > 0 && nz > 0 ? static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz) : 0;
+  writeDoubles(out, cells ? voxels.values.data() : nullptr, count);
   writeDouble(out, recordedRecombination);
   writeDouble(out, 0.0);
   writeInt32(out, static_cast<int32_t>(recordedLengths.size()));

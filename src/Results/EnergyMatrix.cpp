@@ -84,9 +84,10 @@ void EnergyMatrix::writeVoxels(std::ostream& out) const {
   // Cells the array does not hold (released voxels) are written as 0, so that the
   // block always has the size its reader expects.
   const bool held = voxels.consistent() && voxels.di == nx && voxels.dj == ny && voxels.dk == nz;
-  for (int i = 0; i < nx; ++i)
-    for (int j = 0; j < ny; ++j)
-      for (int k = 0; k < nz; ++k) writeDouble(out, held ? voxels.at(i, j, k) : 0.0);
+  // The cells in i, j, k order, which is the array's own.
+  const std::size_t count =
+      nx > 0 && ny > 0 && nz > 0 ? static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz) : 0;
+  writeDoubles(out, held ? voxels.values.data() : nullptr, count);
 }
 
 void EnergyMatrix::readVoxels(std::istream& in) {

@@ -95,14 +95,14 @@ void trajectory_collision::deleteAll(trajectory_collision* const* points, std::s
   for (; i < n; ++i) delete points[i];
 }
 
-void trajectory_collision::write(std::ostream& out) const {
-  writeDouble(out, x);
-  writeDouble(out, y);
-  writeDouble(out, z);
-  writeDouble(out, energy);
-  writeDouble(out, segmentLength);
-  writeInt32(out, type);
-  writeInt32(out, region ? region->regionId : -1);
+char* trajectory_collision::store(char* at) const {
+  at = storeDouble(at, x);
+  at = storeDouble(at, y);
+  at = storeDouble(at, z);
+  at = storeDouble(at, energy);
+  at = storeDouble(at, segmentLength);
+  at = storeInt32(at, type);
+  return storeInt32(at, region ? region->regionId : -1);
 }
 
 quivex_error trajectory_collision::read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum) {
@@ -168,7 +168,11 @@ void electron_trajectory::write(std::ostream& out) const {
   writeDouble(out, w);
   writeTag(out, "NbElec");
   writeInt32(out, static_cast<int32_t>(collisions.size()));
-  for (const trajectory_collision* c : collisions) c->write(out);
+  // The points in one block: a kept trajectory has hundreds, at seven fields each.
+  std::vector<char> block(collisions.size() * trajectory_collision::kRecordSize);
+  char* at = block.data();
+  for (const trajectory_collision* c : collisions) at = c->store(at);
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
 quivex_error electron_trajectory::read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum) {

@@ -33,7 +33,9 @@ struct trajectory_collision {
   int32_t type = 3;
   double segmentLength = 0;  // nm, the step that starts here
 
-  void write(std::ostream& out) const;
+  // The point's record, kRecordSize bytes stored at `at`, for its trajectory to write
+  // in one block; returns the byte after it.
+  char* store(char* at) const;
   // Region ids resolve through the sample; -1 and unknown ids give the vacuum record.
   quivex_error read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "Base/quivex_error.h"
 
@@ -174,6 +175,30 @@ TEST(Fields, RoundTripLittleEndian) {
   EXPECT_EQ(b, 0xAB);
   EXPECT_EQ(u, 0xDEADBEEFu);
   EXPECT_TRUE(std::isnan(nan));
+}
+
+// Fields stored in memory and written as a block: the very bytes of the one-field
+// writers, on either side of the block writer's chunk and for a null (zero) array.
+TEST(Fields, BlocksHoldTheBytesOfTheirFieldsWrittenOneByOne) {
+  char record[12];
+  char* end = storeInt32(storeDouble(record, -1.5), -7);
+  ASSERT_EQ(end, record + 12);
+  std::ostringstream single;
+  writeDouble(single, -1.5);
+  writeInt32(single, -7);
+  EXPECT_EQ(std::string(record, 12), single.str());
+
+  for (std::size_t count : {0, 1, 4095, 4096, 4097, 10000}) {
+    std::vector<double> values(count);
+    for (std::size_t i = 0; i < count; ++i)
+      values[i] = std::ldexp(1.0 + static_cast<double>(i), -static_cast<int>(i % 60)) - 3.0;
+    for (const double* from : {static_cast<const double*>(values.data()), static_cast<const double*>(nullptr)}) {
+      std::ostringstream oneByOne, block;
+      for (std::size_t i = 0; i < count; ++i) writeDouble(oneByOne, from ? from[i] : 0.0);
+      writeDoubles(block, count == 0 ? nullptr : from, count);
+      EXPECT_EQ(block.str(), oneByOne.str()) << count << (from ? "" : " zeros");
+    }
+  }
 }
 
 TEST(Fields, ShortReadKeepsTheMissingBytesAndFails) {
