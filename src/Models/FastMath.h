@@ -300,7 +300,8 @@ inline bool expArgumentPlain(std::uint64_t nBits) { return nBits - (kRoundShiftB
 template <int Lanes, typename Real>
 inline Real expLanes(Real x, Real shifted, const std::uint64_t* nBits) {
   const Real nd = shifted - splat<Real>(kRoundShift);
-  const Real r = (x - nd * splat<Real>(kLn2NHi)) - nd * splat<Real>(kLn2NLo);  // the first difference is exact
+  // The first difference is exact.
+  const Real r = (x - nd * splat<Real>(kLn2NHi)) - nd * splat<Real>(kLn2NLo);
   Real scale, relativeTail;
   for (int lane = 0; lane < Lanes; ++lane) {
     const ExpEntry& e = kExpTable[nBits[lane] % kExpSize];

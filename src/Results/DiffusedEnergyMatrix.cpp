@@ -73,11 +73,7 @@ void DiffusedEnergyMatrix::writeBlock(std::ostream& out) const {
   std::lock_guard<std::mutex> guard(mutex_);
   writeTag(out, kOpeningTag);
   writeInt32(out, kBlockVersion);
-  const bool cells = voxels.consistent() && voxels.di == nx && voxels.dj == ny && voxels.dk == nz;
-  // The cells in i, j, k order, which is the array's own.
-  const std::size_t count =
-      nx > 0 && ny > 0 && nz > 0 ? static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz) : 0;
-  writeDoubles(out, cells ? voxels.values.data() : nullptr, count);
+  writeVoxels(out);
   writeDouble(out, recordedRecombination);
   writeDouble(out, 0.0);
   writeInt32(out, static_cast<int32_t>(recordedLengths.size()));

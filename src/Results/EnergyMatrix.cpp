@@ -85,9 +85,8 @@ void EnergyMatrix::writeVoxels(std::ostream& out) const {
   // block always has the size its reader expects.
   const bool held = voxels.consistent() && voxels.di == nx && voxels.dj == ny && voxels.dk == nz;
   // The cells in i, j, k order, which is the array's own.
-  const std::size_t count =
-      nx > 0 && ny > 0 && nz > 0 ? static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz) : 0;
-  writeDoubles(out, held ? voxels.values.data() : nullptr, count);
+  const auto cells = nx > 0 && ny > 0 && nz > 0 ? static_cast<std::size_t>(cellCount()) : std::size_t{0};
+  writeDoubles(out, held ? voxels.values.data() : nullptr, cells);
 }
 
 void EnergyMatrix::readVoxels(std::istream& in) {

@@ -45,6 +45,13 @@ bool inelasticRegion(const TrajectoryContext& context, const Region_Info& region
   return context.generateSecondaryElectrons && region.plasmonEnergy > 0.0 && region.workFunction > 0.0;
 }
 
+// A region of one element whose total cross section is the Mott model's, with the
+// context's per-element scratch for it.
+bool oneElementMottRegion(const TrajectoryContext& context, const Region_Info& region) {
+  return region.elements.size() == 1 && !context.elasticCrossSections.empty() && !context.elasticBrackets.empty() &&
+         isMottModel(context.totalCrossSectionModel);
+}
+
 // What holds for the whole stay in a region, taken in when the electron enters it.
 void enterRegion(const TrajectoryContext& context, IDepositedEnergySink* deposits, const Region_Info& region,
                  TransportState& state) {
@@ -52,10 +59,8 @@ void enterRegion(const TrajectoryContext& context, IDepositedEnergySink* deposit
   state.material = !region.elements.empty();
   state.regionTotal = deposits && state.material ? deposits->regionTotal(region.regionId) : nullptr;
   state.inelastic = inelasticRegion(context, region);
-  state.pairedEvent = state.material && !state.inelastic && region.elements.size() == 1 &&
-                      isMottModel(context.totalCrossSectionModel) && isMottModel(context.partialCrossSectionModel) &&
-                      isJoyLuoModel(context.energyLossModel) && !context.elasticBrackets.empty() &&
-                      !context.elasticCrossSections.empty();
+  state.pairedEvent = !state.inelastic && oneElementMottRegion(context, region) &&
+                      isMottModel(context.partialCrossSectionModel) && isJoyLuoModel(context.energyLossModel);
   computeEnergyLimits(context, region, state.minimumEnergy, state.secondaryEnergyLimit);
   // Below its floor the region's loss model no longer slows the electron down: it
   // is absorbed there as at any minimum energy instead of creeping on for ever.
@@ -77,8 +82,7 @@ inline double oneElementMeanFreePath(TrajectoryContext& context, const Region_In
 // from its Mott tables.
 inline double elasticMeanFreePath(TrajectoryContext& context, const Region_Info& region, double energy,
                                   double& elasticSum) {
-  if (region.elements.size() == 1 && !context.elasticCrossSections.empty() && !context.elasticBrackets.empty() &&
-      isMottModel(context.totalCrossSectionModel)) {
+  if (oneElementMottRegion(context, region)) {
     const ElementData& element = *region.elements[0];
     if (const CrossSectionDatabaseElement* tables = mottTables(element, energy, *context.physicsData))
       return oneElementMeanFreePath(context, region, mottTotalOnTables(*tables, energy, context.elasticBrackets[0]),

@@ -403,6 +403,25 @@ void depositStepByStep(EnergyMatrixCalculator& calculator, const electron_trajec
   }
 }
 
+// A point of a trajectory under test.
+trajectory_collision* pointAt(double x, double y, double z, double energy, double segmentLength) {
+  auto* point = new trajectory_collision();
+  point->x = x;
+  point->y = y;
+  point->z = z;
+  point->energy = energy;
+  point->segmentLength = segmentLength;
+  return point;
+}
+
+// The trajectory booked in one go into whole and step by step into stepwise; its
+// points are then freed for the next.
+void bookBothWays(EnergyMatrixCalculator& whole, EnergyMatrixCalculator& stepwise, electron_trajectory& trajectory) {
+  depositStepByStep(stepwise, trajectory);
+  whole.depositTrajectory(trajectory);
+  trajectory.clearCollisions();
+}
+
 void expectSameBits(const EnergyMatrix& whole, const EnergyMatrix& stepwise) {
   ASSERT_EQ(whole.voxels.values.size(), stepwise.voxels.values.size());
   EXPECT_GT(sumOf(whole), 0.0);
@@ -431,13 +450,7 @@ TEST(EnergyMatrixCalculator, TrajectoriesDepositAsTheirStepsOneByOne) {
       double energy = 20;
       const double scale = std::pow(10.0, -9 + 10 * unit(engine));
       for (int n = 0; n < 40; ++n) {
-        auto* point = new trajectory_collision();
-        point->x = p[0];
-        point->y = p[1];
-        point->z = p[2];
-        point->energy = energy;
-        point->segmentLength = n % 31 == 30 ? 0.0 : 0.5 + unit(engine);
-        trajectory.collisions.push_back(point);
+        trajectory.collisions.push_back(pointAt(p[0], p[1], p[2], energy, n % 31 == 30 ? 0.0 : 0.5 + unit(engine)));
         energy -= n % 37 == 36 ? nan : 0.1 * unit(engine);
         const double kind = unit(engine);
         const int axis = static_cast<int>(3 * unit(engine));
@@ -448,9 +461,7 @@ TEST(EnergyMatrixCalculator, TrajectoriesDepositAsTheirStepsOneByOne) {
         else if (kind < 0.33) p[axis] = unit(engine) < 0.5 ? 0.0 : 1e-300;
         else if (kind < 0.34) p[axis] = nan;
       }
-      depositStepByStep(stepCalculator, trajectory);
-      wholeCalculator.depositTrajectory(trajectory);
-      trajectory.clearCollisions();
+      bookBothWays(wholeCalculator, stepCalculator, trajectory);
     }
     expectSameBits(whole, stepwise);
   }
@@ -477,18 +488,14 @@ TEST(EnergyMatrixCalculator, TrajectoriesKeepTheirBitsOnRoundedFacesAndNearZero)
     for (int t = 0; t < 200; ++t) {
       electron_trajectory trajectory;
       for (int n = 0; n < 20; ++n) {
-        auto* point = new trajectory_collision();
         const auto pick = [&](const double* values, int count) { return values[static_cast<int>(count * unit(engine))]; };
-        point->x = rounded ? pick(x, 5) : pick(nearZero, 8);
-        point->y = rounded ? -4 + 8 * unit(engine) : pick(nearZero, 8);
-        point->z = -4 + 8 * unit(engine);
-        point->energy = 20 - 0.1 * n;
-        point->segmentLength = 1.0;
-        trajectory.collisions.push_back(point);
+        // One coordinate at a time, so that the draws keep their order.
+        const double px = rounded ? pick(x, 5) : pick(nearZero, 8);
+        const double py = rounded ? -4 + 8 * unit(engine) : pick(nearZero, 8);
+        const double pz = -4 + 8 * unit(engine);
+        trajectory.collisions.push_back(pointAt(px, py, pz, 20 - 0.1 * n, 1.0));
       }
-      depositStepByStep(stepCalculator, trajectory);
-      wholeCalculator.depositTrajectory(trajectory);
-      trajectory.clearCollisions();
+      bookBothWays(wholeCalculator, stepCalculator, trajectory);
     }
     expectSameBits(whole, stepwise);
   }
@@ -524,21 +531,14 @@ TEST(EnergyMatrixCalculator, TrajectoriesKeepTheirBitsAtTheLastDoublesOfEachCell
       int at[3];
       for (int a = 0; a < 3; ++a) at[a] = static_cast<int>(near[a].size() * unit(engine));
       for (int n = 0; n < 30; ++n) {
-        auto* point = new trajectory_collision();
-        point->x = near[0][static_cast<size_t>(at[0])];
-        point->y = near[1][static_cast<size_t>(at[1])];
-        point->z = near[2][static_cast<size_t>(at[2])];
-        point->energy = 20 - 0.1 * n;
-        point->segmentLength = 1.0;
-        trajectory.collisions.push_back(point);
+        trajectory.collisions.push_back(pointAt(near[0][static_cast<size_t>(at[0])], near[1][static_cast<size_t>(at[1])],
+                                                near[2][static_cast<size_t>(at[2])], 20 - 0.1 * n, 1.0));
         // Mostly to a double beside this one, now and then across a cell.
         const int axis = static_cast<int>(3 * unit(engine));
         const int move = unit(engine) < 0.8 ? (unit(engine) < 0.5 ? -1 : 1) : (unit(engine) < 0.5 ? -9 : 9);
         at[axis] = std::clamp(at[axis] + move, 0, static_cast<int>(near[axis].size()) - 1);
       }
-      depositStepByStep(stepCalculator, trajectory);
-      wholeCalculator.depositTrajectory(trajectory);
-      trajectory.clearCollisions();
+      bookBothWays(wholeCalculator, stepCalculator, trajectory);
     }
     expectSameBits(whole, stepwise);
   }
