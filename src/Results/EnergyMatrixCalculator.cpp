@@ -526,6 +526,22 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
   double* const cells = matrix->voxels.values.data();
   const trajectory_collision* const* const list = points.data();
   const size_t count = points.size();
+  {
+    // The cells of the path, asked of memory all at once: a step into a cell not in
+    // cache would otherwise wait for it alone. Most steps stay in their cell, so every
+    // third point finds nearly all of them.
+    const uint64_t total = matrix->voxels.values.size();
+    for (size_t n = 1; n < count; n += 3) {
+      const trajectory_collision& q = *list[n];
+      const auto i = static_cast<uint64_t>(truncateAny((q.x - cellsOf.lower[0]) * cellsOf.inverse[0]));
+      const auto j = static_cast<uint64_t>(truncateAny((q.y - cellsOf.lower[1]) * cellsOf.inverse[1]));
+      const auto k = static_cast<uint64_t>(truncateAny((q.z - cellsOf.lower[2]) * cellsOf.inverse[2]));
+      // Unsigned, so that the indices of a point outside wrap instead of overflowing.
+      const uint64_t offset =
+          i * static_cast<uint64_t>(cellsOf.strideI) + j * static_cast<uint64_t>(cellsOf.strideJ) + k;
+      if (offset < total) __builtin_prefetch(cells + offset, 1);
+    }
+  }
   const trajectory_collision* p = list[0];
   Vec3 a{{p->x, p->y, p->z}};
   // The boxes of the step's start and end, which swap places at each step.
@@ -579,7 +595,9 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
     // there; both inside start the walk at once.
     if (!(start.beyond & end.beyond)) {
       const double rate = (p->energy - q->energy) / p->segmentLength;
-      if (std::isfinite(rate)) {
+      // A step that loses nothing (in vacuum, as the electron comes in or leaves) would
+      // add zeros along its walk, which change no cell: no cell ever holds -0.
+      if (std::isfinite(rate) && rate != 0) {
         if (start.cell >= 0 && start.cell == end.cell) {
           bookInCell(start.cell, from, to, rate);
         } else if (start.cell != kOutside && end.cell != kOutside) {

@@ -435,7 +435,7 @@ void expectSameBits(const EnergyMatrix& whole, const EnergyMatrix& stepwise) {
 // A trajectory booked in one go leaves every cell with the same bits as its steps
 // deposited one by one (equal points skipped), whatever the steps do: stay in a
 // cell, cross faces, edges and corners, run along a face, leave and enter the grid,
-// shrink to nothing, or carry an unusable rate or point.
+// shrink to nothing, lose no energy, or carry an unusable rate or point.
 TEST(EnergyMatrixCalculator, TrajectoriesDepositAsTheirStepsOneByOne) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::mt19937 engine(39);
@@ -451,7 +451,9 @@ TEST(EnergyMatrixCalculator, TrajectoriesDepositAsTheirStepsOneByOne) {
       const double scale = std::pow(10.0, -9 + 10 * unit(engine));
       for (int n = 0; n < 40; ++n) {
         trajectory.collisions.push_back(pointAt(p[0], p[1], p[2], energy, n % 31 == 30 ? 0.0 : 0.5 + unit(engine)));
-        energy -= n % 37 == 36 ? nan : 0.1 * unit(engine);
+        // Every seventh step loses nothing, as in vacuum.
+        const double loss = 0.1 * unit(engine);
+        energy -= n % 37 == 36 ? nan : (n % 7 == 6 ? 0.0 : loss);
         const double kind = unit(engine);
         const int axis = static_cast<int>(3 * unit(engine));
         if (kind < 0.05) continue;  // the same point again
