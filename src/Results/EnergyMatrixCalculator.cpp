@@ -425,7 +425,7 @@ unsigned EnergyMatrixCalculator::CellFinder::beyond(const Vec3& p) const {
 }
 
 void EnergyMatrixCalculator::deposit(const double start[3], const double end[3], double rate) {
-  if (!std::isfinite(rate) || !usable()) return;
+  if (!std::isfinite(rate) || rate == 0 || !usable()) return;
   Vec3 a{{start[0], start[1], start[2]}};
   Vec3 b{{end[0], end[1], end[2]}};
   for (int k = 0; k < 3; ++k)
@@ -595,8 +595,8 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
     // there; both inside start the walk at once.
     if (!(start.beyond & end.beyond)) {
       const double rate = (p->energy - q->energy) / p->segmentLength;
-      // A step that loses nothing (in vacuum, as the electron comes in or leaves) would
-      // add zeros along its walk, which change no cell: no cell ever holds -0.
+      // A step that loses nothing (in vacuum, as the electron comes in or leaves) is
+      // dropped as deposit() drops it, instead of walking its zeros across the grid.
       if (std::isfinite(rate) && rate != 0) {
         if (start.cell >= 0 && start.cell == end.cell) {
           bookInCell(start.cell, from, to, rate);

@@ -20,7 +20,8 @@ class EnergyMatrixCalculator {
   // Adds rate (keV per nm) times the length inside to every cell the segment from
   // start to end (nm) crosses; the parts outside the grid are dropped. Nothing is
   // deposited on a grid without cells or with unusable cell sizes, nor for a
-  // segment of zero length or with a non-finite rate or point.
+  // segment of zero length or with a non-finite rate or point; nor for a zero rate,
+  // whose zeros would change no cell (no cell ever holds -0).
   void deposit(const double start[3], const double end[3], double rate);
 
   // The energy an electron lost along its path, step by step: the loss between two

@@ -97,8 +97,6 @@ int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime
   const int32_t count = point.electronCount;
   const bool needsDepth =
       options.distributions.maximumRangeMode == RangeSimulated || options.distributions.maximumDepth.enabled;
-  // The region deposits are all in place from here to the end of the point.
-  const DepositCache depositCache(*this);
 
   PendingSecondaries pending;
   std::unique_ptr<electron_trajectory> current;
@@ -440,15 +438,6 @@ void ScanPointCalculator::releasePointDistributions(const simulation_options& op
   }
 }
 
-ScanPointCalculator::DepositCache::DepositCache(ScanPointCalculator& calculator) : calculator_(calculator) {
-  calculator_.cachingDeposits_ = true;
-}
-
-ScanPointCalculator::DepositCache::~DepositCache() {
-  calculator_.cachingDeposits_ = false;
-  calculator_.lastDeposit_ = nullptr;
-}
-
 double* ScanPointCalculator::regionTotal(int32_t regionId) {
   auto& deposits = point_->results.regionDeposits;
   const auto it = deposits.find(regionId);
@@ -456,18 +445,5 @@ double* ScanPointCalculator::regionTotal(int32_t regionId) {
 }
 
 void ScanPointCalculator::addDepositedEnergy(int32_t regionId, double energy) {
-  // The transport books step after step in one region: while the point runs, that
-  // region's deposit is kept at hand rather than looked up again.
-  if (lastDeposit_ && regionId == lastRegionId_) {
-    lastDeposit_->energy += energy;
-    return;
-  }
-  auto& deposits = point_->results.regionDeposits;
-  const auto it = deposits.find(regionId);
-  if (it == deposits.end()) return;
-  it->second.energy += energy;
-  if (cachingDeposits_) {
-    lastDeposit_ = &it->second;
-    lastRegionId_ = regionId;
-  }
+  if (double* total = regionTotal(regionId)) *total += energy;
 }

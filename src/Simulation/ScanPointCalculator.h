@@ -19,7 +19,6 @@ class TrajectoryContext;
 class scan_point;
 class simulation_data;
 class simulation_options;
-struct RegionDeposit;
 struct electron_trajectory;
 
 class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
@@ -79,22 +78,7 @@ class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
   void accumulateDistributions(const simulation_options& options, const electron_trajectory& trajectory,
                                double deepest);
 
-  // Lets addDepositedEnergy keep the last region's deposit at hand while it lives.
-  class DepositCache {
-   public:
-    explicit DepositCache(ScanPointCalculator& calculator);
-    ~DepositCache();
-    DepositCache(const DepositCache&) = delete;
-    DepositCache& operator=(const DepositCache&) = delete;
-
-   private:
-    ScanPointCalculator& calculator_;
-  };
-
   scan_point* point_;
   std::unique_ptr<EnergyMatrixCalculator> energyDepositCalculator_;
-  RegionDeposit* lastDeposit_ = nullptr;
-  int32_t lastRegionId_ = 0;
-  bool cachingDeposits_ = false;
 };
 
