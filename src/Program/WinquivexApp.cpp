@@ -15,6 +15,7 @@
 #include <wx/stdpaths.h>
 
 #include "Dialogs/DesktopFileTypes.h"
+#include "Dialogs/FileDialogFolder.h"
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxModalByHand.h"
 #include "Dialogs/wx/WxOpenDialogAction.h"
@@ -27,10 +28,13 @@
 #include "Program/WinquivexScript.h"
 #include "Application/QuivexCommands.h"
 #include "Application/QuivexMainFrame.h"
+#include "Simulation/simulation_.h"
 
 namespace {
 
 constexpr int kRecentFiles = 4;
+// The folder of the file last chosen in a file dialog, kept between runs.
+const char* const kLastFolderKey = "/FileDialogs/LastFolder";
 constexpr int kSplashMilliseconds = 4000;
 
 std::string executablePath() {
@@ -102,6 +106,13 @@ bool WinquivexApp::OnInit() {
   if (!createFrameAndSimulator()) return false;
   registerResultDisplays(*mainFrame());
   registerTrajectoryDisplay(simulator());
+  // The file dialogs open beside the displayed simulation's file.
+  fileDialogFolders().setCurrentFileSource([this]() -> std::string {
+    QuivexMainFrame* frame = mainFrame();
+    const std::vector<simulation_*> displayed = frame ? frame->getDisplayedSimulations() : std::vector<simulation_*>();
+    return displayed.empty() ? std::string() : displayed.front()->getFileName();
+  });
+  fileDialogFolders().setLastFolder(config->Read(kLastFolderKey).utf8_string());
   frameWindow_ = new WinquivexFrame(mainFrame(), history_.get());
   opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
   frameWindow_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -174,6 +185,8 @@ void WinquivexApp::shutdown() {
   if (frameWindow_) {
     if (opener_) opener_->attachFrameWindow(nullptr, nullptr);
     if (history_) history_->Save(*wxConfigBase::Get());
+    wxConfigBase::Get()->Write(kLastFolderKey, wxString::FromUTF8(fileDialogFolders().lastFolder().c_str()));
+    fileDialogFolders().setCurrentFileSource(nullptr);
     WinquivexFrame* window = frameWindow_;
     frameWindow_ = nullptr;
     window->Destroy();

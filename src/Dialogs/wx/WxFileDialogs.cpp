@@ -9,10 +9,12 @@
 #include <wx/generic/msgdlgg.h>
 
 #include "Dialogs/FileDialogFilter.h"
+#include "Dialogs/FileDialogFolder.h"
 
 namespace {
 
-std::optional<std::string> nextScriptedFile() {
+// A scripted run tells the folder the dialog would open in before its answer.
+std::optional<std::string> nextScriptedFile(const std::string& folder) {
   ScriptedAnswers& answers = scriptedAnswers();
   if (!answers.active) return std::nullopt;
   std::string path;
@@ -20,7 +22,14 @@ std::optional<std::string> nextScriptedFile() {
     path = answers.files.front();
     answers.files.pop_front();
   }
+  std::fprintf(stderr, "dialog folder \"%s\"\n", folder.c_str());
   std::fprintf(stderr, "file dialog: \"%s\"\n", path.c_str());
+  return path;
+}
+
+// What the user chose, remembered for where the next dialog opens.
+std::string chosen(const std::string& path) {
+  fileDialogFolders().chosen(path);
   return path;
 }
 
@@ -42,11 +51,14 @@ std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& 
     std::fprintf(stderr, "save dialog [%s] \"%s\"\n", entries.empty() ? "" : entries.front().description.c_str(),
                  initial.filename().string().c_str());
   }
-  if (std::optional<std::string> scripted = nextScriptedFile()) {
+  // A name with a folder opens there; a bare name in the usual start folder.
+  const std::string folder =
+      initial.has_parent_path() ? initial.parent_path().string() : fileDialogFolders().startFolder();
+  if (std::optional<std::string> scripted = nextScriptedFile(folder)) {
     if (scripted->empty()) return std::nullopt;
-    return completeSaveFileName(*scripted, filter, 0, defaultPattern);
+    return chosen(completeSaveFileName(*scripted, filter, 0, defaultPattern));
   }
-  wxFileDialog dialog(parent, wxFileSelectorPromptStr, fromUtf8(initial.parent_path().string()),
+  wxFileDialog dialog(parent, wxFileSelectorPromptStr, fromUtf8(folder),
                       fromUtf8(initial.filename().string()), fromUtf8(toolkitWildcard(filter)),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
@@ -70,18 +82,19 @@ std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& 
     if (wxMessageBox(fromUtf8(question), "Confirm Save As", wxYES_NO | wxICON_WARNING, parent) != wxYES)
       return std::nullopt;
   }
-  return path;
+  return chosen(path);
 }
 
 std::vector<std::string> askOpenFilePaths(wxWindow* parent, const std::string& filter, bool multiple) {
-  if (std::optional<std::string> scripted = nextScriptedFile()) {
+  const std::string folder = fileDialogFolders().startFolder();
+  if (std::optional<std::string> scripted = nextScriptedFile(folder)) {
     if (scripted->empty()) return {};
-    return {*scripted};
+    return {chosen(*scripted)};
   }
   long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
   if (multiple) style |= wxFD_MULTIPLE;
-  wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, fromUtf8(toolkitWildcard(filter)),
-                      style);
+  wxFileDialog dialog(parent, wxFileSelectorPromptStr, fromUtf8(folder), wxEmptyString,
+                      fromUtf8(toolkitWildcard(filter)), style);
   if (dialog.ShowModal() != wxID_OK) return {};
   wxArrayString paths;
   if (multiple)
@@ -90,6 +103,7 @@ std::vector<std::string> askOpenFilePaths(wxWindow* parent, const std::string& f
     paths.Add(dialog.GetPath());
   std::vector<std::string> result;
   for (const wxString& path : paths) result.push_back(path.utf8_string());
+  if (!result.empty()) chosen(result.front());
   return result;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The toolkit's file dialogs and message boxes as the application uses them: filters
 // in the program's own notation, a default extension added to typed names, an
-// overwrite question for the final name. A scripted run (the GUI tests) answers
-// them from a queue instead of showing them.
+// overwrite question for the final name. They open in the folder fileDialogFolders()
+// gives and remember the folder of the file chosen. A scripted run (the GUI tests)
+// answers them from a queue instead of showing them.
 
 #include <deque>
 #include <optional>
@@ -24,7 +25,7 @@ struct ScriptedAnswers {
 ScriptedAnswers& scriptedAnswers();
 
 // A save dialog; with defaultPattern "*.qvx" a typed "run" becomes "run.qvx". Nothing
-// when cancelled.
+// when cancelled. An initial path with a folder opens there.
 std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& filter,
                                            const std::string& defaultPattern, const std::string& initialPath);
 // An open dialog, one path per chosen file in the dialog's order; empty when cancelled.
