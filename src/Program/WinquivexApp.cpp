@@ -133,6 +133,7 @@ bool WinquivexApp::OnInit() {
     }
   });
   refreshFrameWindow();
+  frameWindow_->restorePlacement(*config);
   frameWindow_->Show();
 
   if (!anyArgument)
@@ -185,6 +186,7 @@ void WinquivexApp::shutdown() {
   if (frameWindow_) {
     if (opener_) opener_->attachFrameWindow(nullptr, nullptr);
     if (history_) history_->Save(*wxConfigBase::Get());
+    frameWindow_->savePlacement(*wxConfigBase::Get());
     wxConfigBase::Get()->Write(kLastFolderKey, wxString::FromUTF8(fileDialogFolders().lastFolder().c_str()));
     fileDialogFolders().setCurrentFileSource(nullptr);
     WinquivexFrame* window = frameWindow_;

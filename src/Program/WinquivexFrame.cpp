@@ -1,8 +1,10 @@
 #include "Program/WinquivexFrame.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include <wx/config.h>
 #include <wx/filehistory.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -18,6 +20,8 @@
 #include "Application/QuivexCommands.h"
 #include "Application/QuivexMainFrame.h"
 #include "Application/StatusBarLayout.h"
+#include "Application/WindowPlacement.h"
+#include "Dialogs/wx/WxScreenAreas.h"
 
 namespace {
 
@@ -46,10 +50,18 @@ const char* const kInitialPanes[] = {"Backscattering Coefficient 0.000000 ",
                                      "Progress:     0.0%",
                                      "                        "};
 
+// The window's size at its first start, or when its saved place no longer fits.
+constexpr int kDefaultWidth = 1100;
+constexpr int kDefaultHeight = 760;
+
+// Where the window's place is kept among the program's settings.
+const char* const kPlacementKeys[] = {"/MainWindow/X", "/MainWindow/Y", "/MainWindow/Width", "/MainWindow/Height"};
+const char* const kMaximizedKey = "/MainWindow/Maximized";
+
 }  // namespace
 
 WinquivexFrame::WinquivexFrame(QuivexMainFrame* frame, wxFileHistory* history)
-    : wxFrame(nullptr, wxID_ANY, "Quivex v3.3", wxDefaultPosition, wxSize(1100, 760)),
+    : wxFrame(nullptr, wxID_ANY, "Quivex v3.3", wxDefaultPosition, wxSize(kDefaultWidth, kDefaultHeight)),
       frame_(frame),
       history_(history) {
   SetIcon(applicationIcon());
@@ -66,6 +78,14 @@ WinquivexFrame::WinquivexFrame(QuivexMainFrame* frame, wxFileHistory* history)
   splitter_->SplitVertically(tree_, view_, GetClientSize().GetWidth() / 4);
 
   Bind(wxEVT_MENU, &WinquivexFrame::onCommand, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    rememberNormalRect();
+    event.Skip();
+  });
+  Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+    rememberNormalRect();
+    event.Skip();
+  });
 }
 
 WinquivexFrame::~WinquivexFrame() {
@@ -173,3 +193,26 @@ void WinquivexFrame::onCommand(wxCommandEvent& event) {
 }
 
 wxRect WinquivexFrame::viewScreenRect() const { return view_->GetScreenRect(); }
+
+void WinquivexFrame::rememberNormalRect() {
+  if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen()) normalRect_ = GetRect();
+}
+
+void WinquivexFrame::restorePlacement(wxConfigBase& config) {
+  std::optional<ScreenRect> saved;
+  int values[4];
+  bool complete = true;
+  for (int index = 0; index < 4; ++index) complete = complete && config.Read(kPlacementKeys[index], &values[index]);
+  if (complete) saved = ScreenRect{values[0], values[1], values[2], values[3]};
+  normalRect_ = toWxRect(mainWindowStartRect(saved, displayWorkAreas(), kDefaultWidth, kDefaultHeight));
+  SetSize(normalRect_);
+  bool maximized = false;
+  if (config.Read(kMaximizedKey, &maximized) && maximized) Maximize();
+}
+
+void WinquivexFrame::savePlacement(wxConfigBase& config) const {
+  const wxRect rect = IsMaximized() || IsIconized() ? normalRect_ : GetRect();
+  const int values[4] = {rect.x, rect.y, rect.width, rect.height};
+  for (int index = 0; index < 4; ++index) config.Write(kPlacementKeys[index], values[index]);
+  config.Write(kMaximizedKey, IsMaximized());
+}

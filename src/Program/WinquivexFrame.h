@@ -12,6 +12,7 @@ class ResultsTree;
 class ResultsView;
 class WxResultsTreeControl;
 class WxResultsViewWindow;
+class wxConfigBase;
 class wxFileHistory;
 class wxMenu;
 class wxSplitterWindow;
@@ -29,6 +30,13 @@ class WinquivexFrame : public wxFrame {
   WxResultsViewWindow* viewWindow() const { return view_; }
   wxRect viewScreenRect() const;
 
+  // The size, place and maximized state of the last run, kept in config: restored
+  // when the window still fits a present display's work area; otherwise the window
+  // takes its default size centred in the primary display's work area. Before Show.
+  void restorePlacement(wxConfigBase& config);
+  // The place and size the window has when not maximized, and whether it is.
+  void savePlacement(wxConfigBase& config) const;
+
  private:
   void buildMenus(wxFileHistory* history);
   void buildToolBar();
@@ -38,6 +46,7 @@ class WinquivexFrame : public wxFrame {
   void layOutStatusBar();
   void onCommand(wxCommandEvent& event);
   bool simulationDisplayed() const;
+  void rememberNormalRect();
 
   QuivexMainFrame* frame_;
   wxFileHistory* history_;
@@ -46,4 +55,5 @@ class WinquivexFrame : public wxFrame {
   WxResultsTreeControl* tree_ = nullptr;
   WxResultsViewWindow* view_ = nullptr;
   std::vector<int> statusPaneWidths_;  // panes 1 on, as wide as their first texts
+  wxRect normalRect_;  // the last place and size while neither maximized nor iconized
 };

@@ -26,6 +26,7 @@
 
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxModalByHand.h"
+#include "Dialogs/wx/WxScreenAreas.h"
 #include "Displays/wx/WxResultsTreeControl.h"
 #include "Program/WinquivexApp.h"
 #include "Program/WinquivexFrame.h"
@@ -230,6 +231,11 @@ bool WinquivexScript::run(const std::string& line) {
     wxCommandEvent command(wxEVT_MENU, std::stoi(rest));
     frame->GetEventHandler()->AddPendingEvent(command);
     waitForFrame(*frame);
+  } else if (verb == "place") {
+    std::istringstream numbers(rest);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!(numbers >> x >> y >> width >> height)) fail("place needs x, y, width and height");
+    else frame->SetSize(x, y, width, height);
   } else if (verb == "close") {
     // From the event loop, as a click would come: the answer may end the program.
     frame->CallAfter([frame] { frame->Close(); });
@@ -364,9 +370,22 @@ bool WinquivexScript::run(const std::string& line) {
     const wxRect viewRect = frame->viewScreenRect();
     out << "view " << viewRect.x - frameRect.x << ' ' << viewRect.y - frameRect.y << ' ' << viewRect.width << ' '
         << viewRect.height << '\n';
+    // Where the windows lie on the screen: the frame, its bars, its display's work
+    // area and the floating toolbox.
+    const auto writeRect = [&out](const char* name, const wxRect& rect) {
+      out << name << ' ' << rect.x << ' ' << rect.y << ' ' << rect.width << ' ' << rect.height << '\n';
+    };
+    writeRect("frame", frameRect);
+    out << "maximized " << (frame->IsMaximized() ? 1 : 0) << '\n';
+    writeRect("area", toWxRect(workAreaOf(frame)));
+    writeRect("menubar", frame->GetMenuBar()->GetScreenRect());
+    writeRect("toolbar", frame->GetToolBar()->GetScreenRect());
+    writeRect("statusbar", frame->GetStatusBar()->GetScreenRect());
     for (wxWindow* window : wxTopLevelWindows)
-      if (dynamic_cast<wxDialog*>(window) && window->IsShown())
+      if (dynamic_cast<wxDialog*>(window) && window->IsShown()) {
         out << "dialog " << window->GetLabel().utf8_string() << '\n';
+        if (window->GetLabel() == "Toolbox") writeRect("toolbox", window->GetScreenRect());
+      }
     if (const wxWindow* focus = wxWindow::FindFocus()) out << "focus " << focus->GetId() << '\n';
     WxResultsTreeControl& tree = *frame->treeControl();
     const wxTreeItemId selected = tree.GetSelection();

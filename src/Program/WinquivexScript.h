@@ -8,6 +8,7 @@
 //                        dialog-shot, shot and press lines (instead of queued answers)
 //   command ID           a menu command; the next line waits until it has run (or
 //                        until the dialog it opened is running)
+//   place X Y W H        moves and sizes the frame window, as a user would
 //   close                the window's close box; the next line waits as after command
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish
@@ -30,8 +31,10 @@
 //   shot PATH            saves a PNG of the frame window
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
 //   dump PATH            writes title, status panes, recent files, the view's place in
-//                        the frame window, the shown dialogs' titles, the id of the
-//                        window with the focus and the tree
+//                        the frame window, the screen rectangles of the frame, its
+//                        display's work area, its bars and the toolbox, whether it is
+//                        maximized, the shown dialogs' titles, the id of the window
+//                        with the focus and the tree
 //   enabled PATH         writes "menu ID on|off" and "tool ID on|off" for each command of
 //                        the menus and the tool bar
 //   exit                 cancels any running dialog, then the Exit command

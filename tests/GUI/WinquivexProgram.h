@@ -30,12 +30,13 @@ inline bool linkPhysicalData(const std::filesystem::path& folder) {
 
 // Runs the program in dir on script (lines joined), with dir as its home and its own
 // data and configuration folders ("data", "config"), the standard error into
-// "stderr.txt"; returns the exit status.
+// "stderr.txt", on a screen of the given size; returns the exit status.
 //
 // Each run gets an X server of its own: GUI tests run side by side, and on a shared
 // screen another program's window (there is no window manager to keep them apart) can
 // lie over this one's and end up in its screenshots.
-inline int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments) {
+inline int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments,
+                      const std::string& screen = "1280x1024x24") {
   namespace fs = std::filesystem;
   std::string text;
   for (const std::string& line : script) text += line + "\n";
@@ -53,7 +54,7 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
   fs::remove(display, ignored);
   const std::string command =
       "cd '" + dir.path() + "' || exit 125\n"
-      "Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + display + "' 2>'" + dir.file("xvfb.txt") +
+      "Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>'" + display + "' 2>'" + dir.file("xvfb.txt") +
       "' &\n"
       "server=$!\n"
       "tries=0\n"

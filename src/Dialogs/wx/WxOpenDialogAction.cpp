@@ -12,6 +12,7 @@
 #include "Dialogs/wx/WxLayerDialog.h"
 #include "Dialogs/wx/WxMicroscopeDialog.h"
 #include "Dialogs/wx/WxRunOptionsDialogs.h"
+#include "Dialogs/wx/WxScreenAreas.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
 #include "Application/ResultsTree.h"
 #include "Application/ResultsView.h"
@@ -128,6 +129,11 @@ DisplayTool_dlg* WxOpenDialogAction::createDisplayToolbox(QuivexView* view) {
   auto* target = dynamic_cast<DisplayToolTarget*>(view);
   if (!target || !frameWindow_) return nullptr;
   toolbox_ = new WxDisplayToolDlg(frameWindow_, *target);
+  // Beside the view, whose top-right corner is the frame's client area's: not where
+  // the toolkit would put it, over the menus.
+  const wxRect client(frameWindow_->ClientToScreen(wxPoint(0, 0)), frameWindow_->GetClientSize());
+  const wxSize size = toolbox_->GetSize();
+  toolbox_->Move(toWxRect(toolboxRect(size.x, size.y, toScreenRect(client), workAreaOf(frameWindow_))).GetPosition());
   toolbox_->Show();
   return toolbox_;
 }
