@@ -69,7 +69,8 @@ bool QuivexScriptParser::parse(const std::string& text) {
                      std::make_move_iterator(syntax.commands.end()));
     return !ignoredText;
   } catch (const QuivexScriptError& error) {
-    out_ << error.what() << std::flush;
+    // On a line of its own, so that what the shell writes next starts on the next.
+    out_ << error.what() << '\n' << std::flush;
     QUIVEX_LOG_AS(__FILE__, kParseFunction, 1, error.what());
     return false;
   }

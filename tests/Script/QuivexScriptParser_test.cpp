@@ -97,7 +97,7 @@ TEST_F(QuivexScriptParserTest, AScriptErrorStopsTheRunAndKeepsWhatWasDone) {
   const std::vector<std::string> expected = {"LOAD a.sim", "SET 7"};
   EXPECT_EQ(trace_, expected);
   EXPECT_EQ(probes_[0]->lastValue, 7.0);
-  EXPECT_EQ(out_.str(), "could not read the thing");
+  EXPECT_EQ(out_.str(), "could not read the thing\n");
   EXPECT_EQ(err_.str(), "");
   EXPECT_TRUE(parser().commands().empty());
   const std::string entries = logText();
@@ -115,7 +115,7 @@ TEST_F(QuivexScriptParserTest, TagErrorsOfLoadPathsAreScriptErrors) {
     out_.str("");
     trace_.clear();
     EXPECT_FALSE(parser().parse(c.script)) << c.script;
-    EXPECT_EQ(out_.str(), c.text);
+    EXPECT_EQ(out_.str(), std::string(c.text) + "\n");
     EXPECT_TRUE(trace_.empty());
   }
 }
