@@ -44,7 +44,9 @@ bool QuivexScriptParser::parse(const std::string& text) {
   try {
     QuivexScriptSyntaxResult syntax = parseScriptText(text, tables_, out_);
     if (!syntax.parsed) {
-      // A syntax error has been reported already; otherwise say why nothing runs.
+      // A syntax error has been reported already, without a line end (its messages
+      // may follow each other); otherwise say why nothing runs.
+      if (syntax.errorReported) out_ << '\n' << std::flush;
       if (!syntax.errorReported) {
         const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
         if (first == std::string::npos)

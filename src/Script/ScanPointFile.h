@@ -26,7 +26,7 @@ constexpr std::uint64_t kImportBytesPerPosition = 200;
 // allows that many), and "error parsing scan_point import file" when the file does
 // not start with a complete group (positions are unchanged on every error). A
 // group cut short after its first number also writes a syntax-error message to
-// messages. Text after the last complete group that does not start with a number
+// messages, on a line of its own. Text after the last complete group that does not start with a number
 // is ignored.
 void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions,
                        std::ostream& messages, std::vector<std::size_t>* lines,

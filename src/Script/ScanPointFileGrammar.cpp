@@ -136,7 +136,8 @@ void appendLines(const std::string& text, const std::vector<Iterator>& starts, s
 
 void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions, std::ostream& messages,
                        std::vector<std::size_t>* lines, std::optional<std::uint64_t> availableMemory) {
-  ScanPointFileGrammar grammar{QuivexScriptErrorHandler(messages)};
+  bool syntaxReported = false;
+  ScanPointFileGrammar grammar{QuivexScriptErrorHandler(messages, &syntaxReported)};
 
   std::uint64_t size = 0;
   std::string problem = openProblem(path, size);
@@ -161,8 +162,11 @@ void readScanPointFile(const std::string& path, std::vector<std::vector<double>>
 
   std::vector<Position> read;
   Iterator first = text.begin();
-  if (!qi::phrase_parse(first, text.end(), grammar, qi::ascii::space, read))
+  if (!qi::phrase_parse(first, text.end(), grammar, qi::ascii::space, read)) {
+    // The syntax message gets a line of its own, before the error that follows it.
+    if (syntaxReported) messages << '\n' << std::flush;
     throw QuivexScriptError("error parsing scan_point import file");
+  }
   // Numbers written without white space between them ("1-2-3") escape the count.
   refuseUnfit(fitProblem(path, held + read.size(), read.size(), size, availableMemory, ""));
   if (lines) appendLines(text, grammar.starts, read.size(), *lines);

@@ -85,7 +85,8 @@ TEST(ConsoleEntry, SyntaxErrorsRunNothingAndGiveStatusOne) {
   for (const Case& c : cases) {
     const ConsoleResult result = console.runScript(c.script);
     EXPECT_EQ(result.status, 1) << c.script;
-    EXPECT_EQ(result.out, c.out) << c.script;
+    // The messages end with a line end, so that the shell's prompt gets a line of its own.
+    EXPECT_EQ(result.out, c.out + "\n") << c.script;
     EXPECT_EQ(result.err, "") << c.script;
   }
 }
@@ -122,7 +123,7 @@ TEST(ConsoleEntry, TheScriptEndsAtANulAndCrlfReadsAsLf) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
             "Error! Expecting \"\"\" at line 2, column 1 here: \"\"Error! Expecting <path> at line 2, column 5 here: "
-            "\" \"a.sim;\n\"");
+            "\" \"a.sim;\n\"\n");
 }
 
 TEST(ConsoleEntry, WithoutEntriesCommandsDoNothing) {

@@ -110,6 +110,6 @@ TEST_F(ExecuterTest, ImportReadsTheFileOfEachEntryAndAFailureKeepsThatEntrysPosi
   folder_.write("d.txt", "1 2 3 4 5");
   testing::internal::CaptureStdout();
   EXPECT_THROW(run("IMPORT_SCANPOINTS $(sim_path)/d.txt;"), QuivexScriptError);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error! Expecting <real-number> here: \"\"");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error! Expecting <real-number> here: \"\"\n");
   EXPECT_EQ(data(0).inForcePositions.size(), 3u);
 }

@@ -86,7 +86,7 @@ TEST_F(QuivexScriptParserTest, ASyntaxErrorAnywhereRunsNothing) {
   EXPECT_FALSE(parser().parse("LOAD a.sim; SIM b.qvx"));
   EXPECT_TRUE(trace_.empty());
   EXPECT_TRUE(parser().commands().empty());
-  EXPECT_EQ(out_.str(), R"(Error! Expecting ";" here: "")");
+  EXPECT_EQ(out_.str(), "Error! Expecting \";\" here: \"\"\n");
   EXPECT_EQ(err_.str(), "");
   // Syntax messages are for the user only.
   EXPECT_EQ(logText().find("Expecting"), std::string::npos);

@@ -77,9 +77,10 @@ TEST(ScanPointFile, UnreadableContentsRaiseTheParseError) {
       {"only white space", " \r\n\t\n", ""},
       {"starts with a word", "x 1 2", ""},
       {"starts after a NUL", std::string("\0 1 2 3", 7), ""},
-      {"second group cut short", "1 2 3 4 5", R"(Error! Expecting <real-number> here: "")"},
-      {"second number missing", "1 2 3\r\n4 ;5 6\r\n", "Error! Expecting <real-number> at line 2, column 3 here: \";5 6\n\""},
-      {"third number malformed", "1 2 e3 4", R"(Error! Expecting <real-number> here: "e3 4")"},
+      {"second group cut short", "1 2 3 4 5", "Error! Expecting <real-number> here: \"\"\n"},
+      {"second number missing", "1 2 3\r\n4 ;5 6\r\n",
+       "Error! Expecting <real-number> at line 2, column 3 here: \";5 6\n\"\n"},
+      {"third number malformed", "1 2 e3 4", "Error! Expecting <real-number> here: \"e3 4\"\n"},
   };
   TempDir dir;
   for (const auto& c : cases) {
