@@ -36,15 +36,26 @@ void reportUnexpected(const std::string& what) {
   QUIVEX_LOG_AS(__FILE__, "main", 1, message);
 }
 
+// Without a script there is nothing to do: the caller has forgotten it.
+int reportUsage(int argc, char** argv) {
+  std::string name = argc > 0 && argv[0] ? argv[0] : Platform::executableFileName();
+  name = name.substr(name.find_last_of('/') + 1);
+  std::cerr << "usage: " << name << " SCRIPT_FILE\n"
+            << "Runs the commands of the script file (LOAD, SET, RANGE, SIM, EXPORT, ...) in order;\n"
+            << "arguments after the script file are ignored.\n";
+  QUIVEX_LOG_AS(__FILE__, "main", 1, "no script file given: usage written");
+  return 2;
+}
+
 }  // namespace
 
 int runConsoleProgram(int argc, char** argv, ConsoleBuild build) {
   QUIVEX_LOG_AS(__FILE__, "main", 3, callSignature(argc, argv));
+  if (argc < 2) return reportUsage(argc, argv);
   try {
     ConsoleQuivexApp app(build == ConsoleBuild::Swapping);
     if (build == ConsoleBuild::InMemory) app.setMemorySizeLimit();
-    int status = 0;
-    if (argc > 1) status = app.parse_cmd_line(argc, argv);
+    const int status = app.parse_cmd_line(argc, argv);
     logRunningTime();
     // The application's destructor waits for the simulations still running.
     return status;

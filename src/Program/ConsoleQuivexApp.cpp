@@ -113,7 +113,7 @@ int ConsoleQuivexApp::parse_cmd_line(int argc, char** argv) {
     return parser_->parse(text) ? 0 : 1;
   } catch (const quivex_error& error) {
     const std::string message = getErrorMessage(error);
-    writeLocked(std::cout, message);
+    writeLocked(std::cout, message + "\n");
     QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::parse_cmd_line", 1, message);
   } catch (const std::exception& error) {
     const std::string message = std::string("the script was abandoned: ") + error.what();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 #include <wx/clipbrd.h>
@@ -57,6 +58,33 @@ void writeFileTypeIcons(const std::string& dataDirectory) {
   }
 }
 
+constexpr int kUsageStatus = 2;
+
+const char* const kUsage =
+    "usage: winquivex [FILE]\n"
+    "Starts the simulator's window. A FILE named here (the desktop names the .sim or .qvx\n"
+    "file opened with the program) is not opened: use File > Open.\n"
+    "  -h, --help  shows this text\n";
+
+// What the command line asks beyond a normal start: 0 to show the usage and stop,
+// kUsageStatus for an option the program does not know (written to the error
+// stream), -1 for a normal start. The toolkit has taken its own options out already.
+int usageStatus(int argc, const wxCmdLineArgsArray& argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i].utf8_string();
+    if (argument == "--") break;
+    if (argument == "-h" || argument == "--help") {
+      std::cout << kUsage << std::flush;
+      return 0;
+    }
+    if (argument.size() > 1 && argument[0] == '-') {
+      std::cerr << "winquivex: unknown option \"" << argument << "\"\n" << kUsage << std::flush;
+      return kUsageStatus;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 // The neutral frame's way to the frame window, which may not exist (yet or any more).
@@ -79,6 +107,9 @@ QuivexMainFrame* WinquivexApp::createMainFrame() {
 }
 
 bool WinquivexApp::OnInit() {
+  // Nothing is created for a usage: OnRun returns its status at once.
+  usageStatus_ = usageStatus(argc, argv);
+  if (usageStatus_ >= 0) return true;
   // A file named on the command line is not opened, but it keeps the splash away.
   const bool anyArgument = argc > 1;
   SetAppName("quivex");
@@ -149,6 +180,7 @@ bool WinquivexApp::OnInit() {
 }
 
 int WinquivexApp::OnRun() {
+  if (usageStatus_ >= 0) return usageStatus_;
   const int status = wxApp::OnRun();
   return scriptFailed_ ? 3 : status;
 }

@@ -49,6 +49,8 @@ class WinquivexApp : public wxApp, public QuivexApp {
   wxWeakRef<wxSplashScreen> splash_;
   std::unique_ptr<WinquivexScript> script_;
   bool scriptFailed_ = false;
+  // The exit status of a start that only showed the usage; -1 for a normal start.
+  int usageStatus_ = -1;
 
   friend class WinquivexFrameAction;
 };

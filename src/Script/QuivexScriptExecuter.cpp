@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Options/OptionsValidation.h"
+#include "Platform/AvailableMemory.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
 #include "Platform/ReplaceFile.h"
@@ -185,11 +186,16 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
     std::vector<std::vector<double>> working;
     working.reserve(positions.size());
     for (const ScanPosition& p : positions) working.push_back({p[0], p[1], p[2]});
-    readScanPointFile(path, working, std::cout);
+    // A bad point is named by its line in the file, where the user can find it.
+    std::vector<std::size_t> lines;
+    readScanPointFile(path, working, std::cout, &lines, Platform::availableMemoryBytes());
+    const std::size_t held = working.size() - lines.size();
     ScanPositions replaced;
     replaced.reserve(working.size());
     for (const std::vector<double>& p : working) {
-      const std::string where = "scan point " + std::to_string(replaced.size() + 1) + " of " + path;
+      const std::size_t index = replaced.size();
+      const std::string where = index < held ? "scan point " + std::to_string(index + 1)
+                                             : "scan point on line " + std::to_string(lines[index - held]) + " of " + path;
       const quivex_error refused = checkScanPosition(p[0], p[1], p[2], where);
       if (refused.code != ErrorNone) throw QuivexScriptError("IMPORT_SCANPOINTS: " + refused.detail);
       replaced.push_back({p[0], p[1], p[2]});

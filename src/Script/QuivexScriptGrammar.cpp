@@ -109,7 +109,10 @@ QuivexScriptGrammar::QuivexScriptGrammar(const QuivexScriptNameTables& tables, s
   sampleObject_.name("sample object");
   rangeBeginValue_.name("range begin value");
   rangeEndValue_.name("range end value");
-  rangeDivValue_.name("range div value");
+  // A step left out is most often a negative one read into the end ("1 10 -1").
+  rangeDivValue_.name(
+      "range step (after the begin and the end; \"10 -1\" is the end 10 - 1: a step must be positive, or negative "
+      "and in parentheses, as (-1))");
   setCommand_.name("set command");
   dataAnalyseCommand_.name("data analyse command");
   importScanPointCommand_.name("import scanpoint command");

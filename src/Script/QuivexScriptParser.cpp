@@ -44,7 +44,9 @@ bool QuivexScriptParser::parse(const std::string& text) {
   try {
     QuivexScriptSyntaxResult syntax = parseScriptText(text, tables_, out_);
     if (!syntax.parsed) {
-      // A syntax error has been reported already; otherwise say why nothing runs.
+      // A syntax error has been reported already, without a line end (its messages
+      // may follow each other); otherwise say why nothing runs.
+      if (syntax.errorReported) out_ << '\n' << std::flush;
       if (!syntax.errorReported) {
         const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
         if (first == std::string::npos)
@@ -69,7 +71,8 @@ bool QuivexScriptParser::parse(const std::string& text) {
                      std::make_move_iterator(syntax.commands.end()));
     return !ignoredText;
   } catch (const QuivexScriptError& error) {
-    out_ << error.what() << std::flush;
+    // On a line of its own, so that what the shell writes next starts on the next.
+    out_ << error.what() << '\n' << std::flush;
     QUIVEX_LOG_AS(__FILE__, kParseFunction, 1, error.what());
     return false;
   }

@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Platform/AvailableMemory.h"
 #include "Sample/quivex_sample.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/ScriptSimulationAccess.h"
+#include "Simulation/SimulationMemory.h"
 
 namespace {
 
@@ -68,21 +70,22 @@ SimulationRangerAny& createRangeRanger(const QuivexScriptCommandRange& range, Si
   return ranger;
 }
 
-unsigned objectPosition(const std::string& name, const SimulationEntry& entry) {
-  if (!entry.simulation) throw QuivexScriptError("in quivex_sample::convertNameToId");
+// An unknown name is the script's fault: reported like any script error, naming it.
+unsigned objectPosition(const std::string& name, const SimulationEntry& entry, const std::string& label) {
   try {
-    return scriptInForceSample(*entry.simulation).convertNameToId(name);
-  } catch (const std::out_of_range& error) {
-    // An unknown name is the script's fault: reported like any script error.
-    throw QuivexScriptError(error.what());
+    if (entry.simulation) return scriptInForceSample(*entry.simulation).convertNameToId(name);
+  } catch (const std::out_of_range&) {
   }
+  throw QuivexScriptError(label + ": the sample holds no object named \"" + name + "\"");
 }
 
 SimulationRangerAny& createRangeSampleRanger(const QuivexScriptCommandRangeSample& range, SimulationEntry& entry) {
+  std::unique_ptr<SimulationRangerAny> made = range.factory->newRanger();
   std::vector<unsigned> targets;
   targets.reserve(range.objectNames.size());
-  for (const auto& name : range.objectNames) targets.push_back(objectPosition(evaluateTaggedString(name, entry), entry));
-  entry.rangers.push_back(range.factory->newRanger());
+  for (const auto& name : range.objectNames)
+    targets.push_back(objectPosition(evaluateTaggedString(name, entry), entry, made->rangeLabel()));
+  entry.rangers.push_back(std::move(made));
   SimulationRangerAny& ranger = *entry.rangers.back();
   ranger.setTargets(targets);
   evaluateAndSetRange(ranger, range.begin, range.end, range.step, entry);
@@ -122,8 +125,7 @@ std::size_t copiesOfEntry(const RangerList& rangers) {
   for (const auto& ranger : rangers) {
     const std::size_t count = ranger->valueCount(kCountedAtMost);
     if (count == 0)
-      throw QuivexScriptError(ranger->rangeLabel() +
-                              ": the range gives 0 copies (a step of 0, or an end the step never reaches)");
+      throw QuivexScriptError(ranger->rangeLabel() + ": the range gives no copy: " + ranger->noValueReason());
     copies = std::min(copies, count);
   }
   return copies;
@@ -134,36 +136,55 @@ std::string copyCountText(std::size_t copies) {
                                          : std::to_string(copies);
 }
 
+std::string megabytesText(double bytes) { return std::to_string(static_cast<long long>(bytes / 1048576.0)) + " MB"; }
+
 // Refuses, before the first copy, a command whose copies are too many or would take
-// too much memory, naming the count; each entry's number of copies otherwise.
+// more memory than a command may or than the machine has available, naming the count
+// and the memory; each entry's number of copies otherwise.
 std::vector<std::size_t> checkCopyCeiling(const std::vector<SimulationEntry>& oldEntries,
-                                          const std::vector<RangerList>& working) {
+                                          const std::vector<RangerList>& working,
+                                          const QuivexScriptRangeSimulations& simulations) {
   std::vector<std::size_t> perEntry(oldEntries.size(), 0);
   std::size_t copies = 0;
-  double bytes = 0.0;
   std::string label;
   for (std::size_t i = 0; i < oldEntries.size(); ++i) {
     if (!oldEntries[i].simulation || working[i].empty()) continue;
     if (label.empty()) label = working[i].front()->rangeLabel();
-    const std::size_t entryCopies = copiesOfEntry(working[i]);
-    perEntry[i] = entryCopies;
-    copies += entryCopies;
-    const simulation_data& data = oldEntries[i].simulation->data();
-    const double positions = static_cast<double>(data.inForcePositions.size() + data.definedPositions.size());
-    bytes += static_cast<double>(entryCopies) * (kRangeCopyBaseBytes + kRangeCopyBytesPerPosition * positions);
+    perEntry[i] = copiesOfEntry(working[i]);
+    copies += perEntry[i];
   }
   if (copies > kMostRangeCopies)
     throw QuivexScriptError(label + ": the command would make " + copyCountText(copies) + " copies (at most " +
                             std::to_string(kMostRangeCopies) + " are allowed)");
-  if (bytes > kMostRangeCopyBytes) {
-    const auto megabytes = [](double value) { return std::to_string(static_cast<long long>(value / 1048576.0)); };
+  // Estimated once per entry, not per copy: the walk over a large sample's tree
+  // and points then takes milliseconds.
+  double bytes = 0.0;
+  for (std::size_t i = 0; i < oldEntries.size(); ++i)
+    if (perEntry[i] != 0)
+      bytes += static_cast<double>(perEntry[i]) * simulations.copyBytes(*oldEntries[i].simulation);
+  const std::optional<std::uint64_t> available = simulations.availableMemory();
+  const bool machineLimits = available && static_cast<double>(*available) < kMostRangeCopyBytes;
+  const double most = machineLimits ? static_cast<double>(*available) : kMostRangeCopyBytes;
+  if (bytes > most) {
+    const double each = bytes / static_cast<double>(copies);
     throw QuivexScriptError(label + ": the " + std::to_string(copies) + " copies would need about " +
-                            megabytes(bytes) + " MB (at most " + megabytes(kMostRangeCopyBytes) + " MB are allowed)");
+                            megabytesText(bytes) + " of memory (about " +
+                            std::to_string(static_cast<long long>(each / 1024.0)) + " KB each), more than the " +
+                            megabytesText(most) +
+                            (machineLimits ? " available" : " one command may take"));
   }
   return perEntry;
 }
 
 }  // namespace
+
+double QuivexScriptRangeSimulations::copyBytes(const simulation_& source) const {
+  return static_cast<double>(estimateCopyBytes(source));
+}
+
+std::optional<std::uint64_t> QuivexScriptRangeSimulations::availableMemory() const {
+  return Platform::availableMemoryBytes();
+}
 
 void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vector<SimulationEntry>& entries,
                         QuivexScriptRangeSimulations& simulations) {
@@ -182,7 +203,7 @@ void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vecto
   }
   // Counted first, and only the values the copies take are checked: a range in step
   // with a shorter one may hold billions more.
-  const std::vector<std::size_t> copies = checkCopyCeiling(oldEntries, working);
+  const std::vector<std::size_t> copies = checkCopyCeiling(oldEntries, working, simulations);
   for (std::size_t i = 0; i < oldEntries.size(); ++i)
     for (const auto& ranger : working[i]) ranger->checkValues(oldEntries[i].simulation, copies[i]);
   for (std::size_t i = 0; i < oldEntries.size(); ++i)

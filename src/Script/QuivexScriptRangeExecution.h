@@ -5,6 +5,8 @@
 // written as successive commands multiply.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Script/QuivexScriptCommand.h"
@@ -17,12 +19,11 @@ class simulation_;
 // entries of their copies): a sweep larger than this is a typing mistake in the step
 // far more often than an intended run, and it filled the memory before any run began.
 constexpr std::size_t kMostRangeCopies = 100000;
-// The most memory (bytes) the copies may be estimated to take: a copy of a
-// simulation holds its options and sample (about 16 KiB) and its scan positions
-// (defined and in force, 48 bytes each).
+// The most memory (bytes) the copies may be estimated to take, whatever the machine
+// has available; a copy is estimated from what its simulation holds (samples with
+// their triangles and oct-trees, options, positions, results, scan points with their
+// distributions and kept trajectories).
 constexpr double kMostRangeCopyBytes = 4.0 * 1024 * 1024 * 1024;
-constexpr double kRangeCopyBaseBytes = 16.0 * 1024;
-constexpr double kRangeCopyBytesPerPosition = 48.0;
 
 // What RANGE needs of the simulator that holds the simulations.
 class QuivexScriptRangeSimulations {
@@ -38,6 +39,11 @@ class QuivexScriptRangeSimulations {
   virtual simulation_* copySimulation(const simulation_& source) = 0;
   // Deletes a simulation that is in no list, scan points and handle included.
   virtual void destroySimulation(simulation_* simulation) = 0;
+  // Bytes a copy of source will take (estimateCopyBytes).
+  virtual double copyBytes(const simulation_& source) const;
+  // Bytes the process may still take (Platform::availableMemoryBytes); none when
+  // unknown.
+  virtual std::optional<std::uint64_t> availableMemory() const;
 };
 
 // The simulator's own list and deletion, with copies made by the engine's deep
@@ -62,9 +68,10 @@ class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
 
 // Carries out one RANGE command over the entries. Every range is made for every
 // entry, and each of its values checked against the limits a run checks, before
-// the first copy. On an error (a tag, an unusable range, a value no run can use,
-// an object that cannot be ranged, an unknown object name, all raised as
-// QuivexScriptError) the entries and simulations made so far stay listed and
+// the first copy, as are the count and the memory of the copies. On an error (a
+// tag, an unusable range, a value no run can use, an object that cannot be ranged,
+// an unknown object name, copies too many or too large for the memory, all raised
+// as QuivexScriptError) the entries and simulations made so far stay listed and
 // everything else the command held is freed before it passes on.
 void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vector<SimulationEntry>& entries,
                         QuivexScriptRangeSimulations& simulations);

@@ -2,16 +2,35 @@
 // The scan-point import file of IMPORT_SCANPOINTS: numbers in groups of three
 // (x, y, z in nm) separated by any white space; no header, no comments.
 
+#include <cstddef>
+#include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
-// Appends the file's positions to positions, in file order. Raises
-// QuivexScriptError "impossible_to_open_file:<path>" when the path cannot be
-// opened or names a folder, and "error parsing scan_point import file" when the
-// file does not start with a complete group (positions are then unchanged). A
+// The most scan positions a simulation may hold after an import: each becomes a scan
+// point with its own results when the simulation runs.
+constexpr std::size_t kMostScanPositions = 10000000;
+// Bytes one imported position takes at the peak of an import (the parsed group, the
+// working list, the simulation's list and the line it came from); the file's text is
+// held whole besides.
+constexpr std::uint64_t kImportBytesPerPosition = 200;
+
+// Appends the file's positions to positions, in file order, and, when lines is
+// given, the line (from 1) each of them starts on. Raises QuivexScriptError
+// 'cannot open the scan-point file "<path>": <reason>' when the path cannot be
+// opened or names no regular file, a refusal naming the count when the positions
+// would make more than kMostScanPositions or need more than availableMemory bytes
+// (checked before parsing; the file's words are counted first only when its size
+// allows that many), and "error parsing scan_point import file" when the file does
+// not start with a complete group (positions are unchanged on every error). A
 // group cut short after its first number also writes a syntax-error message to
-// messages, without a line end. Text after the last complete group that does
-// not start with a number is ignored.
+// messages, on a line of its own. Text after the last complete group that does not start with a number
+// is ignored.
+void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions,
+                       std::ostream& messages, std::vector<std::size_t>* lines,
+                       std::optional<std::uint64_t> availableMemory);
+// The same against the memory the machine has available, without lines.
 void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions,
                        std::ostream& messages = std::cout);

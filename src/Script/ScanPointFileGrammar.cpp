@@ -7,9 +7,13 @@
 #include <boost/phoenix/operator.hpp>
 #include <boost/phoenix/stl/container.hpp>
 #include <boost/spirit/include/qi.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "Platform/AvailableMemory.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptErrorHandler.h"
 #include "Script/QuivexScriptRealNumber.h"
@@ -34,7 +38,9 @@ class ScanPointFileGrammar : public qi::grammar<Iterator, std::vector<Position>(
     using qi::_val;
     using quivex_script_spirit::realNumber;
 
-    start = +coord[push_back(_val, _1)] >> qi::eps;
+    // raw[eps] skips the white space before a group and marks where it starts.
+    start = +(qi::omit[qi::raw[qi::eps][push_back(phx::ref(starts), phx::begin(_1))]] >> coord[push_back(_val, _1)]) >>
+            qi::eps;
     coord = realNumber[push_back(_val, _1)] > realNumber[push_back(_val, _1)] > realNumber[push_back(_val, _1)];
 
     coord.name("scan_point coord");
@@ -43,13 +49,20 @@ class ScanPointFileGrammar : public qi::grammar<Iterator, std::vector<Position>(
 
   qi::rule<Iterator, std::vector<Position>(), Skipper> start;
   qi::rule<Iterator, Position(), Skipper> coord;
+  // Where each group read starts; a last group attempted but not read may follow.
+  std::vector<Iterator> starts;
 };
 
-// Something that exists and is no regular file: a folder opens as a stream on Linux
-// and reads as empty, a FIFO blocks the script for ever, a device reads garbage.
-bool isNotRegularFile(const std::string& path) {
+// Why the path cannot be read as a file, empty when it can: a folder opens as a
+// stream on Linux and reads as empty, a FIFO blocks the script for ever, a device
+// reads garbage.
+std::string openProblem(const std::string& path, std::uint64_t& size) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  size = static_cast<std::uint64_t>(info.st_size);
+  return "";
 }
 
 // The text up to the first NUL, with the '\r' of every CRLF removed so that
@@ -63,19 +76,103 @@ std::string readFileText(std::istream& in) {
   return text;
 }
 
+// The white-space separated words up to the first NUL, and the bytes before it, read
+// in blocks and kept nowhere: what a file too large to be judged by its size holds.
+std::uint64_t countWords(std::istream& in, std::uint64_t& textBytes) {
+  std::vector<char> block(1 << 16);
+  std::uint64_t words = 0;
+  textBytes = 0;
+  bool inWord = false;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    const std::streamsize got = in.gcount();
+    for (std::streamsize i = 0; i < got; ++i, ++textBytes) {
+      const char c = block[static_cast<std::size_t>(i)];
+      if (c == '\0') return words;
+      const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+      if (!space && !inWord) ++words;
+      inWord = !space;
+    }
+  }
+  return words;
+}
+
+// Why the simulation may not hold the positions or the memory cannot take them
+// while they are read (total positions, imported of them, from a text of
+// textBytes); empty when they fit.
+std::string fitProblem(const std::string& path, std::uint64_t total, std::uint64_t imported, std::uint64_t textBytes,
+                       const std::optional<std::uint64_t>& availableMemory, const char* about) {
+  const std::string holds =
+      "the scan-point file \"" + path + "\" holds " + about + std::to_string(imported) + " scan points";
+  if (total > kMostScanPositions)
+    return holds + (total > imported ? " (" + std::to_string(total - imported) + " are set already)" : "") +
+           ", more than the " + std::to_string(kMostScanPositions) + " a simulation may hold";
+  // The text grows by doubling while it is read.
+  const double bytes = 2.0 * static_cast<double>(textBytes) + static_cast<double>(total) * kImportBytesPerPosition;
+  if (availableMemory && bytes > static_cast<double>(*availableMemory)) {
+    const auto megabytes = [](double value) { return std::to_string(static_cast<long long>(value / 1048576.0)); };
+    return holds + ", which would need about " + megabytes(bytes) + " MB of memory to read, more than the " +
+           megabytes(static_cast<double>(*availableMemory)) + " MB available";
+  }
+  return "";
+}
+
+void refuseUnfit(const std::string& problem) {
+  if (!problem.empty()) throw QuivexScriptError(problem);
+}
+
+// The line, from 1, of each of the first count offsets (in ascending order).
+void appendLines(const std::string& text, const std::vector<Iterator>& starts, std::size_t count,
+                 std::vector<std::size_t>& lines) {
+  std::size_t line = 1;
+  Iterator counted = text.begin();
+  for (std::size_t i = 0; i < count; ++i) {
+    line += static_cast<std::size_t>(std::count(counted, starts[i], '\n'));
+    counted = starts[i];
+    lines.push_back(line);
+  }
+}
+
 }  // namespace
 
-void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions, std::ostream& messages) {
-  const ScanPointFileGrammar grammar{QuivexScriptErrorHandler(messages)};
+void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions, std::ostream& messages,
+                       std::vector<std::size_t>* lines, std::optional<std::uint64_t> availableMemory) {
+  bool syntaxReported = false;
+  ScanPointFileGrammar grammar{QuivexScriptErrorHandler(messages, &syntaxReported)};
 
+  std::uint64_t size = 0;
+  std::string problem = openProblem(path, size);
   std::ifstream in;
-  if (!isNotRegularFile(path)) in.open(path);
-  if (!in.is_open()) throw QuivexScriptError("impossible_to_open_file:" + path);
+  if (problem.empty()) {
+    in.open(path);
+    if (!in.is_open()) problem = std::strerror(errno);
+  }
+  if (!problem.empty()) throw QuivexScriptError("cannot open the scan-point file \"" + path + "\": " + problem);
+
+  // A group takes at least 6 bytes ("0 0 0" and a separator): a file whose size
+  // allows too many has its words counted before anything is kept.
+  const std::uint64_t held = positions.size();
+  const std::uint64_t most = (size + 1) / 6;
+  if (!fitProblem(path, held + most, most, size, availableMemory, "").empty()) {
+    const std::uint64_t counted = countWords(in, size) / 3;
+    refuseUnfit(fitProblem(path, held + counted, counted, size, availableMemory, "about "));
+    in.clear();
+    in.seekg(0);
+  }
   const std::string text = readFileText(in);
 
   std::vector<Position> read;
   Iterator first = text.begin();
-  if (!qi::phrase_parse(first, text.end(), grammar, qi::ascii::space, read))
+  if (!qi::phrase_parse(first, text.end(), grammar, qi::ascii::space, read)) {
+    // The syntax message gets a line of its own, before the error that follows it.
+    if (syntaxReported) messages << '\n' << std::flush;
     throw QuivexScriptError("error parsing scan_point import file");
+  }
+  // Numbers written without white space between them ("1-2-3") escape the count.
+  refuseUnfit(fitProblem(path, held + read.size(), read.size(), size, availableMemory, ""));
+  if (lines) appendLines(text, grammar.starts, read.size(), *lines);
   positions.insert(positions.end(), read.begin(), read.end());
+}
+
+void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions, std::ostream& messages) {
+  readScanPointFile(path, positions, messages, nullptr, Platform::availableMemoryBytes());
 }

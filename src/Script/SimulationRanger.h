@@ -55,6 +55,14 @@ class SimulationRanger : public SimulationRangerAny {
     for (Cursor cursor{begin_, false}; count <= most && inRange(cursor); advance(cursor)) ++count;
     return count;
   }
+  // A sequence is empty only for a step of 0 or one pointing away from the end.
+  std::string noValueReason() const override {
+    if (step_ == T(0)) return "its step is 0 (a step must not be 0)";
+    const auto text = [](T value) { return formatScriptValue(static_cast<double>(value)); };
+    const bool up = begin_ < end_;
+    return "its step " + text(step_) + " leads away from the end (from " + text(begin_) + (up ? " up" : " down") +
+           " to " + text(end_) + " a step must be " + (up ? "positive" : "negative") + ")";
+  }
   const std::vector<unsigned>& targets() const { return targets_; }
   T begin() const { return begin_; }
   T end() const { return end_; }

@@ -38,4 +38,6 @@ class SimulationRangerAny {
   virtual std::size_t valueCount(std::size_t most) const = 0;
   // The range's name in messages ("RANGE ENERGY").
   virtual std::string rangeLabel() const = 0;
+  // Why the sequence gives no value, for a range valueCount finds empty.
+  virtual std::string noValueReason() const { return "a step of 0, or an end the step never reaches"; }
 };

@@ -93,6 +93,17 @@ struct BmpFile {
   std::string bytes;
 };
 
+// A file named on the command line is a normal start; an option the program does not
+// know is a mistake, answered by the usage and status 2 before any window opens.
+TEST_F(Winquivex, AnUnknownOptionShowsTheUsageAndEndsWithStatus2) {
+  EXPECT_EQ(run({"exit"}, "--bogus"), 2);
+  EXPECT_NE(log().find("winquivex: unknown option \"--bogus\"\nusage: winquivex [FILE]\n"), std::string::npos)
+      << log();
+  EXPECT_EQ(run({"exit"}, "--help >'" + dir.file("stdout.txt") + "'"), 0);
+  EXPECT_EQ(readWholeFile(dir.file("stdout.txt")).rfind("usage: winquivex [FILE]\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir.file("data/applications/winquivex.desktop"))) << "nothing is set up for a usage";
+}
+
 TEST_F(Winquivex, ExportDisplayWithoutSelectionSavesTheBlankPicture) {
   ASSERT_EQ(run({"file " + dir.file("pic"), "command 32958", "file", "command 32958", "exit"}), 0) << log();
 

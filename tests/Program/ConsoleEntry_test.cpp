@@ -20,19 +20,20 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 }  // namespace
 
-TEST(ConsoleEntry, WithoutArgumentNothingRunsAndTheCallIsLogged) {
+TEST(ConsoleEntry, WithoutArgumentTheUsageIsWrittenAndTheStatusIs2) {
   for (bool swapping : {false, true}) {
     ConsoleRun console;
     const ConsoleResult result = console.run({}, swapping);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
     const std::string exe = ConsoleRun::executable(swapping);
+    const std::string name = std::filesystem::path(exe).filename().string();
+    EXPECT_TRUE(contains(result.err, "usage: " + name + " SCRIPT_FILE\n")) << result.err;
+    EXPECT_TRUE(contains(result.err, "Runs the commands of the script file")) << result.err;
+    EXPECT_EQ(result.err.back(), '\n');
     const std::string log = console.log(swapping);
     EXPECT_TRUE(contains(log, "main() arg(s) { arg#0 = '" + exe + "' }   Program Call Signature --->>   " + exe))
         << log;
-    EXPECT_TRUE(contains(log, "Program total running time: ")) << log;
-    EXPECT_TRUE(contains(log, "Number of processors: ")) << log;
   }
 }
 
@@ -84,7 +85,8 @@ TEST(ConsoleEntry, SyntaxErrorsRunNothingAndGiveStatusOne) {
   for (const Case& c : cases) {
     const ConsoleResult result = console.runScript(c.script);
     EXPECT_EQ(result.status, 1) << c.script;
-    EXPECT_EQ(result.out, c.out) << c.script;
+    // The messages end with a line end, so that the shell's prompt gets a line of its own.
+    EXPECT_EQ(result.out, c.out + "\n") << c.script;
     EXPECT_EQ(result.err, "") << c.script;
   }
 }
@@ -121,7 +123,7 @@ TEST(ConsoleEntry, TheScriptEndsAtANulAndCrlfReadsAsLf) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
             "Error! Expecting \"\"\" at line 2, column 1 here: \"\"Error! Expecting <path> at line 2, column 5 here: "
-            "\" \"a.sim;\n\"");
+            "\" \"a.sim;\n\"\n");
 }
 
 TEST(ConsoleEntry, WithoutEntriesCommandsDoNothing) {
@@ -142,7 +144,7 @@ TEST(ConsoleEntry, TheThreadMaximumIsOnlyLoweredToTheProcessorCount) {
     OptionsRuntime runtime;
     runtime.maxThreads = configured;
     ASSERT_EQ(runtime.writeFile(console.programFolder().file("Settings/Runtime_Settings_Defaults.dat")).code, 0);
-    EXPECT_EQ(console.run({}).status, 0);
+    EXPECT_EQ(console.runScript("ERASE_ALL_SCANPOINTS;").status, 0);
     bool lowered = false;
     std::istringstream lines(console.log());
     for (std::string line; std::getline(lines, line);)

@@ -123,7 +123,7 @@ TEST(ConsoleIntensityExport, ALineScanExportedAnalysedAndRanged) {
 TEST(ConsoleIntensityExport, AProfileTooShortEndsTheScript) {
   const std::string kTooShort =
       "An index is outside the range of the data: the intensity profile has 2 point(s), too few to analyse "
-      "(point 3 needed)";
+      "(point 3 needed)\n";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   const std::string twoPoints = "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0;";
@@ -155,6 +155,6 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScript) {
   const ConsoleResult result =
       console.runScript("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT nodir/x.txt; SIM never.sim;");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "Impossible to open the requested file.\nnodir/x.txt");
+  EXPECT_EQ(result.out, "Impossible to open the requested file.\nnodir/x.txt\n");
   EXPECT_FALSE(fs::exists(console.file("never.sim")));
 }

@@ -123,7 +123,8 @@ TEST(ConsoleRange, UnusableRangesEndTheScriptWithTheirReason) {
       {"RANGE ENERGY 0/0 1 1;", "RANGE ENERGY: the range begin is not a finite number: nan"},
       {"RANGE FRan 0 1e12 1e12;", "RANGE FRan: value out of range for an integer option: 1e+12"},
       {"RANGE_SAMPLE RADIUS Box_0 1 2 1;", "ranged sample object cannot be ranged"},
-      {"RANGE_SAMPLE TRANSLATION.z Sphere_0,Nothing 1 2 1;", "in quivex_sample::convertNameToId"},
+      {"RANGE_SAMPLE TRANSLATION.z Sphere_0,Nothing 1 2 1;",
+       "RANGE_SAMPLE TRANSLATION.z: the sample holds no object named \"Nothing\""},
       {"RANGE ENERGY $(current_value3) 10 $(sim_name);", "bad tag or wrong context : sim_name"},
   };
   ConsoleRun console;
@@ -133,7 +134,7 @@ TEST(ConsoleRange, UnusableRangesEndTheScriptWithTheirReason) {
       const ConsoleResult result =
           console.runScript(std::string("LOAD ./base.sim; ") + kPositions + c.script + " SIM out.qvx;", swapping);
       EXPECT_EQ(result.status, 1) << c.script;
-      EXPECT_EQ(result.out, c.out) << c.script;
+      EXPECT_EQ(result.out, c.out + "\n") << c.script;
       EXPECT_FALSE(fs::exists(console.file("out.qvx"))) << c.script;
     }
   }
@@ -146,8 +147,10 @@ TEST(ConsoleRange, RangesWithoutValuesOrWithTooManyCopiesAreRefusedNamingTheCoun
     const char* range;
     const char* message;
   } cases[] = {
-      {"RANGE ENERGY 1 2 0;",
-       "RANGE ENERGY: the range gives 0 copies (a step of 0, or an end the step never reaches)"},
+      {"RANGE ENERGY 1 2 0;", "RANGE ENERGY: the range gives no copy: its step is 0 (a step must not be 0)"},
+      {"RANGE ENERGY 1 10 (-1);",
+       "RANGE ENERGY: the range gives no copy: its step -1 leads away from the end (from 1 up to 10 a step must be "
+       "positive)"},
       {"RANGE ENERGY 1 10 0.00001;",
        "RANGE ENERGY: the command would make 900001 copies (at most 100000 are allowed)"},
   };
@@ -156,8 +159,28 @@ TEST(ConsoleRange, RangesWithoutValuesOrWithTooManyCopiesAreRefusedNamingTheCoun
       const ConsoleResult result =
           console.runScript(std::string("LOAD ./base.sim; ") + kPositions + c.range + " SIM out.qvx;", swapping);
       EXPECT_EQ(result.status, 1) << result.out << result.err;
-      EXPECT_EQ(result.out, c.message);
+      EXPECT_EQ(result.out, std::string(c.message) + "\n");
       EXPECT_FALSE(fs::exists(console.file("out.qvx")));
     }
+  }
+}
+
+// Under the count ceiling, copies of a simulation with a sample are still far too
+// large: the command is refused before the first copy, naming count and memory.
+TEST(ConsoleRange, CopiesTooLargeForTheMemoryAreRefusedBeforeAnyCopy) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  for (bool swapping : {false, true}) {
+    const ConsoleResult result =
+        console.runScript("LOAD ./base.sim; SET Trajectories_Number 1; RANGE ENERGY 1 500 0.005; SIM out.qvx;", swapping);
+    EXPECT_EQ(result.status, 1);
+    const std::string& out = result.out;
+    EXPECT_EQ(out.rfind("RANGE ENERGY: the 99801 copies would need about ", 0), 0u) << out;
+    for (const char* words : {" MB of memory (about ", " KB each), more than the "})
+      EXPECT_NE(out.find(words), std::string::npos) << out;
+    EXPECT_TRUE(out.find(" MB one command may take\n") != std::string::npos ||
+                out.find(" MB available\n") != std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists(console.file("out.qvx")));
   }
 }

@@ -33,7 +33,7 @@ TEST(ConsoleRobustness, HugeAndNonFiniteValuesAndPositionsAreRefusedNamingThem) 
       {"ADD_SCANPOINT 1e308 1e308 1e308;",
        "ADD_SCANPOINT: Invalid scan point x: 1e+308 nm (allowed -1000000000 to 1000000000 nm)"},
       {"IMPORT_SCANPOINTS points.txt;",
-       "IMPORT_SCANPOINTS: Invalid scan point 2 of points.txt z: 1e+300 nm (allowed -1000000000 to 1000000000 nm)"},
+       "IMPORT_SCANPOINTS: Invalid scan point on line 2 of points.txt z: 1e+300 nm (allowed -1000000000 to 1000000000 nm)"},
   };
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
@@ -41,7 +41,7 @@ TEST(ConsoleRobustness, HugeAndNonFiniteValuesAndPositionsAreRefusedNamingThem) 
   for (const auto& c : cases) {
     const ConsoleResult result = console.runScript("LOAD ./base.sim; " + c.command + " SIM out.qvx;");
     EXPECT_EQ(result.status, 1) << c.command;
-    EXPECT_EQ(result.out, c.message) << c.command;
+    EXPECT_EQ(result.out, c.message + "\n") << c.command;
     EXPECT_FALSE(fs::exists(console.file("out.qvx"))) << c.command;
   }
 }
@@ -75,7 +75,7 @@ TEST(ConsoleRobustness, AResultThatCannotBeSavedIsRefusedBeforeAnyElectronRuns) 
   for (const auto& c : cases) {
     const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM " + c.target + ";");
     EXPECT_EQ(result.status, 1) << c.target;
-    EXPECT_EQ(result.out, "Error when trying to write to a file.\n" + c.message) << c.target;
+    EXPECT_EQ(result.out, "Error when trying to write to a file.\n" + c.message + "\n") << c.target;
     EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.target;
   }
 }
@@ -89,7 +89,7 @@ TEST(ConsoleRobustness, AFileHoldingNoSimulationDoesNotLoadSilently) {
   ASSERT_LT(fs::file_size(console.file("empty.qvx")), 100u);
   const ConsoleResult result = console.runScript("LOAD ./empty.qvx; SIM out.qvx;");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "Error when trying to read from a file.\n\"./empty.qvx\" holds no simulation");
+  EXPECT_EQ(result.out, "Error when trying to read from a file.\n\"./empty.qvx\" holds no simulation\n");
 }
 
 // A save killed before its rename left temporaries in the program's folders: the next

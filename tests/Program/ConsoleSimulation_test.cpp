@@ -150,7 +150,8 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
       {"LOAD ./base.sim; SIM missing/out.qvx; SIM out.qvx;",
        "Error when trying to write to a file.\ncannot save \"missing/out.qvx\": the folder \"missing\" does not exist"},
       {"LOAD ./$(sim_name).sim; SIM out.qvx;", "could not find replacement for tag $(sim_name)"},
-      {"LOAD ./base.sim; IMPORT_SCANPOINTS nofile.txt; SIM out.qvx;", "impossible_to_open_file:nofile.txt"},
+      {"LOAD ./base.sim; IMPORT_SCANPOINTS nofile.txt; SIM out.qvx;",
+       "cannot open the scan-point file \"nofile.txt\": No such file or directory\n"},
       {"LOAD ./base.sim; SET Trajectories_Number 1e12; SIM out.qvx;", "SET Trajectories_Number: "},
   };
   ConsoleRun console;
@@ -162,7 +163,8 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
     const ConsoleResult result = console.runScript(c.script);
     EXPECT_EQ(result.status, 1) << c.script;
     EXPECT_TRUE(contains(result.out, c.out)) << c.script << "\n" << result.out;
-    EXPECT_NE(result.out.back(), '\n') << c.script;
+    // Ended by a line end, so that the shell's prompt starts on a line of its own.
+    EXPECT_EQ(result.out.back(), '\n') << c.script;
     EXPECT_FALSE(fs::exists(console.file("out.qvx"))) << c.script;
   }
   // The reason is in the log, at level 1.

@@ -97,7 +97,8 @@ TEST_F(ExecuterTest, ImportReadsTheFileOfEachEntryAndAFailureKeepsThatEntrysPosi
     run("IMPORT_SCANPOINTS \"$(sim_path)/$(sim_name).txt\";");
     FAIL() << "the missing file was not reported";
   } catch (const QuivexScriptError& error) {
-    EXPECT_EQ(std::string(error.what()), "impossible_to_open_file:" + folder_.file("c.txt"));
+    EXPECT_EQ(std::string(error.what()),
+              "cannot open the scan-point file \"" + folder_.file("c.txt") + "\": No such file or directory");
   }
   EXPECT_EQ(data(0).inForcePositions, (ScanPositions{{-1, -1, -1}, {1, 2, 3}, {4, 5, 6}}));
   EXPECT_EQ(data(1).inForcePositions, (ScanPositions{{-1, -1, -1}, {-150, 0.5, 5}}));
@@ -109,6 +110,6 @@ TEST_F(ExecuterTest, ImportReadsTheFileOfEachEntryAndAFailureKeepsThatEntrysPosi
   folder_.write("d.txt", "1 2 3 4 5");
   testing::internal::CaptureStdout();
   EXPECT_THROW(run("IMPORT_SCANPOINTS $(sim_path)/d.txt;"), QuivexScriptError);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error! Expecting <real-number> here: \"\"");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error! Expecting <real-number> here: \"\"\n");
   EXPECT_EQ(data(0).inForcePositions.size(), 3u);
 }

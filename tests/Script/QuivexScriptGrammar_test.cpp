@@ -68,9 +68,11 @@ TEST(QuivexScriptGrammar, SyntaxErrorsNameTheExpectedElementAndTheRestOfTheText)
       {"SET ENERGYX 20;", R"(Error! Expecting <real-number> here: "X 20;")"},
       {"SET FOO 20;", R"(Error! Expecting <symbols> here: "FOO 20;")"},
       {"SET ENERGY $(ranged_value1);", R"(Error! Expecting <real-number> here: "$(ranged_value1);")"},
-      {"RANGE ENERGY 1 -2 0.5;", R"(Error! Expecting <range div value> here: ";")"},
+      // The step read into the end.
+      {"RANGE ENERGY 1 10 -1;", R"(Error! Expecting <range step (after the begin and the end; "10 -1" is the end 10 - 1: a step must be positive, or negative and in parentheses, as (-1))> here: ";")"},
+      {"RANGE ENERGY 1 -2 0.5;", R"(Error! Expecting <range step (after the begin and the end; "10 -1" is the end 10 - 1: a step must be positive, or negative and in parentheses, as (-1))> here: ";")"},
       {"RANGE_SAMPLE RADIUS ;", R"(Error! Expecting <unnamed-rule> here: " ;")"},
-      {"RANGE_SAMPLE RADIUS 1 2 1;", R"(Error! Expecting <range div value> here: ";")"},
+      {"RANGE_SAMPLE RADIUS 1 2 1;", R"(Error! Expecting <range step (after the begin and the end; "10 -1" is the end 10 - 1: a step must be positive, or negative and in parentheses, as (-1))> here: ";")"},
       {"RANGE ENERGY 1 2 1 && SET ENERGY 3;", R"(Error! Expecting ";" here: "&& SET ENERGY 3;")"},
       {"RANGE energy 1 2 1;", R"(Error! Expecting <symbols> here: "energy 1 2 1;")"},
       {"DATA_ANALYSE energy x.txt;", R"(Error! Expecting <symbols> here: "energy x.txt;")"},
@@ -116,7 +118,7 @@ TEST(QuivexScriptGrammar, ErrorPositionIsPastWhiteSpaceForTokensAndBeforeItForRu
       {"EXPORT  INTENSITY  FOO;", R"(Error! Expecting <symbols> here: "FOO;")"},
       // A rule that ends in an optional or empty element (the delete flag, a
       // range value) has skipped the white space after it already.
-      {"RANGE ENERGY 1 2   ;", R"(Error! Expecting <range div value> here: ";")"},
+      {"RANGE ENERGY 1 2   ;", R"(Error! Expecting <range step (after the begin and the end; "10 -1" is the end 10 - 1: a step must be positive, or negative and in parentheses, as (-1))> here: ";")"},
       {"SIM   ;", R"(Error! Expecting <path> here: ";")"},
       {"RANGE_SAMPLE RADIUS Sphere_0 , ;", R"(Error! Expecting <range begin value> here: ", ;")"},
       {"SIM a.qvx   SIM b.qvx;", R"(Error! Expecting ";" here: "SIM b.qvx;")"},

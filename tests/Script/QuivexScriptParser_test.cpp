@@ -86,7 +86,7 @@ TEST_F(QuivexScriptParserTest, ASyntaxErrorAnywhereRunsNothing) {
   EXPECT_FALSE(parser().parse("LOAD a.sim; SIM b.qvx"));
   EXPECT_TRUE(trace_.empty());
   EXPECT_TRUE(parser().commands().empty());
-  EXPECT_EQ(out_.str(), R"(Error! Expecting ";" here: "")");
+  EXPECT_EQ(out_.str(), "Error! Expecting \";\" here: \"\"\n");
   EXPECT_EQ(err_.str(), "");
   // Syntax messages are for the user only.
   EXPECT_EQ(logText().find("Expecting"), std::string::npos);
@@ -97,7 +97,7 @@ TEST_F(QuivexScriptParserTest, AScriptErrorStopsTheRunAndKeepsWhatWasDone) {
   const std::vector<std::string> expected = {"LOAD a.sim", "SET 7"};
   EXPECT_EQ(trace_, expected);
   EXPECT_EQ(probes_[0]->lastValue, 7.0);
-  EXPECT_EQ(out_.str(), "could not read the thing");
+  EXPECT_EQ(out_.str(), "could not read the thing\n");
   EXPECT_EQ(err_.str(), "");
   EXPECT_TRUE(parser().commands().empty());
   const std::string entries = logText();
@@ -115,7 +115,7 @@ TEST_F(QuivexScriptParserTest, TagErrorsOfLoadPathsAreScriptErrors) {
     out_.str("");
     trace_.clear();
     EXPECT_FALSE(parser().parse(c.script)) << c.script;
-    EXPECT_EQ(out_.str(), c.text);
+    EXPECT_EQ(out_.str(), std::string(c.text) + "\n");
     EXPECT_TRUE(trace_.empty());
   }
 }

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Sample/OctTree.h"
 #include "Script/QuivexScriptParser.h"
 #include "Script/QuivexScriptRangeExecution.h"
 #include "Script/QuivexScriptRangeTables.h"
@@ -46,6 +49,8 @@ class TrackedSimulations : public QuivexScriptRangeSimulations {
     return copy;
   }
   void destroySimulation(simulation_* simulation) override { destroy(simulation); }
+  // The machine's memory stays out of the tests unless one sets it.
+  std::optional<std::uint64_t> availableMemory() const override { return available; }
 
   // Exactly the listed simulations exist.
   bool onlyListedAlive() const { return alive == std::set<simulation_*>(list.begin(), list.end()); }
@@ -53,6 +58,7 @@ class TrackedSimulations : public QuivexScriptRangeSimulations {
   std::vector<simulation_*> list;
   std::set<simulation_*> alive;
   int copies = 0;
+  std::optional<std::uint64_t> available;
 
  private:
   void destroy(simulation_* simulation) {
@@ -175,14 +181,18 @@ TEST_F(RangeExecutionTest, SuccessiveCommandsMultiplyInEntryOrder) {
 }
 
 TEST_F(RangeExecutionTest, RangesWithoutValuesOrWithTooManyCopiesAreRefusedBeforeAnyCopy) {
-  const char* const noCopy = ": the range gives 0 copies (a step of 0, or an end the step never reaches)";
+  const char* const noCopy = ": the range gives no copy: ";
   const struct {
     const char* script;
     std::string message;  // empty: the command runs
   } cases[] = {
-      {"RANGE ENERGY 1 2 0;", std::string("RANGE ENERGY") + noCopy},
-      {"RANGE ENERGY 2 1 1;", std::string("RANGE ENERGY") + noCopy},
-      {"RANGE_SAMPLE RADIUS Sphere_0 1 2 0;", std::string("RANGE_SAMPLE RADIUS") + noCopy},
+      {"RANGE ENERGY 1 2 0;", std::string("RANGE ENERGY") + noCopy + "its step is 0 (a step must not be 0)"},
+      {"RANGE ENERGY 1 10 (-1);", std::string("RANGE ENERGY") + noCopy +
+                                    "its step -1 leads away from the end (from 1 up to 10 a step must be positive)"},
+      {"RANGE ENERGY 2 1 1;", std::string("RANGE ENERGY") + noCopy +
+                                  "its step 1 leads away from the end (from 2 down to 1 a step must be negative)"},
+      {"RANGE_SAMPLE RADIUS Sphere_0 1 2 0;",
+       std::string("RANGE_SAMPLE RADIUS") + noCopy + "its step is 0 (a step must not be 0)"},
       // The copies of both entries count: 2 x 60 000.
       {"RANGE max_secondary_order 1 60000 1;",
        "RANGE max_secondary_order: the command would make 120000 copies (at most 100000 are allowed)"},
@@ -200,7 +210,7 @@ TEST_F(RangeExecutionTest, RangesWithoutValuesOrWithTooManyCopiesAreRefusedBefor
     simulations_.copies = 0;
     out_.str("");
     EXPECT_EQ(run(c.script), c.message.empty()) << out_.str();
-    EXPECT_EQ(out_.str(), c.message);
+    EXPECT_EQ(out_.str(), c.message.empty() ? "" : c.message + "\n");
     // 3 copies per entry kept, and the one that found the shortest range at its end.
     EXPECT_EQ(simulations_.copies, c.message.empty() ? 8 : 0);
     expectConsistent();
@@ -213,7 +223,7 @@ TEST_F(RangeExecutionTest, AnErrorAtALaterEntryStopsTheCommandBeforeAnyCopy) {
   load("base.sim");
   load("nosphere.sim", false);
   EXPECT_FALSE(run("RANGE_SAMPLE RADIUS Sphere_0 20 30 10;"));
-  EXPECT_EQ(out_.str(), "in quivex_sample::convertNameToId");
+  EXPECT_EQ(out_.str(), "RANGE_SAMPLE RADIUS: the sample holds no object named \"Sphere_0\"\n");
   EXPECT_EQ(simulations_.copies, 0);
   EXPECT_TRUE(entries_.empty());
   expectConsistent();
@@ -222,9 +232,61 @@ TEST_F(RangeExecutionTest, AnErrorAtALaterEntryStopsTheCommandBeforeAnyCopy) {
 TEST_F(RangeExecutionTest, StepZeroOnAnObjectWithoutRadiusIsRefusedWritingNothing) {
   load("base.sim");
   EXPECT_FALSE(run("RANGE_SAMPLE RADIUS Box_0 1 2 0;"));
-  EXPECT_EQ(out_.str(), "RANGE_SAMPLE RADIUS: the range gives 0 copies (a step of 0, or an end the step never reaches)");
+  EXPECT_EQ(out_.str(), "RANGE_SAMPLE RADIUS: the range gives no copy: its step is 0 (a step must not be 0)\n");
   EXPECT_TRUE(entries_.empty());
   expectConsistent();
+}
+
+// A copy is counted for what it holds, here a sample tree of some 10 000 triangles, and
+// copies that would not fit are refused before the first, against the memory
+// available and against what one command may take.
+TEST_F(RangeExecutionTest, CopiesTooLargeForTheMemoryAreRefusedBeforeAnyCopyNamingCountAndSize) {
+  const script_test::SimulationPtr source = script_test::newTestSimulation();
+  source->data().inForceOptions().microscope.beamEnergy = 15;
+  quivex_sample& sample = source->data().inForceSample();
+  auto* sphere = new Sphere;
+  sphere->radius = 100;
+  sphere->divisionsTheta = 100;
+  sphere->divisionsPhi = 50;
+  script_test::putObject(sample, 0, sphere, "Sphere_0");
+  ASSERT_EQ(sample.generateRegions().code, ErrorNone);
+  ASSERT_GT(sample.tree->triangleCount(), 5000u);
+  const double each = simulations_.copyBytes(*source);
+  EXPECT_GT(each, static_cast<double>(sample.tree->triangleCount() * sizeof(CTriangle) +
+                                      sample.tree->countNodes() * sizeof(OctTreeNode)));
+
+  const auto megabytes = [](double bytes) { return std::to_string(static_cast<long long>(bytes / 1048576.0)); };
+  const auto refusal = [&](int copies, const std::string& most) {
+    return "RANGE ENERGY: the " + std::to_string(copies) + " copies would need about " + megabytes(copies * each) +
+           " MB of memory (about " + std::to_string(static_cast<long long>(each / 1024.0)) + " KB each), more than the " +
+           most + "\n";
+  };
+  const std::uint64_t room = static_cast<std::uint64_t>(100 * each);
+  const struct {
+    std::optional<std::uint64_t> available;
+    const char* script;
+    std::string message;  // empty: the command runs
+  } cases[] = {
+      {room, "RANGE ENERGY 1 200 1;", refusal(200, megabytes(static_cast<double>(room)) + " MB available")},
+      {room, "RANGE ENERGY 1 20 1;", ""},
+      // The machine's room does not lift the ceiling of one command.
+      {std::nullopt, "RANGE ENERGY 1 99000 1;", refusal(99000, "4096 MB one command may take")},
+      {std::uint64_t(1) << 50, "RANGE ENERGY 1 99000 1;", refusal(99000, "4096 MB one command may take")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    entries_.emplace_back(simulations_.adopt(source->clone()), "A.sim");
+    simulations_.available = c.available;
+    simulations_.copies = 0;
+    out_.str("");
+    EXPECT_EQ(run(c.script), c.message.empty()) << out_.str();
+    EXPECT_EQ(out_.str(), c.message);
+    // 20 copies kept and the one that found the range at its end.
+    EXPECT_EQ(simulations_.copies, c.message.empty() ? 21 : 0);
+    expectConsistent();
+    entries_.clear();
+    for (simulation_* simulation : simulations_.takeSimulations()) simulations_.destroySimulation(simulation);
+  }
 }
 
 }  // namespace

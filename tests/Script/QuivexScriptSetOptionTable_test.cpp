@@ -230,7 +230,7 @@ TEST(QuivexScriptSetOptionTable, AnOutOfRangeSetEndsTheScriptAsAScriptError) {
   QuivexScriptParser parser(std::make_unique<OptionsRunner>(options, others), setTables(), out, err);
 
   EXPECT_FALSE(parser.parse("SET ENERGY 15; SET FRan 1e12; SET ENERGY 30; SIM a.qvx;"));
-  EXPECT_EQ(out.str(), "SET FRan: value out of range for an integer option: 1e+12");
+  EXPECT_EQ(out.str(), "SET FRan: value out of range for an integer option: 1e+12\n");
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(options.microscope.beamEnergy, 15.0);  // earlier effects stay, later commands do not run
   EXPECT_EQ(others, 0);

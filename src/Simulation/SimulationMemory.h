@@ -1,0 +1,19 @@
+#pragma once
+// Estimates of the memory a simulation holds, for commands that are about to copy
+// it many times and must refuse first when the copies cannot fit.
+
+#include <cstdint>
+
+class quivex_sample;
+class simulation_;
+
+// Bytes a sample holds: its objects (a mesh with its triangles), its regions, and the
+// oct-tree's triangles and cells.
+std::int64_t estimateSampleBytes(const quivex_sample& sample);
+
+// Bytes a deep copy of the simulation (simulation_::clone) takes: both options, both
+// samples, both position lists, the simulation-wide results, and every scan point
+// with its results, distributions, matrices and kept trajectories, as far as they
+// are in memory (a swapped-out point counts for what it keeps in memory). Walks the
+// samples' trees and the points once; no point is brought into memory.
+std::int64_t estimateCopyBytes(const simulation_& simulation);
