@@ -31,9 +31,11 @@ void Display_Intensity::frameTheMap() {
   std::vector<std::array<double, 3>> points;
   for (const auto& triangle : surface_)
     for (const Vector3* p : {&triangle->p0, &triangle->p1, &triangle->p2}) points.push_back({p->x, p->y, p->z * -100.0});
-  if (points.empty()) {
-    const IntensityImageRecord& grid = image_->image();
-    points = {{grid.firstMin, grid.secondMin, 0.0}, {grid.firstMax, grid.secondMax, 0.0}};
+  // The whole scan stays in view, also where its points hold no result.
+  const IntensityImageRecord& grid = image_->image();
+  if (points.empty() || grid.pointsWithoutResult > 0) {
+    points.push_back({grid.firstMin, grid.secondMin, 0.0});
+    points.push_back({grid.firstMax, grid.secondMax, 0.0});
   }
   // In the part of the view left of the legend (its labels taken as wide as six
   // digits' worth).

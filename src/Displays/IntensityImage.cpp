@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <locale>
 #include <map>
 #include <sstream>
@@ -100,8 +101,8 @@ std::vector<IntensityImage::Sample> IntensityImage::samples() const {
   const IntensityValueSelector selector{intensity_->intensityType, graph_ && graph_->normalize != 0, ui_};
   std::vector<Sample> list;
   for (scan_point* point : simulation_->scanPoints())
-    list.push_back(
-        {point->position[a], point->position[b], Intensity2DGraph::pointValue(selector, *point, simulation_)});
+    list.push_back({point->position[a], point->position[b],
+                    Intensity2DGraph::pointValue(selector, *point, simulation_), point->state == ScanPointDone});
   return list;
 }
 
@@ -122,6 +123,7 @@ void IntensityImage::fillGrid(const std::vector<Sample>& list, IntensityImageRec
   record.secondMin = B.empty() ? 0.0 : B.front();
   record.secondMax = B.empty() ? 0.0 : B.back();
   record.values = Matrix2D(record.nx, record.ny, 0.0);
+  record.pointsWithoutResult = 0;
 
   std::vector<Sample> sorted = list;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Sample& p, const Sample& q) {
@@ -137,8 +139,12 @@ void IntensityImage::fillGrid(const std::vector<Sample>& list, IntensityImageRec
   for (int j = 0; j < record.ny && next < sorted.size(); ++j) {
     const double rowSecond = sorted[next].second;
     for (int i = 0; i < record.nx; ++i) {
-      if (next < sorted.size() && sorted[next].second == rowSecond && sorted[next].first == A[static_cast<size_t>(i)])
-        record.values.values[static_cast<size_t>(i)][static_cast<size_t>(j)] = sorted[next++].value;
+      if (next < sorted.size() && sorted[next].second == rowSecond && sorted[next].first == A[static_cast<size_t>(i)]) {
+        const Sample& s = sorted[next++];
+        if (!s.hasResult) ++record.pointsWithoutResult;
+        record.values.values[static_cast<size_t>(i)][static_cast<size_t>(j)] =
+            s.hasResult ? s.value : std::numeric_limits<double>::quiet_NaN();
+      }
     }
   }
 }
@@ -229,10 +235,19 @@ void IntensityImage::buildSurfaceMesh(TriangleList& triangles) {
   double maximum = 0.0, minimum = 3e34;
   std::vector<GridPoint> points;
   for (const Sample& s : list) {
+    // A point without a result keeps its place in the grid, so that its neighbours
+    // are joined as in a full scan; its triangles are dropped below.
+    if (!s.hasResult) {
+      points.push_back({s.first, s.second, std::numeric_limits<double>::quiet_NaN()});
+      continue;
+    }
     maximum = std::max(maximum, s.value);
     minimum = std::min(minimum, s.value);
     points.push_back({s.first, s.second, s.value});
   }
+  // No point with a result: the scale is not left at its search value.
+  if (!list.empty() && std::none_of(list.begin(), list.end(), [](const Sample& s) { return s.hasResult; }))
+    minimum = maximum;
   if (!intensity_->autoscaleMaximum) maximum = intensity_->scaleMaximum;
   if (!intensity_->autoscaleMinimum) minimum = intensity_->scaleMinimum;
   const int32_t type = intensity_->intensityType;
@@ -253,13 +268,20 @@ void IntensityImage::buildSurfaceMesh(TriangleList& triangles) {
   const double range = maximum - minimum;
   double largest = 0.0;
   for (GridPoint& p : points) {
+    if (std::isnan(p.height)) continue;
     p.height = range > 0.0 ? std::max(0.0, (p.height - minimum) / range) : 0.0;
     largest = std::max(largest, p.height);
   }
   minimum_ = minimum;
   maximum_ = maximum;
   largestHeight_ = largest;
+  const size_t kept = triangles.size();
   triangulatePointGrid(points, triangles);
+  triangles.erase(std::remove_if(triangles.begin() + static_cast<std::ptrdiff_t>(kept), triangles.end(),
+                                 [](const std::unique_ptr<CTriangle>& t) {
+                                   return std::isnan(t->p0.z) || std::isnan(t->p1.z) || std::isnan(t->p2.z);
+                                 }),
+                  triangles.end());
 }
 
 std::array<float, 3 * kIntensityColourEntries> intensityColourTable(OptionsIntensity& intensity) {

@@ -21,6 +21,8 @@ class QuivexUIMessageInterface;
 // second-axis coordinate of the scan plane.
 struct IntensityImageRecord {
   Matrix2D values;
+  // Scan points on the grid that hold no result (not a number in values).
+  int pointsWithoutResult = 0;
   int nx = 0;
   int ny = 0;
   double firstMin = 0.0;
@@ -37,8 +39,10 @@ class IntensityImage {
   IntensityImage(const OptionsIntensity& intensity, const OptionsGraph* graph, IntensityScanSource& simulation,
                  QuivexUIMessageInterface* ui);
 
-  // The simulation's scan points laid on their grid; 0 where the scan has no point
-  // (or a point not yet done). A second point at a taken position is left out.
+  // The simulation's scan points laid on their grid; 0 where the scan has no point,
+  // not a number where its point holds no result (its run stopped or failed before
+  // it): no value that reads as measured. A second point at a taken position is left
+  // out.
   void buildGrid(IntensityImageRecord& record) const;
   // '*': a TIFF of a freshly built grid; '\n': the text table of the held grid. Other
   // codes do nothing. A file that cannot be written throws {3, path}, the old one kept.
@@ -48,8 +52,10 @@ class IntensityImage {
   // One strip of 32-bit floats, row j for the j-th second-axis coordinate. Throws
   // {3, path} when the file cannot be written.
   static void writeTiff(const std::string& path, const IntensityImageRecord& record);
-  // Rebuilds the grid and appends the surface through every scan point, heights scaled
-  // from the colour limits to 0 (bottom) and 1 (top) and never below 0.
+  // Rebuilds the grid and appends the surface through every scan point that holds a
+  // result, heights scaled from the colour limits to 0 (bottom) and 1 (top) and never
+  // below 0. The limits come from those points; where a point holds no result the
+  // surface has a hole rather than the bottom colour.
   void buildSurfaceMesh(TriangleList& triangles);
 
   const IntensityImageRecord& image() const { return image_; }
@@ -63,6 +69,7 @@ class IntensityImage {
     double first;
     double second;
     double value;
+    bool hasResult;
   };
   std::vector<Sample> samples() const;
   void fillGrid(const std::vector<Sample>& samples, IntensityImageRecord& record) const;

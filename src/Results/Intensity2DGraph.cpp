@@ -78,23 +78,31 @@ Intensity2DGraph::Intensity2DGraph(const OptionsIntensity& intensity, const Opti
 
 void Intensity2DGraph::build() {
   clear();
+  shownPoints_.clear();
+  pointsWithoutResult_ = 0;
   const OptionsMicroscope& microscope = options_->microscope;
   const int32_t mode = microscope.advancedBeamSettings ? microscope.scanningMode : 0;
   const std::vector<scan_point*> points = simulation_->scanPoints();
+  builtFromPoints_ = points.size();
   if (points.empty()) return;
   const int32_t type = intensity_->intensityType;
   if (!isIntensityType(type)) return;
-  GraphData::operator=(
-      GraphData(static_cast<unsigned>(points.size()), "Intensity Scan", "Point Position", intensityAxisLabel(type)));
+  for (size_t i = 0; i < points.size(); ++i)
+    if (points[i]->state == ScanPointDone) shownPoints_.push_back(i);
+  pointsWithoutResult_ = points.size() - shownPoints_.size();
+  GraphData::operator=(GraphData(static_cast<unsigned>(shownPoints_.size()), "Intensity Scan", "Point Position",
+                                 intensityAxisLabel(type)));
   const IntensityValueSelector selector{type, graph_ && graph_->normalize != 0, ui_};
+  // Distances stay those from the scan's first point, whether or not it holds a result.
   double p0 = 0.0, q0 = 0.0;
   inPlane(mode, points.front()->position, p0, q0);
   std::vector<double>& values = mutableValues();
-  for (size_t i = 0; i < points.size(); ++i) {
+  for (size_t bin = 0; bin < shownPoints_.size(); ++bin) {
+    scan_point& point = *points[shownPoints_[bin]];
     double p = 0.0, q = 0.0;
-    inPlane(mode, points[i]->position, p, q);
-    values[i] = pointValue(selector, *points[i], simulation_);
-    positions()[i] = std::sqrt((p - p0) * (p - p0) + (q - q0) * (q - q0));
+    inPlane(mode, point.position, p, q);
+    values[bin] = pointValue(selector, point, simulation_);
+    positions()[bin] = std::sqrt((p - p0) * (p - p0) + (q - q0) * (q - q0));
     ++addCount;
     statisticsValid = 0;
   }
@@ -138,10 +146,10 @@ void Intensity2DGraph::toText(std::string& text) const {
       << "Pos Z"
       << "\t" << intensityColumnHeader(intensity_->intensityType) << "\n";
   const std::vector<scan_point*> points = simulation_->scanPoints();
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (i >= size()) throw quivex_error(ErrorIndexOutOfRange);
-    const double* p = points[i]->position;
-    out << p[0] << "\t" << p[1] << "\t" << p[2] << "\t" << values()[i] << "\n";
+  if (points.size() != builtFromPoints_) throw quivex_error(ErrorIndexOutOfRange);
+  for (size_t bin = 0; bin < shownPoints_.size() && bin < size(); ++bin) {
+    const double* p = points[shownPoints_[bin]]->position;
+    out << p[0] << "\t" << p[1] << "\t" << p[2] << "\t" << values()[bin] << "\n";
   }
   text += out.str();
 }

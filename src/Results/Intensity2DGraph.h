@@ -1,8 +1,11 @@
 #pragma once
 // The intensity profile of a scan: one chosen result value per scan point, laid
-// along the in-plane distance from the first point, and its text table.
+// along the in-plane distance from the first point, and its text table. Points
+// that hold no result (a run stopped before them, or failed on them) are left out:
+// a zero there would read as a measurement.
 
 #include <string>
+#include <vector>
 
 #include "Results/GraphData.h"
 #include "Results/IntensityType.h"
@@ -32,13 +35,16 @@ class Intensity2DGraph : public GraphData {
   void build() override;
   // Creates the file only for format '\n'.
   void writeFile(const std::string& path, char format) const override;
-  // Header, then one line per scan point: x, y, z, value. Throws {12, ""} when the
-  // simulation holds more points than the graph has bins.
+  // Header, then one line per scan point shown: x, y, z, value. Throws {12, ""} when
+  // the simulation no longer holds the points the graph was built from.
   void toText(std::string& text) const override;
 
-  // The selected value of one point; 0 for a point that is not done. Values that
-  // must be brought up to date first are taken through the source's swap manager
-  // (directly when there is none).
+  // The scan points the last build left out because they hold no result.
+  size_t pointsWithoutResult() const { return pointsWithoutResult_; }
+
+  // The selected value of one point; 0 for a point that is not done (callers that
+  // show values leave such points out). Values that must be brought up to date
+  // first are taken through the source's swap manager (directly when there is none).
   static double pointValue(const IntensityValueSelector& selector, scan_point& point, IntensityScanSource* source);
 
  private:
@@ -47,6 +53,11 @@ class Intensity2DGraph : public GraphData {
   const simulation_options* options_;
   const OptionsGraph* graph_;
   QuivexUIMessageInterface* ui_;
+  // Where each bin's point stands in the simulation's collection, and how many
+  // points the collection held, at the last build.
+  std::vector<size_t> shownPoints_;
+  size_t builtFromPoints_ = 0;
+  size_t pointsWithoutResult_ = 0;
 };
 
 // Strict orderings of (x, y, z) positions for the rows and columns of an image.

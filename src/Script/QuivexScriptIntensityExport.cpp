@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "Platform/ReplaceFile.h"
+#include "Results/IntensityScanSource.h"
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/SimulationEntry.h"
@@ -42,7 +44,7 @@ void appendProfileAnalysisBlock(const std::string& path, const std::string& simN
 }
 
 void exportIntensity(const QuivexScriptCommandExport& command, const std::vector<SimulationEntry>& entries,
-                     const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui) {
+                     const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui, std::ostream& warnings) {
   for (const SimulationEntry& entry : entries) {
     const std::string path = evaluateTaggedString(command.path, entry);
     const std::unique_ptr<DisplaySettings> settings = intensityExportSettings(command.type);
@@ -53,5 +55,13 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
     if (command.dataAnalyse) analysis = analyseIntensityExportProfile(*graph, *simulation.scans);
     if (!command.tiff) graph->writeFile(path, '\n');
     if (command.dataAnalyse) appendProfileAnalysisBlock(path, simulation.fileName, analysis);
+    // Said beside the file, not in it: the table keeps its layout for the programs
+    // that read it.
+    const size_t missing = graph->pointsWithoutResult();
+    if (missing > 0 && (!command.tiff || command.dataAnalyse))
+      warnings << "EXPORT INTENSITY: " << missing << " of " << simulation.scans->scanPoints().size()
+               << " scan point(s) of \"" << simulation.fileName
+               << "\" hold no result (its run did not finish them) and are left out of \"" << path << "\""
+               << std::endl;
   }
 }

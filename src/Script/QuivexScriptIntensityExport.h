@@ -3,6 +3,7 @@
 // scan point, optionally preceded by the profile analysis (the table then shows
 // the smoothed profile) and followed by its results block.
 
+#include <iostream>
 #include <vector>
 
 #include "Script/IntensityExportProfile.h"
@@ -17,8 +18,11 @@ class SimulationEntry;
 // the analysis block when command.dataAnalyse is set. A file that cannot be written
 // raises quivex_error code 3 with the path, leaving a replaced table's old content
 // intact; a profile too short to analyse raises code 12 before its table is written.
+// Scan points that hold no result (a run stopped or failed before them) are left
+// out of the table and the analysis, and a line on warnings says how many.
 void exportIntensity(const QuivexScriptCommandExport& command, const std::vector<SimulationEntry>& entries,
-                     const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui);
+                     const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui,
+                     std::ostream& warnings = std::cerr);
 
 // Appends the analysis block at the end of the file (created when missing). The
 // old content is kept through a failed write; code 3 with the path on failure.

@@ -407,6 +407,7 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
 
     if (entryTags) expectTag(in, kTagWidth, "scanPtCount");
     const int32_t pointCount = readCount(in, kSmallestRecord, "scan points");
+    int32_t pointsDone = 0;
     for (int32_t j = 0; j < pointCount; ++j) {
       if (entryTags) expectTag(in, kTagWidth, "ScanPt" + std::to_string(j));
       std::unique_ptr<scan_point> point(new scan_point(0.0, 0.0, 0.0, &data));
@@ -416,11 +417,16 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
       // results: what the status bar shows of an opened run.
       if (point->electronsDone > 0)
         data.setCoefficients(point->results.backscatteredCoefficient, point->results.secondaryYield);
+      if (point->state == ScanPointDone) ++pointsDone;
       simulation->addScanPoint(point.release());
     }
 
     data.inForceSample().computeRegionParameters(data.inForceOptions().physicModel);
-    simulation->setState(SimulationFinished);
+    // The run-state block holds no state: each point's own says whether its run got
+    // to it, in files of every version. A run that did not reach every point was
+    // stopped (by the user, or by points that failed) and reopens as stopped.
+    data.setScanPointsDone(pointsDone);
+    simulation->setState(pointsDone == pointCount ? SimulationFinished : SimulationStopRequested);
   }
 
   created.destroy(templateSimulation);

@@ -45,7 +45,9 @@ class quivex_simulator_rw {
 
   // Reads a ".qvx" or ".sim" file and appends its simulations (owned by the caller)
   // to list, only when the whole file was read. An "ext=" tag in the file names its
-  // kind; extension (the path's own) is used only without one.
+  // kind; extension (the path's own) is used only without one. A simulation read
+  // with results is finished when every scan point is done; otherwise it reads as
+  // stopped (SimulationStopRequested), its done count the points that are.
   void open(const std::string& path, const std::string& extension, std::vector<simulation_*>& list);
 
   // A file of one simulation record holding only the sample (options); no "ext=" tag.

@@ -66,6 +66,20 @@ TEST_F(IntensityDisplayTest, CameraLooksAtTheScanAndTheSurfaceIsBuilt) {
   EXPECT_EQ(display.surface().size(), expected.size());  // rebuilt, not added to
 }
 
+// A scan stopped before its last column: the surface covers the rest, the camera the
+// whole scan, so what is missing shows as missing.
+TEST_F(IntensityDisplayTest, TheCameraTakesInPointsWithoutAResult) {
+  for (auto& p : scan.points)
+    if (p->position[0] == 20.0) p->state = ScanPointNew;
+  image = std::make_unique<IntensityImage>(settings, scan, nullptr);
+  HeadlessIntensityDisplay display(&settings, image.get(), 640, 480);
+  ASSERT_FALSE(display.surface().empty());
+  for (const auto& t : display.surface())
+    for (const Vector3* p : {&t->p0, &t->p1, &t->p2}) EXPECT_LE(p->x, 10.0);
+  EXPECT_EQ(display.camera().rotationCentre[0], 10);
+  EXPECT_EQ(display.camera().rotationCentre[1], 5);
+}
+
 TEST_F(IntensityDisplayTest, ExportsAndClipboardGiveTheImageTable) {
   HeadlessIntensityDisplay display(&settings, image.get(), 640, 480);
   std::string table;

@@ -91,6 +91,48 @@ TEST_F(IntensityRaster, MissingPointLeavesZeroAndDuplicateNeverOpensARow) {
   EXPECT_EQ(r.values.values[2][1], 21.0);
 }
 
+// A run stopped or failed part way: its points without a result are neither
+// measured zeros in the grid nor the bottom of the map, whose scale comes from the
+// others.
+TEST_F(IntensityRaster, PointsWithoutAResultAreNoValues) {
+  for (auto& p : scan.points) {
+    if (p->position[0] == 20.0 && p->position[1] == 10.0) p->state = ScanPointNew;  // value 21
+    if (p->position[0] == 0.0 && p->position[1] == 0.0) p->state = ScanPointRunning;  // value 0
+  }
+  intensity.autoscaleMaximum = intensity.autoscaleMinimum = true;
+  const auto map = image();
+  const IntensityImageRecord& r = map->image();
+  EXPECT_EQ(r.pointsWithoutResult, 2);
+  EXPECT_TRUE(std::isnan(r.values.values[2][1]));
+  EXPECT_TRUE(std::isnan(r.values.values[0][0]));
+  EXPECT_EQ(r.values.values[1][0], 10.0);
+  std::string text;
+  map->writeText(text);
+  EXPECT_NE(text.find("\n0\tnan\t10\t20\t\n10\t1\t11\tnan\t\n"), std::string::npos) << text;
+
+  TriangleList triangles;
+  map->buildSurfaceMesh(triangles);
+  EXPECT_EQ(map->minimumValue(), 1.0);
+  EXPECT_EQ(map->maximumValue(), 20.0);
+  ASSERT_FALSE(triangles.empty());
+  EXPECT_LT(triangles.size(), 16u);
+  for (const auto& t : triangles)
+    for (const Vector3& p : {t->p0, t->p1, t->p2}) {
+      EXPECT_FALSE(std::isnan(p.z));
+      EXPECT_FALSE(p.x == 20.0 && p.y == 10.0) << "a corner of the surface at a point without result";
+      EXPECT_FALSE(p.x == 0.0 && p.y == 0.0) << "a corner of the surface at a point without result";
+    }
+
+  // Nothing finished: no surface, and limits that are no search values.
+  for (auto& p : scan.points) p->state = ScanPointNew;
+  const auto none = image();
+  triangles.clear();
+  none->buildSurfaceMesh(triangles);
+  EXPECT_TRUE(triangles.empty());
+  EXPECT_EQ(none->minimumValue(), 0.0);
+  EXPECT_EQ(none->maximumValue(), 0.0);
+}
+
 TEST_F(IntensityRaster, TiffReadsBackWithTagsAndRows) {
   const std::string path = dir.file("map.tiff");
   image()->exportTo(path, '*');

@@ -389,4 +389,44 @@ TEST_F(WinquivexNodeKinds, ARasterScanShowsItsIntensityMapAndExportsImageAndTabl
   }
 }
 
+// A raster scan whose run stopped after two of its three rows, saved and opened again:
+// the status bar says it stopped and how far it got, and the map shows the rows done,
+// the missing row neither drawn nor exported as a value.
+TEST_F(WinquivexNodeKinds, AStoppedRasterReopensStoppedAndItsMapLeavesOutTheMissingRow) {
+  const std::string path = saveExampleRun(
+      "stopped.qvx", false,
+      [](simulation_data& data) {
+        data.definedOptions().microscope.electronCount = 10;
+        data.definedPositions.clear();
+        for (int y : {-10, 0, 10})
+          for (int x : {-10, 0, 10}) data.definedPositions.push_back({double(x), double(y), 0.0});
+      },
+      [](simulation_& simulation) {
+        // As a stop leaves the points it never reached.
+        int index = 0;
+        simulation.forEachScanPoint([&index](scan_point& point) {
+          if (index++ >= 6) point.state = ScanPointNew;
+        });
+        simulation.setState(SimulationStopRequested);
+      });
+  ASSERT_TRUE(fs::exists(path));
+
+  ASSERT_EQ(run({"file " + path, "command 57601", "dump " + dir.file("opened.dump"), "select Intensity Scans",
+                 "shot " + dir.file("map.png"), "dump " + dir.file("map.dump"), "file " + dir.file("map.txt"),
+                 "command 32959", "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(dumpLines(dir.file("opened.dump"), "pane0 "), std::vector<std::string>{"Stopped"});
+  EXPECT_EQ(dumpLines(dir.file("opened.dump"), "pane5 "), std::vector<std::string>{"Progress: 66.7%"});
+
+  const std::vector<std::string> table = lines(readWholeFile(dir.file("map.txt")));
+  ASSERT_EQ(table.size(), 8u) << readWholeFile(dir.file("map.txt"));
+  EXPECT_EQ(table[7], "10\tnan\tnan\tnan\t");
+  for (std::size_t row = 5; row < 7; ++row) EXPECT_EQ(table[row].find("nan"), std::string::npos) << table[row];
+
+  const ViewInk ink = inkInView(dir.file("map.png"), dir.file("map.dump"));
+  keepShot(dir.file("map.png"));
+  EXPECT_GT(ink.colours, 16u);
+}
+
 }  // namespace

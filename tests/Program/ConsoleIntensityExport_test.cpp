@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ConsoleRun.h"
+#include "Simulation/scan_point.h"
 #include "SimulationFiles.h"
 #include "support/TestProgramDir.h"
 
@@ -157,4 +158,33 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScript) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Impossible to open the requested file.\nnodir/x.txt\n");
   EXPECT_FALSE(fs::exists(console.file("never.sim")));
+}
+
+// A results file of a run that did not reach every point (stopped in the GUI, or with
+// points that failed): the export leaves those points out and says how many, the
+// script goes on.
+TEST(ConsoleIntensityExport, AnUnfinishedRunIsExportedWithoutItsMissingPoints) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(std::string(kLineScan) + "SIM run.qvx;").status, 0);
+  {
+    Simulations run;
+    run.read(console.file("run.qvx"));
+    ASSERT_EQ(run.list.size(), 1u);
+    int index = 0;
+    run.list[0]->forEachScanPoint([&](scan_point& point) {
+      if (index++ >= 6) point.state = ScanPointNew;
+    });
+    run.list[0]->setState(SimulationStopRequested);
+    run.save(console.file("stopped.qvx"), "qvx");
+  }
+  const ConsoleResult result = console.runScript("LOAD stopped.qvx; EXPORT INTENSITY BACKSCAT be.txt;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err,
+            "EXPORT INTENSITY: 3 of 9 scan point(s) of \"stopped.qvx\" hold no result (its run did not finish them) "
+            "and are left out of \"be.txt\"\n");
+  const std::vector<std::string> table = lines(readWholeFile(console.file("be.txt")));
+  ASSERT_EQ(table.size(), 7u);
+  EXPECT_EQ(table[0], "Pos X\tPos Y\tPos Z\tBE");
+  EXPECT_EQ(table[6].rfind("10\t0\t0\t", 0), 0u) << table[6];
 }

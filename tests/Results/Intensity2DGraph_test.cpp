@@ -59,11 +59,45 @@ TEST(Intensity2DGraph, PositionsAreDistancesFromTheFirstPoint) {
   s.graph.normalize = 0;
   FakeSimulation backwards;
   backwards.add(100, 5, 0, 1);
-  backwards.add(90, 5, 0, 2, ScanPointRunning);
+  backwards.add(90, 5, 0, 2);
   backwards.add(70, 5, 0, 3);
   Intensity2DGraph raw(s.intensity, &s.graph, backwards, nullptr);
   EXPECT_EQ(raw.positions(), (std::vector<double>{0, 10, 30}));
-  EXPECT_EQ(raw.values(), (std::vector<double>{1, 0, 3})) << "a point still running counts 0";
+  EXPECT_EQ(raw.values(), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(raw.pointsWithoutResult(), 0u);
+}
+
+// A run stopped or failed part way: the points it never finished hold no result and
+// are neither plotted nor written, not even the first, from which distances still run.
+TEST(Intensity2DGraph, PointsWithoutAResultAreLeftOut) {
+  Settings s;
+  s.graph.normalize = 0;
+  FakeSimulation sim;
+  sim.add(0, 0, 0, 7, ScanPointRunning);
+  sim.add(10, 0, 0, 1);
+  sim.add(20, 0, 0, 9, ScanPointNew);
+  sim.add(30, 0, 0, 3);
+  sim.add(40, 0, 0, 0);
+  Intensity2DGraph graph(s.intensity, &s.graph, sim, nullptr);
+  EXPECT_EQ(graph.pointsWithoutResult(), 2u);
+  EXPECT_EQ(graph.positions(), (std::vector<double>{10, 30, 40}));
+  EXPECT_EQ(graph.values(), (std::vector<double>{1, 3, 0})) << "a measured zero stays";
+  graph.computeStatistics();
+  EXPECT_EQ(graph.maximumValue, 3);
+  std::string text;
+  graph.toText(text);
+  EXPECT_EQ(text, "Pos X\tPos Y\tPos Z\tBE\n10\t0\t0\t1\n30\t0\t0\t3\n40\t0\t0\t0\n");
+
+  // Nothing finished: an empty curve, every point counted.
+  FakeSimulation none;
+  none.add(0, 0, 0, 1, ScanPointNew);
+  none.add(5, 0, 0, 1, ScanPointRunning);
+  Intensity2DGraph empty(s.intensity, &s.graph, none, nullptr);
+  EXPECT_EQ(empty.size(), 0u);
+  EXPECT_EQ(empty.pointsWithoutResult(), 2u);
+  std::string header;
+  empty.toText(header);
+  EXPECT_EQ(header, "Pos X\tPos Y\tPos Z\tBE\n");
 }
 
 TEST(Intensity2DGraph, ScanPlaneFollowsTheAdvancedBeamSettings) {

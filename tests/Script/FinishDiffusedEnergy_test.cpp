@@ -41,7 +41,7 @@ TEST(FinishDiffusedEnergy, TheExportWaitsForEveryCalculationItStarted) {
     exporttest::FakeSimulation& sim = entries.add("d.qvx");
     sim.swapManager = swapped;
     addPointsWithEnergy(sim, 3);
-    sim.add(30, 0, 0, 0).state = ScanPointRunning;  // not done: no calculation
+    sim.add(30, 0, 0, 0).state = ScanPointRunning;  // not done: no calculation, no line
     auto* creator = new GatedItemCreator();
     sim.owner.creator.reset(creator);
 
@@ -68,7 +68,6 @@ TEST(FinishDiffusedEnergy, TheExportWaitsForEveryCalculationItStarted) {
       EXPECT_GT(value, 0.0) << i;
       expected << 10.0 * i << "\t0\t0\t" << value << "\n";
     }
-    expected << "30\t0\t0\t0\n";
     const std::string first = readWholeFile(dir.file("e.txt"));
     EXPECT_EQ(first, expected.str());
     EXPECT_EQ(sim.holds, sim.releases);

@@ -114,11 +114,11 @@ TEST_F(IntensityExport, EveryTypeWritesItsHeaderAndOneLinePerScanPoint) {
 TEST_F(IntensityExport, CountsUnlessTheGraphDefaultsAskForCoefficients) {
   FakeSimulation& sim = entries.add("a.qvx");
   sim.add(-1.5, 2, 1e-5, 25, 7, 200);
-  sim.add(0, 0, 0, 50, 9, 200).state = ScanPointRunning;
+  sim.add(0, 0, 0, 50, 9, 200).state = ScanPointRunning;  // holds no result: left out
   const std::string path = dir.file("v.txt");
 
   run(command(IntensityBackscattered, path));
-  EXPECT_EQ(readWholeFile(path), "Pos X\tPos Y\tPos Z\tBE\n-1.5\t2\t1e-05\t25\n0\t0\t0\t0\n");
+  EXPECT_EQ(readWholeFile(path), "Pos X\tPos Y\tPos Z\tBE\n-1.5\t2\t1e-05\t25\n");
   run(command(IntensitySecondary, path));
   EXPECT_EQ(lines(readWholeFile(path))[1], "-1.5\t2\t1e-05\t7");
 
@@ -127,7 +127,7 @@ TEST_F(IntensityExport, CountsUnlessTheGraphDefaultsAskForCoefficients) {
   graph.normalize = 1;
   ASSERT_EQ(saveDefaultsFile(graph, DisplayDefaultsFiles::kGraph).code, 0);
   run(command(IntensityBackscattered, path));
-  EXPECT_EQ(readWholeFile(path), "Pos X\tPos Y\tPos Z\tBE\n-1.5\t2\t1e-05\t0.125\n0\t0\t0\t0\n");
+  EXPECT_EQ(readWholeFile(path), "Pos X\tPos Y\tPos Z\tBE\n-1.5\t2\t1e-05\t0.125\n");
   run(command(IntensitySecondary, path));
   EXPECT_EQ(lines(readWholeFile(path))[1], "-1.5\t2\t1e-05\t0.035");
 }
@@ -182,6 +182,29 @@ TEST_F(IntensityExport, TiffWritesNoTableAndOnlyAppendsTheBlock) {
   ASSERT_EQ(text.size(), 13u);
   EXPECT_EQ(text[0], "kept");
   EXPECT_TRUE(isBlock(text, 1, "p.qvx"));
+}
+
+// A simulation whose run stopped or failed part way: its table holds the points
+// with a result in the usual layout; how many were left out is said apart from it.
+TEST_F(IntensityExport, PointsWithoutAResultAreLeftOutAndCounted) {
+  FakeSimulation& stopped = entries.add("stopped.qvx");
+  stopped.addLine({5, 6, 7, 8});
+  stopped.points[1]->state = ScanPointNew;
+  stopped.points[3]->state = ScanPointRunning;
+  entries.add("finished.qvx").addLine({1, 2});
+  QuivexScriptCommandExport export_ = command(0, "");
+  QuivexScriptTag name;
+  name.kind = TagSimName;
+  export_.path = literal(dir.path() + "/");
+  export_.path.appendTag(name);
+  export_.path.appendText(".txt");
+  std::ostringstream warnings;
+  exportIntensity(export_, entries.list, entries.resolver(), nullptr, warnings);
+  EXPECT_EQ(readWholeFile(dir.file("stopped.txt")), "Pos X\tPos Y\tPos Z\tBE\n0\t0\t0\t5\n20\t0\t0\t7\n");
+  EXPECT_EQ(lines(readWholeFile(dir.file("finished.txt"))).size(), 3u);
+  EXPECT_EQ(warnings.str(), "EXPORT INTENSITY: 2 of 4 scan point(s) of \"stopped.qvx\" hold no result (its run did "
+                            "not finish them) and are left out of \"" +
+                                dir.file("stopped.txt") + "\"\n");
 }
 
 TEST_F(IntensityExport, FailuresStopBeforeTheEntryIsWritten) {

@@ -36,10 +36,10 @@ inline std::string runState() {
 
 // A current scan-point block of a point at p holding only its fields, relabelled
 // with version; below 30104073 the block has no diffused-matrix flag.
-inline std::string plainPointBlock(const ScanPosition& p, int32_t version) {
+inline std::string plainPointBlock(const ScanPosition& p, int32_t version, int32_t state = ScanPointDone) {
   scan_point point(p[0], p[1], p[2], nullptr);
   point.energy = 12.0;
-  point.state = ScanPointDone;
+  point.state = state;
   point.results.backscatteredCoefficient = 0.25;
   std::ostringstream out;
   writeScanPointBlock(out, point);

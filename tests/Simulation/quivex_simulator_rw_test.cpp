@@ -107,6 +107,36 @@ TEST(SimulationFile, ResultsFileRoundTripsByteForByteWithItsFrame) {
   factory.deleteSimulation(source);
 }
 
+// A run stopped part way, or whose failed points were never calculated, is saved
+// with its points in the state the run left them and reopens as stopped.
+TEST(SimulationFile, AnUnfinishedRunReopensStoppedWithItsDoneCount) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::richSimulation(factory, 4);
+  // Point 1 never started, point 3 failed half way.
+  const std::vector<int32_t> states{ScanPointDone, ScanPointNew, ScanPointDone, ScanPointRunning};
+  size_t n = 0;
+  source->forEachScanPoint([&](scan_point& point) { point.state = states[n++]; });
+  source->data().setScanPointsDone(2);
+  source->setState(SimulationStopRequested);
+  const std::string path = dir.file("stopped.qvx");
+  const std::string first = saved(factory, {source}, path, "qvx");
+
+  Opened opened(factory);
+  quivex_simulator_rw(factory).open(path, "qvx", opened.list);
+  ASSERT_EQ(opened.list.size(), 1u);
+  simulation_* back = opened.list[0];
+  EXPECT_EQ(back->getState(), SimulationStopRequested);
+  EXPECT_EQ(back->data().getScanPointCount(), 4);
+  EXPECT_EQ(back->data().getScanPointsDone(), 2);
+  std::vector<int32_t> read;
+  back->forEachScanPoint([&](scan_point& point) { read.push_back(point.state); });
+  EXPECT_EQ(read, states);
+  // Saved again, it is the same file.
+  EXPECT_TRUE(sameBytes(saved(factory, {back}, dir.file("again.qvx"), "qvx"), first));
+  factory.deleteSimulation(source);
+}
+
 TEST(SimulationFile, SimulationsFileRoundTripsAndLoadsNotStarted) {
   TempDir dir;
   CountingFactory factory;
@@ -308,6 +338,20 @@ TEST(SimulationFile, OlderFramesByVersion) {
     EXPECT_EQ(data.beamEnergy, 12.0);
     EXPECT_EQ(opened.list[0]->scanPointCount(), 1u);
     EXPECT_EQ(opened.list[0]->getState(), SimulationFinished);
+  }
+  // The same frame of a run stopped after its first point: its second never started.
+  {
+    BlockBuilder b;
+    b.tag("%SAVE_HEADER%").i32(30107001).i32(30107001).raw(sampleBlock()).raw(optionsBlock(options));
+    b.i32(2).raw(plainPointBlock(p0, 30300004)).raw(plainPointBlock(p1, 30300004));
+    b.i32(1).raw(runState()).raw(depositTotalResults()).i32(2);
+    b.raw(plainPointBlock(p0, 30300004)).raw(plainPointBlock(p1, 30300004, ScanPointNew));
+    Opened opened(factory);
+    quivex_simulator_rw(factory).open(dir.write("stopped.qvx", b.bytes()), "qvx", opened.list);
+    ASSERT_EQ(opened.list.size(), 1u);
+    EXPECT_EQ(opened.list[0]->getState(), SimulationStopRequested);
+    EXPECT_EQ(opened.list[0]->data().getScanPointCount(), 2);
+    EXPECT_EQ(opened.list[0]->data().getScanPointsDone(), 1);
   }
   // 30104059: "Sim"+i, "scanPtCount", "ScanPt"+j, and a results block after each point.
   auto tagged = [&](int32_t version, bool tags) { return taggedEntriesFile(version, tags, options, p0, p1); };
