@@ -136,7 +136,9 @@ class OctTreeNode {
 
   // Inserts the triangles of list that overlap this (enlarged) cell and divides it when
   // it holds more than 20, down to maxLevels, within limits. Zero-area triangles are
-  // never inserted.
+  // never inserted. The cells are divided level by level; when the node budget cannot
+  // divide every cell of a level that needs it, the cells holding the most triangles
+  // are divided first and the rest stay leaves.
   void split(const std::vector<const CTriangle*>& list, int32_t maxLevels);
   void split(const std::vector<const CTriangle*>& list, int32_t maxLevels, OctTreeSplitLimits& limits);
 
@@ -159,6 +161,17 @@ class OctTreeNode {
   int32_t isSplit = 0;
 
  private:
+  // The order in which a divided cell fills its children.
+  static constexpr int kChildOrder[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+
+  // Appends the triangles of list that overlap this (enlarged) cell.
+  void insertOverlapping(const std::vector<const CTriangle*>& list);
+  // More than 20 triangles, above the depth limit, children not below the size floor
+  // (noted in limits when they would be).
+  bool needsDivision(int32_t maxLevels, OctTreeSplitLimits& limits) const;
+  // Creates the eight children, counted in limits, and hands them this cell's list.
+  void divide(OctTreeSplitLimits& limits);
+
   static int rayStepMeasuring(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
                               Vector3& Q, double& d, double length, RayRoom& room);
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -242,6 +243,52 @@ TEST(OctTree, NodeBudgetStopsDivisionAndIsLoggedOnce) {
   Vector3 Q;
   double d = 0;
   ASSERT_EQ(OctTreeNode::rayStep({0, 0, -5}, {0, 0, -1}, leaf, last, Q, d), 1);
+}
+
+TEST(OctTree, AShortBudgetIsSpreadOverTheWholeMesh) {
+  // A dense grid in the low half of the root, over four of its octants: dividing it
+  // down to 20 triangles a leaf takes about 7 800 nodes. With 4 000, every part of the
+  // grid must still be divided to cells of a few dozen triangles, not the first
+  // octants to the end and the others not at all.
+  std::vector<CTriangle> grid;
+  const int n = 100;
+  const double step = 2.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double x = -100.0 + i * step, y = -100.0 + j * step;
+      scenes::addQuad(grid, {x, y, -50.0}, {x + step, y, -50.0}, {x + step, y + step, -50.0}, {x, y + step, -50.0}, 1,
+                      2);
+    }
+  LogCapture capture;
+  OctTree tree;
+  tree.setSplitLimits(1e-7, 4000);
+  tree.build(21.0 * 100.0, grid);
+  EXPECT_LE(tree.countNodes(), 4000u);
+  EXPECT_GT(tree.countNodes(), 3992u);
+  std::vector<const OctTreeNode*> leaves;
+  collectLeaves(tree.root(), leaves);
+  size_t largest = 0;
+  for (const OctTreeNode* leaf : leaves) largest = std::max(largest, leaf->triangles.size());
+  EXPECT_LE(largest, 3 * OctTreeNode::kMaxTrianglesPerLeaf);
+  const auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("budget of 4000 nodes"), std::string::npos) << lines[0];
+
+  // With room for every division the tree is the one a budget never stopped: no leaf
+  // above 20, and every grid triangle listed in the leaves around its centre.
+  OctTree full;
+  full.build(21.0 * 100.0, grid);
+  std::vector<const OctTreeNode*> fullLeaves;
+  collectLeaves(full.root(), fullLeaves);
+  for (const OctTreeNode* leaf : fullLeaves) EXPECT_LE(leaf->triangles.size(), OctTreeNode::kMaxTrianglesPerLeaf);
+  std::vector<CTriangle*> owned;
+  full.getTriangles(owned);
+  for (size_t k = 0; k < owned.size(); k += 97) {
+    const CTriangle* t = owned[k];
+    const Vector3 centre = (t->p0 + t->p1 + t->p2) * (1.0 / 3.0);
+    const auto& listed = full.root().findLeaf(centre)->triangles;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end()) << k;
+  }
 }
 
 TEST(OctTreeNode, PointLocationOnPlanesAndFaces) {
