@@ -23,10 +23,6 @@ bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 std::atomic<size_t> divisions{0};
 std::atomic<uint64_t> memoryCeiling{0};
 
-// Average triangles listed per node of a tree that reached its budget: the cells'
-// lists of a sphere of 10^6 sliver triangles (the worst shape measured).
-constexpr uint64_t kListedPerNode = 34;
-
 std::string gigabytes(uint64_t bytes) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(1) << static_cast<double>(bytes) / 1e9 << " GB";
@@ -83,14 +79,23 @@ void OctTree::setTriangles(const std::vector<CTriangle>& list) {
   OctTreeSplitLimits limits;
   limits.minChildSize = minChildSize_;
   limits.nodeBudget = nodeBudget_ ? nodeBudget_ : automaticNodeBudget(triangles_.size());
+  limits.listBudget = automaticListBudget(triangles_.size());
   root_->split(pointers, maxLevels_, limits);
-  if (limits.stoppedAtMinSize || limits.stoppedAtBudget) {
+  if (limits.stoppedAtMinSize || limits.stoppedAtBudget || limits.stoppedAtListBudget) {
     std::ostringstream text;
     text << "Oct-tree division stopped at";
-    if (limits.stoppedAtMinSize) text << " the minimum cell size of " << limits.minChildSize << " nm";
-    if (limits.stoppedAtMinSize && limits.stoppedAtBudget) text << " and";
-    if (limits.stoppedAtBudget) text << " the budget of " << limits.nodeBudget << " nodes";
-    text << "; nodes: " << limits.nodeCount << ", triangles: " << triangles_.size();
+    const char* joint = " ";
+    if (limits.stoppedAtMinSize) {
+      text << joint << "the minimum cell size of " << limits.minChildSize << " nm";
+      joint = " and ";
+    }
+    if (limits.stoppedAtBudget) {
+      text << joint << "the budget of " << limits.nodeBudget << " nodes";
+      joint = " and ";
+    }
+    if (limits.stoppedAtListBudget) text << joint << "the budget of " << limits.listBudget << " listed triangles";
+    text << "; nodes: " << limits.nodeCount << ", triangles: " << triangles_.size()
+         << ", listed: " << limits.listCount;
     QUIVEX_LOG(1, text.str());
   }
 }
@@ -120,8 +125,10 @@ size_t OctTree::countNodes() const { return countBelow(*root_); }
 uint64_t OctTree::estimatedBytes(size_t n) {
   const uint64_t triangles = static_cast<uint64_t>(n);
   const uint64_t nodes = automaticNodeBudget(n);
+  // The last division may pass the list budget by up to eight lists of its parent's.
+  const uint64_t listed = automaticListBudget(n) + 8 * triangles;
   return triangles * (2 * sizeof(CTriangle) + sizeof(CTriangle*)) + nodes * sizeof(OctTreeNode) +
-         nodes * kListedPerNode * sizeof(CTriangle*);
+         listed * sizeof(CTriangle*);
 }
 
 uint64_t OctTree::availableMemory() {

@@ -77,10 +77,15 @@ class OctTree {
   // triangle (a 159 200-triangle sphere: 144 585 nodes), so this leaves them ample
   // room while coincident or collapsed geometry stops within a fraction of a second.
   static size_t automaticNodeBudget(size_t n) { return 100000 + 8 * n; }
+  // Budget of the triangles listed in the cells over n triangles. Sane shapes list each
+  // triangle in about five cells (the gold-sphere example's slivers in 22); a sphere of
+  // 10^6 slivers 20 nm long and 0.004 nm wide would list each in 280 to keep its leaves
+  // at a few dozen: 2.2 GB of lists and half a minute of build.
+  static size_t automaticListBudget(size_t n) { return 1000000 + 32 * n; }
 
   // Bytes a sample of n triangles takes while its tree is built and after: the
   // sample's working list and the tree's own copy of the triangles, the build's
-  // pointer list, the nodes up to the automatic budget and the cells' triangle lists.
+  // pointer list, the nodes and the cells' lists up to the automatic budgets.
   static uint64_t estimatedBytes(size_t n);
   // Memory a build may take: MemAvailable of /proc/meminfo (the physical memory when
   // that cannot be read), or the ceiling set for tests.

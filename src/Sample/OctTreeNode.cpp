@@ -213,11 +213,13 @@ void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLe
 }
 
 void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLevels, OctTreeSplitLimits& limits) {
+  const size_t before = triangles.size();
   insertOverlapping(list);
+  limits.listCount += triangles.size() - before;
   // Level by level: a node's division depends only on its own cell and list, so the
-  // order changes nothing until the budget runs out; then the cells left undivided
-  // are the smallest ones, and among those of one level the emptier, instead of
-  // whole branches visited last.
+  // order changes nothing until a budget runs out; then the cells left undivided are
+  // the smallest ones, and among those of one level the emptier, instead of whole
+  // branches visited last.
   std::vector<OctTreeNode*> level{this};
   std::vector<OctTreeNode*> dividing;
   std::vector<OctTreeNode*> next;
@@ -225,18 +227,25 @@ void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLe
     dividing.clear();
     for (OctTreeNode* node : level)
       if (node->needsDivision(maxLevels, limits)) dividing.push_back(node);
-    const size_t left = limits.nodeBudget > limits.nodeCount ? limits.nodeBudget - limits.nodeCount : 0;
-    if (dividing.size() > left / 8) {
-      std::stable_sort(dividing.begin(), dividing.end(), [](const OctTreeNode* a, const OctTreeNode* b) {
-        return a->triangles.size() > b->triangles.size();
-      });
-      dividing.resize(left / 8);
-      limits.stoppedAtBudget = true;
-    }
+    std::stable_sort(dividing.begin(), dividing.end(), [](const OctTreeNode* a, const OctTreeNode* b) {
+      return a->triangles.size() > b->triangles.size();
+    });
     next.clear();
     for (OctTreeNode* node : dividing) {
+      if (limits.nodeCount + 8 > limits.nodeBudget) {
+        limits.stoppedAtBudget = true;
+        break;
+      }
+      if (limits.listBudget && limits.listCount >= limits.listBudget) {
+        limits.stoppedAtListBudget = true;
+        break;
+      }
+      limits.listCount -= node->triangles.size();
       node->divide(limits);
-      for (int k : kChildOrder) next.push_back(node->children[k].get());
+      for (int k : kChildOrder) {
+        next.push_back(node->children[k].get());
+        limits.listCount += node->children[k]->triangles.size();
+      }
     }
     level.swap(next);
   }

@@ -30,8 +30,14 @@ struct OctTreeSplitLimits {
   size_t nodeBudget = 100000;
   // Running count of nodes, the root included.
   size_t nodeCount = 1;
+  // No division once the leaves list this many triangles in all (0: no limit). Long
+  // thin triangles cross many small cells: this bounds the build's time and memory.
+  size_t listBudget = 0;
+  // Running count of the leaves' listed triangles, set by split.
+  size_t listCount = 0;
   bool stoppedAtMinSize = false;
   bool stoppedAtBudget = false;
+  bool stoppedAtListBudget = false;
 };
 
 class OctTreeNode;
@@ -136,9 +142,9 @@ class OctTreeNode {
 
   // Inserts the triangles of list that overlap this (enlarged) cell and divides it when
   // it holds more than 20, down to maxLevels, within limits. Zero-area triangles are
-  // never inserted. The cells are divided level by level; when the node budget cannot
-  // divide every cell of a level that needs it, the cells holding the most triangles
-  // are divided first and the rest stay leaves.
+  // never inserted. The cells are divided level by level, those of a level holding the
+  // most triangles first, so that when a budget runs out the cells left undivided are
+  // the smallest and, among those of its level, the emptiest.
   void split(const std::vector<const CTriangle*>& list, int32_t maxLevels);
   void split(const std::vector<const CTriangle*>& list, int32_t maxLevels, OctTreeSplitLimits& limits);
 

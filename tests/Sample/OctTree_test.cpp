@@ -12,6 +12,7 @@
 
 #include "Platform/Log.h"
 #include "Sample/TestScenes.h"
+#include "SampleObjects/Sphere.h"
 #include "Base/StreamUtils.h"
 #include "Base/quivex_error.h"
 #include "support/TempDir.h"
@@ -289,6 +290,40 @@ TEST(OctTree, AShortBudgetIsSpreadOverTheWholeMesh) {
     const auto& listed = full.root().findLeaf(centre)->triangles;
     EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end()) << k;
   }
+}
+
+TEST(OctTree, LongSliversStopAtTheListBudgetWithinTheEstimatedMemory) {
+  // The sample's sphere with 1 000 divisions around and 4 rings an octant: 56 000
+  // triangles 20 nm long and 0.08 nm wide. Leaves of 20 would list each in hundreds of
+  // cells; the list budget stops the division first.
+  std::vector<CTriangle> list;
+  scenes::addSubstrate(list, 10000.0, 1);
+  Sphere sphere;
+  sphere.radius = 50.0;
+  sphere.translation = Vector3(0.0, 0.0, -51.0);
+  sphere.divisionsTheta = 1000;
+  sphere.GenerateTriangles(list, nullptr, nullptr);
+  ASSERT_EQ(list.size(), 56002u);
+  LogCapture capture;
+  OctTree tree;
+  tree.build(21.0 * scenes::largestCoordinate(list), list);
+  std::vector<const OctTreeNode*> leaves;
+  collectLeaves(tree.root(), leaves);
+  size_t listed = 0;
+  for (const OctTreeNode* leaf : leaves) listed += leaf->triangles.size();
+  const size_t budget = OctTree::automaticListBudget(list.size());
+  EXPECT_GE(listed, budget);
+  EXPECT_LT(listed, budget + 8 * list.size());
+  EXPECT_LT(tree.countNodes(), OctTree::automaticNodeBudget(list.size()));
+  const auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("the budget of " + std::to_string(budget) + " listed triangles"), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("listed: " + std::to_string(listed)), std::string::npos) << lines[0];
+  // The refusal's estimate bounds what the tree took.
+  const size_t taken = list.size() * sizeof(CTriangle) + tree.countNodes() * sizeof(OctTreeNode) +
+                       listed * sizeof(const CTriangle*);
+  EXPECT_GE(OctTree::estimatedBytes(list.size()), taken);
 }
 
 TEST(OctTreeNode, PointLocationOnPlanesAndFaces) {
