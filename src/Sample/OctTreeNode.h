@@ -167,7 +167,7 @@ class OctTreeNode {
   int32_t isSplit = 0;
 
  private:
-  // The order in which a divided cell fills its children.
+  // The order in which a divided cell's children join the next level.
   static constexpr int kChildOrder[8] = {0, 2, 1, 3, 4, 6, 5, 7};
 
   // Appends the triangles of list that overlap this (enlarged) cell.
