@@ -1,6 +1,11 @@
 #include "Sample/OctTree.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <fstream>
+#include <iomanip>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -14,6 +19,15 @@
 namespace {
 
 bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::atomic<size_t> divisions{0};
+std::atomic<uint64_t> memoryCeiling{0};
+
+std::string gigabytes(uint64_t bytes) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(1) << static_cast<double>(bytes) / 1e9 << " GB";
+  return text.str();
+}
 
 size_t countBelow(const OctTreeNode& node) {
   size_t n = 1;
@@ -54,6 +68,7 @@ void OctTree::resetRoot() {
 }
 
 void OctTree::setTriangles(const std::vector<CTriangle>& list) {
+  ++divisions;
   // Appending may move the owned triangles, so no cell may keep an old pointer.
   root_->clearCells();
   triangles_.insert(triangles_.end(), list.begin(), list.end());
@@ -64,14 +79,23 @@ void OctTree::setTriangles(const std::vector<CTriangle>& list) {
   OctTreeSplitLimits limits;
   limits.minChildSize = minChildSize_;
   limits.nodeBudget = nodeBudget_ ? nodeBudget_ : automaticNodeBudget(triangles_.size());
+  limits.listBudget = automaticListBudget(triangles_.size());
   root_->split(pointers, maxLevels_, limits);
-  if (limits.stoppedAtMinSize || limits.stoppedAtBudget) {
+  if (limits.stoppedAtMinSize || limits.stoppedAtBudget || limits.stoppedAtListBudget) {
     std::ostringstream text;
     text << "Oct-tree division stopped at";
-    if (limits.stoppedAtMinSize) text << " the minimum cell size of " << limits.minChildSize << " nm";
-    if (limits.stoppedAtMinSize && limits.stoppedAtBudget) text << " and";
-    if (limits.stoppedAtBudget) text << " the budget of " << limits.nodeBudget << " nodes";
-    text << "; nodes: " << limits.nodeCount << ", triangles: " << triangles_.size();
+    const char* joint = " ";
+    if (limits.stoppedAtMinSize) {
+      text << joint << "the minimum cell size of " << limits.minChildSize << " nm";
+      joint = " and ";
+    }
+    if (limits.stoppedAtBudget) {
+      text << joint << "the budget of " << limits.nodeBudget << " nodes";
+      joint = " and ";
+    }
+    if (limits.stoppedAtListBudget) text << joint << "the budget of " << limits.listBudget << " listed triangles";
+    text << "; nodes: " << limits.nodeCount << ", triangles: " << triangles_.size()
+         << ", listed: " << limits.listCount;
     QUIVEX_LOG(1, text.str());
   }
 }
@@ -97,6 +121,41 @@ void OctTree::getTrianglesForDisplay(std::vector<const CTriangle*>& out) const {
 }
 
 size_t OctTree::countNodes() const { return countBelow(*root_); }
+
+uint64_t OctTree::estimatedBytes(size_t n) {
+  const uint64_t triangles = static_cast<uint64_t>(n);
+  const uint64_t nodes = automaticNodeBudget(n);
+  // The last division may pass the list budget by up to eight lists of its parent's.
+  const uint64_t listed = automaticListBudget(n) + 8 * triangles;
+  return triangles * (2 * sizeof(CTriangle) + sizeof(CTriangle*)) + nodes * sizeof(OctTreeNode) +
+         listed * sizeof(CTriangle*);
+}
+
+uint64_t OctTree::availableMemory() {
+  if (const uint64_t ceiling = memoryCeiling.load()) return ceiling;
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kilobytes >> unit)
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : UINT64_MAX;
+}
+
+void OctTree::setMemoryCeiling(uint64_t bytes) { memoryCeiling = bytes; }
+
+std::string OctTree::memoryRefusal(size_t n) {
+  const uint64_t needed = estimatedBytes(n);
+  const uint64_t available = availableMemory();
+  if (needed <= available) return std::string();
+  return "The sample's " + std::to_string(n) + " triangles and their oct-tree would take about " +
+         gigabytes(needed) + " of memory; " + gigabytes(available) +
+         " are available. Use fewer divisions or smaller meshes.";
+}
+
+size_t OctTree::divisionCount() { return divisions.load(); }
 
 void OctTree::write(std::ostream& out) {
   for (size_t i = 0; i < triangles_.size(); ++i) triangles_[i].index = static_cast<int32_t>(i);

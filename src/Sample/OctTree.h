@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Sample/CTriangle.h"
@@ -76,6 +77,26 @@ class OctTree {
   // triangle (a 159 200-triangle sphere: 144 585 nodes), so this leaves them ample
   // room while coincident or collapsed geometry stops within a fraction of a second.
   static size_t automaticNodeBudget(size_t n) { return 100000 + 8 * n; }
+  // Budget of the triangles listed in the cells over n triangles. Sane shapes list each
+  // triangle in about five cells (the gold-sphere example's slivers in 22); a sphere of
+  // 10^6 slivers 20 nm long and 0.004 nm wide would list each in 280 to keep its leaves
+  // at a few dozen: 2.2 GB of lists and half a minute of build.
+  static size_t automaticListBudget(size_t n) { return 1000000 + 32 * n; }
+
+  // Bytes a sample of n triangles takes while its tree is built and after: the
+  // sample's working list and the tree's own copy of the triangles, the build's
+  // pointer list, the nodes and the cells' lists up to the automatic budgets.
+  static uint64_t estimatedBytes(size_t n);
+  // Memory a build may take: MemAvailable of /proc/meminfo (the physical memory when
+  // that cannot be read), or the ceiling set for tests.
+  static uint64_t availableMemory();
+  // A ceiling in place of the system's figure (0: the system's again).
+  static void setMemoryCeiling(uint64_t bytes);
+  // Why n triangles cannot be built, with the count and the memory; empty when they
+  // fit in availableMemory().
+  static std::string memoryRefusal(size_t n);
+  // Divisions of any tree in this process so far (every build, read and setTriangles).
+  static size_t divisionCount();
 
   // Division limits of the next builds; a budget of 0 selects the automatic one.
   void setSplitLimits(double minChildSize, size_t nodeBudget) {

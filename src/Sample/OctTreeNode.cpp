@@ -1,5 +1,6 @@
 #include "Sample/OctTreeNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -212,6 +213,45 @@ void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLe
 }
 
 void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLevels, OctTreeSplitLimits& limits) {
+  const size_t before = triangles.size();
+  insertOverlapping(list);
+  limits.listCount += triangles.size() - before;
+  // Level by level: a node's division depends only on its own cell and list, so the
+  // order changes nothing until a budget runs out; then the cells left undivided are
+  // the smallest ones, and among those of one level the emptier, instead of whole
+  // branches visited last.
+  std::vector<OctTreeNode*> level{this};
+  std::vector<OctTreeNode*> dividing;
+  std::vector<OctTreeNode*> next;
+  while (!level.empty()) {
+    dividing.clear();
+    for (OctTreeNode* node : level)
+      if (node->needsDivision(maxLevels, limits)) dividing.push_back(node);
+    std::stable_sort(dividing.begin(), dividing.end(), [](const OctTreeNode* a, const OctTreeNode* b) {
+      return a->triangles.size() > b->triangles.size();
+    });
+    next.clear();
+    for (OctTreeNode* node : dividing) {
+      if (limits.nodeCount + 8 > limits.nodeBudget) {
+        limits.stoppedAtBudget = true;
+        break;
+      }
+      if (limits.listBudget && limits.listCount >= limits.listBudget) {
+        limits.stoppedAtListBudget = true;
+        break;
+      }
+      limits.listCount -= node->triangles.size();
+      node->divide(limits);
+      for (int k : kChildOrder) {
+        next.push_back(node->children[k].get());
+        limits.listCount += node->children[k]->triangles.size();
+      }
+    }
+    level.swap(next);
+  }
+}
+
+void OctTreeNode::insertOverlapping(const std::vector<const CTriangle*>& list) {
   const double h = size * 0.5 + size * kEnlargement;
   const Vector3 half(h, h, h);
   // Filter into a scratch list first so that the node's own list is allocated once,
@@ -228,22 +268,24 @@ void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLe
     if (triangleBoxOverlap(centre, half, t->p0, t->p1, t->p2)) scratch.push_back(t);
   }
   triangles.insert(triangles.end(), scratch.begin(), scratch.end());
-  if (triangles.size() <= kMaxTrianglesPerLeaf) return;
-  if (depth >= maxLevels) return;
+}
+
+bool OctTreeNode::needsDivision(int32_t maxLevels, OctTreeSplitLimits& limits) const {
+  if (triangles.size() <= kMaxTrianglesPerLeaf) return false;
+  if (depth >= maxLevels) return false;
   const double childSize = size * 0.5;
   // Written so that a NaN or infinite size stops here too.
   if (!(childSize >= limits.minChildSize) || !std::isfinite(childSize)) {
     limits.stoppedAtMinSize = true;
-    return;
+    return false;
   }
-  if (limits.nodeCount + 8 > limits.nodeBudget) {
-    limits.stoppedAtBudget = true;
-    return;
-  }
+  return true;
+}
 
+void OctTreeNode::divide(OctTreeSplitLimits& limits) {
   isSplit = 1;
+  const double childSize = size * 0.5;
   const double offset = size / 4.0;
-  // All eight exist before any is filled, so the budget counts them up front.
   for (int k = 0; k < 8; ++k) {
     if (children[k]) continue;
     const Vector3 c(centre.x + ((k & 1) ? offset : -offset), centre.y + ((k & 2) ? offset : -offset),
@@ -251,8 +293,31 @@ void OctTreeNode::split(const std::vector<const CTriangle*>& list, int32_t maxLe
     children[k] = std::make_unique<OctTreeNode>(depth + 1, childSize, this, c);
     ++limits.nodeCount;
   }
-  static constexpr int kOrder[8] = {0, 2, 1, 3, 4, 6, 5, 7};
-  for (int k : kOrder) children[k]->split(triangles, maxLevels, limits);
+  // The children's lists in one pass over this one, each in its order: the box-axis
+  // part of the overlap test has one outcome per axis for the four low children and
+  // one for the four high ones, so it is taken twice per axis instead of eight times.
+  // The tests and their arithmetic are those of insertOverlapping on each child.
+  const double h = childSize * 0.5 + childSize * kEnlargement;
+  const Vector3 half(h, h, h);
+  const Vector3& low = children[0]->centre;
+  const Vector3& high = children[7]->centre;
+  thread_local std::vector<const CTriangle*> shares[8];
+  for (auto& share : shares) share.clear();
+  for (const CTriangle* t : triangles) {
+    if (t->hasZeroArea()) continue;
+    const bool inX[2] = {!outsideSlab(t->p0.x, t->p1.x, t->p2.x, low.x, h),
+                         !outsideSlab(t->p0.x, t->p1.x, t->p2.x, high.x, h)};
+    const bool inY[2] = {!outsideSlab(t->p0.y, t->p1.y, t->p2.y, low.y, h),
+                         !outsideSlab(t->p0.y, t->p1.y, t->p2.y, high.y, h)};
+    const bool inZ[2] = {!outsideSlab(t->p0.z, t->p1.z, t->p2.z, low.z, h),
+                         !outsideSlab(t->p0.z, t->p1.z, t->p2.z, high.z, h)};
+    for (int k = 0; k < 8; ++k) {
+      if (!inX[k & 1] || !inY[(k >> 1) & 1] || !inZ[(k >> 2) & 1]) continue;
+      if (triangleBoxOverlap(children[k]->centre, half, t->p0, t->p1, t->p2)) shares[k].push_back(t);
+    }
+  }
+  for (int k = 0; k < 8; ++k)
+    children[k]->triangles.insert(children[k]->triangles.end(), shares[k].begin(), shares[k].end());
   // Only leaves keep triangles.
   std::vector<const CTriangle*>().swap(triangles);
 }

@@ -30,8 +30,14 @@ struct OctTreeSplitLimits {
   size_t nodeBudget = 100000;
   // Running count of nodes, the root included.
   size_t nodeCount = 1;
+  // No division once the leaves list this many triangles in all (0: no limit). Long
+  // thin triangles cross many small cells: this bounds the build's time and memory.
+  size_t listBudget = 0;
+  // Running count of the leaves' listed triangles, set by split.
+  size_t listCount = 0;
   bool stoppedAtMinSize = false;
   bool stoppedAtBudget = false;
+  bool stoppedAtListBudget = false;
 };
 
 class OctTreeNode;
@@ -136,7 +142,9 @@ class OctTreeNode {
 
   // Inserts the triangles of list that overlap this (enlarged) cell and divides it when
   // it holds more than 20, down to maxLevels, within limits. Zero-area triangles are
-  // never inserted.
+  // never inserted. The cells are divided level by level, those of a level holding the
+  // most triangles first, so that when a budget runs out the cells left undivided are
+  // the smallest and, among those of its level, the emptiest.
   void split(const std::vector<const CTriangle*>& list, int32_t maxLevels);
   void split(const std::vector<const CTriangle*>& list, int32_t maxLevels, OctTreeSplitLimits& limits);
 
@@ -159,6 +167,17 @@ class OctTreeNode {
   int32_t isSplit = 0;
 
  private:
+  // The order in which a divided cell's children join the next level.
+  static constexpr int kChildOrder[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+
+  // Appends the triangles of list that overlap this (enlarged) cell.
+  void insertOverlapping(const std::vector<const CTriangle*>& list);
+  // More than 20 triangles, above the depth limit, children not below the size floor
+  // (noted in limits when they would be).
+  bool needsDivision(int32_t maxLevels, OctTreeSplitLimits& limits) const;
+  // Creates the eight children, counted in limits, and hands them this cell's list.
+  void divide(OctTreeSplitLimits& limits);
+
   static int rayStepMeasuring(const Vector3& P, const Vector3& D, const OctTreeNode* leaf, const CTriangle*& last,
                               Vector3& Q, double& d, double length, RayRoom& room);
 };

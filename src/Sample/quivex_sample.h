@@ -78,10 +78,14 @@ class quivex_sample {
   // object can be built.
   const SampleObject* findRefusedObject(std::string& message) const;
 
-  // Regions, triangles and tree, then the turn by tilt and rotation.
+  // Regions, triangles and tree, turned by tilt and rotation; the tree is built once.
+  // Refused, with the sample's regions and an empty tree, when the tree would not fit
+  // in memory (OctTree::memoryRefusal).
   quivex_error generateRegions();
+  // The same without the turn.
   quivex_error generate_areas_();
-  void applyTiltAndRotation(double tiltAngle, double rotationAngle);
+  // Stores the angles, then generateRegions.
+  quivex_error applyTiltAndRotation(double tiltAngle, double rotationAngle);
   Region_Info* createRegion(const ObjectSide& side, int32_t id);
   Region_Info* createRegionFrom(const ObjectSide& side, const Region_Info& old, int32_t id);
   static Region_Info* findRegionOfSide(const RegionMap& map, const ObjectSide& side);
@@ -114,6 +118,8 @@ class quivex_sample {
 
  private:
   OctTree::RegionLookup regionLookup() const;
+  // Regions, triangles (turned by tilt and rotation when turned is set) and tree.
+  quivex_error buildAreas(bool turned);
   // Region for a side at a build: carried over from the old region holding it.
   Region_Info* regionForSide(const ObjectSide& side, const RegionMap& old, int32_t id);
   void restoreMerges(const RegionMap& old);

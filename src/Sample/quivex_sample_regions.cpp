@@ -44,9 +44,9 @@ bool sameSide(const ObjectSide& a, const ObjectSide& b) { return a.object == b.o
 }  // namespace
 
 quivex_error quivex_sample::generateRegions() {
-  quivex_error result = generate_areas_();
-  applyTiltAndRotation(tilt, rotation);
-  return result;
+  // One generation and one tree, already turned: the tree of a large sample takes
+  // seconds to build.
+  return buildAreas(true);
 }
 
 Region_Info* quivex_sample::createRegion(const ObjectSide& side, int32_t id) {
@@ -136,7 +136,9 @@ void quivex_sample::restoreMerges(const RegionMap& old) {
   }
 }
 
-quivex_error quivex_sample::generate_areas_() {
+quivex_error quivex_sample::generate_areas_() { return buildAreas(false); }
+
+quivex_error quivex_sample::buildAreas(bool turned) {
   RegionMap old;
   old.swap(regions);
   tree->resetRoot();
@@ -159,9 +161,25 @@ quivex_error quivex_sample::generate_areas_() {
 
   double m = 0.0;
   for (CTriangle& t : work) {
+    if (turned) {
+      for (Vector3* v : {&t.p0, &t.p1, &t.p2}) {
+        if (tilt != 0.0) turnPolar(v->x, v->z, tilt);
+        if (rotation != 0.0) turnPolar(v->x, v->y, rotation);
+      }
+      // The edge vectors stay as they were until computeRegionParameters.
+      t.computeNormal();
+    }
     t.regionA = findRegion(t.regionIdA);
     t.regionB = findRegion(t.regionIdB);
     m = std::max(m, largestCoordinate(t));
+  }
+  // Refused before the tree takes its memory: a tree that does not fit would stall
+  // the machine or end the program.
+  const std::string refusal = OctTree::memoryRefusal(work.size());
+  if (!refusal.empty()) {
+    QUIVEX_LOG(1, refusal);
+    regions.swap(old);
+    return quivex_error(ErrorMemoryAllocation, refusal);
   }
   tree->setExtent(Vector3(-20.0 * m, -20.0 * m, -20.0 * m), Vector3(20.0 * m, 20.0 * m, 20.0 * m));
   tree->build(2.1 * 10.0 * m, work);
@@ -179,29 +197,9 @@ quivex_error quivex_sample::generate_areas_() {
   return quivex_error(ErrorNone);
 }
 
-void quivex_sample::applyTiltAndRotation(double tiltAngle, double rotationAngle) {
-  generate_areas_();
+quivex_error quivex_sample::applyTiltAndRotation(double tiltAngle, double rotationAngle) {
   tilt = tiltAngle;
   rotation = rotationAngle;
-
-  std::vector<CTriangle*> triangles;
-  tree->getTriangles(triangles);
-  std::vector<CTriangle> work;
-  work.reserve(triangles.size());
-  double m = 0.0;
-  for (const CTriangle* source : triangles) {
-    CTriangle t = *source;
-    for (Vector3* v : {&t.p0, &t.p1, &t.p2}) {
-      if (tiltAngle != 0.0) turnPolar(v->x, v->z, tiltAngle);
-      if (rotationAngle != 0.0) turnPolar(v->x, v->y, rotationAngle);
-    }
-    // The edge vectors stay as they were until computeRegionParameters.
-    t.computeNormal();
-    t.regionA = findRegion(t.regionIdA);
-    t.regionB = findRegion(t.regionIdB);
-    m = std::max(m, largestCoordinate(t));
-    work.push_back(t);
-  }
-  tree->setExtent(Vector3(-20.0 * m, -20.0 * m, -20.0 * m), Vector3(20.0 * m, 20.0 * m, 20.0 * m));
-  tree->build(2.1 * 10.0 * m, work);
+  // The turn starts from the unturned geometry, regenerated with the regions.
+  return buildAreas(true);
 }

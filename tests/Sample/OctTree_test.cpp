@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "Platform/Log.h"
 #include "Sample/TestScenes.h"
+#include "SampleObjects/Sphere.h"
 #include "Base/StreamUtils.h"
 #include "Base/quivex_error.h"
 #include "support/TempDir.h"
@@ -242,6 +244,86 @@ TEST(OctTree, NodeBudgetStopsDivisionAndIsLoggedOnce) {
   Vector3 Q;
   double d = 0;
   ASSERT_EQ(OctTreeNode::rayStep({0, 0, -5}, {0, 0, -1}, leaf, last, Q, d), 1);
+}
+
+TEST(OctTree, AShortBudgetIsSpreadOverTheWholeMesh) {
+  // A dense grid in the low half of the root, over four of its octants: dividing it
+  // down to 20 triangles a leaf takes about 7 800 nodes. With 4 000, every part of the
+  // grid must still be divided to cells of a few dozen triangles, not the first
+  // octants to the end and the others not at all.
+  std::vector<CTriangle> grid;
+  const int n = 100;
+  const double step = 2.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double x = -100.0 + i * step, y = -100.0 + j * step;
+      scenes::addQuad(grid, {x, y, -50.0}, {x + step, y, -50.0}, {x + step, y + step, -50.0}, {x, y + step, -50.0}, 1,
+                      2);
+    }
+  LogCapture capture;
+  OctTree tree;
+  tree.setSplitLimits(1e-7, 4000);
+  tree.build(21.0 * 100.0, grid);
+  EXPECT_LE(tree.countNodes(), 4000u);
+  EXPECT_GT(tree.countNodes(), 3992u);
+  std::vector<const OctTreeNode*> leaves;
+  collectLeaves(tree.root(), leaves);
+  size_t largest = 0;
+  for (const OctTreeNode* leaf : leaves) largest = std::max(largest, leaf->triangles.size());
+  EXPECT_LE(largest, 3 * OctTreeNode::kMaxTrianglesPerLeaf);
+  const auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("budget of 4000 nodes"), std::string::npos) << lines[0];
+
+  // With room for every division the tree is the one a budget never stopped: no leaf
+  // above 20, and every grid triangle listed in the leaves around its centre.
+  OctTree full;
+  full.build(21.0 * 100.0, grid);
+  std::vector<const OctTreeNode*> fullLeaves;
+  collectLeaves(full.root(), fullLeaves);
+  for (const OctTreeNode* leaf : fullLeaves) EXPECT_LE(leaf->triangles.size(), OctTreeNode::kMaxTrianglesPerLeaf);
+  std::vector<CTriangle*> owned;
+  full.getTriangles(owned);
+  for (size_t k = 0; k < owned.size(); k += 97) {
+    const CTriangle* t = owned[k];
+    const Vector3 centre = (t->p0 + t->p1 + t->p2) * (1.0 / 3.0);
+    const auto& listed = full.root().findLeaf(centre)->triangles;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end()) << k;
+  }
+}
+
+TEST(OctTree, LongSliversStopAtTheListBudgetWithinTheEstimatedMemory) {
+  // The sample's sphere with 1 000 divisions around and 4 rings an octant: 56 000
+  // triangles 20 nm long and 0.08 nm wide. Leaves of 20 would list each in hundreds of
+  // cells; the list budget stops the division first.
+  std::vector<CTriangle> list;
+  scenes::addSubstrate(list, 10000.0, 1);
+  Sphere sphere;
+  sphere.radius = 50.0;
+  sphere.translation = Vector3(0.0, 0.0, -51.0);
+  sphere.divisionsTheta = 1000;
+  sphere.GenerateTriangles(list, nullptr, nullptr);
+  ASSERT_EQ(list.size(), 56002u);
+  LogCapture capture;
+  OctTree tree;
+  tree.build(21.0 * scenes::largestCoordinate(list), list);
+  std::vector<const OctTreeNode*> leaves;
+  collectLeaves(tree.root(), leaves);
+  size_t listed = 0;
+  for (const OctTreeNode* leaf : leaves) listed += leaf->triangles.size();
+  const size_t budget = OctTree::automaticListBudget(list.size());
+  EXPECT_GE(listed, budget);
+  EXPECT_LT(listed, budget + 8 * list.size());
+  EXPECT_LT(tree.countNodes(), OctTree::automaticNodeBudget(list.size()));
+  const auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("the budget of " + std::to_string(budget) + " listed triangles"), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("listed: " + std::to_string(listed)), std::string::npos) << lines[0];
+  // The refusal's estimate bounds what the tree took.
+  const size_t taken = list.size() * sizeof(CTriangle) + tree.countNodes() * sizeof(OctTreeNode) +
+                       listed * sizeof(const CTriangle*);
+  EXPECT_GE(OctTree::estimatedBytes(list.size()), taken);
 }
 
 TEST(OctTreeNode, PointLocationOnPlanesAndFaces) {

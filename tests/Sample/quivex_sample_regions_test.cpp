@@ -250,7 +250,7 @@ TEST(SampleRegions, UnturnedBuildEqualsTheAreasAlone) {
   EXPECT_EQ(a.tree->size(), b.tree->size());
 }
 
-TEST(SampleRegions, FullBuildLogsEveryShapeTwiceAndTheTree) {
+TEST(SampleRegions, FullBuildGeneratesAndDividesOnceAndLogsEveryShape) {
   CapturedLog log;
   quivex_sample sample;
   sample.hasSubstrate = 1;
@@ -261,9 +261,13 @@ TEST(SampleRegions, FullBuildLogsEveryShapeTwiceAndTheTree) {
   sample.addObject(new Cylindre());
   sample.addObject(new RoundRec());
   sample.addObject(new TruncatedPyramid());
+  sample.tilt = 30;
+  const size_t divisions = OctTree::divisionCount();
   EXPECT_EQ(sample.generateRegions().code, ErrorNone);
+  // The turned tree is the only one: a large sample's tree takes seconds to divide.
+  EXPECT_EQ(OctTree::divisionCount() - divisions, 1u);
 
-  const char* const twice[] = {
+  const char* const once[] = {
       "Number of triangles for shape (substrate) Substrate : 2",
       "Number of triangles for shape (plane) Plane_0 : 2",
       "Number of triangles for shape (box) Box_0 : 12",
@@ -273,15 +277,61 @@ TEST(SampleRegions, FullBuildLogsEveryShapeTwiceAndTheTree) {
       "Number of triangles for shape (rounded box) RoundRectangle_0 : 452",
       "Number of triangles for shape (truncated pyramid) TruncatedPyramid_0 : 12",
       "Number of triangles for sample : 776",
-      "Maximum size of oct-tree: 10500",
-      "Size of oct-tree: 10500",
+      "Size of oct-tree: ",
       "Maximum levels of oct-tree: 40",
   };
-  for (const char* text : twice) EXPECT_EQ(log.find(3, text).size(), 2u) << text;
-  EXPECT_EQ(log.find(3, "Box::GenerateTriangles").size(), 2u);
+  for (const char* text : once) EXPECT_EQ(log.find(3, text).size(), 1u) << text;
+  EXPECT_EQ(log.find(3, "Box::GenerateTriangles").size(), 1u);
   EXPECT_EQ(sample.getRegionCount(), 16u);
   EXPECT_EQ(sample.tree->triangleCount(), 776u);
   EXPECT_GT(sample.tree->countNodes(), 1u);
+
+  const size_t turns = OctTree::divisionCount();
+  EXPECT_EQ(sample.applyTiltAndRotation(10, 20).code, ErrorNone);
+  EXPECT_EQ(OctTree::divisionCount() - turns, 1u);
+  EXPECT_EQ(sample.tree->triangleCount(), 776u);
+}
+
+// The ceiling a build may take, set for one test.
+class MemoryCeiling {
+ public:
+  explicit MemoryCeiling(uint64_t bytes) { OctTree::setMemoryCeiling(bytes); }
+  ~MemoryCeiling() { OctTree::setMemoryCeiling(0); }
+  MemoryCeiling(const MemoryCeiling&) = delete;
+  MemoryCeiling& operator=(const MemoryCeiling&) = delete;
+};
+
+TEST(SampleRegions, ASampleWhoseTreeWouldNotFitIsRefusedBeforeTheBuild) {
+  auto sphereSample = [] {
+    quivex_sample sample;
+    sample.hasSubstrate = 1;
+    auto* sphere = new Sphere();
+    sphere->divisionsTheta = 100;  // 8 * 100 * 7 = 5 600 triangles, 2 more for the substrate
+    sample.addObject(sphere);
+    return sample;
+  };
+  const uint64_t needed = OctTree::estimatedBytes(5602);
+  EXPECT_GT(needed, 5602u * sizeof(CTriangle));
+  EXPECT_GT(OctTree::estimatedBytes(5603), needed);
+  {
+    MemoryCeiling ceiling(needed - 1);
+    CapturedLog log;
+    quivex_sample sample = sphereSample();
+    const size_t divisions = OctTree::divisionCount();
+    const quivex_error refused = sample.generateRegions();
+    EXPECT_EQ(refused.code, ErrorMemoryAllocation);
+    EXPECT_NE(refused.detail.find("5602 triangles"), std::string::npos) << refused.detail;
+    EXPECT_NE(refused.detail.find(" GB of memory;"), std::string::npos) << refused.detail;
+    EXPECT_NE(refused.detail.find(" GB are available"), std::string::npos) << refused.detail;
+    EXPECT_EQ(log.find(1, "5602 triangles").size(), 1u) << log.contents();
+    EXPECT_EQ(OctTree::divisionCount(), divisions);
+    EXPECT_EQ(sample.tree->triangleCount(), 0u);
+    EXPECT_EQ(sample.tree->countNodes(), 1u);
+  }
+  MemoryCeiling ceiling(needed);
+  quivex_sample sample = sphereSample();
+  EXPECT_EQ(sample.generateRegions().code, ErrorNone);
+  EXPECT_EQ(sample.tree->triangleCount(), 5602u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Models/ElementData.h"
 #include "Options/OptionsRuntime.h"
 #include "Platform/Platform.h"
+#include "Sample/OctTree.h"
 #include "Simulation/SimulationLauncherThread.h"
 #include "Simulation/SwapFolder.h"
 #include "Simulation/SwapHolder.h"
@@ -191,6 +192,23 @@ TEST_F(Simulator, SmallRunsEndUnderBothWaysOfKeepingScanPoints) {
   }
 }
 
+
+TEST_F(Simulator, ARunDividesItsSamplesTreeOnceWhateverItsPointsAndThreads) {
+  quivex_simulator simulator(&ui, false);
+  simulator.setMaxNbOfThread(4);
+  simulator.runtimeOptions().scanPointsPerThread = 1;
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(6), 10);
+  simulation->data().definedSample().tilt = 20;
+  simulation->applyDefinedSettings();
+  const size_t divisions = OctTree::divisionCount();
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->data().getScanPointsDone(), 6);
+  // The run's preparation builds the in-force sample's tree; the points and their
+  // threads only read it.
+  EXPECT_EQ(OctTree::divisionCount() - divisions, 1u);
+}
 
 TEST_F(Simulator, StopEndsRunningAndPausedSimulationsAndPutsTheirPointsBack) {
   for (SimulationState before : {SimulationRunning, SimulationPaused}) {
