@@ -193,9 +193,9 @@ void SimulationLauncherThread::getProgress() {
 
 bool SimulationLauncherThread::markFinished() {
   bool somethingRuns = false;
-  // Contents that can no longer be swapped out would outgrow the memory budget: every
-  // running simulation stops, its missing points counted as failed for that reason.
-  const std::string swapFailure = simulator_->swapFailure();
+  // Contents that can no longer be swapped out are not the launcher's to count: each
+  // worker fails its points from then on (scan_point_swap_wrapper), whenever this loop
+  // looks.
   for (auto& entry : launchMap_) {
     simulation_* simulation = entry.first;
     simulation_data& data = simulation->data();
@@ -208,10 +208,6 @@ bool SimulationLauncherThread::markFinished() {
       // Every worker gone while points are missing (no thread could be made for them):
       // nothing will ever calculate them.
       data.addScanPointsFailed(count - ended, "no thread could be created to calculate them");
-      ended = count;
-    }
-    if (running && ended < count && !swapFailure.empty()) {
-      data.addScanPointsFailed(count - ended, swapFailure);
       ended = count;
     }
     if (ended >= count && simulation->getState() != SimulationFinished) {
