@@ -26,6 +26,7 @@
 #include "Simulation/SwapFolder.h"
 #include "Simulation/SwapHolder.h"
 #include "Simulation/ThreadManager.h"
+#include "Simulation/ThreadableItem.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
@@ -592,6 +593,36 @@ TEST_F(Simulator, DamagedSwapFilesFailTheirPointsAndTheOthersAreSaved) {
       {ScanPointDone, 20}, {ScanPointNew, 0}, {ScanPointNew, 0}, {ScanPointDone, 20}};
   EXPECT_EQ(points, expected);
   EXPECT_EQ(xs, (std::vector<double>{0, 10, 20, 30}));
+}
+
+// The launcher's thread refused by the system (a process limit): no run is launched,
+// since nothing would ever end it; each says why instead.
+TEST_F(Simulator, WithoutItsLauncherThreadEveryRunIsRefusedWithTheReason) {
+  enum class Refused { Everything, LauncherOnly };
+  for (const Refused refused : {Refused::Everything, Refused::LauncherOnly}) {
+    SCOPED_TRACE(refused == Refused::Everything ? "every thread refused" : "the launcher's thread refused");
+    CapturedLog log;
+    std::unique_ptr<quivex_simulator> simulator;
+    if (refused == Refused::Everything) {
+      ThreadableItem::setThreadCreationFailsForTesting(true);
+      simulator = std::make_unique<quivex_simulator>(&ui, false);
+      ThreadableItem::setThreadCreationFailsForTesting(false);
+    } else {
+      setenv("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING", "1", 1);
+      simulator = std::make_unique<quivex_simulator>(&ui, false);
+      unsetenv("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING");
+    }
+    SimulationPtr simulation = newSimulation(*simulator);
+    prepareRun(*simulation, line(2), 5);
+    const quivex_error result = simulator->runSimulation(simulation.get());
+    EXPECT_EQ(result.code, ErrorGeneric);
+    EXPECT_EQ(result.detail, "the simulation launcher could not be started: the system refused it a thread");
+    EXPECT_EQ(simulator->getLaunchedSimulationCount(), 0);
+    EXPECT_EQ(simulation->getState(), SimulationNotStarted);
+    EXPECT_EQ(log.find(1, "The simulation launcher could not be started").size(), 1u) << log.contents();
+    simulation.reset();
+    EXPECT_TRUE(returns([&] { simulator.reset(); }));
+  }
 }
 
 TEST_F(Simulator, ANewRunTriesTheSwapDiskAgain) {
