@@ -62,6 +62,8 @@ bool readScriptText(const std::string& path, std::string& text) {
 
 ConsoleQuivexApp::ConsoleQuivexApp(bool swapScanPoints) {
   simulator_ = std::make_unique<quivex_simulator>(this, swapScanPoints);
+  // SIM reports a run's uncalculated points itself, with where the rest was saved.
+  simulator_->setTellsFailedPoints(false);
   parser_ = std::make_unique<QuivexScriptParser>(std::make_unique<QuivexScriptExecuter>(simulator_.get()),
                                                  consoleScriptNameTables(), std::cout, std::cerr);
 

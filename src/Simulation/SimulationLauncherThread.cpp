@@ -124,8 +124,10 @@ void SimulationLauncherThread::launchSimulation(LaunchRecord* record) {
       groups.size(), [&groups](std::size_t index, const boost::any& work, const std::function<bool()>& stop) {
         groups[index]->run(work, stop);
       });
-  const int started = record->pool->start(simulator_->threadItemCreator(), runtime.maxThreads, boost::any(param));
-  QUIVEX_LOG(3, "Worker threads started: " + std::to_string(started));
+  // Queued ones start when the thread manager has a free slot, if the system lets them:
+  // how many ran is logged when the run leaves the launcher.
+  const int accepted = record->pool->start(simulator_->threadItemCreator(), runtime.maxThreads, boost::any(param));
+  QUIVEX_LOG(3, "Worker threads requested: " + std::to_string(accepted));
 }
 
 void SimulationLauncherThread::stopSimulation(simulation_* simulation) {
@@ -155,6 +157,7 @@ bool SimulationLauncherThread::isLaunched(simulation_* simulation) {
 void SimulationLauncherThread::eraseRecord(std::map<simulation_*, LaunchRecord*>::iterator position) {
   LaunchRecord* record = position->second;
   launchMap_.erase(position);
+  if (record->pool) QUIVEX_LOG(3, "Worker threads started: " + std::to_string(record->pool->startedCount()));
   delete record;
 }
 
@@ -193,9 +196,9 @@ void SimulationLauncherThread::getProgress() {
 
 bool SimulationLauncherThread::markFinished() {
   bool somethingRuns = false;
-  // Contents that can no longer be swapped out would outgrow the memory budget: every
-  // running simulation stops, its missing points counted as failed for that reason.
-  const std::string swapFailure = simulator_->swapFailure();
+  // Contents that can no longer be swapped out are not the launcher's to count: each
+  // worker fails its points from then on (scan_point_swap_wrapper), whenever this loop
+  // looks.
   for (auto& entry : launchMap_) {
     simulation_* simulation = entry.first;
     simulation_data& data = simulation->data();
@@ -210,10 +213,6 @@ bool SimulationLauncherThread::markFinished() {
       data.addScanPointsFailed(count - ended, "no thread could be created to calculate them");
       ended = count;
     }
-    if (running && ended < count && !swapFailure.empty()) {
-      data.addScanPointsFailed(count - ended, swapFailure);
-      ended = count;
-    }
     if (ended >= count && simulation->getState() != SimulationFinished) {
       const int32_t failed = data.getScanPointsFailed();
       if (failed == 0) {
@@ -224,7 +223,7 @@ bool SimulationLauncherThread::markFinished() {
         QUIVEX_LOG(1, text);
         simulation->setState(SimulationStopRequested);
         // Told, not asked: the launcher holds its locks and must not wait for an answer.
-        simulator_->ui()->tellUser(text, "Error");
+        if (simulator_->tellsFailedPoints()) simulator_->ui()->tellUser(text, "Error");
       }
     }
     if (simulation->getState() == SimulationRunning) somethingRuns = true;

@@ -1,12 +1,18 @@
 #include "Simulation/SwapManagerThread.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <streambuf>
 #include <vector>
 
+#include <boost/crc.hpp>
+
+#include "Base/StreamUtils.h"
 #include "Platform/Log.h"
 #include "Simulation/LoggedExceptions.h"
 #include "Simulation/ThreadableItem.h"
@@ -27,6 +33,80 @@ void serveAll(RequestQueue<T>& queue, const char* what, Serve serve) {
 }
 
 constexpr int kPrefetchesPerAnchor = 5;
+
+// A swap file is one record: this magic, the payload's length (8 bytes) and its CRC-32
+// (4 bytes), little-endian, then the payload as the group wrote it. A file that is
+// short, longer, or altered in any byte does not read back.
+constexpr char kRecordMagic[8] = {'Q', 'V', 'X', 'S', 'W', 'A', 'P', '1'};
+static_assert(sizeof kRecordMagic + 12 == SwapManagerThread::kRecordHeaderBytes, "header layout");
+
+std::string recordHeader(uint64_t length, uint32_t checksum) {
+  char bytes[SwapManagerThread::kRecordHeaderBytes];
+  std::memcpy(bytes, kRecordMagic, sizeof kRecordMagic);
+  storeLittleEndian<4>(storeLittleEndian<8>(bytes + sizeof kRecordMagic, length), checksum);
+  return std::string(bytes, sizeof bytes);
+}
+
+uint64_t loadLittleEndian(const unsigned char* at, std::size_t n) {
+  uint64_t value = 0;
+  for (std::size_t i = n; i > 0; --i) value = (value << 8) | at[i - 1];
+  return value;
+}
+
+// Passes everything written on to the file, counting and checksumming it on the way,
+// so that the payload is never held twice in memory.
+class ChecksummedOutput : public std::streambuf {
+ public:
+  explicit ChecksummedOutput(std::streambuf* target) : target_(target) {}
+  uint32_t checksum() const { return crc_.checksum(); }
+  uint64_t length() const { return length_; }
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    const std::streamsize put = target_->sputn(text, n);
+    if (put > 0) {
+      crc_.process_bytes(text, static_cast<std::size_t>(put));
+      length_ += static_cast<uint64_t>(put);
+    }
+    return put;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override { return target_->pubsync(); }
+
+ private:
+  std::streambuf* target_;
+  boost::crc_32_type crc_;
+  uint64_t length_ = 0;
+};
+
+// Empty when the record in `in` (read from its start) is whole and intact; else what is
+// wrong with it. The payload is checked before any of it is parsed, so that damaged
+// bytes never size an allocation. Leaves `in` at the payload.
+std::string checkRecord(std::istream& in) {
+  unsigned char header[SwapManagerThread::kRecordHeaderBytes];
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return "shorter than its header";
+  if (std::memcmp(header, kRecordMagic, sizeof kRecordMagic) != 0) return "not a swap record";
+  const uint64_t length = loadLittleEndian(header + sizeof kRecordMagic, 8);
+  const uint32_t expected = static_cast<uint32_t>(loadLittleEndian(header + sizeof kRecordMagic + 8, 4));
+  const int64_t remaining = bytesRemaining(in);
+  if (remaining < 0 || static_cast<uint64_t>(remaining) != length)
+    return "holds " + std::to_string(remaining) + " payload bytes instead of " + std::to_string(length);
+  boost::crc_32_type crc;
+  std::vector<char> chunk(1 << 16);
+  for (uint64_t left = length; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left, chunk.size()));
+    if (!in.read(chunk.data(), static_cast<std::streamsize>(n))) return "could not be read to its end";
+    crc.process_bytes(chunk.data(), n);
+    left -= n;
+  }
+  if (crc.checksum() != expected) return "its checksum does not match its contents";
+  in.seekg(SwapManagerThread::kRecordHeaderBytes);
+  return in ? std::string() : std::string("cannot go back to its payload");
+}
 
 }  // namespace
 
@@ -55,7 +135,7 @@ int SwapManagerThread::execute(boost::any /*param*/) {
     {
       // Held across the three so that none of these requests arrives in between.
       std::lock_guard<std::recursive_mutex> lock(m.mutex);
-      serveAll(m.releaseQueue, "Swap release", [this](SwappableItemStructAny* item, EventFlag*&) { serveRelease(item); });
+      serveReleases();
       serveAll(m.removeItemQueue, "Swap remove", [this](SwappableItemStructAny* item, EventFlag*& waiter) {
         serveRemoveItem(item, waiter);
       });
@@ -65,8 +145,13 @@ int SwapManagerThread::execute(boost::any /*param*/) {
     serveAll(m.registerGroupQueue, "Swap register",
              [this](SwappableItemGroupAny* group, EventFlag*&) { serveRegisterGroup(group); });
     serveAll(m.addItemQueue, "Swap add", [this](SwappableItemStructAny* item, EventFlag*&) { serveAddItem(item); });
-    serveAll(m.swapInQueue, "Swap in",
-             [this](SwappableItemStructAny* item, EventFlag*& waiter) { serveSwapIn(item, waiter); });
+    serveAll(m.swapInQueue, "Swap in", [this](SwappableItemStructAny* item, EventFlag*& waiter) {
+      // Releases posted before this request are served first: a holder that lets one
+      // point go and takes the next then sees what writing the first one did (a full
+      // disk), however the two requests fell into this loop.
+      serveReleases();
+      serveSwapIn(item, waiter);
+    });
     runLoggingExceptions("Swap prefetch", [this] { prefetch(); });
     runLoggingExceptions("Swap free room", [this] { keepFreeRoom(); });
     m.wakeFlag.wait();
@@ -112,11 +197,23 @@ bool SwapManagerThread::writeItemToFile(SwappableItemGroupAny& group, SwappableI
     return false;
   }
   bool written = false;
-  const bool threw = !runLoggingExceptions("Writing the swap file " + path, [&] { written = group.swapOutItem(out, &item); });
-  // An item with nothing to write leaves an empty file, which the next attempt overwrites.
+  out << recordHeader(0, 0);  // completed once the payload is known
+  ChecksummedOutput checksummed(out.rdbuf());
+  std::ostream payload(&checksummed);
+  const bool threw =
+      !runLoggingExceptions("Writing the swap file " + path, [&] { written = group.swapOutItem(payload, &item); });
+  // An item with nothing to write leaves a file with an empty record, which the next
+  // attempt overwrites.
   if (!threw && !written) return false;
   errno = 0;
-  out.flush();
+  payload.flush();
+  if (payload.fail()) out.setstate(std::ios::badbit);
+  if (out.good()) {
+    out.seekp(0);
+    out << recordHeader(checksummed.length(), checksummed.checksum());
+    out.seekp(0, std::ios::end);
+    out.flush();
+  }
   const int64_t size = out.good() ? static_cast<int64_t>(out.tellp()) : -1;
   out.close();
   const int savedErrno = errno;
@@ -172,6 +269,12 @@ bool SwapManagerThread::readItemFromFile(SwappableItemGroupAny& group, Swappable
   if (!in) {
     QUIVEX_LOG(1, "Cannot open the swap file " + path);
     item.setSwapInError(ErrorFileOpen);
+    return false;
+  }
+  const std::string damage = checkRecord(in);
+  if (!damage.empty()) {
+    QUIVEX_LOG(1, "The swap file " + path + " could not be read back (" + damage + "); it is kept");
+    item.setSwapInError(ErrorInvalidStream);
     return false;
   }
   const int64_t before = item.memoryEstimate();
@@ -232,6 +335,11 @@ SwappableItemGroupAny* SwapManagerThread::groupOf(const SwappableItemStructAny* 
 void SwapManagerThread::moveToBack(SwappableItemGroupAny* group) {
   recency_.remove(group);
   recency_.push_back(group);
+}
+
+void SwapManagerThread::serveReleases() {
+  serveAll(manager_->releaseQueue, "Swap release",
+           [this](SwappableItemStructAny* item, EventFlag*&) { serveRelease(item); });
 }
 
 void SwapManagerThread::serveRelease(SwappableItemStructAny* item) {

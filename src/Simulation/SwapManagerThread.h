@@ -5,6 +5,7 @@
 // recency, anchor) is touched only by that thread.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -21,6 +22,9 @@ class ThreadableItem;
 class SwapManagerThread : public IExecutable {
  public:
   static constexpr int64_t kDefaultBudget = 1000000000;
+  // Bytes before the contents in a swap file: a magic, the contents' length and their
+  // CRC-32, by which a file cut short or altered is told from a whole one.
+  static constexpr std::size_t kRecordHeaderBytes = 20;
 
   // Starts the thread at once. The folder is not this thread's to delete until
   // setSwapFolder says so.
@@ -46,7 +50,8 @@ class SwapManagerThread : public IExecutable {
   int64_t getUsedBytes() const;
 
   // For groups, on this thread only. Writing frees the contents only once the file is
-  // complete; reading deletes the file only once the contents are back. Both log
+  // complete; reading deletes the file only once the contents are back, and parses
+  // nothing of a file whose length or checksum does not match its header. Both log
   // failures at level 1 and answer false, leaving the item as it was. After one write
   // has failed, no other is tried (see writeFailure).
   bool writeItemToFile(SwappableItemGroupAny& group, SwappableItemStructAny& item);
@@ -65,6 +70,7 @@ class SwapManagerThread : public IExecutable {
   void limitDiskRoomForTesting(int64_t bytes);
 
  private:
+  void serveReleases();
   void serveRelease(SwappableItemStructAny* item);
   void serveRemoveItem(SwappableItemStructAny* item, EventFlag*& waiter);
   void serveUnregisterGroup(SwappableItemGroupAny* group);

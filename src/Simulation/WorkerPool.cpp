@@ -8,6 +8,7 @@
 WorkerPool::Worker::~Worker() { delete item; }
 
 int WorkerPool::Worker::execute(boost::any param) {
+  ++pool->started_;
   const std::function<bool()> stopRequested = [this] { return item->isStopRequested(); };
   while (!stopRequested()) {
     const std::size_t index = pool->next_.fetch_add(1);
@@ -27,15 +28,15 @@ WorkerPool::~WorkerPool() {
 
 int WorkerPool::start(ThreadableItemInterfaceCreator& creator, int threads, const boost::any& param) {
   const std::size_t count = std::min(taskCount_, static_cast<std::size_t>(std::max(threads, 0)));
-  int started = 0;
+  int accepted = 0;
   for (std::size_t i = 0; i < count; ++i) {
     auto worker = std::make_unique<Worker>();
     worker->pool = this;
     worker->item = creator.create(worker.get());
-    if (worker->item->start(param, -1) == 0) ++started;
+    if (worker->item->start(param, -1) == 0) ++accepted;
     workers_.push_back(std::move(worker));
   }
-  return started;
+  return accepted;
 }
 
 bool WorkerPool::isActive() {

@@ -30,8 +30,11 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // Makes min(threads, tasks) workers through creator and starts them; returns how many
-  // started (a worker whose thread the system refuses is logged by its item).
+  // were accepted, running or queued for a free slot (a worker whose thread the system
+  // refuses, now or when its slot comes, is logged by its item).
   int start(ThreadableItemInterfaceCreator& creator, int threads, const boost::any& param);
+  // Workers whose thread has actually begun to run.
+  int startedCount() const { return started_.load(); }
   // Whether a worker still runs or waits for a free slot.
   bool isActive();
   // Tasks no worker has taken: all of them when no thread could be made.
@@ -48,5 +51,6 @@ class WorkerPool {
   std::size_t taskCount_;
   Task task_;
   std::atomic<std::size_t> next_{0};
+  std::atomic<int> started_{0};
   std::vector<std::unique_ptr<Worker>> workers_;
 };

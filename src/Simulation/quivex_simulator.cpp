@@ -65,8 +65,13 @@ quivex_simulator::quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPo
 
   launcher_ = std::make_unique<SimulationLauncherThread>(this, &launcherItem_);
   launcherItem_ = new ThreadableItem(launcher_.get(), boost::any(false));
-  if (launcherItem_->start(boost::any(this), -1) != 0)
-    QUIVEX_LOG(1, "The simulation launcher could not be started: simulations will not be supervised");
+  // The console tests make the system refuse this one thread, as a process limit would.
+  const char* refused = std::getenv("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING");
+  if ((refused && *refused) || launcherItem_->start(boost::any(this), -1) != 0) {
+    // Nothing would ever end a launched run: every run is refused with the reason.
+    launcherFailure_ = "the simulation launcher could not be started: the system refused it a thread";
+    QUIVEX_LOG(1, "The simulation launcher could not be started: no simulation can run");
+  }
 }
 
 void quivex_simulator::settleTemporaryFolder() {
@@ -143,6 +148,7 @@ quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
     }
     if (result.code == ErrorValidityCheckFailed) result.code = ErrorGeneric;
     if (result.code != ErrorNone) return result;
+    if (!launcherFailure_.empty()) return quivex_error(ErrorGeneric, launcherFailure_);
     launcher_->addSimulation(simulation);
     return result;
   } catch (const quivex_error& error) {

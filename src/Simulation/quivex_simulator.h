@@ -5,6 +5,7 @@
 // and folder (when scan points are swapped), and the launcher with its thread. It
 // creates, validates, runs, stops and deletes simulations.
 
+#include <atomic>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -44,7 +45,8 @@ class quivex_simulator {
   quivex_error validateSimulation(simulation_* simulation);
   // Validates (telling the user each concern, code 8, and validating again), then
   // launches. Never throws: every failure comes back as the result, and a simulation
-  // that could not be launched keeps its state.
+  // that could not be launched keeps its state. Without a launcher thread nothing is
+  // launched: the result is code 1 with the reason.
   quivex_error runSimulation(simulation_* simulation);
   // Stops a launched simulation: its state becomes stop requested, its calculations
   // return at their next electron, its groups are waited for. Nothing for a
@@ -77,6 +79,10 @@ class quivex_simulator {
   std::string swapFailure() const;
   // Lets swapping try the disk again (a new run, after room was made).
   void clearSwapFailure();
+  // Whether the launcher tells the user (tellUser) of a run that ended with points
+  // left uncalculated; a front end that reports them itself turns it off. On by default.
+  void setTellsFailedPoints(bool tells) { tellsFailedPoints_.store(tells); }
+  bool tellsFailedPoints() const { return tellsFailedPoints_.load(); }
 
   // Simulations the front end wants deleted with the simulator; it never adds any.
   std::list<simulation_*> simulations;
@@ -93,6 +99,10 @@ class quivex_simulator {
   std::unique_ptr<SwapFolder> swapFolder_;
   std::unique_ptr<SimulationLauncherThread> launcher_;
   ThreadableItem* launcherItem_ = nullptr;
+  // Why no run can be launched (the launcher's thread could not be made); empty when
+  // it runs.
+  std::string launcherFailure_;
+  std::atomic<bool> tellsFailedPoints_{true};
   std::unique_ptr<OptionsRuntime> runtime_;
   std::unique_ptr<Region_Library> library_;
 };

@@ -251,7 +251,7 @@ void quivex_simulator_rw::writeSimulation(std::ostream& out, simulation_& simula
   writeSimulationResults(out, data.results());
   // The number of blocks that follow, so the file always reads back.
   writeInt32(out, static_cast<int32_t>(simulation.scanPointCount()));
-  simulation.forEachScanPoint([&](scan_point& point) { writeScanPointBlock(out, point); });
+  simulation.forEachScanPointToSave([&](scan_point& point) { writeScanPointBlock(out, point); });
 }
 
 void quivex_simulator_rw::writeScanPointPositions(std::ostream& out, const ScanPositions& positions) {

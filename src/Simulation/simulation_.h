@@ -66,6 +66,11 @@ class simulation_ : public IntensityScanSource {
   // Every point in creation order, each held in memory while fn runs. An exception of
   // fn, or a point that cannot be read back (quivex_error), ends the walk and passes on.
   virtual void forEachScanPoint(const ScanPointFunction& fn) = 0;
+  // The same for writing results: a point whose contents cannot be read back (its swap
+  // file damaged or gone) does not end the walk. fn gets an uncalculated point at its
+  // position in its place, and a point that was done counts, once, as failed with the
+  // reason, so that what was saved is not taken for a whole run.
+  virtual void forEachScanPointToSave(const ScanPointFunction& fn) { forEachScanPoint(fn); }
   // Every point in creation order without bringing any into memory: fn may read only
   // what never leaves memory (state, counters, position, kept trajectories).
   virtual void forEachScanPointUnlocked(const ScanPointFunction& fn) const = 0;

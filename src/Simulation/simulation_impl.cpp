@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <sstream>
+#include <string>
 
 #include "Simulation/ScanPointCopy.h"
 #include "Simulation/SwapHolder.h"
@@ -53,6 +55,44 @@ simulation_impl<Policy>::~simulation_impl() {
 template <class Policy>
 void simulation_impl<Policy>::forEachScanPoint(const ScanPointFunction& fn) {
   for (auto it = points_->lockedBegin(); !it.atEnd(); ++it) fn(*Policy::object(it.item()));
+}
+
+namespace {
+
+std::string positionText(const scan_point& point) {
+  std::ostringstream text;
+  text << '(' << point.position[0] << ", " << point.position[1] << ", " << point.position[2] << ')';
+  return text.str();
+}
+
+}  // namespace
+
+template <class Policy>
+void simulation_impl<Policy>::forEachScanPointToSave(const ScanPointFunction& fn) {
+  for (auto it = points_->begin(); !it.atEnd(); ++it) {
+    scan_point& point = *Policy::object(it.item());
+    typename Policy::Lock lock;
+    try {
+      lock = points_->lock(it.item());
+    } catch (const quivex_error& error) {
+      simulation_data& record = data();
+      const std::string reason = "the results of the scan point at " + positionText(point) +
+                                 " could not be read back from its swap file (" +
+                                 getErrorMessage(quivex_error(error.code)) + ")";
+      {
+        std::lock_guard<std::recursive_mutex> recordLock(record.recordMutex());
+        int32_t done = ScanPointDone;
+        if (point.state.compare_exchange_strong(done, ScanPointNew)) {
+          record.setScanPointsDone(record.getScanPointsDone() - 1);
+          record.addScanPointsFailed(1, reason);
+        }
+      }
+      scan_point uncalculated(point.position[0], point.position[1], point.position[2], &record);
+      fn(uncalculated);
+      continue;
+    }
+    fn(point);
+  }
 }
 
 template <class Policy>

@@ -26,6 +26,7 @@ class simulation_impl final : public simulation_ {
   bool swapsScanPoints() const override { return Policy::kSwapsItems; }
   std::size_t scanPointCount() const override { return points_->size(); }
   void forEachScanPoint(const ScanPointFunction& fn) override;
+  void forEachScanPointToSave(const ScanPointFunction& fn) override;
   void forEachScanPointUnlocked(const ScanPointFunction& fn) const override;
   void addScanPoint(scan_point* point) override;
   void removeAllScanPoints() override;

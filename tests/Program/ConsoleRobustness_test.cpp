@@ -158,7 +158,26 @@ TEST(ConsoleRobustness, TheSwapConsoleEndsOnAFullSwapDiskAndLeavesNoSwapFiles) {
   for (const char* part : {"scan point(s) could not be calculated: the swap file", "No space left on device",
                            "bytes are free in", "/temp/temp_0"})
     EXPECT_TRUE(contains(all, part)) << part << "\n" << all;
+  // Said once, with where the calculated points went.
+  EXPECT_EQ(all.find("could not be calculated"), all.rfind("could not be calculated")) << all;
+  EXPECT_TRUE(contains(all, "The points that were calculated are saved in \"out.qvx\".")) << all;
   EXPECT_EQ(fs::directory_iterator(console.programFolder().file("temp")), fs::directory_iterator());
+}
+
+// The system refuses the launcher its thread (a process limit): the run is refused with
+// the reason at once, where it used to wait for an end that never came.
+TEST(ConsoleRobustness, AConsoleWithoutItsLauncherThreadRefusesTheRunAndExits1) {
+  for (bool swapping : {false, true}) {
+    SCOPED_TRACE(swapping ? "swapping" : "in memory");
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    console.setEnvironment("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ");
+    const ConsoleResult result =
+        console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", swapping);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Generic failure\nthe simulation launcher could not be started: the system refused it a thread");
+    EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+  }
 }
 
 }  // namespace

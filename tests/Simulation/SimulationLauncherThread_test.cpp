@@ -153,25 +153,39 @@ TEST_F(Launcher, ScanPointsThatCannotBePreparedLeaveNoRecordAndNoFinishedState) 
 }
 
 // As on a machine out of threads: no worker can start, so no point is computed; the
-// run ends (it used to end as finished) and says so.
+// run ends (it used to end as finished) and says so, to a front end that wants to be
+// told (the console's SIM reports the points itself and is not told a second time).
 TEST_F(Launcher, ARunWithoutThreadsEndsStoppedNamingThePointsLeft) {
-  CapturedLog log;
-  quivex_simulator simulator(&ui, false);
-  simulator.setMaxNbOfThread(2);
-  simulator.runtimeOptions().scanPointsPerThread = 1;
-  SimulationPtr simulation = standIn(simulator, 4, 10);
-  ThreadableItem::setThreadCreationFailsForTesting(true);
-  const quivex_error launched = simulator.runSimulation(simulation.get());
-  const bool left = leavesTheLauncher(simulator);
-  ThreadableItem::setThreadCreationFailsForTesting(false);
-  ASSERT_EQ(launched.code, ErrorNone);
-  ASSERT_TRUE(left);
-  EXPECT_EQ(simulation->getState(), SimulationStopRequested);
-  EXPECT_EQ(simulation->data().getScanPointsDone(), 0);
-  EXPECT_EQ(simulation->data().getScanPointsFailed(), 4);
-  const auto told = ui.told();
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].text, "4 of 4 scan point(s) could not be calculated: no thread could be created to calculate them");
+  for (const bool tells : {true, false}) {
+    SCOPED_TRACE(tells ? "told" : "not told");
+    CapturedLog log;
+    RecordingUI seen;
+    quivex_simulator simulator(&seen, false);
+    simulator.setTellsFailedPoints(tells);
+    simulator.setMaxNbOfThread(2);
+    simulator.runtimeOptions().scanPointsPerThread = 1;
+    SimulationPtr simulation = standIn(simulator, 4, 10);
+    ThreadableItem::setThreadCreationFailsForTesting(true);
+    const quivex_error launched = simulator.runSimulation(simulation.get());
+    const bool left = leavesTheLauncher(simulator);
+    ThreadableItem::setThreadCreationFailsForTesting(false);
+    ASSERT_EQ(launched.code, ErrorNone);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+    EXPECT_EQ(simulation->data().getScanPointsDone(), 0);
+    EXPECT_EQ(simulation->data().getScanPointsFailed(), 4);
+    EXPECT_EQ(simulation->data().failureReport(),
+              "4 of 4 scan point(s) could not be calculated: no thread could be created to calculate them");
+    const auto told = seen.told();
+    ASSERT_EQ(told.size(), tells ? 1u : 0u);
+    if (tells) {
+      EXPECT_EQ(told[0].text, simulation->data().failureReport());
+    }
+    // The workers were asked for; none of them ran.
+    EXPECT_EQ(log.find(3, "Worker threads requested: 2").size(), 1u) << log.contents();
+    EXPECT_EQ(log.find(3, "Worker threads started: ").size(), 1u) << log.contents();
+    EXPECT_EQ(log.find(3, "Worker threads started: 0").size(), 1u) << log.contents();
+  }
 }
 
 TEST_F(Launcher, ARunKeepsItsWorkersAndEachTakesTheNextGroupWhenItsOwnIsDone) {

@@ -91,7 +91,10 @@ TEST_F(SwapManagerTest, ContentsGoToNamedFilesAndComeBackUnchanged) {
     EXPECT_TRUE(items[i]->payload().empty());
     const std::string file = dir_.file("temp_" + std::to_string(group.getId()) + "_" + std::to_string(i) + ".tmp");
     EXPECT_EQ(holder_->thread->swapFilePath(*items[i]), file);
-    EXPECT_EQ(readWholeFile(file), savedBytes(payloadOf(i)));  // the contents and nothing else
+    const std::string bytes = readWholeFile(file);
+    ASSERT_GE(bytes.size(), SwapManagerThread::kRecordHeaderBytes);
+    // The record's header, then the contents and nothing else.
+    EXPECT_EQ(bytes.substr(SwapManagerThread::kRecordHeaderBytes), savedBytes(payloadOf(i)));
   }
   for (int i = 0; i < 6; ++i) {
     holder_->manager.swapIn(items[i]);
@@ -239,8 +242,19 @@ TEST_F(SwapManagerTest, DamagedSwapFileIsKeptUntilItReadsBackWhole) {
   ASSERT_TRUE(holder_->thread->writeItemToFile(group, *item));
   const std::string file = holder_->thread->swapFilePath(*item);
   const std::string whole = readWholeFile(file);
-  for (const std::string& damaged : {whole.substr(0, 2), whole.substr(0, whole.size() - 1)}) {
-    SCOPED_TRACE(damaged.size());
+  // Garbage of the right size must not pass for contents: any byte changed, in the
+  // contents or in the header that describes them, is seen.
+  const auto changedAt = [&whole](std::size_t at) {
+    std::string bytes = whole;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+    return bytes;
+  };
+  const std::string garbage(whole.size(), '\x5a');
+  const std::size_t header = SwapManagerThread::kRecordHeaderBytes;
+  for (const std::string& damaged : {whole.substr(0, 2), whole.substr(0, whole.size() - 1), whole + "x", garbage,
+                                     changedAt(whole.size() - 1), changedAt(header), changedAt(header - 1),
+                                     changedAt(header - 5), changedAt(0)}) {
+    SCOPED_TRACE(testing::PrintToString(damaged));
     dir_.write(std::filesystem::path(file).filename().string(), damaged);
     EXPECT_FALSE(holder_->thread->readItemFromFile(group, *item));
     EXPECT_FALSE(item->isInMemory());

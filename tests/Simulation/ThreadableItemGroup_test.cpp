@@ -199,6 +199,7 @@ TEST_F(PoolRun, WithoutThreadsNoTaskIsTakenAndThePoolIsIdle) {
   EXPECT_TRUE(eventually([&] { return !pool.isActive(); }));
   ThreadableItem::setThreadCreationFailsForTesting(false);
   EXPECT_EQ(pool.untakenCount(), 10u);
+  EXPECT_EQ(pool.startedCount(), 0);
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_TRUE(ran.empty());
 }

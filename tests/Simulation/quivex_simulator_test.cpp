@@ -22,10 +22,13 @@
 #include "Options/OptionsRuntime.h"
 #include "Platform/Platform.h"
 #include "Sample/OctTree.h"
+#include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulationLauncherThread.h"
 #include "Simulation/SwapFolder.h"
 #include "Simulation/SwapHolder.h"
 #include "Simulation/ThreadManager.h"
+#include "Simulation/ThreadableItem.h"
+#include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 #include "SimulatorTestSupport.h"
@@ -528,6 +531,116 @@ TEST_F(Simulator, AFullSwapDiskStopsTheRunWithTheReasonAndLeavesNoSwapFiles) {
     EXPECT_EQ(simulator.swapFailure(), report.substr(report.find("the swap file")));
   }
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// A run shorter than the launcher's cycle used to end as finished while its swap
+// writes failed: the workers see the failure before their next point, whenever the
+// launcher looks.
+TEST_F(Simulator, AShortRunOnAFullSwapDiskFailsWhateverTheLauncherSaw) {
+  quivex_simulator simulator(&ui, true);
+  simulator.setMaxNbOfThread(1);
+  simulator.runtimeOptions().scanPointsPerThread = 1;
+  simulator.swapHolder()->thread->setBudget(1);
+  simulator.swapHolder()->thread->limitDiskRoomForTesting(0);
+  SimulationPtr simulation = newSimulation(simulator);
+  simulation->data().definedOptions().microscope.keepPointDistributions = 1;
+  prepareRun(*simulation, line(5), 1);
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  // The first point is calculated; writing it out fails before the second begins.
+  EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+  EXPECT_EQ(simulation->data().getScanPointsDone(), 1);
+  EXPECT_EQ(simulation->data().failureReport(),
+            "4 of 5 scan point(s) could not be calculated: " + simulator.swapFailure());
+  EXPECT_NE(simulator.swapFailure().find("No space left on device"), std::string::npos);
+}
+
+// Swap files damaged between the run and the save: a cut one and one overwritten with
+// garbage of its own size. The points they held are saved uncalculated and counted as
+// failed, once however often the run is saved; the others keep their results.
+TEST_F(Simulator, DamagedSwapFilesFailTheirPointsAndTheOthersAreSaved) {
+  TempDir dir;
+  quivex_simulator simulator(&ui, true);
+  simulator.setMaxNbOfThread(1);
+  simulator.swapHolder()->thread->setBudget(1);
+  SimulationPtr simulation = newSimulation(simulator);
+  simulation->data().definedOptions().microscope.keepPointDistributions = 1;
+  prepareRun(*simulation, line(4), 20);
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  ASSERT_EQ(simulation->getState(), SimulationFinished);
+  const auto swapFile = [&](int point) {
+    for (const auto& entry : fs::directory_iterator(simulator.swapFolder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 6 && name.substr(name.size() - 6) == "_" + std::to_string(point) + ".tmp")
+        return entry.path().string();
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(eventually([&] { return !swapFile(1).empty() && !swapFile(2).empty(); }));
+  const std::string cut = readWholeFile(swapFile(1));
+  std::ofstream(swapFile(1), std::ios::binary | std::ios::trunc) << cut.substr(0, cut.size() - 1);
+  const std::size_t size = fs::file_size(swapFile(2));
+  std::ofstream(swapFile(2), std::ios::binary | std::ios::trunc) << std::string(size, '\x5a');
+
+  SimulatorFactory<quivex_simulator> factory(simulator);
+  const std::string path = dir.file("run.qvx");
+  const std::string report =
+      "2 of 4 scan point(s) could not be calculated: the results of the scan point at (10, 0, 0) could not be read "
+      "back from its swap file (The stream is invalid.)";
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    quivex_simulator_rw writer(factory);
+    ASSERT_NO_THROW(writer.save({simulation.get()}, path, ".qvx"));
+    EXPECT_EQ(simulation->data().failureReport(), report);
+    EXPECT_EQ(simulation->data().getScanPointsDone(), 2);
+  }
+
+  quivex_simulator_rw reader(factory);
+  std::vector<simulation_*> read;
+  reader.open(path, ".qvx", read);
+  ASSERT_EQ(read.size(), 1u);
+  SimulationPtr saved(read.front(), SimulationDeleter{&simulator});
+  std::vector<std::pair<int32_t, int32_t>> points;  // state, electrons done
+  std::vector<double> xs;
+  saved->forEachScanPointUnlocked([&](scan_point& point) {
+    points.emplace_back(point.state.load(), point.electronsDone.load());
+    xs.push_back(point.position[0]);
+  });
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {ScanPointDone, 20}, {ScanPointNew, 0}, {ScanPointNew, 0}, {ScanPointDone, 20}};
+  EXPECT_EQ(points, expected);
+  EXPECT_EQ(xs, (std::vector<double>{0, 10, 20, 30}));
+}
+
+// The launcher's thread refused by the system (a process limit): no run is launched,
+// since nothing would ever end it; each says why instead.
+TEST_F(Simulator, WithoutItsLauncherThreadEveryRunIsRefusedWithTheReason) {
+  enum class Refused { Everything, LauncherOnly };
+  for (const Refused refused : {Refused::Everything, Refused::LauncherOnly}) {
+    SCOPED_TRACE(refused == Refused::Everything ? "every thread refused" : "the launcher's thread refused");
+    CapturedLog log;
+    std::unique_ptr<quivex_simulator> simulator;
+    if (refused == Refused::Everything) {
+      ThreadableItem::setThreadCreationFailsForTesting(true);
+      simulator = std::make_unique<quivex_simulator>(&ui, false);
+      ThreadableItem::setThreadCreationFailsForTesting(false);
+    } else {
+      setenv("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING", "1", 1);
+      simulator = std::make_unique<quivex_simulator>(&ui, false);
+      unsetenv("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING");
+    }
+    SimulationPtr simulation = newSimulation(*simulator);
+    prepareRun(*simulation, line(2), 5);
+    const quivex_error result = simulator->runSimulation(simulation.get());
+    EXPECT_EQ(result.code, ErrorGeneric);
+    EXPECT_EQ(result.detail, "the simulation launcher could not be started: the system refused it a thread");
+    EXPECT_EQ(simulator->getLaunchedSimulationCount(), 0);
+    EXPECT_EQ(simulation->getState(), SimulationNotStarted);
+    EXPECT_EQ(log.find(1, "The simulation launcher could not be started").size(), 1u) << log.contents();
+    simulation.reset();
+    EXPECT_TRUE(returns([&] { simulator.reset(); }));
+  }
 }
 
 TEST_F(Simulator, ANewRunTriesTheSwapDiskAgain) {
