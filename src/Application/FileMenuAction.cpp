@@ -24,29 +24,47 @@
 
 namespace {
 
-// What a save holds: results once every simulation has finished, settings otherwise.
-bool allFinished(const std::vector<simulation_*>& simulations) {
-  return std::all_of(simulations.begin(), simulations.end(),
-                     [](simulation_* simulation) { return simulation->getState() == SimulationFinished; });
+// What a save of the simulation holds: its results once finished, its settings
+// otherwise, and its settings too when they alone were changed since its results were
+// saved (the results file holds the run's own settings, not the changed ones).
+bool savesResults(simulation_* simulation) {
+  const simulation_data& data = simulation->data();
+  if (simulation->getState() != SimulationFinished) return false;
+  return !(data.hasUnsavedSettings() && !data.hasUnsavedRun());
+}
+
+bool allSaveResults(const std::vector<simulation_*>& simulations) {
+  return std::all_of(simulations.begin(), simulations.end(), savesResults);
 }
 
 // The save dialog for simulations: results once finished; settings for a run not
-// started; settings first, unfinished results on request, for a stopped or paused run.
+// started or for changed settings beside saved results; settings first, unfinished
+// results on request, for a stopped or paused run.
 int saveDialogKind(const std::vector<simulation_*>& simulations) {
-  if (allFinished(simulations)) return kSaveResultsDialog;
-  const bool anyStarted = std::any_of(simulations.begin(), simulations.end(), [](simulation_* simulation) {
-    return simulation->getState() != SimulationNotStarted;
+  if (allSaveResults(simulations)) return kSaveResultsDialog;
+  const bool anyUnfinishedRun = std::any_of(simulations.begin(), simulations.end(), [](simulation_* simulation) {
+    const SimulationState state = simulation->getState();
+    return state != SimulationNotStarted && state != SimulationFinished;
   });
-  return anyStarted ? kSaveUnfinishedDialog : kSaveSettingsDialog;
+  return anyUnfinishedRun ? kSaveUnfinishedDialog : kSaveSettingsDialog;
 }
 
 std::string savedExtension(const std::vector<simulation_*>& simulations) {
-  return allFinished(simulations) ? FileTypeConstants::kQvxExtension : FileTypeConstants::kSimExtension;
+  return allSaveResults(simulations) ? FileTypeConstants::kQvxExtension : FileTypeConstants::kSimExtension;
 }
 
 // The wizard's pages and where its index ends.
 constexpr int kWizardEnd = 10;
-enum WizardModeValue { WizardNone = 0, WizardNext = 1, WizardPrevious = 2, WizardFinish = 3, WizardCancel = 4 };
+// While a page is open the mode is WizardPageOpen, which no wizard button sets and
+// every page reads as "in the wizard".
+enum WizardModeValue {
+  WizardNone = 0,
+  WizardNext = 1,
+  WizardPrevious = 2,
+  WizardFinish = 3,
+  WizardCancel = 4,
+  WizardPageOpen = 5
+};
 
 // Puts the wizard mode back to 0 however the wizard ends.
 class WizardModeGuard {
@@ -74,7 +92,12 @@ void FileMenuAction::OnFileNew() {
   frame_->sectionView()->selectSimulationItem(simulation);
 
   WizardModeGuard guard(frame_->wizardMode());
-  if (!runWizardPages()) return;
+  if (!runWizardPages()) {
+    // A cancelled wizard leaves no simulation behind.
+    if (frame_->wizardMode() == WizardCancel || frame_->wizardMode() == WizardPageOpen)
+      discardSimulations({simulation});
+    return;
+  }
   // The pages edit the defined sample; the run copies it over the in-force one.
   if (simulation->data().definedSample().getRegionCount() > 0 && !frame_->isSimulationRunning() &&
       opener_->askYesNo("Begin Simulation?", "New Simulation Request"))
@@ -83,9 +106,9 @@ void FileMenuAction::OnFileNew() {
 
 bool FileMenuAction::runWizardPages() {
   int& mode = frame_->wizardMode();
-  mode = WizardNext;
   int index = 0;
   for (;;) {
+    mode = WizardPageOpen;
     switch (index) {
       case 0:
         frame_->optionsMenuAction().OnModifySample();
@@ -103,11 +126,10 @@ bool FileMenuAction::runWizardPages() {
         break;
       }
       default:
-        index = kWizardEnd;
-        break;
+        // Past the last page: the wizard ends without "Finish".
+        mode = WizardNone;
+        return false;
     }
-    // The mode keeps its last value, so a page closed without a wizard button repeats
-    // the last move.
     switch (mode) {
       case WizardNext:
         ++index;
@@ -118,6 +140,9 @@ bool FileMenuAction::runWizardPages() {
       case WizardFinish:
         return true;
       case WizardCancel:
+      // A page closed without a wizard button (Escape, its close box) cancels, as its
+      // Cancel would.
+      case WizardPageOpen:
         return false;
       default:
         break;
@@ -203,13 +228,19 @@ void FileMenuAction::OnCloseSimulation() {
   if (!simulator) return;
   const std::vector<simulation_*> displayed = frame_->getDisplayedSimulations();
   if (!frame_->askToSaveChanges(displayed)) return;
+  discardSimulations(displayed);
+}
+
+void FileMenuAction::discardSimulations(const std::vector<simulation_*>& simulations) {
+  quivex_simulator* simulator = frame_->simulator();
+  if (!simulator) return;
   // Nothing may still point into the simulations when they go: the modeless dialog
   // holds their option groups, the display and the tree's items their scan points.
   opener_->closeEnergyByPositionOptions();
   frame_->mainView()->clearDisplay();
   frame_->sectionView()->clearTree();
   frame_->setSelectedItem(nullptr);
-  for (simulation_* simulation : displayed) {
+  for (simulation_* simulation : simulations) {
     if (std::find(simulator->simulations.begin(), simulator->simulations.end(), simulation) ==
         simulator->simulations.end())
       continue;
@@ -224,10 +255,13 @@ void FileMenuAction::OnCloseSimulation() {
     simulator->deleteSimulation(simulation);  // also takes it out of the list
   }
   frame_->sectionView()->buildTree(simulator);
-  if (!simulator->simulations.empty())
+  if (!simulator->simulations.empty()) {
     frame_->sectionView()->selectSimulationItem(simulator->simulations.front());
-  else
+    frame_->setFileNameTitle();
+  } else {
     frame_->frameAction().refreshMainFrame();
+    frame_->showNoSimulation();
+  }
 }
 
 // ---------------------------------------------------------------- saving
@@ -261,8 +295,16 @@ bool FileMenuAction::saveSimulation(simulation_* simulation) {
     opener_->showMessage(getErrorMessage(error), "Error saving simulation!");
     return false;
   }
-  frame_->markSaved({simulation});
+  frame_->markSaved({simulation}, pathExtension(name));
   return true;
+}
+
+bool FileMenuAction::saveUnsavedWork(simulation_* simulation) {
+  // The settings file Save would write in place leaves a stopped run's results out:
+  // the user picks the type.
+  if (simulation->data().hasUnsavedRun() && savedExtension({simulation}) != FileTypeConstants::kQvxExtension)
+    return saveSimulationsAs({simulation});
+  return saveSimulation(simulation);
 }
 
 void FileMenuAction::OnFileSaveAs() {
@@ -289,7 +331,7 @@ bool FileMenuAction::saveSimulationsAs(const std::vector<simulation_*>& simulati
     opener_->showMessage(getErrorMessage(error), "Error saving simulation!");
     return false;
   }
-  frame_->markSaved(simulations);
+  frame_->markSaved(simulations, pathExtension(file.path));
   frame_->sectionView()->buildTree(frame_->simulator());
   frame_->application().addToRecentFileList(file.path);
   return true;
@@ -328,8 +370,9 @@ void FileMenuAction::OnSaveSampleAndOptions() {
   if (file.cancelled) return;
   try {
     // The chosen extension decides what is written (".sam": the sample alone).
-    save(frame_->getDisplayedSimulations(), file.path);
-    frame_->setFileNameTitle();
+    const std::vector<simulation_*> displayed = frame_->getDisplayedSimulations();
+    save(displayed, file.path);
+    frame_->markSaved(displayed, pathExtension(file.path));
   } catch (const quivex_error& error) {
     opener_->showMessage(getErrorMessage(error), "Save Simulation Error!");
   }

@@ -16,7 +16,8 @@ class FileMenuAction {
   FileMenuAction(QuivexMainFrame* frame, OpenDialogAction* opener) : frame_(frame), opener_(opener) {}
 
   // A new simulation "Untitled", displayed, then the wizard's pages: sample, microscope,
-  // distributions.
+  // distributions. A wizard cancelled (its Cancel, Escape or a page's close box) takes
+  // the simulation away again.
   void OnFileNew();
   void OnMultipleFilesOpen();
   void OnOpenSample();
@@ -38,14 +39,21 @@ class FileMenuAction {
   bool saveSimulationsAs(const std::vector<simulation_*>& simulations);
   // Save of one simulation, as OnFileSave does it; true when it was written.
   bool saveSimulation(simulation_* simulation);
+  // The save before unsaved work goes: Save, or Save As when Save would leave the
+  // unsaved results of a stopped run out.
+  bool saveUnsavedWork(simulation_* simulation);
   void OnSaveSample();
   void OnSaveOptions();
   void OnSaveSampleAndOptions();
 
  private:
-  // Runs the wizard's pages on simulation; true when it ended on "Finish".
+  // Runs the wizard's pages on simulation; true when it ended on "Finish". A cancelled
+  // wizard leaves the mode at its Cancel or at the mode of an open page.
   bool runWizardPages();
   void saveSampleOrOptions(bool sample);
+  // Out of the simulator, with nothing left pointing into them; then the first one
+  // left is shown, or the frame shows that none is open.
+  void discardSimulations(const std::vector<simulation_*>& simulations);
   void save(const std::vector<simulation_*>& simulations, const std::string& path);
 
   QuivexMainFrame* frame_;

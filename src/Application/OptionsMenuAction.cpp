@@ -129,7 +129,7 @@ void OptionsMenuAction::OnIntensityDisplayOptions() {
   quivex_sample& defined = data.definedSample();
   for (size_t i = 0; i < inForce.getRegionCount() && i < defined.getRegionCount(); ++i)
     defined.getRegion(i).checkedFlag = inForce.getRegion(i).checkedFlag != 0 ? 1 : 0;
-  frame_->markUnsavedWork({simulation});
+  frame_->markRunChanged({simulation});
   frame_->mainView()->updateDisplay();
 }
 
@@ -141,6 +141,6 @@ void OptionsMenuAction::applyEnergyByPositionOptions() {
     std::lock_guard<std::recursive_mutex> lock(data.recordMutex());
     data.inForceOptions().energyByPosition = data.definedOptions().energyByPosition;
   }
-  frame_->markUnsavedWork({simulation});
+  frame_->markRunChanged({simulation});
   frame_->mainView()->updateDisplay();
 }

@@ -192,29 +192,73 @@ void QuivexMainFrame::setFileNameTitle() {
   application_->setTitle(titleName(*displayed.front()));
 }
 
+void QuivexMainFrame::showNoSimulation() {
+  lastRunStatus_.reset();
+  application_->setTitle(FileTypeConstants::kApplicationTitle);
+  opener_->updateStatusBar(SimulationStatus());
+}
+
 void QuivexMainFrame::markUnsavedWork(const std::vector<simulation_*>& simulations) {
-  for (simulation_* simulation : simulations) simulation->data().setUnsavedWork(true);
+  for (simulation_* simulation : simulations) simulation->data().setUnsavedSettings(true);
   setFileNameTitle();
 }
 
-void QuivexMainFrame::markSaved(const std::vector<simulation_*>& simulations) {
-  for (simulation_* simulation : simulations) simulation->data().setUnsavedWork(false);
+void QuivexMainFrame::markRunChanged(const std::vector<simulation_*>& simulations) {
+  for (simulation_* simulation : simulations) {
+    if (simulation->getState() == SimulationNotStarted)
+      simulation->data().setUnsavedSettings(true);
+    else
+      simulation->data().setUnsavedRun(true);
+  }
   setFileNameTitle();
 }
+
+void QuivexMainFrame::markSaved(const std::vector<simulation_*>& simulations, const std::string& extension) {
+  // The writer's own reading of the extension: exact, with or without the dot.
+  const std::string type = extension.empty() || extension[0] == '.' ? extension : "." + extension;
+  for (simulation_* simulation : simulations) {
+    if (type == FileTypeConstants::kQvxExtension) simulation->data().setUnsavedRun(false);
+    if (type == FileTypeConstants::kSimExtension) simulation->data().setUnsavedSettings(false);
+  }
+  setFileNameTitle();
+}
+
+namespace {
+
+// The question before a simulation's unsaved work goes, with what would be lost. A
+// run's start takes the settings into the run, so settings still marked beside a run
+// were changed after it.
+std::string saveChangesQuestion(simulation_& simulation) {
+  std::string name = std::filesystem::path(simulation.getFileName()).filename().string();
+  if (name.empty()) name = FileTypeConstants::kUntitled;
+  const bool run = simulation.data().hasUnsavedRun();
+  const bool settings = simulation.data().hasUnsavedSettings();
+  const std::string lost = run && settings ? "The results of its run are in no file, nor are the changes made to its "
+                                             "settings after the run."
+                           : run           ? "The results of its run are in no file."
+                                           : "Changes to its settings are in no file.";
+  return "Save changes to " + name + "?\n\n" + lost;
+}
+
+}  // namespace
 
 bool QuivexMainFrame::askToSaveChanges(const std::vector<simulation_*>& simulations) {
   for (simulation_* simulation : simulations) {
-    if (!simulation->data().hasUnsavedWork()) continue;
-    std::string name = std::filesystem::path(simulation->getFileName()).filename().string();
-    if (name.empty()) name = FileTypeConstants::kUntitled;
-    const QuestionAnswer answer =
-        opener_->askYesNoCancel("Save changes to " + name + "?", FileTypeConstants::kApplicationTitle);
-    if (answer == QuestionAnswer::Cancel) return false;
-    if (answer == QuestionAnswer::No) continue;
-    // What is saved is what the run reached when the user answered.
-    const SimulationState state = simulation->getState();
-    if (state == SimulationRunning || state == SimulationPaused) stopSimulation(simulation);
-    if (!fileMenu_.saveSimulation(simulation)) return false;
+    simulation_data& data = simulation->data();
+    while (data.hasUnsavedWork()) {
+      const QuestionAnswer answer =
+          opener_->askYesNoCancel(saveChangesQuestion(*simulation), FileTypeConstants::kApplicationTitle);
+      if (answer == QuestionAnswer::Cancel) return false;
+      if (answer == QuestionAnswer::No) break;
+      // What is saved is what the run reached when the user answered.
+      const SimulationState state = simulation->getState();
+      if (state == SimulationRunning || state == SimulationPaused) stopSimulation(simulation);
+      const bool run = data.hasUnsavedRun(), settings = data.hasUnsavedSettings();
+      if (!fileMenu_.saveUnsavedWork(simulation)) return false;
+      // A file of another type than what is unsaved was the user's choice: not asked
+      // again.
+      if (data.hasUnsavedRun() == run && data.hasUnsavedSettings() == settings) break;
+    }
   }
   return true;
 }
@@ -302,8 +346,10 @@ void QuivexMainFrame::startSimulation() {
     if (engine->launcher().isLaunched(simulation)) engine->stopSimulation(simulation);
     resetForNewRun(*simulation);
     simulation->applyDefinedSettings();
-    // The results in memory are gone from here on, whatever the launch gives.
-    simulation->data().setUnsavedWork(true);
+    // The results in memory are gone from here on, whatever the launch gives. The
+    // settings are the run's now: a save with results writes them.
+    simulation->data().setUnsavedRun(true);
+    simulation->data().setUnsavedSettings(false);
     const quivex_error result = engine->runSimulation(simulation);
     if (result.code != ErrorNone) {
       opener_->showMessage(getErrorMessage(result), "Error running simulation!");

@@ -70,13 +70,20 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   void setWindowTitle(const std::string& text);
   // Title "<file name>"; nothing when no simulation is displayed.
   void setFileNameTitle();
+  // Once the last simulation is closed: the program's title and an empty status bar.
+  void showNoSimulation();
 
-  // Unsaved work: set on a run that starts and on changed settings, cleared by a save.
+  // Unsaved work (simulation_data): the run is marked when it starts, the settings
+  // when the defined ones change. A change made to both copies (a run's display
+  // settings) marks the run once it has results, which a save with results writes.
   void markUnsavedWork(const std::vector<simulation_*>& simulations);
-  void markSaved(const std::vector<simulation_*>& simulations);
-  // "Save changes to NAME?" for each of simulations with unsaved work: Yes saves it
-  // (stopping its run first), No goes on, Cancel (or a save not made) ends the
-  // questions. True when the caller may discard them.
+  void markRunChanged(const std::vector<simulation_*>& simulations);
+  // Clears only what the file written holds: a ".qvx" the run, a ".sim" the settings.
+  void markSaved(const std::vector<simulation_*>& simulations, const std::string& extension);
+  // "Save changes to NAME?" for each of simulations with unsaved work, saying what
+  // would be lost: Yes saves it (stopping its run first) and asks again about what
+  // the save left, No goes on, Cancel (or a save not made) ends the questions. True
+  // when the caller may discard them.
   bool askToSaveChanges(const std::vector<simulation_*>& simulations);
   // The same for every simulation of the simulator, before the program ends.
   bool askToSaveAllChanges();

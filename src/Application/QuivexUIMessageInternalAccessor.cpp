@@ -3,8 +3,12 @@
 #include "Application/OpenDialogAction.h"
 #include "Application/QuivexMainFrame.h"
 #include "Application/StatusBarTexts.h"
+#include "Simulation/quivex_simulator.h"
 
 void QuivexUIMessageInternalAccessor::updateStatusBar(const SimulationStatus& status) {
+  // A status queued by a run closed since speaks of nothing open.
+  const quivex_simulator* simulator = frame_->simulator();
+  if (simulator && simulator->simulations.empty()) return;
   frame_->noteRunStatus(status);
   frame_->setWindowTitle(progressText(status.progress));
   frame_->dialogOpener().updateStatusBar(status);

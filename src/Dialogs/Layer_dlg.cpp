@@ -19,7 +19,9 @@ Layer_dlg::Layer_dlg(int* wizardMode, quivex_simulator* simulator, quivex_sample
       options_(options),
       camera_(camera),
       library_(library),
-      host_(host) {}
+      host_(host),
+      openedSample_(sample),
+      openedOptions_(options) {}
 
 const std::vector<quivex_sample::Color>& Layer_dlg::regionPalette() {
   static const std::vector<quivex_sample::Color> palette = {
@@ -91,6 +93,16 @@ bool Layer_dlg::onCommand(int id) {
   return false;
 }
 
+bool Layer_dlg::onClose() {
+  if (isWizard()) return onCommand(kLayerCancel);
+  if (!changed_) return true;
+  if (host_.askYesNo("Keep the changes made to the layers?", "Edit Layers", false)) return acceptSample();
+  sample_ = openedSample_;
+  options_ = openedOptions_;
+  changed_ = false;
+  return true;
+}
+
 bool Layer_dlg::acceptSample() {
   std::string refusal;
   if (!sample_.findRefusedObject(refusal)) return true;
@@ -123,18 +135,20 @@ void Layer_dlg::openComposition(int row) {
     return;
   }
   Element_Composition_Dlg dialog(options_, sample_.getRegion(row), library_, host_);
-  host_.runComposition(dialog);
+  if (host_.runComposition(dialog)) changed_ = true;
 }
 
 void Layer_dlg::merge() {
   const std::vector<Region_Info*> regions = selectedRegions();
   for (size_t i = 1; i < regions.size(); ++i) sample_.mergeRegions(regions[i], regions[0]);
+  if (regions.size() > 1) changed_ = true;
   selection_.clear();
 }
 
 void Layer_dlg::unmerge() {
   const std::vector<Region_Info*> regions = selectedRegions();
   if (regions.empty()) return;
+  changed_ = true;
   for (Region_Info* region : regions) sample_.unmergeRegion(region);
   generateAndColour(sample_);
   repaint();
@@ -167,6 +181,7 @@ void Layer_dlg::createOrModify() {
   if (!host_.runCreateSample(dialog)) return;
   generateAndColour(working);
   sample_ = working;
+  changed_ = true;
   if (preview_) preview_->applyProjection();
   aimPreview();
   repaint();
@@ -200,6 +215,8 @@ void Layer_dlg::saveAs() {
 void Layer_dlg::importFile() {
   const std::string path = host_.chooseOpenFile(".3ds", "Samples (*.3ds)|*.3ds||");
   if (path.empty()) return;
+  // Even a failed import may have changed part of the sample.
+  changed_ = true;
   const ThreeDSImportResult result = importThreeDSLayers(path, regionPalette(), sample_, options_.distributions);
   if (!result.warning.empty()) host_.showMessage(result.warning, "Import");
   if (result.error.code != ErrorNone) {

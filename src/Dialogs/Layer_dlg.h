@@ -1,13 +1,16 @@
 #pragma once
 // The layer dialog's state and commands on a simulation's defined sample, edited in
 // place: the region list with colours, compositions, merging and unmerging, the
-// geometry through the create-sample dialog, 3DS import and ".sam" saves. Every exit
-// ends as OK; the wizard buttons set the wizard mode first. Done, Next and Finish are
-// refused, with the object and field named, while an object holds a value a run
-// refuses (a sample read from a file); Cancel always ends.
+// geometry through the create-sample dialog, 3DS import and ".sam" saves. The wizard
+// buttons set the wizard mode first. Done, Next and Finish are refused, with the
+// object and field named, while an object holds a value a run refuses (a sample read
+// from a file); Cancel always ends. Escape and the close box cancel: the wizard's
+// Cancel in the wizard; outside it, changes made are kept (after Done's check) or
+// put back, as the user answers.
 #include <string>
 #include <vector>
 
+#include "Options/simulation_options.h"
 #include "Sample/quivex_sample.h"
 
 class Region_Library;
@@ -15,7 +18,6 @@ class SampleDialogHost;
 class SamplePreview;
 class ViewTransform;
 class quivex_simulator;
-class simulation_options;
 
 enum LayerCommand {
   kLayerDone = 1,
@@ -55,6 +57,11 @@ class Layer_dlg {
 
   // Runs a command; true when the dialog ends.
   bool onCommand(int id);
+  // Escape or the close box; true when the dialog ends.
+  bool onClose();
+  // The opener's answer once the dialog ended: 0 when it leaves changes in the sample
+  // or options, 1 when it leaves them as they were.
+  int result() const { return changed_ ? 0 : 1; }
   // The composition dialog on the region of a row (-1: none).
   void openComposition(int row);
   // A click in the list: row -1 outside any row, column 0 the first.
@@ -98,4 +105,8 @@ class Layer_dlg {
   SamplePreview* preview_ = nullptr;
   std::vector<int> selection_;
   bool pathChosen_ = false;
+  // What the dialog opened on, put back when the user drops the changes.
+  quivex_sample openedSample_;
+  simulation_options openedOptions_;
+  bool changed_ = false;
 };

@@ -140,7 +140,7 @@ void drawSingleBin(Canvas2D& canvas, const OptionsGraph& options, CanvasColour c
   if (options.graphType != GraphBar) canvas.drawRectangle({at.x - 3, y - 3, at.x + 4, y + 4});
 }
 
-void drawCurve(Canvas2D& canvas, GraphData& data, OptionsGraph& options, const PlotArea& area) {
+void drawCurve(Canvas2D& canvas, GraphData& data, const OptionsGraph& options, const PlotArea& area) {
   if (!data.statisticsValid) data.computeStatistics();
   const int n = static_cast<int>(data.size());
   const int first = options.userFirstBin;
@@ -151,9 +151,11 @@ void drawCurve(Canvas2D& canvas, GraphData& data, OptionsGraph& options, const P
   const double binsShown = (options.userMaximumX - options.userMinimumX) / data.binWidth;
   const double half = (binsShown != 0 && std::isfinite(binsShown)) ? area.width / binsShown * 0.5 : 0.0;
 
-  // A single bar is never too dense.
-  if (options.graphType == GraphBar && first != last && last - first != 1 && area.width / (last - first - 1) < 2)
-    options.graphType = GraphVerticalLines;
+  // Bars too dense to show are drawn as vertical lines this time only: the style is
+  // the user's, shared by every later graph. A single bar is never too dense.
+  int graphType = options.graphType;
+  if (graphType == GraphBar && first != last && last - first != 1 && area.width / (last - first - 1) < 2)
+    graphType = GraphVerticalLines;
 
   const CanvasColour colour = CanvasColour::fromColourRef(static_cast<uint32_t>(options.graphValue));
   const int x0 = area.x0;
@@ -176,7 +178,7 @@ void drawCurve(Canvas2D& canvas, GraphData& data, OptionsGraph& options, const P
                   yb - area.height, yb, std::max(3, area.width / 40));
     return;
   }
-  switch (options.graphType) {
+  switch (graphType) {
     case GraphContinuousLine: {
       canvas.setPen(colour, 1);
       std::vector<PixelPoint> line{{x0, static_cast<int>(yb - valueAt(first))}};
@@ -237,7 +239,7 @@ void widenEmptyRange(double& minimum, double& maximum) {
   }
 }
 
-void drawGraph(Canvas2D& canvas, GraphData& data, OptionsGraph& options, int x0, int y0, int w, int h,
+void drawGraph(Canvas2D& canvas, GraphData& data, const OptionsGraph& options, int x0, int y0, int w, int h,
                const GraphLook& look) {
   const int fh = look.fontHeight > 0 ? look.fontHeight : graphFontHeight(h);
   canvas.setFont(boldFont(fh));

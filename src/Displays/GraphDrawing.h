@@ -22,10 +22,10 @@ struct GraphLook {
 };
 
 // Draws data in the rectangle (x0, y0, w, h) with the ranges and style of options.
-// A bar plot too dense to show its bars turns options into a vertical-line plot,
-// and stays so. The data's statistics are computed when not valid. A single plotted
+// A bar plot too dense to show its bars is drawn as vertical lines; options are
+// left as they are. The data's statistics are computed when not valid. A single plotted
 // bin is drawn in the middle of the plot with a mark, so that it shows in every style.
-void drawGraph(Canvas2D& canvas, GraphData& data, OptionsGraph& options, int x0, int y0, int w, int h,
+void drawGraph(Canvas2D& canvas, GraphData& data, const OptionsGraph& options, int x0, int y0, int w, int h,
                const GraphLook& look = {});
 
 // The text height of a plot h pixels high.

@@ -293,7 +293,7 @@ bool WinquivexScript::run(const std::string& line) {
   } else if (verb == "window") {
     targetTitle_ = rest;
   } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu" || verb == "activate" ||
-             verb == "click" || verb == "leave" || verb == "spin") {
+             verb == "click" || verb == "leave" || verb == "spin" || verb == "key" || verb == "close-dialog") {
     wxWindow* dialog = targetTitle_.empty() ? modalDialog() : shownWindowTitled(targetTitle_);
     if (!dialog) {
       if (++dialogTicks_ < kDialogWaitTicks) return false;
@@ -313,6 +313,23 @@ bool WinquivexScript::run(const std::string& line) {
     }
     if (verb == "activate") {
       if (!activateListRow(*dialog, rest)) fail("no list row \"" + rest + "\"");
+      return true;
+    }
+    if (verb == "key") {
+      // "key escape": the key as the window first hears it, before any control.
+      if (rest != "escape") {
+        fail("unknown key \"" + rest + "\"");
+        return true;
+      }
+      auto* key = new wxKeyEvent(wxEVT_CHAR_HOOK);
+      key->m_keyCode = WXK_ESCAPE;
+      key->SetEventObject(dialog);
+      dialog->GetEventHandler()->QueueEvent(key);
+      return true;
+    }
+    if (verb == "close-dialog") {
+      // The close box's request, which the window may refuse.
+      dialog->CallAfter([dialog] { dialog->Close(); });
       return true;
     }
     std::istringstream words(rest);

@@ -193,12 +193,33 @@ quivex_error simulation_data::checkDefinedValues(const OptionsRuntime* runtime) 
 
 bool simulation_data::hasUnsavedWork() const {
   Lock lock(mutex_);
-  return unsavedWork_;
+  return unsavedRun_ || unsavedSettings_;
 }
 
 void simulation_data::setUnsavedWork(bool unsaved) {
   Lock lock(mutex_);
-  unsavedWork_ = unsaved;
+  unsavedRun_ = unsaved;
+  unsavedSettings_ = unsaved;
+}
+
+bool simulation_data::hasUnsavedRun() const {
+  Lock lock(mutex_);
+  return unsavedRun_;
+}
+
+void simulation_data::setUnsavedRun(bool unsaved) {
+  Lock lock(mutex_);
+  unsavedRun_ = unsaved;
+}
+
+bool simulation_data::hasUnsavedSettings() const {
+  Lock lock(mutex_);
+  return unsavedSettings_;
+}
+
+void simulation_data::setUnsavedSettings(bool unsaved) {
+  Lock lock(mutex_);
+  unsavedSettings_ = unsaved;
 }
 
 void simulation_data::createScanPoints() {

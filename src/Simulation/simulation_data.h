@@ -68,11 +68,17 @@ class simulation_data : public ScanPointOwner {
   // them before it discards the results in memory.
   quivex_error checkDefinedValues(const OptionsRuntime* runtime = nullptr) const;
 
-  // Work held in memory and in no file: set by the front end when a run starts or the
-  // settings change, cleared when the simulation is saved; a record read from a file
-  // starts without.
-  bool hasUnsavedWork() const;
-  void setUnsavedWork(bool unsaved);
+  // Work held in memory and in no file, in the two parts the front end marks: the run
+  // (its results and the in-force settings they came from: set when a run starts,
+  // written by a save with results) and the defined settings changed since they were
+  // last written (a save without results writes them). A record read from a file
+  // starts without either.
+  bool hasUnsavedWork() const;  // either part
+  void setUnsavedWork(bool unsaved);  // both parts
+  bool hasUnsavedRun() const;
+  void setUnsavedRun(bool unsaved);
+  bool hasUnsavedSettings() const;
+  void setUnsavedSettings(bool unsaved);
 
   // Prepares a run: generates the in-force sample's regions (throws quivex_error
   // before anything changes when that fails), discards the scan points and counters,
@@ -174,7 +180,8 @@ class simulation_data : public ScanPointOwner {
   double backscatteredCoefficient_ = 0.0;
   double secondaryYield_ = 0.0;
   SimulationState state_ = SimulationNotStarted;
-  bool unsavedWork_ = false;
+  bool unsavedRun_ = false;
+  bool unsavedSettings_ = false;
   mutable std::recursive_mutex mutex_;
   // Serialises the calculations of the total diffused matrix.
   DiffusionGate totalDiffusionGate_;

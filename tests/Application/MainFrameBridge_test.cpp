@@ -76,6 +76,9 @@ TEST_F(Application, StatusUpdatesAreAppliedInOrder) {
 
 TEST_F(Application, StatusWithoutDisplayedSimulationChangesPanesNotTitle) {
   start();
+  addDisplayedSimulation(*app, "a.qvx");
+  app->tree().selectSimulationItem(nullptr);
+  app->titles.clear();
   frame().updateStatusBar(SimulationStatus{3, 0, 0, 0, 0, 12.34});  // on the GUI thread: at once
   EXPECT_EQ(opener().panes[0], "Finished");
   EXPECT_EQ(opener().panes[5], "Progress: 12.3%");

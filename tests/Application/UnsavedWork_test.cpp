@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "ApplicationTestSupport.h"
 #include "Application/QuivexCommands.h"
 #include "Base/Utilities.h"
@@ -78,7 +81,7 @@ TEST_F(Application, UnsavedWorkIsAskedAboutAndCancelKeepsEverything) {
   ASSERT_NE(app->simulator(), nullptr);
   EXPECT_EQ(simulation->getState(), SimulationFinished);
   ASSERT_EQ(opener().questions.size(), 2u);
-  EXPECT_EQ(opener().questions[0].text, "Save changes to run.sim?");
+  EXPECT_EQ(opener().questions[0].text, "Save changes to run.sim?\n\nThe results of its run are in no file.");
   EXPECT_EQ(opener().questions[0].caption, "Quivex v3.3");
 
   // Yes saves: a finished run is results, so Save As offers "run.qvx".
@@ -123,6 +126,106 @@ TEST_F(Application, SettingsChangesAndSavesMarkAndClearTheUnsavedWork) {
   EXPECT_EQ(app->title(), folder.file("s.sim"));
   EXPECT_TRUE(app->requestExit());
   EXPECT_TRUE(opener().questions.empty());
+}
+
+// The mark clears only for what the file written holds: a settings file leaves a run's
+// results marked, a results file the settings changed after the run. The question
+// says what would be lost, and is asked again about what a save left.
+TEST_F(Application, ASaveClearsTheMarkOnlyForWhatItWrote) {
+  start();
+  TempDir folder;
+  simulation_* simulation = finishedRun(*app, folder.file("run.sim"));
+  const std::string runLost = "Save changes to run.sim?\n\nThe results of its run are in no file.";
+
+  // "Simulation Settings (*.sim)" picked in the results dialog.
+  opener().fileAnswers = {FileDialogResult(folder.file("run.sim"), false)};
+  frame().fileMenuAction().OnFileSaveAs();
+  EXPECT_TRUE(fs::exists(folder.file("run.sim")));
+  EXPECT_TRUE(simulation->data().hasUnsavedWork());
+  EXPECT_EQ(app->title(), "*" + folder.file("run.sim"));
+  opener().saveAnswers = {QuestionAnswer::Cancel};
+  frame().fileMenuAction().OnCloseSimulation();
+  ASSERT_EQ(opener().questions.size(), 1u);
+  EXPECT_EQ(opener().questions[0].text, runLost);
+
+  // The results written, then a sample edit made after the run: a results file holds
+  // the run's own settings, so the edit stays marked.
+  opener().fileAnswers = {FileDialogResult(folder.file("run.qvx"), false)};
+  frame().fileMenuAction().OnFileSaveAs();
+  EXPECT_FALSE(simulation->data().hasUnsavedWork());
+  EXPECT_EQ(app->title(), folder.file("run.qvx"));
+  frame().onOptionsChanged();
+  frame().fileMenuAction().OnFileSave();  // in place, as results: but only settings are unsaved
+  EXPECT_EQ(opener().fileDialogKinds.back(), kSaveSettingsDialog);
+  EXPECT_EQ(opener().initialNames.back(), "run.sim");
+  EXPECT_TRUE(simulation->data().hasUnsavedWork());
+
+  // An edit after the run and results in no file: both are said; Yes saves the
+  // results in place, then asks about the settings, and Yes saves them as settings.
+  frame().startSimulation();
+  ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
+  app->tree().selectSimulationItem(simulation);
+  frame().onOptionsChanged();
+  opener().questions.clear();
+  opener().saveAnswers = {QuestionAnswer::Yes, QuestionAnswer::Yes};
+  const int dialogs = opener().count("showSaveFileDialogWithName");
+  opener().fileAnswers = {FileDialogResult(folder.file("again.sim"), false)};
+  frame().fileMenuAction().OnCloseSimulation();
+  ASSERT_EQ(opener().questions.size(), 2u);
+  EXPECT_EQ(opener().questions[0].text,
+            "Save changes to run.qvx?\n\nThe results of its run are in no file, nor are the changes made to its "
+            "settings after the run.");
+  EXPECT_EQ(opener().questions[1].text, "Save changes to run.qvx?\n\nChanges to its settings are in no file.");
+  // The results went to their file in place; only the settings needed a name.
+  EXPECT_EQ(opener().count("showSaveFileDialogWithName"), dialogs + 1);
+  EXPECT_EQ(opener().fileDialogKinds.back(), kSaveSettingsDialog);
+  EXPECT_TRUE(fs::exists(folder.file("again.sim")));
+  EXPECT_TRUE(simulator().simulations.empty());
+}
+
+// A change made to both copies of a run (its intensity regions, its energy-by-position
+// options) goes with its results: a results file written after it holds it.
+TEST_F(Application, AChangeToARunsDisplaySettingsIsSavedWithItsResults) {
+  start();
+  TempDir folder;
+  simulation_* simulation = finishedRun(*app, folder.file("run.qvx"));
+  for (const auto& change : std::vector<std::function<void()>>{
+           [&] { frame().optionsMenuAction().OnIntensityDisplayOptions(); },
+           [&] { frame().optionsMenuAction().applyEnergyByPositionOptions(); }}) {
+    frame().fileMenuAction().OnFileSave();
+    ASSERT_FALSE(simulation->data().hasUnsavedWork());
+    change();
+    EXPECT_TRUE(simulation->data().hasUnsavedWork());
+    frame().fileMenuAction().OnFileSave();  // in place, as results
+    EXPECT_FALSE(simulation->data().hasUnsavedWork());
+  }
+  EXPECT_EQ(opener().count("showSaveFileDialogWithName"), 0);
+}
+
+// Once the last simulation is closed, the title and the status bar show that none is
+// open, and a status a closed run had queued changes nothing.
+TEST_F(Application, ClosingTheLastSimulationEmptiesTheTitleAndTheStatusBar) {
+  start();
+  simulation_* simulation = startDisplayedRun(*app, "settings_only.sim", kEndless, 1);
+  ASSERT_TRUE(drainUntil(frame(), [&] { return opener().panes[0] == "Running"; }));
+  frame().stopSimulations();
+  ASSERT_TRUE(drainUntil(frame(), [&] { return !simulator().launcher().isLaunched(simulation); }));
+  frame().runQueuedCommands();
+  ASSERT_NE(opener().panes[0], "Ready");
+  opener().saveAnswers = {QuestionAnswer::No};
+  frame().fileMenuAction().OnCloseSimulation();
+  ASSERT_TRUE(simulator().simulations.empty());
+  EXPECT_EQ(app->title(), "Quivex v3.3");
+  const std::array<std::string, 6> empty = statusBarPaneTexts(SimulationStatus());
+  EXPECT_EQ(opener().panes, empty);
+  EXPECT_EQ(opener().panes[5], "Progress: 0.0%");
+
+  SimulationStatus late;
+  late.state = SimulationStopRequested;
+  late.progress = 3.5;
+  frame().updateStatusBar(late);
+  EXPECT_EQ(opener().panes, empty);
+  EXPECT_EQ(app->title(), "Quivex v3.3");
 }
 
 // Save writes in place only a name of the type the simulation holds; otherwise Save

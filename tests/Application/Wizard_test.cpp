@@ -16,7 +16,7 @@ using namespace apptest;
 namespace {
 
 // A page that sets the wizard mode from a script, one entry per showing; a negative
-// entry closes the page without a button (the mode stays).
+// entry closes the page without a button (Escape, the close box: the mode stays).
 FakeOpener::Page script(std::vector<int> modes) {
   auto next = std::make_shared<size_t>(0);
   return [modes, next](int* mode) {
@@ -35,12 +35,15 @@ TEST_F(Application, WizardNavigation) {
     std::vector<int> layers, microscope, distributions;
     int layerPages, microscopePages, distributionPages;
     bool asksToBegin;
+    bool keepsSimulation;
   } cases[] = {
-      {"cancel on the first page", {4}, {}, {}, 1, 0, 0, false},
-      {"next on every page", {1}, {1}, {1}, 1, 1, 1, false},
-      {"finish on the first page", {3}, {}, {}, 1, 0, 0, true},
-      {"previous then a closed first page", {1, -1}, {2}, {}, 2, 1, 0, false},
-      {"previous and next again to finish", {1, 1}, {2, 1}, {3}, 2, 2, 1, true},
+      {"cancel on the first page", {4}, {}, {}, 1, 0, 0, false, false},
+      {"next on every page", {1}, {1}, {1}, 1, 1, 1, false, true},
+      {"finish on the first page", {3}, {}, {}, 1, 0, 0, true, true},
+      {"previous then a closed first page", {1, -1}, {2}, {}, 2, 1, 0, false, false},
+      {"previous and next again to finish", {1, 1}, {2, 1}, {3}, 2, 2, 1, true, true},
+      {"a closed second page", {1}, {-1}, {}, 1, 1, 0, false, false},
+      {"a closed last page", {1}, {1}, {-1}, 1, 1, 1, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,11 +66,19 @@ TEST_F(Application, WizardNavigation) {
     if (asked) {
       EXPECT_EQ(opener().questions.back().caption, "New Simulation Request");
     }
-    // The new simulation stays, whatever the wizard's end.
-    ASSERT_EQ(simulator().simulations.size(), 1u);
-    EXPECT_EQ(simulator().simulations.front()->getFileName(), "Untitled");
-    EXPECT_EQ(app->tree().tree(), std::vector<simulation_*>{simulator().simulations.front()});
-    EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulator().simulations.front()});
+    // A cancelled wizard, by its Cancel or by a page closed without a button, leaves
+    // nothing behind; else the new simulation stays.
+    if (c.keepsSimulation) {
+      ASSERT_EQ(simulator().simulations.size(), 1u);
+      EXPECT_EQ(simulator().simulations.front()->getFileName(), "Untitled");
+      EXPECT_EQ(app->tree().tree(), std::vector<simulation_*>{simulator().simulations.front()});
+      EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulator().simulations.front()});
+    } else {
+      EXPECT_TRUE(simulator().simulations.empty());
+      EXPECT_TRUE(app->tree().tree().empty());
+      EXPECT_TRUE(frame().getDisplayedSimulations().empty());
+      EXPECT_EQ(app->title(), "Quivex v3.3");
+    }
     app.reset();
     fs::remove_all(programDir() + "/temp");
   }

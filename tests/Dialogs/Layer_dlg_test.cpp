@@ -152,6 +152,72 @@ TEST_F(Layers, AnObjectARunWouldRefuseKeepsTheDialogOpenButCancelLeaves) {
   EXPECT_TRUE(dialog.onCommand(kLayerDone));
 }
 
+// Leaving without a change reports nothing changed, whichever way out; Escape and
+// the close box cancel: in the wizard as its Cancel, outside it by asking before the
+// changes go, with Done's check when they are kept.
+TEST_F(Layers, EscapeCancelsAndOnlyAChangeCounts) {
+  boxes(3);
+  const size_t regions = sample.getRegionCount();
+  {
+    Layer_dlg untouched(&wizardMode, &simulator, sample, options, &camera, library, host);
+    EXPECT_TRUE(untouched.onCommand(kLayerDone));
+    EXPECT_EQ(untouched.result(), 1);
+    EXPECT_TRUE(untouched.onClose());
+    EXPECT_EQ(untouched.result(), 1);
+    EXPECT_TRUE(host.questions.empty());
+  }
+  const struct {
+    const char* name;
+    bool keep;
+    size_t regionsAfter;
+    int result;
+  } cases[] = {
+      {"changes dropped", false, regions, 1},
+      {"changes kept", true, regions - 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sample.getRegionCount(), regions);
+    host.questions.clear();
+    host.answers = {c.keep};
+    Layer_dlg layers(&wizardMode, &simulator, sample, options, &camera, library, host);
+    layers.setSelection({1, 2});
+    layers.onCommand(kLayerMerge);
+    ASSERT_EQ(sample.getRegionCount(), regions - 1);
+    EXPECT_TRUE(layers.onClose());
+    EXPECT_EQ(host.questions,
+              (std::vector<ScriptedHost::Message>{{"Keep the changes made to the layers?", "Edit Layers"}}));
+    EXPECT_EQ(sample.getRegionCount(), c.regionsAfter);
+    EXPECT_EQ(layers.result(), c.result);
+    if (c.keep) {
+      // Put back for the next case.
+      layers.setSelection({1});
+      layers.onCommand(kLayerUnmerge);
+    }
+  }
+
+  // Kept changes pass Done's check first: refused, the dialog stays open.
+  auto* sphere = new Sphere();
+  sphere->radius = 5.0;
+  sample.addObject(sphere);
+  Layer_dlg refusing(&wizardMode, &simulator, sample, options, &camera, library, host);
+  refusing.setSelection({1, 2});
+  refusing.onCommand(kLayerMerge);
+  sphere->radius = -1.0;
+  host.messages.clear();
+  host.answers = {true};
+  EXPECT_FALSE(refusing.onClose());
+  EXPECT_EQ(host.messages.size(), 1u);
+
+  // In the wizard, the wizard's Cancel, without a question.
+  host.questions.clear();
+  wizardMode = 1;
+  Layer_dlg page(&wizardMode, &simulator, sample, options, &camera, library, host);
+  EXPECT_TRUE(page.onClose());
+  EXPECT_EQ(wizardMode, 4);
+  EXPECT_TRUE(host.questions.empty());
+}
+
 TEST_F(Layers, SaveAsksForAPathFirstAndWritesOnlySam) {
   boxes(1);
   host.files = {folder.file("layers")};

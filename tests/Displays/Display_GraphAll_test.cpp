@@ -139,6 +139,19 @@ TEST_F(GraphAllDrawing, AllEightFillAThreeByThreeGrid) {
                                       "text 137,404 \"G\"", "text 437,404 \"H\""}));
 }
 
+// A cell too narrow for its bars draws lines; the view's graph style, which every
+// later graph uses, stays Bar.
+TEST_F(GraphAllDrawing, ANarrowCellLeavesTheGraphStyleAlone) {
+  settings_.graph.graphType = GraphBar;
+  auto* dense = new GraphData(400, 0, 0, "Depth", "x", "y", 0, 399);
+  for (unsigned i = 0; i < 400; ++i) dense->at(i) = i % 7;
+  results().zMax = ClonePtr<GraphData>(dense);
+  results().zMaxBackscattered = curve("Depth of BE", 6);
+  const RecordingCanvas canvas = draw(distributionsEnabled(true, false, false, false, false, false), 300, 400);
+  ASSERT_FALSE(canvas.calls.empty());
+  EXPECT_EQ(settings_.graph.graphType, GraphBar);
+}
+
 // A distribution missing from the results keeps its cell, left empty.
 TEST_F(GraphAllDrawing, MissingDistributionLeavesItsCellEmpty) {
   results().zMaxBackscattered = curve("Depth of BE", 6);

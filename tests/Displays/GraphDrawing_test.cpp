@@ -183,7 +183,9 @@ TEST(GraphDrawing, BarsAreClippedToThePlot) {
   EXPECT_EQ(options.graphType, GraphBar);
 }
 
-TEST(GraphDrawing, DenseBarsTurnIntoVerticalLinesForGood) {
+// Too dense for bars, the curve is drawn as vertical lines; the style stays the
+// user's, so a later graph with room for its bars draws bars.
+TEST(GraphDrawing, DenseBarsAreDrawnAsVerticalLinesAndTheStyleStaysBar) {
   std::vector<double> values(500, 1.0);
   values[0] = 0.0;
   GraphData graph = makeGraph(values, 0, 499);
@@ -191,12 +193,19 @@ TEST(GraphDrawing, DenseBarsTurnIntoVerticalLinesForGood) {
   fitRanges(options, graph);
   RecordingCanvas canvas;
   drawGraph(canvas, graph, options, 0, 0, 425, 300);
-  EXPECT_EQ(options.graphType, GraphVerticalLines);
+  EXPECT_EQ(options.graphType, GraphBar);
   const std::vector<CanvasCall> lines = callsOf(canvas, CanvasCall::Line);
   ASSERT_EQ(lines.size(), 500u);
   EXPECT_TRUE(callsOf(canvas, CanvasCall::Rectangle).empty());
   EXPECT_EQ(RecordingCanvas::describe(lines[0]), "line 0,300 0,300 pen ff0000/1");
   EXPECT_EQ(RecordingCanvas::describe(lines[499]), "line 400,300 400,0 pen ff0000/1");
+
+  GraphData sparse = makeGraph({1, 2, 4}, 0, 100);
+  fitRanges(options, sparse);
+  RecordingCanvas later;
+  drawGraph(later, sparse, options, 0, 0, 425, 300);
+  EXPECT_EQ(callsOf(later, CanvasCall::Rectangle).size(), 3u);
+  EXPECT_TRUE(callsOf(later, CanvasCall::Line).empty());
 }
 
 // Values outside the y range stay inside the plot; a zero y range puts every point

@@ -175,10 +175,7 @@ TEST(SampleDialogWindows, GoldSphereOnSiliconThroughTheWindows) {
       compose("Au"),
       [&] {
         if (shownWindow<wxDialog>(130) || !layers->toolbox()->IsShown()) return false;
-        wxKeyEvent* escape = new wxKeyEvent(wxEVT_CHAR_HOOK);
-        escape->m_keyCode = WXK_ESCAPE;
-        escape->SetEventObject(layers);
-        layers->GetEventHandler()->QueueEvent(escape);
+        click(layers, kLayerNext);
         return true;
       },
   });
@@ -190,7 +187,7 @@ TEST(SampleDialogWindows, GoldSphereOnSiliconThroughTheWindows) {
   EXPECT_TRUE(toolboxUsable);
   EXPECT_TRUE(layerToolboxHidden);
   EXPECT_EQ(camera.projectionMode, 1);  // the toolbox's "Flat" took effect
-  EXPECT_EQ(wizardMode, 1);             // Escape leaves the wizard's mode
+  EXPECT_EQ(wizardMode, 1);             // "Next -->"
 
   // The same sample built straight through the engine.
   quivex_sample expected;

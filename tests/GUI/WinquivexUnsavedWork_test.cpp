@@ -27,6 +27,8 @@ constexpr char kStop[] = "command 1065";
 constexpr char kMicroscope[] = "command 32773";
 constexpr char kEnergyField[] = "1055";
 constexpr char kRestartNow[] = "1428";
+constexpr char kNew[] = "command 57600";
+constexpr char kModifySample[] = "command 32771";
 
 class WinquivexWork : public WinquivexRunTest {
  protected:
@@ -64,12 +66,16 @@ TEST_F(WinquivexWork, ARefusedRunKeepsTheResultsAndSaveKeepsTheFile) {
   EXPECT_EQ(nodes("refused.txt"), opened);
   EXPECT_EQ(title("refused.txt").rfind("*" + done, 0), 0u) << title("refused.txt");
   EXPECT_EQ(readWholeFile(done), bytes);
-  EXPECT_EQ(title("saved.txt"), done);
+  // The results are in their file, the refused edit is not: Save offers it as settings,
+  // and cancelled, the mark stays.
+  EXPECT_TRUE(logHas("save dialog [Simulation Settings (*.sim)] \"done.sim\"")) << log();
+  EXPECT_EQ(title("saved.txt"), "*" + done);
 }
 
 TEST_F(WinquivexWork, UnsavedWorkIsAskedAboutAndCancelKeepsEverything) {
   const std::string done = makeDone();
-  const std::string question = "question [Quivex v3.3] Save changes to done.qvx?: ";
+  const std::string question =
+      "question [Quivex v3.3] Save changes to done.qvx?\n\nChanges to its settings are in no file.: ";
   ASSERT_EQ(run({"file " + done, kOpen, kMicroscope, "press ok", "press ok", "dump " + dir.file("changed.txt"),
                  "answer cancel", kExit, "answer cancel", "close", "answer cancel", kClose,
                  "dump " + dir.file("kept.txt"), "answer no", kClose, "dump " + dir.file("closed.txt"),
@@ -112,9 +118,80 @@ TEST_F(WinquivexWork, SaveAsOffersWhatTheSimulationHoldsAndTheRunStaysSelected) 
   const std::vector<std::string> enabled = lines(readWholeFile(dir.file("enabled.txt")));
   for (const char* line : {"tool 32828 on", "tool 1065 on"})
     EXPECT_NE(std::find(enabled.begin(), enabled.end(), line), enabled.end()) << line;
-  // The stopped run went to settings, the results file stayed as it was.
+  // The stopped run went to settings, the results file stayed as it was; its results
+  // are in no file, so the mark stays.
   EXPECT_TRUE(fs::exists(dir.file("partial.sim")));
-  EXPECT_EQ(title("saved.txt").rfind(dir.file("partial.sim"), 0), 0u) << title("saved.txt");
+  EXPECT_EQ(title("saved.txt").rfind("*" + dir.file("partial.sim"), 0), 0u) << title("saved.txt");
+}
+
+// The layer window left without a change leaves the simulation unmarked, by Done,
+// Escape or its close box; Escape after a change asks, and No puts the sample back.
+TEST_F(WinquivexWork, TheLayerWindowMarksOnlyAChangeAndEscapeCancels) {
+  const std::string done = makeDone();
+  ASSERT_EQ(run({"file " + done, kOpen, kModifySample, "window Edit Layers", "press ok", "window",
+                 "dump " + dir.file("done.txt"), kModifySample, "window Edit Layers", "key escape", "window",
+                 "dump " + dir.file("escape.txt"), kModifySample, "window Edit Layers", "close-dialog", "window",
+                 "dump " + dir.file("closed.txt"), kModifySample, "window Edit Layers", "activate Substrate Inside",
+                 "window", "type 1001 Au", "press ok", "window Edit Layers", "answer no", "key escape", "window",
+                 "dump " + dir.file("dropped.txt"), kModifySample, "window Edit Layers", "activate Substrate Inside",
+                 "window", "type 1001 Au", "press ok", "window Edit Layers",
+                 "answer yes", "close-dialog", "window", "press ok", "dump " + dir.file("kept.txt"), "answer no",
+                 "exit"}),
+            0)
+      << log();
+  for (const char* dump : {"done.txt", "escape.txt", "closed.txt", "dropped.txt"}) {
+    EXPECT_EQ(title(dump), done) << dump;
+    EXPECT_TRUE(dumpLines(dir.file(dump), "dialog ").empty()) << dump;
+  }
+  // No question without a change; one for each change.
+  const std::string question = "question [Edit Layers] Keep the changes made to the layers?: ";
+  const std::string text = log();
+  const std::size_t first = text.find(question);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.compare(first, question.size() + 2, question + "no"), 0) << text;
+  const std::size_t second = text.find(question, first + 1);
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.compare(second, question.size() + 3, question + "yes"), 0) << text;
+  EXPECT_EQ(text.find(question, second + 1), std::string::npos) << text;
+  EXPECT_EQ(title("kept.txt").rfind("*" + done, 0), 0u) << title("kept.txt");
+}
+
+// In the new-simulation wizard, Escape and a page's close box cancel the wizard and
+// leave no simulation behind, as its Cancel does.
+TEST_F(WinquivexWork, EscapeAndTheCloseBoxCancelTheWizard) {
+  ASSERT_EQ(run({kNew, "window Edit Layers", "key escape", "window", "dump " + dir.file("escape.txt"), kNew,
+                 "window Edit Layers", "close-dialog", "window", "dump " + dir.file("closed.txt"), kNew,
+                 "window Edit Layers", "press 1143", "window", "key escape", "dump " + dir.file("second.txt"), kNew,
+                 "window Edit Layers", "press 1143", "window", "close-dialog", "dump " + dir.file("closed2.txt"),
+                 kNew, "window Edit Layers", "press 1145", "window", "dump " + dir.file("cancel.txt"), "exit"}),
+            0)
+      << log();
+  for (const char* dump : {"escape.txt", "closed.txt", "second.txt", "closed2.txt", "cancel.txt"}) {
+    EXPECT_TRUE(nodes(dump).empty()) << dump;
+    EXPECT_EQ(title(dump), "Quivex v3.3") << dump;
+    EXPECT_TRUE(dumpLines(dir.file(dump), "dialog ").empty()) << dump;
+  }
+}
+
+// After Close Simulation of the last one, the title and the status bar show that
+// nothing is open; screenshots of the question and of the emptied window.
+TEST_F(WinquivexWork, ClosingTheLastSimulationEmptiesTheTitleAndTheStatusBar) {
+  const std::string done = makeDone();
+  // The opened run already reads "Finished": the new run's end is waited for first.
+  ASSERT_EQ(run({"file " + done, kOpen, kRun, "wait-finished 100", "wait-pane 0 Finished",
+                 "dump " + dir.file("finished.txt"), "boxes",
+                 kClose, "dialog-shot " + dir.file("question.png"), "press no", "shot " + dir.file("closed.png"),
+                 "dump " + dir.file("closed.txt"), "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(title("finished.txt").rfind("*" + done, 0), 0u) << title("finished.txt");
+  EXPECT_TRUE(logHas("question [Quivex v3.3] Save changes to done.qvx?\n\nThe results of its run are in no file."))
+      << log();
+  EXPECT_TRUE(nodes("closed.txt").empty());
+  EXPECT_EQ(title("closed.txt"), "Quivex v3.3");
+  EXPECT_EQ(dumpLines(dir.file("closed.txt"), "pane0 "), std::vector<std::string>{"Ready"});
+  EXPECT_EQ(dumpLines(dir.file("closed.txt"), "pane5 "), std::vector<std::string>{"Progress: 0.0%"});
+  for (const char* shot : {"question.png", "closed.png"}) expectNotBlank(dir.file(shot), 5);
 }
 
 // Screenshots for people: the exit question over the window, and the refusal of a

@@ -97,11 +97,11 @@ WxLayerDialog::WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
-  // The close box and Escape end the dialog like "Done".
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endModalByHand(wxID_OK); });
+  // The close box and Escape cancel.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { close(); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE)
-      endModalByHand(wxID_OK);
+      close();
     else
       e.Skip();
   });
@@ -165,10 +165,20 @@ void WxLayerDialog::runCommand(int id) {
   refill();
 }
 
+void WxLayerDialog::close() {
+  bool ends = false;
+  reportingErrors(host_, [&] { ends = dialog_.onClose(); });
+  if (ends)
+    endModalByHand(wxID_CANCEL);
+  else
+    refill();
+}
+
 int showLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator* simulator, quivex_sample& sample,
                     simulation_options& options, ViewTransform& camera, Region_Library& library) {
   auto* window = new WxLayerDialog(parent, wizardMode, simulator, sample, options, &camera, library);
   window->run();
+  const int result = window->dialog().result();
   window->Destroy();
-  return 0;
+  return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The "Edit Layers" window over Layer_dlg: the region list with colour squares, the
-// preview, the toolbox and the buttons. Every way out ends as OK; run it with
-// runModalByHand so the toolbox takes clicks.
+// preview, the toolbox and the buttons. Run it with runModalByHand so the toolbox
+// takes clicks.
 #include "Dialogs/Layer_dlg.h"
 #include "Dialogs/wx/WxModalByHand.h"
 #include "Dialogs/wx/WxSampleDialogHost.h"
@@ -29,6 +29,8 @@ class WxLayerDialog : public WxModalByHandDialog {
  private:
   void takeSelection();
   void onListClick(wxMouseEvent& event);
+  // Escape and the close box.
+  void close();
 
   WxSampleDialogHost host_;
   Layer_dlg dialog_;
@@ -39,6 +41,6 @@ class WxLayerDialog : public WxModalByHandDialog {
 };
 
 // The opener's slot: the layer dialog on a simulation's defined sample, edited in
-// place. Always "accepted".
+// place. 0 when it left changes (Layer_dlg::result).
 int showLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator* simulator, quivex_sample& sample,
                     simulation_options& options, ViewTransform& camera, Region_Library& library);

@@ -42,6 +42,15 @@ WxSettingsDialog::WxSettingsDialog(wxWindow* parent, const std::string& caption,
   Bind(wxEVT_TOGGLEBUTTON, &WxSettingsDialog::onEvent, this);
   Bind(wxEVT_CHECKLISTBOX, &WxSettingsDialog::onEvent, this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { finish(model_->onCancel()); });
+  // A wizard page hides OK and Cancel, which Escape would click: it is the wizard's
+  // Cancel there.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const wxWindow* wizardCancel = FindWindow(IdWizardCancel);
+    if (event.GetKeyCode() == WXK_ESCAPE && model_ && wizardCancel && wizardCancel->IsShown())
+      handle(IdWizardCancel);
+    else
+      event.Skip();
+  });
 }
 
 void WxSettingsDialog::attach(SettingsDialog& model) {
