@@ -1,5 +1,7 @@
 #include "Dialogs/ADFSetDlg.h"
 
+#include "Options/simulation_options.h"
+
 ADFSetDlg::ADFSetDlg(OptionsADFSet& caller, simulation_* simulation)
     : GroupSettingsDialog(caller, kCaption, kDefaultsFile), owner_(simulation) {}
 
@@ -16,11 +18,15 @@ bool ADFSetDlg::exchange(bool taking) {
 
 SettingsDialog::End ADFSetDlg::onOk() {
   if (!takeData()) return End::Open;
-  OptionsADFSet& w = working_;
-  // In this order a minimum above the limit is not clamped: max follows it.
-  if (w.minAngle < 0.0) w.minAngle = 0.0;
-  if (w.maxAngle > kMaximumSemiAngle) w.maxAngle = kMaximumSemiAngle;
-  if (w.maxAngle < w.minAngle) w.maxAngle = w.minAngle;
+  // Semi-angles a run refuses (below 0, beyond a right angle, the maximum below the
+  // minimum) are refused here rather than changed into others.
+  simulation_options trial;
+  trial.adf = working_;
+  if (refuseUnusableOption(trial, {{&trial.adf.minAngle, IdMinAngle},
+                                   {&trial.adf.maxAngle, IdMaxAngle},
+                                   {&trial.adf.quantumEfficiency, IdEfficiency}}))
+    return End::Open;
+  const OptionsADFSet& w = working_;
   caller_.enabled = w.enabled;
   caller_.keepAngles = w.keepAngles;
   caller_.maxKeptAngles = w.maxKeptAngles;

@@ -1,7 +1,7 @@
 #pragma once
 // "ADF Sensor Settings": the annular dark-field detector. Efficiency shown in
-// percent, semi-angles in mrad; OK keeps 0 <= min and min <= max <= pi/2 and then
-// assigns the six fields to the caller's group.
+// percent, semi-angles in mrad; OK refuses semi-angles a run cannot use (0 <= min
+// <= max <= pi/2) and then assigns the six fields to the caller's group.
 
 #include "Base/Constants.h"
 #include "Dialogs/SettingsDialog.h"
@@ -22,8 +22,6 @@ class ADFSetDlg : public GroupSettingsDialog<OptionsADFSet> {
   };
   static constexpr const char* kCaption = "ADF Sensor Settings";
   static constexpr const char* kDefaultsFile = OptionDefaultsFiles::kADF;
-  // The largest semi-angle kept, in radians.
-  static constexpr double kMaximumSemiAngle = 1.57079632695;
 
   ADFSetDlg(OptionsADFSet& caller, simulation_* simulation);
 

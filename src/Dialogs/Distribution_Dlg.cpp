@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "Options/FeatureSwitches.h"
+#include "Options/simulation_options.h"
 #include "Sample/quivex_sample.h"
 
 namespace {
@@ -44,6 +45,30 @@ Distribution_Dlg::Distribution_Dlg(const quivex_sample& sample, OptionsDistribut
       target_(distributions),
       working_(distributions),
       camera_(camera) {}
+
+std::vector<OptionControl> Distribution_Dlg::fieldControls(const OptionsDistributions& d) {
+  std::vector<OptionControl> controls;
+  for (const Row& row : rows()) {
+    const DistributionRange& range = d.*row.range;
+    controls.insert(controls.end(),
+                    {{&range.divisions, row.divisions}, {&range.minimum, row.minimum}, {&range.maximum, row.maximum}});
+  }
+  controls.push_back({&d.energyGridLayout, IdGridLayout});
+  const int centres[] = {IdCentreX, IdCentreY, IdCentreZ};
+  const int sizes[] = {IdCartesianSizeX, IdCartesianSizeY, IdCartesianSizeZ};
+  const int divisions[] = {IdCartesianDivisionsX, IdCartesianDivisionsY, IdCartesianDivisionsZ};
+  for (int axis = 0; axis < 3; ++axis)
+    controls.insert(controls.end(), {{&d.gridCentre[axis], centres[axis]},
+                                     {&d.cartesianSize[axis], sizes[axis]},
+                                     {&d.cartesianDivisions[axis], divisions[axis]}});
+  controls.insert(controls.end(), {{&d.sphericSize, IdSphereSize},
+                                   {&d.sphericDivisions, IdSphereDivisions},
+                                   {&d.cylindricRadiusSize, IdCylinderRadiusSize},
+                                   {&d.cylindricRadiusDivisions, IdCylinderRadiusDivisions},
+                                   {&d.cylindricDepthSize, IdCylinderHeightSize},
+                                   {&d.cylindricDepthDivisions, IdCylinderHeightDivisions}});
+  return controls;
+}
 
 std::string Distribution_Dlg::boundText(double value) {
   if (DistributionRange::isAuto(value)) return kAutoText;
@@ -216,6 +241,10 @@ SettingsDialog::End Distribution_Dlg::onOk() {
   readEditedBounds();
   if (!takeData()) return End::Open;
   applyLogRules();
+  // What a run refuses of these fields, whichever layout is chosen, is refused here.
+  simulation_options trial;
+  trial.distributions = working_;
+  if (refuseUnusableOption(trial, fieldControls(trial.distributions))) return End::Open;
   target_ = working_;
   return End::Accepted;
 }

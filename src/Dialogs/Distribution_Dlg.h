@@ -110,6 +110,8 @@ class Distribution_Dlg : public SettingsDialog {
   void applyRangeModeRules();
   void applyLogRules();
   void applyEnergyByPositionRules();
+  // The controls of the fields of d that a run checks.
+  static std::vector<OptionControl> fieldControls(const OptionsDistributions& d);
 
   const quivex_sample& sample_;
   OptionsDistributions& target_;

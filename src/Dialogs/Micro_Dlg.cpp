@@ -279,6 +279,22 @@ void Micro_Dlg::importScanPoints(const std::string& path) {
 SettingsDialog::End Micro_Dlg::onOk() {
   if (!takeData()) return End::Open;
   simulation_data& data = owner_->data();
+  // What a run refuses is refused here; fields switched off are cleared below.
+  simulation_options trial = data.definedOptions();
+  OptionsMicroscope& m = trial.microscope;
+  m = working_;
+  std::vector<OptionControl> fields = {{&m.electronCount, IdElectrons},
+                                       {&m.beamEnergy, IdEnergy},
+                                       {&m.beamRadius, IdBeamDiameter},
+                                       {&m.scanPointSpacing, IdSpacing}};
+  if (m.advancedBeamSettings)
+    fields.insert(fields.end(), {{&m.beamSemiAngle, IdSemiAngle},
+                                 {&m.zPlanePosition, IdPlaneZ},
+                                 {&m.yPlanePosition, IdPlaneY},
+                                 {&m.xPlanePosition, IdPlaneX},
+                                 {&m.gaussianVariance, IdVariance}});
+  if (m.simulateNoise) fields.push_back({&m.noisePercentage, IdNoisePercentage});
+  if (refuseUnusableOption(trial, fields)) return End::Open;
   OptionsMicroscope& target = data.definedOptions().microscope;
   target = working_;
   sample_->applyTiltAndRotation(rotationY_, rotationZ_);

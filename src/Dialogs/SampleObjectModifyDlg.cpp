@@ -1,7 +1,5 @@
 #include "Dialogs/SampleObjectModifyDlg.h"
 
-#include <cmath>
-
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
 #include "Sample/quivex_sample.h"
@@ -19,16 +17,17 @@ Vector3 fromRgb(int rgb) {
   return Vector3((rgb & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, ((rgb >> 16) & 0xff) / 255.0);
 }
 
-// The radius or the division count of a round shape, whichever a run refuses: the
-// shape's own limits first, then what its geometry cannot build (too many triangles).
-int refusedRoundControl(const SampleObject& trial) {
-  const auto& round = static_cast<const SampleObjectSpheric&>(trial);
-  if (!round.findInvalidValue(&round.radius, round.radius).empty() || !std::isfinite(round.radius))
-    return kControlRadius;
-  if (!round.findInvalidValue(&round.divisionsTheta, round.divisionsTheta).empty() ||
-      round.findUnusableField().rfind("divisions", 0) == 0)
-    return kControlDivisions;
-  return 0;
+// The count a round shape's geometry cannot build (too many triangles) is no limit
+// of one field: the divisions are refused.
+int refusedRoundControl(const SampleObject& trial, int limitControl) {
+  if (limitControl) return limitControl;
+  return trial.findUnusableField().rfind("divisions", 0) == 0 ? kControlDivisions : 0;
+}
+
+void appendRoundControls(std::vector<FieldControl>& controls, const SampleObjectSpheric& round) {
+  controls.push_back({&round.radius, kControlRadius});
+  controls.push_back({&round.divisionsTheta, kControlDivisions});
+  controls.push_back({&round.divisionsPhi, kControlDivisions});
 }
 
 }  // namespace
@@ -125,6 +124,19 @@ bool SampleObjectEditor::onOK(SampleDialogHost& host) {
   return true;
 }
 
+int SampleObjectEditor::refusedControl(const SampleObject& trial) const {
+  const void* refused = trial.findInvalidField();
+  for (const FieldControl& f : fieldControls(trial))
+    if (f.field == refused) return f.control;
+  return 0;
+}
+
+void SampleObjectEditor::appendVectorControls(std::vector<FieldControl>& controls, const Vector3& v, int firstId) {
+  controls.push_back({&v.x, firstId});
+  controls.push_back({&v.y, firstId + 1});
+  controls.push_back({&v.z, firstId + 2});
+}
+
 void SampleObjectEditor::writeFields(SampleObject& target) const {
   target.name = text(kControlName);
   target.regionName = text(kControlRegionName);
@@ -142,6 +154,12 @@ SampleObjectModifyDlg::SampleObjectModifyDlg(SampleObject& object)
 
 void SampleObjectModifyDlg::writeOwnFields(SampleObject& target) const { target.scale = vectorValue(kControlSizeX); }
 
+std::vector<FieldControl> SampleObjectModifyDlg::fieldControls(const SampleObject& target) const {
+  std::vector<FieldControl> controls;
+  appendVectorControls(controls, target.scale, kControlSizeX);
+  return controls;
+}
+
 ModifyConeDlg::ModifyConeDlg(SampleObject& object)
     : SampleObjectEditor(object, 204, "Modify Cone, Cylinder or Sphere",
                          {200.0 / 290, 275.0 / 290, 15.0 / 250, 45.0 / 250}) {
@@ -158,7 +176,16 @@ void ModifyConeDlg::writeOwnFields(SampleObject& target) const {
   round.divisionsTheta = round.divisionsPhi = static_cast<int32_t>(value(kControlDivisions));
 }
 
-int ModifyConeDlg::refusedControl(const SampleObject& trial) const { return refusedRoundControl(trial); }
+int ModifyConeDlg::refusedControl(const SampleObject& trial) const {
+  return refusedRoundControl(trial, SampleObjectEditor::refusedControl(trial));
+}
+
+std::vector<FieldControl> ModifyConeDlg::fieldControls(const SampleObject& target) const {
+  std::vector<FieldControl> controls;
+  appendVectorControls(controls, target.scale, kControlSizeX);
+  appendRoundControls(controls, static_cast<const SampleObjectSpheric&>(target));
+  return controls;
+}
 
 ModifyRoundRec::ModifyRoundRec(SampleObject& object)
     : SampleObjectEditor(object, 205, "Modify Rounded Rectangle", {200.0 / 290, 275.0 / 290, 15.0 / 276, 45.0 / 276}) {
@@ -169,7 +196,18 @@ ModifyRoundRec::ModifyRoundRec(SampleObject& object)
   addVector(kControlSizeX, "Stretch:", box.stretch);
 }
 
-int ModifyRoundRec::refusedControl(const SampleObject& trial) const { return refusedRoundControl(trial); }
+int ModifyRoundRec::refusedControl(const SampleObject& trial) const {
+  return refusedRoundControl(trial, SampleObjectEditor::refusedControl(trial));
+}
+
+std::vector<FieldControl> ModifyRoundRec::fieldControls(const SampleObject& target) const {
+  const auto& box = static_cast<const RoundRec&>(target);
+  std::vector<FieldControl> controls;
+  appendVectorControls(controls, box.scale, kControlRoundScaleX);
+  appendVectorControls(controls, box.stretch, kControlSizeX);
+  appendRoundControls(controls, box);
+  return controls;
+}
 
 void ModifyRoundRec::writeOwnFields(SampleObject& target) const {
   auto& box = static_cast<RoundRec&>(target);
@@ -197,6 +235,13 @@ std::string ModifyTruncatedPyramid::check() const {
                                         value(kControlAngleA + 3), message))
     return std::string();
   return message;
+}
+
+std::vector<FieldControl> ModifyTruncatedPyramid::fieldControls(const SampleObject& target) const {
+  // The scale has no control here: a stored one the run refuses is named, not focused.
+  const auto& pyramid = static_cast<const TruncatedPyramid&>(target);
+  return {{&pyramid.lengthX, kControlLengthX}, {&pyramid.lengthY, kControlLengthX + 1},
+          {&pyramid.lengthZ, kControlLengthX + 2}};
 }
 
 void ModifyTruncatedPyramid::writeOwnFields(SampleObject& target) const {

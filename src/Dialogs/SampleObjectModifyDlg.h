@@ -41,6 +41,12 @@ struct EditorField {
   double initialValue = 0.0;
 };
 
+// The control that edits a field of the object.
+struct FieldControl {
+  const void* field;
+  int control;
+};
+
 // Where the colour swatch sits, as fractions of the client size.
 struct SwatchPlacement {
   double left, right, top, bottom;
@@ -84,7 +90,12 @@ class SampleObjectEditor {
   virtual void writeOwnFields(SampleObject& target) const = 0;
   // The control of the field that makes the edited object (trial) refused; 0 when
   // none of this editor's own fields does.
-  virtual int refusedControl(const SampleObject& /*trial*/) const { return 0; }
+  virtual int refusedControl(const SampleObject& trial) const;
+  // The controls of the fields of target (an object of this editor's type) that
+  // the run's limits check.
+  virtual std::vector<FieldControl> fieldControls(const SampleObject& target) const = 0;
+  // The three controls from firstId of the vector at v.
+  static void appendVectorControls(std::vector<FieldControl>& controls, const Vector3& v, int firstId);
 
   SampleObject& object_;
 
@@ -107,6 +118,7 @@ class SampleObjectModifyDlg : public SampleObjectEditor {
 
  private:
   void writeOwnFields(SampleObject& target) const override;
+  std::vector<FieldControl> fieldControls(const SampleObject& target) const override;
 };
 
 // Spheres, cones and cylinders.
@@ -117,6 +129,7 @@ class ModifyConeDlg : public SampleObjectEditor {
  private:
   void writeOwnFields(SampleObject& target) const override;
   int refusedControl(const SampleObject& trial) const override;
+  std::vector<FieldControl> fieldControls(const SampleObject& target) const override;
 };
 
 class ModifyRoundRec : public SampleObjectEditor {
@@ -126,6 +139,7 @@ class ModifyRoundRec : public SampleObjectEditor {
  private:
   void writeOwnFields(SampleObject& target) const override;
   int refusedControl(const SampleObject& trial) const override;
+  std::vector<FieldControl> fieldControls(const SampleObject& target) const override;
 };
 
 class ModifyTruncatedPyramid : public SampleObjectEditor {
@@ -135,6 +149,7 @@ class ModifyTruncatedPyramid : public SampleObjectEditor {
  private:
   std::string check() const override;
   void writeOwnFields(SampleObject& target) const override;
+  std::vector<FieldControl> fieldControls(const SampleObject& target) const override;
 };
 
 // The editor dialog of a type code (200, 204, 205, 236), 0 for none (meshes, the

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Options/OptionsValidation.h"
+#include "Options/simulation_options.h"
+
 namespace {
 
 std::string rangeText(const char* kind, double lowest, double highest) {
@@ -239,4 +242,16 @@ void SettingsDialog::applyWizardButtons(bool withNext) {
 
 void SettingsDialog::message(const std::string& text, const std::string& caption, MessageIcon icon) const {
   if (sink()) sink()({text, caption, icon, 0});
+}
+
+bool SettingsDialog::refuseUnusableOption(const simulation_options& options, const std::vector<OptionControl>& fields) {
+  std::vector<const void*> addresses;
+  for (const OptionControl& f : fields) addresses.push_back(f.field);
+  std::string text;
+  const void* refused = findUnusableOption(options, addresses, text);
+  if (!refused) return false;
+  for (const OptionControl& f : fields)
+    if (f.field == refused) controls_.focus = f.control;
+  if (sink()) sink()({text, caption(), MessageIcon::Stop, controls_.focus});
+  return true;
 }

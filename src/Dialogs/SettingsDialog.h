@@ -15,6 +15,14 @@
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsGroup.h"
 
+class simulation_options;
+
+// A field of the options a dialog edits, and the control that shows it.
+struct OptionControl {
+  const void* field;
+  int control;
+};
+
 // Control ids every settings dialog uses.
 enum SettingsDialogControl : int {
   IdOk = 1,
@@ -150,6 +158,10 @@ class SettingsDialog {
   // Cancel in wizard mode; outside it the wizard buttons stay hidden.
   void applyWizardButtons(bool withNext);
   void message(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::Information) const;
+  // OK's check once the data is taken: the first of the fields (addresses inside
+  // options, a copy holding the working values) that a run would refuse is named in
+  // one message, the run's, and its control gets the focus; true then.
+  bool refuseUnusableOption(const simulation_options& options, const std::vector<OptionControl>& fields);
   // Shows the working values (taking false) or takes and checks the entries.
   virtual bool exchange(bool taking) = 0;
   // OK's and Save's first step: the focus leaves the edits, then the data is taken.

@@ -1,5 +1,6 @@
 #include "Options/OptionsValidation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -45,6 +46,8 @@ std::vector<OptionRow> makeOptionRows() {
   // work, the product of the counts checked as well (the header gives the figures).
   const ValueRange divisions = ValueRange::from(1, kMostHistogramDivisions);
   const ValueRange gridDivisions = ValueRange::from(1, kMostEnergyGridCells);
+  // A grid of no extent has cells of no width: the run would record no matrix at all.
+  const ValueRange gridSize = ValueRange::aboveUpTo(0, kLargestLength, "nm");
   std::vector<OptionRow> rows = {
       {{"randomNumberGenerator", modelCodes(RandomBoostLaggedFibonacci607)},
        [](O o) { return view(o.physicModel.randomNumberGenerator); }},
@@ -84,12 +87,14 @@ std::vector<OptionRow> makeOptionRows() {
       {{"reserved2", ValueRange::finite()}, [](O o) { return view(o.microscope.reserved2); }},
       {{"reserved3", ValueRange::finite()}, [](O o) { return view(o.microscope.reserved3); }},
 
+      // Any other layout gives no energy matrix.
+      {{"energyGridLayout", modelCodes(GridSpheric)}, [](O o) { return view(o.distributions.energyGridLayout); }},
       {{"sphericDivisions", gridDivisions}, [](O o) { return view(o.distributions.sphericDivisions); }},
-      {{"sphericSize", length}, [](O o) { return view(o.distributions.sphericSize); }},
+      {{"sphericSize", gridSize}, [](O o) { return view(o.distributions.sphericSize); }},
       {{"cylindricRadiusDivisions", gridDivisions}, [](O o) { return view(o.distributions.cylindricRadiusDivisions); }},
-      {{"cylindricRadiusSize", length}, [](O o) { return view(o.distributions.cylindricRadiusSize); }},
+      {{"cylindricRadiusSize", gridSize}, [](O o) { return view(o.distributions.cylindricRadiusSize); }},
       {{"cylindricDepthDivisions", gridDivisions}, [](O o) { return view(o.distributions.cylindricDepthDivisions); }},
-      {{"cylindricDepthSize", length}, [](O o) { return view(o.distributions.cylindricDepthSize); }},
+      {{"cylindricDepthSize", gridSize}, [](O o) { return view(o.distributions.cylindricDepthSize); }},
 
       {{"workingDistance", ValueRange::atLeast(0, "mm")}, [](O o) { return view(o.advBackSet.workingDistance); }},
       {{"matrixDivisionX", ValueRange::atLeast(0, "mm")}, [](O o) { return view(o.advBackSet.matrixDivisionX); }},
@@ -140,7 +145,7 @@ std::vector<OptionRow> makeOptionRows() {
     rows.push_back(
         {{axes[axis][0], gridDivisions}, [axis](O o) { return view(o.distributions.cartesianDivisions[axis]); }});
     rows.push_back({{axes[axis][1], anyLength}, [axis](O o) { return view(o.distributions.gridCentre[axis]); }});
-    rows.push_back({{axes[axis][2], length}, [axis](O o) { return view(o.distributions.cartesianSize[axis]); }});
+    rows.push_back({{axes[axis][2], gridSize}, [axis](O o) { return view(o.distributions.cartesianSize[axis]); }});
   }
   return rows;
 }
@@ -164,18 +169,29 @@ const std::vector<RuntimeRow>& runtimeRows() {
 
 quivex_error refusal(const std::string& text) { return quivex_error(ErrorValidityCheckFailed, text); }
 
+// The field a run refuses (its address in the options checked) and why; no field
+// when it takes them all.
+struct Refusal {
+  const void* field = nullptr;
+  std::string text;
+};
+
+// Which fields are checked: all, or those a dialog edits.
+using FieldFilter = std::function<bool(const void*)>;
+
 template <typename Options>
-quivex_error checkRows(const std::vector<LimitRow<Options>>& rows, const Options& options) {
+Refusal checkRows(const std::vector<LimitRow<Options>>& rows, const Options& options, const FieldFilter& checked) {
   for (const LimitRow<Options>& row : rows) {
-    const double value = row.field(options).value;
-    if (!row.limit.range.contains(value)) return refusal(invalidOptionText(row.limit, value));
+    const FieldView field = row.field(options);
+    if (checked(field.address) && !row.limit.range.contains(field.value))
+      return {field.address, invalidOptionText(row.limit, field.value)};
   }
-  return quivex_error();
+  return {};
 }
 
 // The field must also lie strictly below (or, with below false, not below) the
 // value of another field: its own range narrowed by that bound.
-quivex_error checkOrder(const simulation_options& options, const double& field, double other, bool below) {
+Refusal checkOrder(const simulation_options& options, const double& field, double other, bool below) {
   OptionLimit limit = *findOptionLimit(options, &field);
   ValueRange& range = limit.range;
   if (below && other <= range.highest) {
@@ -185,25 +201,66 @@ quivex_error checkOrder(const simulation_options& options, const double& field, 
     range.lowestIncluded = true;
     range.lowest = other;
   }
-  if (range.contains(field)) return quivex_error();
-  return refusal(invalidOptionText(limit, field));
+  if (range.contains(field)) return {};
+  return {&field, invalidOptionText(limit, field)};
 }
 
-// Each count is within its bound, but together they may make a matrix no run can hold.
-quivex_error checkEnergyGridCells(const OptionsDistributions& d) {
+// Each count is within its bound, but together they may make a matrix no run can
+// hold; the first count of the layout is named as the field.
+Refusal checkEnergyGridCells(const OptionsDistributions& d) {
   const ValueRange cells = ValueRange::from(1, kMostEnergyGridCells, "cells");
   double count = 0;
   const char* fields = "";
+  const void* first = nullptr;
   if (d.energyGridLayout == GridCartesian) {
     count = static_cast<double>(d.cartesianDivisions[0]) * d.cartesianDivisions[1] * d.cartesianDivisions[2];
     fields = "cartesianDivisions[x]*[y]*[z]";
+    first = &d.cartesianDivisions[0];
   } else if (d.energyGridLayout == GridCylindric) {
     count = static_cast<double>(d.cylindricRadiusDivisions) * d.cylindricDepthDivisions;
     fields = "cylindricRadiusDivisions*cylindricDepthDivisions";
+    first = &d.cylindricRadiusDivisions;
   }
-  if (count <= kMostEnergyGridCells) return quivex_error();
-  return refusal(invalidValueText(std::string("option ") + fields, count, cells));
+  if (count <= kMostEnergyGridCells) return {};
+  return {first, invalidValueText(std::string("option ") + fields, count, cells)};
 }
+
+Refusal findRefusal(const simulation_options& options, const FieldFilter& checked) {
+  Refusal result = checkRows(optionRows(), options, checked);
+  if (result.field) return result;
+
+  // Electrons are followed down to the minimum energies, so the beam starts above them.
+  const OptionsPhysicModel& physics = options.physicModel;
+  const double beam = options.microscope.beamEnergy;
+  for (const double* field :
+       {&physics.minimumElectronEnergy, &physics.minimumElectronEnergyMonsel, &physics.minimumSecondaryEnergy}) {
+    if (checked(field)) result = checkOrder(options, *field, beam, true);
+    if (result.field) return result;
+  }
+  const OptionsDistributions& d = options.distributions;
+  if (checked(d.energyGridLayout == GridCartesian ? static_cast<const void*>(&d.cartesianDivisions[0])
+                                                  : &d.cylindricRadiusDivisions))
+    result = checkEnergyGridCells(d);
+  if (result.field) return result;
+  const OptionsAdvBackSet& sensor = options.advBackSet;
+  if (checked(&options.adf.maxAngle)) result = checkOrder(options, options.adf.maxAngle, options.adf.minAngle, false);
+  if (!result.field && checked(&sensor.filterMaximumEnergy))
+    result = checkOrder(options, sensor.filterMaximumEnergy, sensor.filterMinimumEnergy, false);
+  if (result.field) return result;
+
+  if (checked(&sensor.filterValues))
+    for (double value : sensor.filterValues)
+      if (!std::isfinite(value))
+        return {&sensor.filterValues, invalidValueText("option filterValues", value, ValueRange::finite())};
+  if (checked(&sensor.sensorMatrix))
+    for (const std::vector<double>& row : sensor.sensorMatrix.values)
+      for (double value : row)
+        if (!std::isfinite(value))
+          return {&sensor.sensorMatrix, invalidValueText("option sensorMatrix", value, ValueRange::finite())};
+  return {};
+}
+
+bool everyField(const void*) { return true; }
 
 }  // namespace
 
@@ -218,31 +275,17 @@ std::string invalidOptionText(const OptionLimit& limit, double value) {
 }
 
 quivex_error checkOptionsUsable(const simulation_options& options) {
-  quivex_error result = checkRows(optionRows(), options);
-  if (result.code != ErrorNone) return result;
+  const Refusal refused = findRefusal(options, everyField);
+  return refused.field ? refusal(refused.text) : quivex_error();
+}
 
-  // Electrons are followed down to the minimum energies, so the beam starts above them.
-  const OptionsPhysicModel& physics = options.physicModel;
-  const double beam = options.microscope.beamEnergy;
-  for (const double* field :
-       {&physics.minimumElectronEnergy, &physics.minimumElectronEnergyMonsel, &physics.minimumSecondaryEnergy}) {
-    result = checkOrder(options, *field, beam, true);
-    if (result.code != ErrorNone) return result;
-  }
-  result = checkEnergyGridCells(options.distributions);
-  if (result.code != ErrorNone) return result;
-  const OptionsAdvBackSet& sensor = options.advBackSet;
-  result = checkOrder(options, options.adf.maxAngle, options.adf.minAngle, false);
-  if (result.code == ErrorNone)
-    result = checkOrder(options, sensor.filterMaximumEnergy, sensor.filterMinimumEnergy, false);
-  if (result.code != ErrorNone) return result;
-
-  for (double value : sensor.filterValues)
-    if (!std::isfinite(value)) return refusal(invalidValueText("option filterValues", value, ValueRange::finite()));
-  for (const std::vector<double>& row : sensor.sensorMatrix.values)
-    for (double value : row)
-      if (!std::isfinite(value)) return refusal(invalidValueText("option sensorMatrix", value, ValueRange::finite()));
-  return quivex_error();
+const void* findUnusableOption(const simulation_options& options, const std::vector<const void*>& fields,
+                               std::string& text) {
+  const Refusal refused = findRefusal(options, [&fields](const void* field) {
+    return std::find(fields.begin(), fields.end(), field) != fields.end();
+  });
+  text = refused.text;
+  return refused.field;
 }
 
 quivex_error checkScanPosition(double x, double y, double z, const std::string& where) {
@@ -255,4 +298,7 @@ quivex_error checkScanPosition(double x, double y, double z, const std::string& 
   return quivex_error();
 }
 
-quivex_error checkRuntimeUsable(const OptionsRuntime& runtime) { return checkRows(runtimeRows(), runtime); }
+quivex_error checkRuntimeUsable(const OptionsRuntime& runtime) {
+  const Refusal refused = checkRows(runtimeRows(), runtime, everyField);
+  return refused.field ? refusal(refused.text) : quivex_error();
+}

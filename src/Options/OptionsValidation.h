@@ -7,6 +7,7 @@
 // against the same table.
 
 #include <string>
+#include <vector>
 
 #include "Base/ValueRange.h"
 #include "Base/quivex_error.h"
@@ -59,6 +60,14 @@ std::string invalidOptionText(const OptionLimit& limit, double value);
 // out of order, or an energy matrix of more than kMostEnergyGridCells cells.
 // Code 0 otherwise.
 quivex_error checkOptionsUsable(const simulation_options& options);
+
+// The first of `fields` (addresses inside options, as findOptionLimit takes them)
+// whose value a run cannot use by checkOptionsUsable's rules, its message in text:
+// what a dialog refuses of the fields it edits. Null, text empty, when it can use
+// every one of them. A relation between two fields is the later field's (maxAngle
+// below minAngle is maxAngle's); a grid of too many cells its first count's.
+const void* findUnusableOption(const simulation_options& options, const std::vector<const void*>& fields,
+                               std::string& text);
 
 // Code 7 naming the position when a scan point lies outside what a run can use: every
 // coordinate finite and within kLargestLength of the origin. `where` says which point

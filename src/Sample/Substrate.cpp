@@ -40,11 +40,10 @@ std::string Substrate::findUnusableField() const {
   return std::string();
 }
 
-std::string Substrate::findInvalidValue() const {
-  const ValueRange size = ValueRange::above(0, "nm");
-  for (double value : {scale.x, scale.y, scale.z})
-    if (!size.contains(value)) return invalidValueText("size of the sample object " + name, value, size);
-  return std::string();
+std::vector<SampleObjectLimit> Substrate::valueLimits() const {
+  std::vector<SampleObjectLimit> limits;
+  appendScaleLimits(limits, "size", "nm");
+  return limits;
 }
 
 void Substrate::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {

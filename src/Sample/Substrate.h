@@ -30,9 +30,9 @@ class Substrate : public SampleObject {
   std::string describe(std::ostream& out, const TextExportOptions& options) const override;
   SampleObject* clone() const override { return new Substrate(*this); }
   std::string findUnusableField() const override;
-  // A size (scale) of 0 or less makes no bulk: "Invalid size of the sample object
-  // Substrate: 0 nm (allowed above 0 nm)".
-  std::string findInvalidValue() const override;
+  // The scale is the bulk's size: "Invalid size x of the sample object Substrate:
+  // 0 nm (allowed above 0 up to 1000000000 nm)".
+  std::vector<SampleObjectLimit> valueLimits() const override;
 
   std::vector<SubstratePolygon> polygons;
 };

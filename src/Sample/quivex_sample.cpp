@@ -277,9 +277,12 @@ void quivex_sample::computeRegionParameters(const OptionsPhysicModel& options) {
 }
 
 std::string sampleObjectRefusal(const SampleObject& object) {
+  // The limits first: they name the value and what is allowed, a not finite one too.
+  const std::string invalid = object.findInvalidValue();
+  if (!invalid.empty()) return invalid;
   const std::string field = object.findUnusableField();
   if (!field.empty()) return "The sample object " + object.name + " cannot be built: its " + field + " is not usable.";
-  return object.findInvalidValue();
+  return std::string();
 }
 
 const SampleObject* quivex_sample::findRefusedObject(std::string& message) const {

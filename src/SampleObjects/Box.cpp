@@ -30,6 +30,12 @@ std::vector<Vector3> Box::corners() const {
   return points;
 }
 
+std::vector<SampleObjectLimit> Box::valueLimits() const {
+  std::vector<SampleObjectLimit> limits;
+  appendScaleLimits(limits, "size", "nm");
+  return limits;
+}
+
 void Box::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Box::GenerateTriangles")) return;
   const std::vector<Vector3> c = corners();

@@ -10,6 +10,8 @@ class Box : public SampleObject {
   void placeOverSubstrate() override { placeFromPoints(corners(), true); }
   void placeUnderSubstrate() override { placeFromPoints(corners(), false); }
   SampleObject* clone() const override { return new Box(*this); }
+  // The scale is the box's size.
+  std::vector<SampleObjectLimit> valueLimits() const override;
 
  private:
   std::vector<Vector3> corners() const;

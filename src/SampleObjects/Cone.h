@@ -12,6 +12,8 @@ class Cone : public SampleObjectSpheric {
   void read(std::istream& in, int32_t objectVersion) override;
   SampleObject* clone() const override { return new Cone(*this); }
   std::string findUnusableField() const override;
+  // Fewer than three divisions give a flat surface that encloses nothing.
+  int fewestDivisionsTheta() const override { return 3; }
 };
 
 // The record fields the cone and the cylinder share, after the base record.

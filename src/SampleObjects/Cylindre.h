@@ -11,4 +11,6 @@ class Cylindre : public SampleObjectSpheric {
   void read(std::istream& in, int32_t objectVersion) override;
   SampleObject* clone() const override { return new Cylindre(*this); }
   std::string findUnusableField() const override;
+  // Fewer than three divisions give a flat surface that encloses nothing.
+  int fewestDivisionsTheta() const override { return 3; }
 };

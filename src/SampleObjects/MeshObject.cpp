@@ -30,6 +30,12 @@ std::string MeshObject::findUnusableField() const {
   return std::string();
 }
 
+std::vector<SampleObjectLimit> MeshObject::valueLimits() const {
+  std::vector<SampleObjectLimit> limits;
+  appendScaleLimits(limits, "scale", "");
+  return limits;
+}
+
 void MeshObject::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "MeshObject::GenerateTriangles")) return;
   std::vector<CTriangle> own;

@@ -15,6 +15,8 @@ class MeshObject : public SampleObject {
   void read(std::istream& in, int32_t objectVersion) override;
   SampleObject* clone() const override { return new MeshObject(*this); }
   std::string findUnusableField() const override;
+  // The scale factors of the stored triangles.
+  std::vector<SampleObjectLimit> valueLimits() const override;
 
   std::vector<CTriangle> triangles;
 

@@ -12,6 +12,12 @@ std::vector<Vector3> Plane::corners() const {
           transformPoint(0.5, -0.5, 0.0)};
 }
 
+std::vector<SampleObjectLimit> Plane::valueLimits() const {
+  std::vector<SampleObjectLimit> limits;
+  appendScaleLimits(limits, "size", "nm", 2);
+  return limits;
+}
+
 void Plane::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Plane::GenerateTriangles")) return;
   const std::vector<Vector3> p = corners();

@@ -10,6 +10,8 @@ class Plane : public SampleObject {
   void placeOverSubstrate() override { placeFromPoints(corners(), true); }
   void placeUnderSubstrate() override { placeFromPoints(corners(), false); }
   SampleObject* clone() const override { return new Plane(*this); }
+  // The x and y scale are the plane's size; its z scale moves no point.
+  std::vector<SampleObjectLimit> valueLimits() const override;
 
  private:
   // P0 (+,+), P1 (-,+), P2 (-,-), P3 (+,-), in sample coordinates.

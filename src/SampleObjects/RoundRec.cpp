@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Options/OptionsValidation.h"
 #include "SampleObjects/Quaternion.h"
 #include "Base/StreamUtils.h"
 
@@ -25,6 +26,22 @@ std::string RoundRec::findUnusableField() const {
       8.0 * (4.0 * divisionsPhi + 2.0 * divisionsTheta * divisionsPhi + divisionsTheta + 4.0) > kMaxTriangles)
     field = "divisions (too many triangles)";
   return field;
+}
+
+ValueRange RoundRec::radiusRange() const { return ValueRange::from(0, kLargestLength, "nm"); }
+
+std::vector<SampleObjectLimit> RoundRec::valueLimits() const {
+  std::vector<SampleObjectLimit> limits = SampleObjectSpheric::valueLimits();
+  // The first ring carries the pole triangles and the last the edges and faces.
+  limits.insert(limits.begin() + 2, {"divisionsPhi", &divisionsPhi, static_cast<double>(divisionsPhi),
+                                     ValueRange::from(2, kMaxTriangles / 2)});
+  // A stretch of 0 makes round sides meet; with sharp corners too it leaves no volume.
+  const ValueRange length = radius > 0 ? ValueRange::from(0, kLargestLength, "nm")
+                                       : ValueRange::aboveUpTo(0, kLargestLength, "nm");
+  limits.push_back({"stretch x", &stretch.x, stretch.x, length});
+  limits.push_back({"stretch y", &stretch.y, stretch.y, length});
+  limits.push_back({"stretch z", &stretch.z, stretch.z, length});
+  return limits;
 }
 
 void RoundRec::buildCorner(std::vector<CTriangle>& own, int a, int b, int c) const {

@@ -14,7 +14,9 @@ class RoundRec : public SampleObjectSpheric {
   SampleObject* clone() const override { return new RoundRec(*this); }
   std::string findUnusableField() const override;
   // Corners of radius 0 are sharp: the shape is still a box.
-  ValueRange radiusRange() const override { return ValueRange::atLeast(0, "nm"); }
+  ValueRange radiusRange() const override;
+  // The round shapes' limits, the φ divisions and the stretch.
+  std::vector<SampleObjectLimit> valueLimits() const override;
 
   // Appends the triangles of the corner with signs (a, b, c), local coordinates.
   void buildCorner(std::vector<CTriangle>& own, int a, int b, int c) const;

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "Options/OptionsValidation.h"
 #include "Platform/Log.h"
 #include "Sample/Region_Info.h"
 #include "SampleObjects/Quaternion.h"
@@ -144,6 +145,35 @@ std::string SampleObject::describeValues(std::ostream& out, uint32_t mask) const
 SampleObject* SampleObject::clone() const { return new SampleObject(*this); }
 
 std::string SampleObject::findUnusableField() const { return findUnusablePlacement(); }
+
+std::string SampleObject::findInvalidValue() const {
+  for (const SampleObjectLimit& limit : valueLimits())
+    if (!limit.range.contains(limit.value))
+      return invalidValueText(limit.field + " of the sample object " + name, limit.value, limit.range);
+  return std::string();
+}
+
+std::string SampleObject::findInvalidValue(const void* field, double value) const {
+  for (const SampleObjectLimit& limit : valueLimits())
+    if (limit.address == field && !limit.range.contains(value))
+      return invalidValueText(limit.field + " of the sample object " + name, value, limit.range);
+  return std::string();
+}
+
+const void* SampleObject::findInvalidField() const {
+  for (const SampleObjectLimit& limit : valueLimits())
+    if (!limit.range.contains(limit.value)) return limit.address;
+  return nullptr;
+}
+
+void SampleObject::appendScaleLimits(std::vector<SampleObjectLimit>& limits, const char* word, const char* unit,
+                                     int axes) const {
+  const ValueRange range = ValueRange::aboveUpTo(0, kLargestLength, unit);
+  const double* components[] = {&scale.x, &scale.y, &scale.z};
+  const char* const names[] = {" x", " y", " z"};
+  for (int axis = 0; axis < axes; ++axis)
+    limits.push_back({word + std::string(names[axis]), components[axis], *components[axis], range});
+}
 
 std::string SampleObject::findUnusablePlacement() const {
   if (!isFiniteVector(translation)) return "translation";

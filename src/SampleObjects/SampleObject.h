@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Base/ClonePtr.h"
+#include "Base/ValueRange.h"
 #include "Options/TextExportOptions.h"
 #include "Sample/CTriangle.h"
 #include "Sample/Vector3.h"
@@ -26,6 +27,15 @@ enum SampleObjectType : int32_t {
   SampleObjectTypeRoundRec = 6,
   SampleObjectTypeTruncatedPyramid = 7,
   SampleObjectTypeMesh = 999,
+};
+
+// One value of an object that a run checks: the field as messages name it, where
+// it lies in the object, and the values a solid of that shape can have.
+struct SampleObjectLimit {
+  std::string field;
+  const void* address;
+  double value;
+  ValueRange range;
 };
 
 class SampleObject {
@@ -67,11 +77,21 @@ class SampleObject {
   // Name of the first field whose value the geometry cannot use (a non-finite
   // number, too few divisions); empty when every field is usable.
   virtual std::string findUnusableField() const;
-  // The message naming the first value that no solid can have (a radius or a
-  // division count of 0 or less), in the options' form "Invalid radius of the
-  // sample object Sphere_0: -5 nm (allowed above 0 nm)"; empty when there is none.
-  // Geometry still takes such a value (it gives no triangles); a run refuses it.
-  virtual std::string findInvalidValue() const { return std::string(); }
+  // Every size, scale, radius and division count the shape is built from, with
+  // the values a solid can have: finite, above 0 (or the least the triangulation
+  // can close a surface with) and no length beyond kLargestLength. Translation and
+  // rotation have no limit beyond being finite. A plain object has none.
+  virtual std::vector<SampleObjectLimit> valueLimits() const { return {}; }
+  // The message naming the first value outside its limit, in the options' form
+  // "Invalid radius of the sample object Sphere_0: -5 nm (allowed above 0 up to
+  // 1000000000 nm)"; empty when there is none. Geometry still takes such a value
+  // (it gives no triangles or a surface turned inside out); a run refuses it.
+  std::string findInvalidValue() const;
+  // The same for one value about to be written into the field at `field` (a member
+  // of this object); empty when a solid can have it or the field has no limit.
+  std::string findInvalidValue(const void* field, double value) const;
+  // Where the first value outside its limit lies in this object; null when none is.
+  const void* findInvalidField() const;
 
   int32_t type = SampleObjectTypePlain;
   std::string name = "Empty";
@@ -96,6 +116,11 @@ class SampleObject {
   void placeFromOwnTriangles(bool over);
   // The base fields' part of findUnusableField.
   std::string findUnusablePlacement() const;
+  // Appends the limits of the scale's components, named "<word> x" and so on:
+  // above 0 and at most kLargestLength (in unit, a length, or a factor when unit is
+  // empty). Only the first `axes` components when the shape ignores the others.
+  void appendScaleLimits(std::vector<SampleObjectLimit>& limits, const char* word, const char* unit,
+                         int axes = 3) const;
 };
 
 // Holders of the sample's object map copy through the virtual clone.

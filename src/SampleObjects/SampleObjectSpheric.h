@@ -9,13 +9,12 @@ class SampleObjectSpheric : public SampleObject {
   void placeOverSubstrate() override { placeFromOwnTriangles(true); }
   void placeUnderSubstrate() override { placeFromOwnTriangles(false); }
   std::string findUnusableField() const override;
-  std::string findInvalidValue() const override;
-  // The same for one value about to be written into the field at `field` (this
-  // object's radius or divisionsTheta); empty when a solid can have it or the
-  // field has no limit.
-  std::string findInvalidValue(const void* field, double value) const;
-  // Radii a solid of this shape can have: above 0.
-  virtual ValueRange radiusRange() const { return ValueRange::above(0, "nm"); }
+  // The radius, the division counts the shape uses, then the scale factors.
+  std::vector<SampleObjectLimit> valueLimits() const override;
+  // Radii a solid of this shape can have: above 0, at most kLargestLength.
+  virtual ValueRange radiusRange() const;
+  // The fewest θ divisions that close the shape's surface.
+  virtual int fewestDivisionsTheta() const { return 1; }
 
   double radius = 0.0;
   int32_t divisionsTheta = 0;  // around the shape's axis

@@ -29,6 +29,14 @@ std::string Sphere::findUnusableField() const {
   return field;
 }
 
+std::vector<SampleObjectLimit> Sphere::valueLimits() const {
+  std::vector<SampleObjectLimit> limits = SampleObjectSpheric::valueLimits();
+  // One θ division and n φ divisions already make 8 (2n - 1) triangles.
+  limits.insert(limits.begin() + 2, {"divisionsPhi", &divisionsPhi, static_cast<double>(divisionsPhi),
+                                     ValueRange::from(1, kMaxTriangles / 16)});
+  return limits;
+}
+
 void Sphere::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Sphere::GenerateTriangles")) return;
   const int nTheta = divisionsTheta;

@@ -12,4 +12,6 @@ class Sphere : public SampleObjectSpheric {
   void read(std::istream& in, int32_t objectVersion) override;
   SampleObject* clone() const override { return new Sphere(*this); }
   std::string findUnusableField() const override;
+  // The round shapes' limits and the φ divisions.
+  std::vector<SampleObjectLimit> valueLimits() const override;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <istream>
 
+#include "Options/OptionsValidation.h"
 #include "SampleObjects/Quaternion.h"
 #include "Base/StreamUtils.h"
 
@@ -56,6 +57,16 @@ std::string TruncatedPyramid::findUnusableField() const {
   for (const auto& f : fields)
     if (!std::isfinite(f.value)) return f.name;
   return std::string();
+}
+
+std::vector<SampleObjectLimit> TruncatedPyramid::valueLimits() const {
+  // The top may shrink to an edge, but a base or height of 0 leaves no volume.
+  const ValueRange length = ValueRange::aboveUpTo(0, kLargestLength, "nm");
+  std::vector<SampleObjectLimit> limits = {{"lengthX", &lengthX, lengthX, length},
+                                           {"lengthY", &lengthY, lengthY, length},
+                                           {"lengthZ", &lengthZ, lengthZ, length}};
+  appendScaleLimits(limits, "scale", "");
+  return limits;
 }
 
 void TruncatedPyramid::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {

@@ -16,6 +16,8 @@ class TruncatedPyramid : public SampleObject {
   void read(std::istream& in, int32_t objectVersion) override;
   SampleObject* clone() const override { return new TruncatedPyramid(*this); }
   std::string findUnusableField() const override;
+  // The three lengths, then the scale factors.
+  std::vector<SampleObjectLimit> valueLimits() const override;
 
   // P0..P3 the base (+,+), (-,+), (-,-), (+,-); P4..P7 the top in the same order,
   // local coordinates.

@@ -69,10 +69,11 @@ struct SampleObjectVectorField {
   double& operator()(simulation_& simulation, unsigned index) const {
     return (findRangedObject(simulation, index)->*Member).*Component;
   }
-  // A position or a scale: any finite value, which every range bound already is.
-  std::string findInvalidValue(simulation_& simulation, unsigned index, double) const {
-    findRangedObject(simulation, index);
-    return std::string();
+  // A scale within the object's limits; a position or a turn any finite value,
+  // which every range bound already is.
+  std::string findInvalidValue(simulation_& simulation, unsigned index, double value) const {
+    const SampleObject* object = findRangedObject(simulation, index);
+    return object->findInvalidValue(&((object->*Member).*Component), value);
   }
 };
 

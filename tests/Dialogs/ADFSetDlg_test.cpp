@@ -29,28 +29,43 @@ TEST_F(ADFSetDialog, ShowsPercentAndMilliradians) {
   EXPECT_EQ(dlg.controls().text(ADFSetDlg::IdMaxAngle), "500");
 }
 
-TEST_F(ADFSetDialog, OkClampsTheSemiAnglesInOrder) {
+// Semi-angles a run refuses are refused at OK with the run's message and the field
+// focused, not changed into others (a clamped maximum of 1.57079632695 rad was still
+// beyond a right angle); the bounds themselves pass.
+TEST_F(ADFSetDialog, OkRefusesSemiAnglesARunCannotUse) {
   struct Case {
     const char* minimum;
     const char* maximum;
-    double storedMin;
-    double storedMax;
+    int focus;  // 0: accepted
+    const char* message;
   };
   const Case cases[] = {
-      {"200", "2000", 0.2, 1.57079632695},
-      {"300", "100", 0.3, 0.3},
-      {"-5", "100", 0.0, 0.1},
-      {"2000", "100", 2.0, 2.0},  // a minimum above the limit is not clamped
+      {"200", "2000", ADFSetDlg::IdMaxAngle, "Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
+      {"300", "100", ADFSetDlg::IdMaxAngle, "Invalid option maxAngle: 0.1 rad (allowed 0.3 to 1.570796327 rad)"},
+      {"-5", "100", ADFSetDlg::IdMinAngle, "Invalid option minAngle: -0.005 rad (allowed 0 to 1.570796327 rad)"},
+      {"2000", "100", ADFSetDlg::IdMinAngle, "Invalid option minAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
+      {"300", "300", 0, ""},
+      {"0", "1570.796", 0, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.minimum) + " " + c.maximum);
     OptionsADFSet adf;
     ADFSetDlg dlg(adf, nullptr);
+    Messages shown;
+    dlg.setMessageSink(shown.sink());
     dlg.initDialog();
     type(dlg, ADFSetDlg::IdMinAngle, c.minimum);
     type(dlg, ADFSetDlg::IdMaxAngle, c.maximum);
-    ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
-    EXPECT_DOUBLE_EQ(adf.minAngle, c.storedMin) << c.minimum << " " << c.maximum;
-    EXPECT_DOUBLE_EQ(adf.maxAngle, c.storedMax) << c.minimum << " " << c.maximum;
+    if (!c.focus) {
+      EXPECT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
+      EXPECT_TRUE(shown.shown.empty());
+      continue;
+    }
+    EXPECT_EQ(dlg.onOk(), SettingsDialog::End::Open);
+    EXPECT_EQ(shown.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(dlg.controls().focus, c.focus);
+    EXPECT_EQ(adf.minAngle, 0.2);
+    EXPECT_EQ(adf.maxAngle, 0.5);
   }
 }
 

@@ -111,6 +111,7 @@ TEST_F(CreateSample, TranslateMovesOnlyTheSelectedObjectsAndAsksForNoRefresh) {
 }
 
 TEST_F(CreateSample, ModifyOpensTheEditorOfEachSelectedShapeAndSkipsMeshes) {
+  dialog.substrateSize = 1000.0;  // a plane of no size is refused
   add(kCmdAddPlane);
   sample.addObject(new MeshObject());
   add(kCmdAddSphere);
@@ -237,7 +238,7 @@ TEST_F(CreateSample, GenerateRefusesWhatARunWouldRefuseAndPointsAtIt) {
   EXPECT_FALSE(dialog.acceptSample());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0],
-            ScriptedHost::Message("Invalid radius of the sample object Sphere_1: -200 nm (allowed above 0 nm)", "Error"));
+            ScriptedHost::Message("Invalid radius of the sample object Sphere_1: -200 nm (allowed above 0 up to 1000000000 nm)", "Error"));
   EXPECT_EQ(dialog.selection(), std::vector<int>{1});
   EXPECT_EQ(dialog.refusedControl(), kControlObjectList);
 
@@ -246,7 +247,7 @@ TEST_F(CreateSample, GenerateRefusesWhatARunWouldRefuseAndPointsAtIt) {
   dialog.onSubstrateSizeChanged(0.0);
   EXPECT_FALSE(dialog.acceptSample());
   ASSERT_EQ(host.messages.size(), 2u);
-  EXPECT_EQ(host.messages[1].first, "Invalid size of the sample object Substrate: 0 nm (allowed above 0 nm)");
+  EXPECT_EQ(host.messages[1].first, "Invalid size x of the sample object Substrate: 0 nm (allowed above 0 up to 1000000000 nm)");
   EXPECT_EQ(dialog.refusedControl(), kControlSubstrateSize);
 
   dialog.onUseSubstrateChanged(0);  // an unused substrate's size does not matter

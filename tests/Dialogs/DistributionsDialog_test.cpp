@@ -120,6 +120,41 @@ TEST_F(DistributionsDialog, RangeCheckOfARow) {
   }
 }
 
+// What the edits take but a run refuses, in any layout: the run's message once, the
+// field focused, nothing stored.
+TEST_F(DistributionsDialog, OkRefusesWhatARunRefuses) {
+  const struct {
+    int id;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {Distribution_Dlg::IdCartesianSizeY, "0",
+       "Invalid option cartesianSize[y]: 0 nm (allowed above 0 up to 1000000000 nm)"},
+      {Distribution_Dlg::IdCylinderHeightSize, "-4",
+       "Invalid option cylindricDepthSize: -4 nm (allowed above 0 up to 1000000000 nm)"},
+      {Distribution_Dlg::IdSphereDivisions, "20000000",
+       "Invalid option sphericDivisions: 20000000 (allowed 1 to 10000000)"},
+      {Distribution_Dlg::IdCartesianDivisionsZ, "0", "Invalid option cartesianDivisions[z]: 0 (allowed 1 to 10000000)"},
+      {Distribution_Dlg::rows()[1].divisions, "0", "Invalid option backscatteredEnergy.divisions: 0 (allowed 1 to 100000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    messages.shown.clear();
+    const OptionsDistributions before = distributions;
+    auto dialog = open();
+    type(*dialog, c.id, c.text);
+    EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(dialog->controls().focus, c.id);
+    EXPECT_EQ(distributions.cartesianSize[1], before.cartesianSize[1]);
+    EXPECT_EQ(distributions.sphericDivisions, before.sphericDivisions);
+    type(*dialog, c.id, "10");
+    messages.shown.clear();
+    EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Accepted);
+    EXPECT_TRUE(messages.shown.empty());
+  }
+}
+
 TEST_F(DistributionsDialog, RangeModeAndLogRules) {
   distributions.transmittedEnergy.logarithmic = 1;
   auto dialog = open();
@@ -187,16 +222,20 @@ TEST_F(DistributionsDialog, OkReadsOnlyTheEditBeingTypedIn) {
   type(*dialog, row(3).divisions, "-1");
   EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);  // divisions are unsigned
   EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please enter a positive integer."});
-  type(*dialog, row(3).divisions, "0");  // the run's validation is the one to refuse 0
   dialog->working().sphericDivisions = -2;  // as a damaged file may hold: shown wrapped, kept untouched
   dialog->initDialog();
   type(*dialog, row(3).maximum, "42");
-  type(*dialog, row(3).divisions, "0");
+  type(*dialog, row(3).divisions, "7");
+  // Untouched, it is still what the run refuses.
+  EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);
+  EXPECT_EQ(messages.texts().back(), "Invalid option sphericDivisions: -2 (allowed 1 to 10000000)");
+  EXPECT_EQ(dialog->controls().focus, Distribution_Dlg::IdSphereDivisions);
+  type(*dialog, Distribution_Dlg::IdSphereDivisions, "20");
   ASSERT_EQ(dialog->onOk(), SettingsDialog::End::Accepted);
-  EXPECT_EQ(distributions.sphericDivisions, -2);
+  EXPECT_EQ(distributions.sphericDivisions, 20);
   EXPECT_EQ(distributions.maximumDepth.minimum, 0.123456789);
   EXPECT_EQ(distributions.backscatteredRadius.maximum, 42.0);
-  EXPECT_EQ(distributions.backscatteredRadius.divisions, 0);
+  EXPECT_EQ(distributions.backscatteredRadius.divisions, 7);
 }
 
 TEST_F(DistributionsDialog, WizardCancelStoresTheEdits) {

@@ -144,7 +144,7 @@ TEST_F(Layers, AnObjectARunWouldRefuseKeepsTheDialogOpenButCancelLeaves) {
     EXPECT_FALSE(dialog.onCommand(command));
     EXPECT_EQ(wizardMode, 2);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].first, "Invalid radius of the sample object Sphere_0: -1 nm (allowed above 0 nm)");
+    EXPECT_EQ(host.messages[0].first, "Invalid radius of the sample object Sphere_0: -1 nm (allowed above 0 up to 1000000000 nm)");
   }
   EXPECT_TRUE(dialog.onCommand(kLayerCancel));
   EXPECT_EQ(wizardMode, 4);

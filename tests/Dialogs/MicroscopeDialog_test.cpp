@@ -141,6 +141,13 @@ TEST_F(MicroscopeDialog, FieldRangesAndMessages) {
       {Micro_Dlg::IdPlaneZ, "-10000001", "Please enter a number between -10000000 and 10000000."},
       {Micro_Dlg::IdSemiAngle, "-1", "Please enter a number between 0 and 10000000."},
       {Micro_Dlg::IdBeamDiameter, "ten", "Please enter a number."},
+      // What the edit takes but a run refuses: the run's message, once.
+      {Micro_Dlg::IdEnergy, "0", "Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
+      {Micro_Dlg::IdEnergy, "600", "Invalid option beamEnergy: 600 keV (allowed above 0 up to 500 keV)"},
+      {Micro_Dlg::IdBeamDiameter, "-2", "Invalid option beamRadius: -1 nm (allowed 0 to 1000000000 nm)"},
+      {Micro_Dlg::IdSpacing, "-5", "Invalid option scanPointSpacing: -5 nm (allowed 0 to 1000000000 nm)"},
+      {Micro_Dlg::IdSemiAngle, "1600",
+       "Invalid option beamSemiAngle: 1.6 rad (allowed from 0, below 1.570796327 rad)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

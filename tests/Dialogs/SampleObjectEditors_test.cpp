@@ -89,16 +89,33 @@ TEST(SampleObjectEditors, ValuesNoSolidCanHaveAreRefusedWithTheFieldNamedAndFocu
   };
   const Case cases[] = {
       {SampleObjectTypeSphere, kControlRadius, "-200",
-       "Invalid radius of the sample object S: -200 nm (allowed above 0 nm)"},
-      {SampleObjectTypeSphere, kControlRadius, "0", "Invalid radius of the sample object S: 0 nm (allowed above 0 nm)"},
-      {SampleObjectTypeCone, kControlDivisions, "0",
-       "Invalid divisionsTheta of the sample object S: 0 (allowed 1 to 10000000)"},
+       "Invalid radius of the sample object S: -200 nm (allowed above 0 up to 1000000000 nm)"},
+      {SampleObjectTypeSphere, kControlRadius, "0",
+       "Invalid radius of the sample object S: 0 nm (allowed above 0 up to 1000000000 nm)"},
+      {SampleObjectTypeSphere, kControlSizeX + 2, "-1",
+       "Invalid scale z of the sample object S: -1 (allowed above 0 up to 1000000000)"},
+      {SampleObjectTypeCone, kControlDivisions, "2",
+       "Invalid divisionsTheta of the sample object S: 2 (allowed 3 to 10000000)"},
+      {SampleObjectTypeCone, kControlSizeX + 2, "1e300",
+       "Invalid scale z of the sample object S: 1e+300 (allowed above 0 up to 1000000000)"},
       {SampleObjectTypeCylindre, kControlRadius, "-1",
-       "Invalid radius of the sample object S: -1 nm (allowed above 0 nm)"},
+       "Invalid radius of the sample object S: -1 nm (allowed above 0 up to 1000000000 nm)"},
       {SampleObjectTypeRoundRec, kControlRadius, "-0.5",
-       "Invalid radius of the sample object S: -0.5 nm (allowed 0 nm or more)"},
+       "Invalid radius of the sample object S: -0.5 nm (allowed 0 to 1000000000 nm)"},
+      {SampleObjectTypeRoundRec, kControlSizeX + 1, "-3",
+       "Invalid stretch y of the sample object S: -3 nm (allowed 0 to 1000000000 nm)"},
+      {SampleObjectTypeRoundRec, kControlRoundScaleX, "0",
+       "Invalid scale x of the sample object S: 0 (allowed above 0 up to 1000000000)"},
+      {SampleObjectTypeRoundRec, kControlDivisions, "1",
+       "Invalid divisionsPhi of the sample object S: 1 (allowed 2 to 10000000)"},
       {SampleObjectTypeSphere, kControlDivisions, "100000",
        "The sample object S cannot be built: its divisions (too many triangles) is not usable."},
+      {SampleObjectTypeBox, kControlSizeX, "-1000",
+       "Invalid size x of the sample object S: -1000 nm (allowed above 0 up to 1000000000 nm)"},
+      {SampleObjectTypePlane, kControlSizeX + 1, "0",
+       "Invalid size y of the sample object S: 0 nm (allowed above 0 up to 1000000000 nm)"},
+      {SampleObjectTypeTruncatedPyramid, kControlLengthX + 2, "0",
+       "Invalid lengthZ of the sample object S: 0 nm (allowed above 0 up to 1000000000 nm)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.text);
@@ -107,6 +124,9 @@ TEST(SampleObjectEditors, ValuesNoSolidCanHaveAreRefusedWithTheFieldNamedAndFocu
     if (c.type == SampleObjectTypeCone) object = std::make_unique<Cone>();
     if (c.type == SampleObjectTypeCylindre) object = std::make_unique<Cylindre>();
     if (c.type == SampleObjectTypeRoundRec) object = std::make_unique<RoundRec>();
+    if (c.type == SampleObjectTypeBox) object = std::make_unique<Box>();
+    if (c.type == SampleObjectTypePlane) object = std::make_unique<Plane>();
+    if (c.type == SampleObjectTypeTruncatedPyramid) object = std::make_unique<TruncatedPyramid>();
     object->name = "S";
     const std::unique_ptr<SampleObject> before(object->clone());
     std::unique_ptr<SampleObjectEditor> editor = makeSampleObjectEditor(*object);

@@ -110,21 +110,31 @@ TEST_F(Application, WizardPagesThroughTheSettingsDialogsRunAndSave) {
   EXPECT_EQ(reopened->data().definedPositions, (ScanPositions{{0, 0, 0}, {10, 0, 0}}));
 }
 
-// What the dialogs let through and no run can use is refused by the run, by name.
-TEST_F(Application, ZeroDivisionsFromTheDistributionsPageStopTheRunWithAMessage) {
-  start([](FakeOpener& o) {
+// What no run can use is refused by the page it is typed in, by the run's name for
+// it, with the field focused: the wizard does not go on to a run that would fail.
+TEST_F(Application, ZeroDivisionsAreRefusedByTheDistributionsPage) {
+  Messages pageMessages;
+  int focus = 0;
+  int32_t kept = 0;
+  start([&](FakeOpener& o) {
     o.microscopePage = [&o](int* mode) {
       defineQuickRun(*o.microscopeSimulation, 10, 1);
       *mode = 1;
       return 0;
     };
-    o.distributionsPage = [&o](int* mode) {
+    o.distributionsPage = [&](int* mode) {
       simulation_data& data = o.microscopeSimulation->data();
       Distribution_Dlg dialog(data.definedSample(), data.definedOptions().distributions,
                               o.view->settings.viewTransform, mode);
+      dialog.setMessageSink(pageMessages.sink());
       dialog.initDialog();
       type(dialog, Distribution_Dlg::rows()[0].divisions, "0");
-      return SettingsDialog::openerResult(dialog.onWizardButton(IdWizardFinish));
+      EXPECT_EQ(dialog.onWizardButton(IdWizardFinish), SettingsDialog::End::Open);
+      focus = dialog.controls().focus;
+      kept = data.definedOptions().distributions.maximumDepth.divisions;
+      // The wizard's Cancel takes the data too (it keeps the edits): put right first.
+      type(dialog, Distribution_Dlg::rows()[0].divisions, "10");
+      return SettingsDialog::openerResult(dialog.onWizardButton(IdWizardCancel));
     };
     o.layersPage = [&o](int* mode) {
       o.layersSample->hasSubstrate = 1;
@@ -135,7 +145,9 @@ TEST_F(Application, ZeroDivisionsFromTheDistributionsPageStopTheRunWithAMessage)
     o.yesNoAnswers = {true};
   });
   frame().fileMenuAction().OnFileNew();
-  ASSERT_EQ(opener().messages.size(), 1u);
-  EXPECT_EQ(opener().messages[0].caption, "Error running simulation!");
-  EXPECT_NE(opener().messages[0].text.find("maximumDepth.divisions"), std::string::npos) << opener().messages[0].text;
+  EXPECT_EQ(pageMessages.texts(),
+            std::vector<std::string>{"Invalid option maximumDepth.divisions: 0 (allowed 1 to 100000)"});
+  EXPECT_EQ(focus, Distribution_Dlg::rows()[0].divisions);
+  EXPECT_GE(kept, 1);
+  for (const auto& message : opener().messages) EXPECT_NE(message.caption, "Error running simulation!");
 }

@@ -10,6 +10,7 @@
 
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/wx/WxSettingsDialogs.h"
+#include "Dialogs/wx/WxFileDialogs.h"
 #include "SettingsDialogDriver.h"
 #include "Options/OptionsADFSet.h"
 #include "Options/OptionsDisplay.h"
@@ -123,18 +124,25 @@ TEST(SettingsDialogs, UserScalesFollowEachEditOnFocusLoss) {
   EXPECT_EQ(graph.userMinimumX, data.getBinPosition(-4));
 }
 
-TEST(SettingsDialogs, ADFOkClampsAndAssigns) {
+// A maximum below the minimum is refused in one box and the dialog stays open; put
+// right, OK assigns.
+TEST(SettingsDialogs, ADFOkRefusesAMaximumBelowTheMinimumThenAssigns) {
   OptionsADFSet adf;
+  scriptedAnswers().active = true;  // the refusal's box answers at once
   EXPECT_EQ(runDriven(
                 [](wxWindow* d) {
                   type(d, 1326, "300");
                   type(d, 1327, "100");
                   click(d, wxID_OK);
+                  EXPECT_TRUE(d->IsShown());
+                  type(d, 1327, "400");
+                  click(d, wxID_OK);
                 },
                 [&] { return runADFSettingsDialog(nullptr, adf, nullptr); }),
             0);
+  scriptedAnswers().active = false;
   EXPECT_DOUBLE_EQ(adf.minAngle, 0.3);
-  EXPECT_DOUBLE_EQ(adf.maxAngle, 0.3);
+  EXPECT_DOUBLE_EQ(adf.maxAngle, 0.4);
 }
 
 }  // namespace

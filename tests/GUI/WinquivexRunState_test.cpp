@@ -156,7 +156,7 @@ TEST_F(WinquivexRunState, ASphereEditorRefusesANegativeRadiusNamingTheFieldAndFo
                  "dump " + dir.file("accepted.txt"), "exit"}),
             0)
       << log();
-  EXPECT_NE(log().find("message [Error] Invalid radius of the sample object Sphere_0: -200 nm (allowed above 0 nm)"),
+  EXPECT_NE(log().find("message [Error] Invalid radius of the sample object Sphere_0: -200 nm (allowed above 0 up to 1000000000 nm)"),
             std::string::npos)
       << log();
   EXPECT_TRUE(contains(dumpLines(dir.file("refused.txt"), "dialog "), editor));

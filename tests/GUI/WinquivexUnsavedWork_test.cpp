@@ -53,13 +53,17 @@ TEST_F(WinquivexWork, ARefusedRunKeepsTheResultsAndSaveKeepsTheFile) {
   const std::string done = makeDone();
   const std::string bytes = readWholeFile(done);
   ASSERT_FALSE(bytes.empty());
-  ASSERT_EQ(run({"file " + done, kOpen, "dump " + dir.file("opened.txt"), kMicroscope, "type " + std::string(kEnergyField) + " 0",
+  // A beam below the minimum energy the physics group keeps: the microscope dialog
+  // takes it (it checks its own fields), the run refuses it.
+  ASSERT_EQ(run({"file " + done, kOpen, "dump " + dir.file("opened.txt"), kMicroscope,
+                 "type " + std::string(kEnergyField) + " 0.0001",
                  "press ok", "press " + std::string(kRestartNow), "dump " + dir.file("refused.txt"), kSave,
                  "dump " + dir.file("saved.txt"), "exit"}),
             0)
       << log();
 
-  EXPECT_TRUE(logHas("message [Error running simulation!] Generic failure\nInvalid option beamEnergy: 0 keV")) << log();
+  EXPECT_TRUE(logHas("message [Error running simulation!] Generic failure\nInvalid option minimumElectronEnergy: "))
+      << log();
   // Every scan point and graph is still in the tree, the simulation still shown.
   const std::vector<std::string> opened = nodes("opened.txt");
   ASSERT_GT(opened.size(), 4u);
@@ -198,7 +202,8 @@ TEST_F(WinquivexWork, ClosingTheLastSimulationEmptiesTheTitleAndTheStatusBar) {
 // run over the results it left alone.
 TEST_F(WinquivexWork, ShotsOfTheExitQuestionAndTheRefusedRun) {
   const std::string done = makeDone();
-  ASSERT_EQ(run({"file " + done, kOpen, "select Intensity Scans", kMicroscope, "type " + std::string(kEnergyField) + " 0",
+  ASSERT_EQ(run({"file " + done, kOpen, "select Intensity Scans", kMicroscope,
+                 "type " + std::string(kEnergyField) + " 0.0001",
                  "press ok", "boxes", "press " + std::string(kRestartNow), "shot " + dir.file("refused.png"),
                  "dump " + dir.file("refused.txt"), "press ok", kExit, "shot " + dir.file("exit.png"),
                  "dialog-shot " + dir.file("question.png"), "press cancel", "dump " + dir.file("kept.txt"), kExit,

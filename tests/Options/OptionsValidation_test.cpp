@@ -94,10 +94,20 @@ TEST(OptionsValidation, ValuesNoRunCanUseAreRefusedWithTheirRange) {
       {[](O o) { o.distributions.sphericDivisions = 10000001; },
        "Invalid option sphericDivisions: 10000001 (allowed 1 to 10000000)"},
       {[](O o) { o.distributions.cartesianSize[2] = -1; },
-       "Invalid option cartesianSize[z]: -1 nm (allowed 0 to 1000000000 nm)"},
+       "Invalid option cartesianSize[z]: -1 nm (allowed above 0 up to 1000000000 nm)"},
+      // A grid of no extent, or of no layout the run knows, records no matrix.
+      {[](O o) { o.distributions.cartesianSize[0] = 0; },
+       "Invalid option cartesianSize[x]: 0 nm (allowed above 0 up to 1000000000 nm)"},
+      {[](O o) { o.distributions.cylindricRadiusSize = 0; },
+       "Invalid option cylindricRadiusSize: 0 nm (allowed above 0 up to 1000000000 nm)"},
+      {[](O o) { o.distributions.energyGridLayout = 3; },
+       "Invalid option energyGridLayout: 3 (allowed 0 to 2)"},
+      {[](O o) { o.distributions.energyGridLayout = -1; },
+       "Invalid option energyGridLayout: -1 (allowed 0 to 2)"},
       {[](O o) { o.distributions.cylindricDepthDivisions = 0; },
        "Invalid option cylindricDepthDivisions: 0 (allowed 1 to 10000000)"},
-      {[](O o) { o.distributions.sphericSize = -3; }, "Invalid option sphericSize: -3 nm (allowed 0 to 1000000000 nm)"},
+      {[](O o) { o.distributions.sphericSize = -3; },
+       "Invalid option sphericSize: -3 nm (allowed above 0 up to 1000000000 nm)"},
       {[](O o) { o.adf.minAngle = -0.1; }, "Invalid option minAngle: -0.1 rad (allowed 0 to 1.570796327 rad)"},
       {[](O o) { o.adf.maxAngle = 1.6; }, "Invalid option maxAngle: 1.6 rad (allowed 0 to 1.570796327 rad)"},
       {[](O o) { o.adf.maxAngle = 0.1; },  // below the minimum, 0.2
@@ -144,7 +154,7 @@ TEST(OptionsValidation, BoundsAndValuesWithAMeaningForAnyNumberPass) {
         o.adf.maxAngle = 0.5;
       },
       [](O o) { o.adf.maxAngle = 1.5707963267948966; },
-      [](O o) { o.distributions.cartesianSize[0] = 0; },
+      [](O o) { o.distributions.cartesianSize[0] = 1e-3; },
       // The largest counts: histograms, and energy matrices of 10^7 cells.
       [](O o) {
         for (DistributionRange* range :
@@ -179,7 +189,6 @@ TEST(OptionsValidation, BoundsAndValuesWithAMeaningForAnyNumberPass) {
         o.microscope.beamDistribution = 9;
         o.microscope.scanningMode = -1;
         o.microscope.noiseKind = 7;
-        o.distributions.energyGridLayout = 7;
         o.distributions.maximumRangeMode = 12;
       },
   };
@@ -205,6 +214,26 @@ TEST(OptionsValidation, TheLimitOfAFieldIsFoundByItsAddress) {
   // Another options object holds other addresses.
   const simulation_options other;
   EXPECT_EQ(findOptionLimit(other, &o.microscope.beamEnergy), nullptr);
+}
+
+// A dialog asks only about the fields it edits: another group's bad value is not its
+// refusal, a relation is the later field's, and the field refused is given back.
+TEST(OptionsValidation, OnlyTheListedFieldsAreAskedAbout) {
+  simulation_options o;
+  o.microscope.beamEnergy = -1;
+  o.adf.minAngle = 0.4;
+  o.adf.maxAngle = 0.3;
+  std::string text = "stale";
+  EXPECT_EQ(findUnusableOption(o, {&o.adf.minAngle}, text), nullptr);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(findUnusableOption(o, {&o.adf.minAngle, &o.adf.maxAngle}, text), &o.adf.maxAngle);
+  EXPECT_EQ(text, "Invalid option maxAngle: 0.3 rad (allowed 0.4 to 1.570796327 rad)");
+  EXPECT_EQ(findUnusableOption(o, {&o.adf.maxAngle, &o.microscope.beamEnergy}, text), &o.microscope.beamEnergy);
+  EXPECT_EQ(text, "Invalid option beamEnergy: -1 keV (allowed above 0 up to 500 keV)");
+  o.distributions.cartesianDivisions[0] = o.distributions.cartesianDivisions[1] = 10000;
+  EXPECT_EQ(findUnusableOption(o, {&o.distributions.cartesianDivisions[0]}, text),
+            &o.distributions.cartesianDivisions[0]);
+  EXPECT_EQ(text.rfind("Invalid option cartesianDivisions[x]*[y]*[z]: ", 0), 0u) << text;
 }
 
 TEST(OptionsValidation, RuntimeCounts) {

@@ -62,7 +62,13 @@ TEST(ConsoleRefusedValues, ABadValueEndsTheScriptAfterTheResultsBeforeIt) {
       {"RANGE ENERGY 10 (-10) (-10);",
        "RANGE ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
       {"RANGE_SAMPLE RADIUS Sphere_0 25 (-25) (-25);",
-       "RANGE_SAMPLE RADIUS: Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 nm)"},
+       "RANGE_SAMPLE RADIUS: Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 up to 1000000000 nm)"},
+      // A scale turns the surface inside out below 0: the box's is its size.
+      {"RANGE_SAMPLE SCALE Sphere_0 1 (-1) (-1);",
+       "RANGE_SAMPLE SCALE: Invalid scale z of the sample object Sphere_0: 0 (allowed above 0 up to 1000000000)"},
+      {"RANGE_SAMPLE SCALE Box_0 10 1e300 1e299;",
+       "RANGE_SAMPLE SCALE: Invalid size z of the sample object Box_0: 1e+299 nm (allowed above 0 up to 1000000000 "
+       "nm)"},
       // A division count beyond what the sample can build, refused before the first copy.
       {"RANGE_SAMPLE DIVTHETA Sphere_0 4 2000000000 1999999996;", "RANGE_SAMPLE DIVTHETA: Invalid divisionsTheta of the sample object Sphere_0: 2000000000 (allowed 1 to "
        "10000000)"},
@@ -101,7 +107,15 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
        "Generic failure\nInvalid option cartesianDivisions[x]*[y]*[z]: 1000000000 cells (allowed 1 to 10000000 "
        "cells)"},
       {[](simulation_& s) { static_cast<Sphere&>(*s.data().definedSample().getObject(0)).radius = -25; },
-       "Generic failure\nInvalid radius of the sample object Sphere_0: -25 nm (allowed above 0 nm)"},
+       "Generic failure\nInvalid radius of the sample object Sphere_0: -25 nm (allowed above 0 up to 1000000000 nm)"},
+      {[](simulation_& s) { s.data().definedSample().getObject(1)->scale.x = -1000; },
+       "Generic failure\nInvalid size x of the sample object Box_0: -1000 nm (allowed above 0 up to 1000000000 nm)"},
+      {[](simulation_& s) { s.data().definedSample().getObject(0)->scale.z = -1; },
+       "Generic failure\nInvalid scale z of the sample object Sphere_0: -1 (allowed above 0 up to 1000000000)"},
+      {[](simulation_& s) { s.data().definedOptions().distributions.energyGridLayout = 3; },
+       "Generic failure\nInvalid option energyGridLayout: 3 (allowed 0 to 2)"},
+      {[](simulation_& s) { s.data().definedOptions().distributions.cartesianSize[1] = 0; },
+       "Generic failure\nInvalid option cartesianSize[y]: 0 nm (allowed above 0 up to 1000000000 nm)"},
   };
   for (const Case& c : cases) {
     ConsoleRun console;

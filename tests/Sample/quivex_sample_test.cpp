@@ -12,8 +12,11 @@
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Cone.h"
 #include "SampleObjects/Cylindre.h"
+#include "SampleObjects/MeshObject.h"
+#include "SampleObjects/Plane.h"
 #include "SampleObjects/RoundRec.h"
 #include "SampleObjects/Sphere.h"
+#include "SampleObjects/TruncatedPyramid.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 
@@ -316,25 +319,25 @@ TEST(quivex_sample, ValuesNoSolidCanHaveAreRefusedWithTheirRange) {
          s->radius = 0;
          return s;
        },
-       "Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 nm)"},
+       "Invalid radius of the sample object Sphere_0: 0 nm (allowed above 0 up to 1000000000 nm)"},
       {[] {
          auto* c = new Cylindre();
          c->radius = -2.5;
          return c;
        },
-       "Invalid radius of the sample object Cylindre_0: -2.5 nm (allowed above 0 nm)"},
+       "Invalid radius of the sample object Cylindre_0: -2.5 nm (allowed above 0 up to 1000000000 nm)"},
       {[] {
          auto* c = new Cone();
          c->divisionsTheta = 0;
          return c;
        },
-       "Invalid divisionsTheta of the sample object Cone_0: 0 (allowed 1 to 10000000)"},
+       "Invalid divisionsTheta of the sample object Cone_0: 0 (allowed 3 to 10000000)"},
       {[] {
          auto* r = new RoundRec();
          r->radius = -1;
          return r;
        },
-       "Invalid radius of the sample object RoundRectangle_0: -1 nm (allowed 0 nm or more)"},
+       "Invalid radius of the sample object RoundRectangle_0: -1 nm (allowed 0 to 1000000000 nm)"},
       {[] {
          auto* r = new RoundRec();  // sharp corners: still a box
          r->radius = 0;
@@ -362,6 +365,122 @@ TEST(quivex_sample, ValuesNoSolidCanHaveAreRefusedWithTheirRange) {
   EXPECT_EQ(message, "Invalid density of the region " + box.name + ": 0 g/cm3 (allowed above 0 g/cm3)");
   box.elements.clear();
   EXPECT_TRUE(sample.checkObjectValues(message)) << message;
+}
+
+// Every size, scale, radius and division count of every shape: what no solid can
+// have (a negative size turns the surface inside out and the run gave a plausible
+// but wrong result) is refused with the object and the field named; the smallest
+// value each shape still closes a surface with, and values up to 1e9, pass.
+TEST(quivex_sample, EveryShapeRefusesSizesScalesAndDivisionsNoSolidCanHave) {
+  using Set = std::function<void(SampleObject&, double)>;
+  const auto scale = [](double Vector3::*axis) { return Set([axis](SampleObject& o, double v) { o.scale.*axis = v; }); };
+  const auto round = [](double SampleObjectSpheric::*field) {
+    return Set([field](SampleObject& o, double v) { static_cast<SampleObjectSpheric&>(o).*field = v; });
+  };
+  const auto count = [](int32_t SampleObjectSpheric::*field) {
+    return Set([field](SampleObject& o, double v) {
+      static_cast<SampleObjectSpheric&>(o).*field = static_cast<int32_t>(v);
+    });
+  };
+  const auto stretch = [](double Vector3::*axis) {
+    return Set([axis](SampleObject& o, double v) { static_cast<RoundRec&>(o).stretch.*axis = v; });
+  };
+  const auto length = [](double TruncatedPyramid::*field) {
+    return Set([field](SampleObject& o, double v) { static_cast<TruncatedPyramid&>(o).*field = v; });
+  };
+  const auto mesh = [] {
+    auto* m = new MeshObject();
+    m->triangles.emplace_back(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0));
+    return m;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::function<SampleObject*()> make;
+    Set set;
+    const char* field;     // as the message names it
+    double below;          // refused, just under what a run takes
+    double smallest;       // taken
+    bool takesFractions;   // a count takes no NaN, infinity or 1e300
+  } cases[] = {
+      {[] { return new Box(); }, scale(&Vector3::x), "size x", 0, 1e-6, true},
+      {[] { return new Box(); }, scale(&Vector3::y), "size y", 0, 1e-6, true},
+      {[] { return new Box(); }, scale(&Vector3::z), "size z", 0, 1e-6, true},
+      {[] { return new Plane(); }, scale(&Vector3::x), "size x", 0, 1e-6, true},
+      {[] { return new Plane(); }, scale(&Vector3::y), "size y", 0, 1e-6, true},
+      {[] { return new Sphere(); }, scale(&Vector3::z), "scale z", 0, 1e-6, true},
+      {[] { return new Sphere(); }, round(&SampleObjectSpheric::radius), "radius", 0, 1e-6, true},
+      {[] { return new Sphere(); }, count(&SampleObjectSpheric::divisionsTheta), "divisionsTheta", 0, 1, false},
+      {[] { return new Sphere(); }, count(&SampleObjectSpheric::divisionsPhi), "divisionsPhi", 0, 1, false},
+      {[] { return new Cone(); }, scale(&Vector3::z), "scale z", 0, 1e-6, true},
+      {[] { return new Cone(); }, scale(&Vector3::x), "scale x", 0, 1e-6, true},
+      {[] { return new Cone(); }, round(&SampleObjectSpheric::radius), "radius", 0, 1e-6, true},
+      {[] { return new Cone(); }, count(&SampleObjectSpheric::divisionsTheta), "divisionsTheta", 2, 3, false},
+      {[] { return new Cylindre(); }, scale(&Vector3::z), "scale z", 0, 1e-6, true},
+      {[] { return new Cylindre(); }, round(&SampleObjectSpheric::radius), "radius", 0, 1e-6, true},
+      {[] { return new Cylindre(); }, count(&SampleObjectSpheric::divisionsTheta), "divisionsTheta", 2, 3, false},
+      {[] { return new RoundRec(); }, scale(&Vector3::y), "scale y", 0, 1e-6, true},
+      {[] { return new RoundRec(); }, round(&SampleObjectSpheric::radius), "radius", -1e-9, 0, true},
+      {[] { return new RoundRec(); }, stretch(&Vector3::x), "stretch x", -1e-9, 0, true},
+      {[] { return new RoundRec(); }, stretch(&Vector3::z), "stretch z", -1e-9, 0, true},
+      {[] { return new RoundRec(); }, count(&SampleObjectSpheric::divisionsTheta), "divisionsTheta", 0, 1, false},
+      {[] { return new RoundRec(); }, count(&SampleObjectSpheric::divisionsPhi), "divisionsPhi", 1, 2, false},
+      {[] { return new TruncatedPyramid(); }, length(&TruncatedPyramid::lengthX), "lengthX", 0, 1e-6, true},
+      {[] { return new TruncatedPyramid(); }, length(&TruncatedPyramid::lengthY), "lengthY", 0, 1e-6, true},
+      {[] { return new TruncatedPyramid(); }, length(&TruncatedPyramid::lengthZ), "lengthZ", 0, 1e-6, true},
+      {[] { return new TruncatedPyramid(); }, scale(&Vector3::x), "scale x", 0, 1e-6, true},
+      {mesh, scale(&Vector3::z), "scale z", 0, 1e-6, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> refused = {-1000, c.below};
+    if (c.takesFractions) refused.insert(refused.end(), {-inf, inf, nan, 1e300, 1.000001e9});
+    for (double value : refused) {
+      quivex_sample sample;
+      sample.addObject(c.make());
+      const SampleObject& object = *sample.getObject(0);
+      c.set(*sample.getObject(0), value);
+      std::string message;
+      EXPECT_FALSE(sample.checkObjectValues(message)) << object.name << " " << c.field << " " << value;
+      EXPECT_EQ(message.rfind(std::string("Invalid ") + c.field + " of the sample object " + object.name + ": ", 0),
+                0u)
+          << message;
+    }
+    for (double value : {c.smallest, c.takesFractions ? 1e9 : 25.0}) {
+      quivex_sample sample;
+      sample.addObject(c.make());
+      c.set(*sample.getObject(0), value);
+      std::string message;
+      EXPECT_TRUE(sample.checkObjectValues(message)) << c.field << " " << value << ": " << message;
+    }
+  }
+}
+
+// The substrate is sized by its scale, and only when it is in use.
+TEST(quivex_sample, SubstrateInUseRefusesSizesNoBulkCanHave) {
+  for (double value : {-1000.0, 0.0, 1e300}) {
+    quivex_sample sample;
+    sample.substrate.scale.y = value;
+    std::string message;
+    EXPECT_TRUE(sample.checkObjectValues(message)) << message;
+    sample.hasSubstrate = 1;
+    EXPECT_FALSE(sample.checkObjectValues(message));
+    EXPECT_EQ(message.rfind("Invalid size y of the sample object Substrate: ", 0), 0u) << message;
+  }
+}
+
+// A write about to happen (RANGE_SAMPLE, an editor) is checked against the same
+// limits: a scale of a turned or moved object may be anything finite.
+TEST(quivex_sample, OneValueIsCheckedAgainstItsFieldsLimit) {
+  Sphere sphere;
+  sphere.name = "S";
+  EXPECT_EQ(sphere.findInvalidValue(&sphere.scale.z, -1),
+            "Invalid scale z of the sample object S: -1 (allowed above 0 up to 1000000000)");
+  EXPECT_EQ(sphere.findInvalidValue(&sphere.scale.z, 2), "");
+  EXPECT_EQ(sphere.findInvalidValue(&sphere.translation.z, -1e8), "");
+  EXPECT_EQ(sphere.findInvalidValue(&sphere.rotation.x, -90), "");
+  EXPECT_EQ(sphere.findInvalidField(), nullptr);
+  sphere.scale.y = 0;
+  EXPECT_EQ(sphere.findInvalidField(), &sphere.scale.y);
 }
 
 TEST(quivex_sample, AppendUniqueKeepsOrderAndSkipsHeldValues) {
