@@ -4,7 +4,7 @@
 // the library's call and dispatch (instructions per call without fused multiply-add:
 // fastLog about 46, fastExp 35, sinCosPair 112 for both event angles, where the
 // library's log and exp take about 50 each and the former sine and cosine 85 each).
-// logPair and expPair take two independent arguments through one vector sequence:
+// logPair and expPair take two independent arguments in the two SIMD lanes of one vector:
 // a few instructions fewer than two calls, and the two computations overlap.
 // The tables take 16 kB for log (512 entries, so that a four-term polynomial
 // suffices), 4 kB for exp and 4 kB for sine and cosine. Measured over 20 million

@@ -19,7 +19,8 @@ std::string executableFileName();
 // No trailing separator.
 const std::string& programDirectory();
 
-// 32-bit millisecond tick count of the monotonic clock; wraps like the original.
+// 32-bit millisecond tick count of the monotonic clock; wraps to 0 every 2^32 ms
+// (about 49.7 days), so compare two counts by their unsigned difference.
 uint32_t tickCount();
 
 // Milliseconds of a monotonic wall clock, for running times.

@@ -527,8 +527,8 @@ void EnergyMatrixCalculator::depositTrajectory(const electron_trajectory& trajec
   const trajectory_collision* const* const list = points.data();
   const size_t count = points.size();
   {
-    // The cells of the path, asked of memory all at once: a step into a cell not in
-    // cache would otherwise wait for it alone. Most steps stay in their cell, so every
+    // Prefetch the cells of the path all at once: a step into a cell not in cache
+    // would otherwise wait for it alone. Most steps stay in their cell, so every
     // third point finds nearly all of them.
     const uint64_t total = matrix->voxels.values.size();
     for (size_t n = 1; n < count; n += 3) {

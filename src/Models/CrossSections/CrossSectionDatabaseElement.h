@@ -41,7 +41,7 @@ class CrossSectionDatabaseElement {
   // never changed after it). Per energy: the energy, the total cross section, their
   // logarithms (NaN where not positive) and what interpolating in log-log up to the
   // next energy needs. Per record: its angle pairs with the slope to the next pair,
-  // side by side, so that a look-up touches one block of memory and divides nothing.
+  // interleaved, so that a look-up reads contiguous memory and divides nothing.
   struct EnergyPoint {
     double energy;
     double nextEnergy;  // the next energy; +inf for the last
