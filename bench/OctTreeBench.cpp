@@ -157,8 +157,8 @@ struct GrownScene {
   static constexpr int kWalks = 256;
 };
 
-// The scene of the last count asked, kept for the walk after its build; one at a time,
-// as the largest takes gigabytes.
+// A one-entry cache of scenes: the walk reuses the scene its build benchmark grew. One
+// at a time, as the largest takes gigabytes.
 GrownScene& grownScene(size_t count, bool slivers) {
   static std::unique_ptr<GrownScene> scene;
   static size_t sceneCount = 0;
