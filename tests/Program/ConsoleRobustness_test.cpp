@@ -175,7 +175,7 @@ TEST(ConsoleRobustness, AConsoleWithoutItsLauncherThreadRefusesTheRunAndExits1) 
     const ConsoleResult result =
         console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", swapping);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "Generic failure\nthe simulation launcher could not be started: the system refused it a thread");
+    EXPECT_EQ(result.out, "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n");
     EXPECT_FALSE(fs::exists(console.file("out.qvx")));
   }
 }
