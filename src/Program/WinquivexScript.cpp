@@ -23,6 +23,7 @@
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
+#include <wx/utils.h>
 
 #include "Dialogs/wx/WxFileDialogs.h"
 #include "Dialogs/wx/WxModalByHand.h"
@@ -31,20 +32,23 @@
 #include "Program/WinquivexApp.h"
 #include "Program/WinquivexFrame.h"
 #include "Application/QuivexCommands.h"
+#include "Application/QuivexMainFrame.h"
 #include "Simulation/SimulationState.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"
 
 namespace {
 
-constexpr int kTickMilliseconds = 250;
-constexpr int kDialogWaitTicks = 40;
-constexpr int kShotSettleTicks = 4;
-constexpr int kPaneWaitSeconds = 120;
+// How often a waiting line looks again; a line that is done is followed at once.
+constexpr int kPollMilliseconds = 10;
+constexpr std::chrono::seconds kDialogWait{10};
+constexpr std::chrono::seconds kRedrawWait{60};
+constexpr std::chrono::seconds kPlaceWait{10};
+constexpr std::chrono::seconds kPaneWait{120};
 
 // The dialog running modal that a user could click, or null: a box shown from a
 // dialog runs inside the dialog's loop and comes later in the list.
-wxDialog* modalDialog() {
+wxTopLevelWindow* modalDialog() {
   wxDialog* innermost = nullptr;
   for (wxWindow* window : wxTopLevelWindows)
     if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) innermost = dialog;
@@ -162,43 +166,138 @@ WinquivexScript::WinquivexScript(const std::string& path, WinquivexApp& app) : a
   Bind(wxEVT_TIMER, &WinquivexScript::onTimer, this);
 }
 
-void WinquivexScript::start() { timer_.Start(kTickMilliseconds); }
+WinquivexScript::~WinquivexScript() {
+  if (listening_) {
+    app_.Unbind(wxEVT_IDLE, &WinquivexScript::onIdle, this);
+    wxEvtHandler::RemoveFilter(this);
+  }
+}
+
+void WinquivexScript::start() {
+  started_ = true;
+  listening_ = true;
+  wxEvtHandler::AddFilter(this);
+  app_.Bind(wxEVT_IDLE, &WinquivexScript::onIdle, this);
+  wxWakeUpIdle();
+}
+
+int WinquivexScript::FilterEvent(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_PAINT)
+    if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject()))
+      if (const wxWindow* top = wxGetTopLevelParent(window)) ++paints_[top];
+  return Event_Skip;
+}
 
 void WinquivexScript::fail(const std::string& why) {
   std::fprintf(stderr, "script failed at line %zu: %s\n", next_ + 1, why.c_str());
   app_.scriptFailed();
   next_ = lines_.size();
   exiting_ = true;
+  waiting_ = false;
+  redrawAsked_ = false;
+}
+
+void WinquivexScript::onIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!started_) return;
+  if (!settled_) {
+    // The events the last line posted have been handled by now, but a dialog loop one
+    // of them ended returns only after this pass: the next line waits for the loop's
+    // next turn, in whichever loop then runs.
+    if (!timer_.IsRunning()) timer_.StartOnce(1);
+    return;
+  }
+  if (step()) {
+    settled_ = false;
+    event.RequestMore();
+  } else if (started_ && !timer_.IsRunning()) {
+    timer_.StartOnce(kPollMilliseconds);
+  }
 }
 
 void WinquivexScript::onTimer(wxTimerEvent&) {
+  settled_ = true;
+  wxWakeUpIdle();
+}
+
+bool WinquivexScript::step() {
+  if (!started_) return false;
+  WinquivexFrame* frame = app_.frameWindow();
   if (exiting_) {
     // The program cannot end under a running dialog, whose caller still uses the
-    // frame: the dialogs are cancelled one per tick, innermost first.
+    // frame: the dialogs are cancelled one at a time, innermost first.
     if (wxDialog* dialog = innermostRunningDialog()) {
       cancelRunningDialog(dialog);
-      return;
+      return true;
     }
     exiting_ = false;
-    timer_.Stop();
+    stop();
     wxCommandEvent exit(wxEVT_MENU, CommandId::Exit);
-    if (app_.frameWindow()) app_.frameWindow()->GetEventHandler()->AddPendingEvent(exit);
-    return;
+    if (frame) frame->GetEventHandler()->AddPendingEvent(exit);
+    return false;
   }
-  if (next_ >= lines_.size() || !app_.frameWindow()) {
-    timer_.Stop();
-    return;
+  if (next_ >= lines_.size()) {
+    stop();
+    return false;
   }
-  if (*commandsQueued_ > 0) return;
+  // The first line waits for the frame window to be drawn; every line waits for the
+  // commands posted before it and the engine's queued messages.
+  if (!frame || !frame->IsShownOnScreen() || paints_[frame] == 0) return false;
+  if (*commandsQueued_ > 0) return false;
+  if (QuivexMainFrame* mainFrame = app_.mainFrame(); mainFrame && mainFrame->runOneQueuedCommand()) return true;
   try {
     const std::string line = lines_[next_];
     if (run(line) && next_ < lines_.size()) {
       std::fprintf(stderr, "script: %s\n", line.c_str());
       ++next_;
+      return true;
     }
   } catch (const std::exception& error) {
     fail(error.what());
+    return true;
   }
+  return exiting_;
+}
+
+void WinquivexScript::stop() {
+  started_ = false;
+  timer_.Stop();
+}
+
+bool WinquivexScript::waitFor(const std::function<bool()>& holds, std::chrono::seconds limit,
+                              const std::function<std::string()>& why) {
+  if (!waiting_) {
+    waiting_ = true;
+    waitUntil_ = std::chrono::steady_clock::now() + limit;
+  }
+  if (holds()) {
+    waiting_ = false;
+    return true;
+  }
+  if (std::chrono::steady_clock::now() > waitUntil_) {
+    waiting_ = false;
+    fail(why());
+    return true;
+  }
+  return false;
+}
+
+bool WinquivexScript::redrawn(wxTopLevelWindow& window) {
+  if (!redrawAsked_) {
+    redrawAsked_ = true;
+    paintsAsked_ = paints_[&window];
+    window.Refresh();
+  }
+  const bool painted = waitFor([&] { return paints_[&window] > paintsAsked_; }, kRedrawWait,
+                               [] { return std::string("the window was not redrawn"); });
+  if (!painted) return false;
+  redrawAsked_ = false;
+  // What is still invalid is painted now, and what was drawn reaches the server before
+  // the screen is read through another connection.
+  window.Update();
+  const wxDisplayInfo display = wxGetDisplayInfo();
+  if (display.type == wxDisplayX11 && display.dpy) XSync(static_cast<::Display*>(display.dpy), False);
+  return true;
 }
 
 void WinquivexScript::waitForFrame(WinquivexFrame& frame) {
@@ -234,8 +333,18 @@ bool WinquivexScript::run(const std::string& line) {
   } else if (verb == "place") {
     std::istringstream numbers(rest);
     int x = 0, y = 0, width = 0, height = 0;
-    if (!(numbers >> x >> y >> width >> height)) fail("place needs x, y, width and height");
-    else frame->SetSize(x, y, width, height);
+    if (!(numbers >> x >> y >> width >> height)) {
+      fail("place needs x, y, width and height");
+      return true;
+    }
+    // The window system moves the window later: the next line waits until it has.
+    const wxRect wanted(x, y, width, height);
+    if (!waiting_) frame->SetSize(wanted);
+    return waitFor([&] { return frame->GetScreenRect() == wanted; }, kPlaceWait, [&] {
+      const wxRect now = frame->GetScreenRect();
+      return "the window lies at " + std::to_string(now.x) + " " + std::to_string(now.y) + " " +
+             std::to_string(now.width) + " " + std::to_string(now.height);
+    });
   } else if (verb == "close") {
     // From the event loop, as a click would come: the answer may end the program.
     frame->CallAfter([frame] { frame->Close(); });
@@ -252,23 +361,17 @@ bool WinquivexScript::run(const std::string& line) {
     else
       tree.SelectItem(found);
   } else if (verb == "wait-finished") {
-    if (!waiting_) {
-      waiting_ = true;
-      waitUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(rest));
-    }
+    // Finished, and out of the launcher: the message that tells the window of the end
+    // was queued before, and is taken in before the next line.
     quivex_simulator* simulator = app_.simulator();
-    const bool finished = simulator && !simulator->simulations.empty() &&
-                          std::all_of(simulator->simulations.begin(), simulator->simulations.end(),
-                                      [](simulation_* s) { return s->getState() == SimulationFinished; });
-    if (finished) {
-      waiting_ = false;
-      return true;
-    }
-    if (std::chrono::steady_clock::now() > waitUntil_) {
-      waiting_ = false;
-      fail("the simulations did not finish");
-    }
-    return false;
+    return waitFor(
+        [&] {
+          return simulator && !simulator->simulations.empty() &&
+                 std::all_of(simulator->simulations.begin(), simulator->simulations.end(),
+                             [](simulation_* s) { return s->getState() == SimulationFinished; }) &&
+                 simulator->getLaunchedSimulationCount() == 0;
+        },
+        std::chrono::seconds(std::stoi(rest)), [] { return std::string("the simulations did not finish"); });
   } else if (verb == "wait-pane") {
     // "wait-pane 0 Running": until the status bar's pane reads the text.
     std::istringstream words(rest);
@@ -276,33 +379,30 @@ bool WinquivexScript::run(const std::string& line) {
     std::string text;
     words >> pane;
     std::getline(words >> std::ws, text);
-    if (!waiting_) {
-      waiting_ = true;
-      waitUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(kPaneWaitSeconds);
-    }
-    if (frame->GetStatusBar()->GetStatusText(pane).utf8_string() == text) {
-      waiting_ = false;
-      return true;
-    }
-    if (std::chrono::steady_clock::now() > waitUntil_) {
-      waiting_ = false;
-      fail("pane " + std::to_string(pane) + " reads \"" + frame->GetStatusBar()->GetStatusText(pane).utf8_string() +
-           "\", not \"" + text + "\"");
-    }
-    return false;
+    wxStatusBar* bar = frame->GetStatusBar();
+    return waitFor([&] { return bar->GetStatusText(pane).utf8_string() == text; }, kPaneWait, [&] {
+      return "pane " + std::to_string(pane) + " reads \"" + bar->GetStatusText(pane).utf8_string() + "\", not \"" +
+             text + "\"";
+    });
   } else if (verb == "window") {
     targetTitle_ = rest;
   } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu" || verb == "activate" ||
              verb == "click" || verb == "leave" || verb == "spin" || verb == "key" || verb == "close-dialog") {
-    wxWindow* dialog = targetTitle_.empty() ? modalDialog() : shownWindowTitled(targetTitle_);
-    if (!dialog) {
-      if (++dialogTicks_ < kDialogWaitTicks) return false;
-      dialogTicks_ = 0;
-      fail("no dialog is shown");
-      return true;
-    }
-    dialogTicks_ = 0;
+    wxTopLevelWindow* dialog = nullptr;
+    const auto shown = [&] {
+      dialog = targetTitle_.empty() ? modalDialog() : shownWindowTitled(targetTitle_);
+      return dialog != nullptr;
+    };
+    if (!redrawAsked_ && (!waitFor(shown, kDialogWait, [] { return std::string("no dialog is shown"); }) || !dialog))
+      return false;
     if (verb == "dialog-shot") {
+      if (!dialog) dialog = targetTitle_.empty() ? modalDialog() : shownWindowTitled(targetTitle_);
+      if (!dialog) {
+        redrawAsked_ = false;
+        fail("the dialog closed before its shot");
+        return true;
+      }
+      if (!redrawn(*dialog)) return false;
       if (!saveWindowShot(dialog, rest)) fail("cannot save " + rest);
       return true;
     }
@@ -372,9 +472,7 @@ bool WinquivexScript::run(const std::string& line) {
     click.SetEventObject(button);
     button->GetEventHandler()->AddPendingEvent(click);
   } else if (verb == "shot") {
-    if (shotTicks_ == 0) frame->Refresh();
-    if (++shotTicks_ < kShotSettleTicks) return false;
-    shotTicks_ = 0;
+    if (!redrawn(*frame)) return false;
     if (!saveWindowShot(frame, rest)) fail("cannot save " + rest);
   } else if (verb == "dump") {
     std::ofstream out(rest);

@@ -1,22 +1,28 @@
 #pragma once
 // A test-only way to drive the program: when QUIVEX_GUI_SCRIPT names a file, its
-// lines are carried out one per timer tick, through the same paths a user takes
-// (commands go to the frame window as menu events, dialogs take queued answers):
+// lines are carried out through the same paths a user takes (commands go to the frame
+// window as menu events, dialogs take queued answers). A line is taken when the
+// program is idle (its events and queued engine messages handled) and the frame
+// window has been drawn; a line that waits for something looks again every few
+// milliseconds until it holds or its time-out passes:
 //   file PATH            the next file dialog chooses PATH ("file" alone cancels)
 //   answer yes|no|cancel the next question's answer
 //   boxes                later message boxes and questions are shown as dialogs, for
 //                        dialog-shot, shot and press lines (instead of queued answers)
 //   command ID           a menu command; the next line waits until it has run (or
 //                        until the dialog it opened is running)
-//   place X Y W H        moves and sizes the frame window, as a user would
+//   place X Y W H        moves and sizes the frame window, as a user would, and waits
+//                        until it lies there
 //   close                the window's close box; the next line waits as after command
 //   select TEXT          selects the first tree node reading TEXT
-//   wait-finished S      waits up to S seconds for every simulation to finish
+//   wait-finished S      waits up to S seconds for every simulation to finish and the
+//                        window to have taken in the end of the run
 //   wait-pane N TEXT     waits up to two minutes for status-bar pane N to read TEXT
 //   window [TITLE]       later press, type, menu and dialog-shot lines act on the shown
 //                        window titled TITLE (a modeless or "modal by hand" one);
 //                        without a title, on the modal dialog again
 //   press ok|cancel|yes|no|ID  clicks that button of the modal dialog, once one is shown
+//                        (dialog lines wait up to ten seconds for it)
 //   type ID TEXT         puts TEXT into that field of the modal dialog, once one is shown
 //   menu ID              a menu command sent to the modal dialog, once one is shown
 //   activate TEXT        activates (as a double click does) the row reading TEXT of the
@@ -28,8 +34,8 @@
 //                        on (fields that act on focus loss take their text)
 //   spin ID N            puts N into that spin field of the dialog as typed, without a
 //                        spin event (the dialog reads it on its next step)
-//   shot PATH            saves a PNG of the frame window
-//   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown
+//   shot PATH            saves a PNG of the frame window once it has been redrawn
+//   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown and redrawn
 //   dump PATH            writes title, status panes, recent files, the view's place in
 //                        the frame window, the screen rectangles of the frame, its
 //                        display's work area, its bars and the toolbox, whether it is
@@ -42,38 +48,64 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/timer.h>
 
 class WinquivexApp;
 class WinquivexFrame;
+class wxTopLevelWindow;
 
-class WinquivexScript : public wxEvtHandler {
+class WinquivexScript : public wxEvtHandler, private wxEventFilter {
  public:
   WinquivexScript(const std::string& path, WinquivexApp& app);
+  ~WinquivexScript() override;
   void start();
 
  private:
+  void onIdle(wxIdleEvent& event);
   void onTimer(wxTimerEvent& event);
-  // True when the line is done; false to try it again on the next tick.
+  // Counts the paint events of each top-level window.
+  int FilterEvent(wxEvent& event) override;
+  // Carries out or retries the current line; true when it is done and the next may
+  // follow at once.
+  bool step();
+  // True when the line is done; false to try it again a little later.
   bool run(const std::string& line);
   void fail(const std::string& why);
+  // No more lines: the idle handler does nothing from then on.
+  void stop();
   // The next line waits until the frame's event queue has come past what was posted.
   void waitForFrame(WinquivexFrame& frame);
+  // For a line that waits: true once holds() does; false while it does not (the line
+  // is tried again); past limit from the line's first try, a failure saying why().
+  bool waitFor(const std::function<bool()>& holds, std::chrono::seconds limit,
+               const std::function<std::string()>& why);
+  // For a shot: asks window for a redraw on the first try, then true once it has
+  // painted since and its drawing has reached the X server.
+  bool redrawn(wxTopLevelWindow& window);
 
   WinquivexApp& app_;
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
+  // Wakes the idle loop while a line waits for something.
   wxTimer timer_;
-  // Lines that wait for a dialog give up after this many ticks.
-  int dialogTicks_ = 0;
-  // A shot waits a few ticks after asking for a repaint, so that a loaded machine has
-  // drawn the window (and its GL canvas) before the screen is read.
-  int shotTicks_ = 0;
+  // Paint events counted per top-level window, and the frame's count when a shot
+  // asked for its redraw.
+  std::map<const wxWindow*, unsigned long> paints_;
+  unsigned long paintsAsked_ = 0;
+  bool redrawAsked_ = false;
+  // Lines are being carried out; the idle handler and the paint count are set up.
+  bool started_ = false;
+  bool listening_ = false;
+  // False from a step until the event loop has gone round once more.
+  bool settled_ = true;
   bool waiting_ = false;
   // Set by exit or a failure: running dialogs are cancelled before the Exit command.
   bool exiting_ = false;

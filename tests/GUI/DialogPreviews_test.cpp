@@ -27,6 +27,7 @@
 #include "Dialogs/wx/WxPreviewCanvas.h"
 #include "Dialogs/wx/WxSampleToolbox.h"
 #include "SampleObjects/Sphere.h"
+#include "PreviewSettle.h"
 #include "SettingsDialogDriver.h"
 #include "support/LayerDialogInputs.h"
 #include "support/TempDir.h"
@@ -60,12 +61,7 @@ WxPreviewCanvas* findPreview(wxWindow* window) {
   return nullptr;
 }
 
-void settle() {
-  for (int i = 0; i < 20; ++i) {
-    wxYield();
-    wxMilliSleep(10);
-  }
-}
+void settle() { EXPECT_TRUE(settlePreviews()) << "the shown previews were not painted"; }
 
 // Distinct colours of the preview's picture; a blank or failed preview has one.
 std::size_t pictureColours(WxPreviewCanvas* canvas, const std::string& name) {
@@ -152,7 +148,13 @@ void expectPictureCommands(wxWindow* dialog, WxPreviewCanvas* canvas, int copyId
   EXPECT_GE(colours.size(), 4u) << "a picture, not a blank";
 }
 
-class DialogPreviews : public Application {};
+class DialogPreviews : public Application {
+ protected:
+  void SetUp() override {
+    Application::SetUp();
+    previewPaints();  // counting before the first preview shows
+  }
+};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "Dialogs/wx/WxPreviewCanvas.h"
 #include "Displays/CameraSteps.h"
 #include "Options/OptionsMicroscope.h"
+#include "PreviewSettle.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/Sphere.h"
 
@@ -27,6 +28,7 @@ int notWhite(const RgbImage& image) {
 }
 
 TEST(PreviewCanvas, ThreePreviewsDrawInOneDialog) {
+  previewPaints();  // counting before the previews show
   quivex_sample sample;
   auto* sphere = new Sphere();
   sphere->radius = 50.0;
@@ -54,10 +56,7 @@ TEST(PreviewCanvas, ThreePreviewsDrawInOneDialog) {
     row->Add(canvas, 0, wxALL, 4);
   dialog->SetSizerAndFit(row);
   dialog->Show();
-  for (int i = 0; i < 20; ++i) {
-    wxYield();
-    wxMilliSleep(10);
-  }
+  ASSERT_TRUE(settlePreviews()) << "the previews were not painted";
 
   int index = 0;
   for (WxPreviewCanvas* canvas : {sampleCanvas, scanCanvas, themeCanvas}) {

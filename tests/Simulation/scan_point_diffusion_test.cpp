@@ -194,14 +194,26 @@ TEST(ScanPointDiffusion, ReadersRunAlongsideTheCalculation) {
 }
 
 TEST(ScanPointDiffusion, DeletingAPointWaitsForItsCalculation) {
+  CountingUI ui;
   auto p = std::make_unique<PointWithMatrices>();
   auto* creator = new GatedItemCreator();
   p->owner.creator.reset(creator);
-  p->point.computeDiffusedEnergyMatrix(nullptr);
-  std::thread opener([&] { creator->gate.open(); });
-  // Destroys the point only once the calculation has let go of it.
+  p->point.computeDiffusedEnergyMatrix(&ui);
+  std::atomic<bool> deleting{false};
+  std::atomic<bool> opened{false};
+  // The held calculation is let go only once the deletion has begun: a deletion that
+  // does not wait for it returns before.
+  std::thread opener([&] {
+    simtest::eventually([&] { return deleting.load(); });
+    opened = true;
+    creator->gate.open();
+  });
+  deleting = true;
   p.reset();
+  const bool openedBefore = opened.load();
   opener.join();
+  EXPECT_TRUE(openedBefore) << "the point was deleted while its calculation was held";
+  EXPECT_EQ(ui.redraws.load(), 1) << "the calculation did not run to its end";
 }
 
 TEST(DelayedAutoPtrContainer, TheFirstCopyCalledReleasesEachHolderOnce) {
