@@ -4,14 +4,13 @@
 // numbers are those of CrossSectionModel; any other number behaves as 0.
 // E in keV, cross sections in nm^2, angles in radians.
 
+#include "Base/Constants.h"
 #include "Models/CrossSections/EnergyBracket.h"
 #include "Models/ElementData.h"
 #include "Models/IRandomNumberGenerator.h"
 #include "Models/PhysicsData.h"
 #include "Options/OptionsPhysicModel.h"
 
-// Value of pi the elastic models have always used.
-constexpr double kElasticPi = 3.1415926539;
 // Cross section (nm^2) and angle given for elements the models have no data for
 // (Z = 0, or an atomic number outside the per-element factors).
 constexpr double kNoScatteringCrossSection = 1e-15;
@@ -22,7 +21,7 @@ constexpr double kElasticFitEnergyLimit = 30.0;
 // theta within [0, pi].
 inline double clampElasticAngle(double theta) {
   if (theta < 0.0) return 0.0;
-  if (theta > kElasticPi) return kElasticPi;
+  if (theta > PhysicsConstants::kPi) return PhysicsConstants::kPi;
   return theta;
 }
 

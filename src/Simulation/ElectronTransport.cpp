@@ -147,7 +147,7 @@ bool pairedFlightAndEvent(TrajectoryContext& context, const trajectory_collision
   context.drawSeveral(draws);
   const double r = flightDraw(draws[0]);
   const double angleDraw = draws[2];
-  state.phi = draws[3] * kEventTwoPi;
+  state.phi = draws[3] * PhysicsConstants::kTwoPi;
   double angleLow, angleHigh, logR, sigma, theta;
   if (bracket.anglesInLogLog(*tables, angleDraw, angleLow, angleHigh)) {
     double logRatio, angleFactor;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Base/Constants.h"
 #include "Models/DirectionCosine.h"
 #include "Results/electron_trajectory.h"
 
@@ -16,10 +17,6 @@ class TrajectoryContext;
 using PendingSecondaries = std::vector<std::unique_ptr<electron_trajectory>>;
 
 enum EventKind : int { EventNone = 0, EventElastic = 1, EventIonisation = 2, EventPlasmon = 3 };
-
-// The values of pi the event formulas have always used.
-constexpr double kEventPi = 3.1415926539;
-constexpr double kEventTwoPi = 6.2831853078;
 
 // Turns the electron at its current point (the last of its list). Draws, in order:
 // the element; the angle (elastic), the energy share (ionisation) or the
