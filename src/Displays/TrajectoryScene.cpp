@@ -41,11 +41,12 @@ namespace {
 
 Rgba withAlpha(const Rgb& c, double alpha) { return {c.r, c.g, c.b, alpha}; }
 
-std::optional<Rgb> markerColour(int type, int mode) {
-  if (type == 1 && (mode == CollisionsAllIntersections || mode == CollisionsRegionIntersect)) return Rgb{0, 1, 0};
-  if (type == 2 && mode == CollisionsAllIntersections) return Rgb{1, 1, 0};
-  if (type == 3 && mode == CollisionsInelastic) return Rgb{1, 0, 1};
-  if (type == 0 && mode == CollisionsElastic) return Rgb{0.5, 0, 1};
+std::optional<Rgb> markerColour(CollisionKind type, int mode) {
+  if (type == CollisionKind::RegionBoundary && (mode == CollisionsAllIntersections || mode == CollisionsRegionIntersect))
+    return Rgb{0, 1, 0};
+  if (type == CollisionKind::NodeBoundary && mode == CollisionsAllIntersections) return Rgb{1, 1, 0};
+  if (type == CollisionKind::Recalc && mode == CollisionsInelastic) return Rgb{1, 0, 1};
+  if (type == CollisionKind::Atom && mode == CollisionsElastic) return Rgb{0.5, 0, 1};
   return std::nullopt;
 }
 

@@ -249,7 +249,7 @@ void ScanPointCalculator::measureExtent(TrajectoryContext& context) {
   for (int n = 0; n < kExtentElectrons; ++n) {
     electron_trajectory trajectory;
     auto* first = new trajectory_collision();
-    first->type = 3;
+    first->type = CollisionKind::Recalc;
     trajectory.collisions.push_back(first);
     trajectory.flags = 0;
     initPrimaryElectron(context, position, *first, trajectory);

@@ -111,7 +111,7 @@ void createSecondaryElectron(TrajectoryContext& context, PendingSecondaries* pen
   start->z = point.z;
   start->energy = energy;
   start->region = point.region;
-  start->type = 0;
+  start->type = CollisionKind::Atom;
   start->segmentLength = 0.0;
   secondary->collisions.push_back(start);
   pending->push_back(std::move(secondary));

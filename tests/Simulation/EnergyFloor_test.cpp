@@ -143,7 +143,7 @@ std::unique_ptr<electron_trajectory> secondaryAt(Scene& scene, double depth, con
   point->z = depth;
   point->energy = energy;
   point->region = scene.sample.findRegion(1);
-  point->type = 0;
+  point->type = CollisionKind::Atom;
   electron->collisions.push_back(point);
   return electron;
 }

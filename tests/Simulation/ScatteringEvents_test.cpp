@@ -71,7 +71,7 @@ TEST_F(ScatteringTest, PlasmonEventKeepsTheDirectionAndQueuesASecondOrderSeconda
   EXPECT_EQ(start.z, 3.0);
   EXPECT_EQ(start.energy, 0.0193);
   EXPECT_EQ(start.region, &region_);
-  EXPECT_EQ(start.type, 0);
+  EXPECT_EQ(start.type, CollisionKind::Atom);
   EXPECT_EQ(start.segmentLength, 0.0);
   // theta_s = 0.5 pi from the parent's direction.
   EXPECT_NEAR(dot(before, secondary), 0.0, 1e-9);
