@@ -213,17 +213,17 @@ double reimerAngle(IRandomNumberGenerator& generator, const ElementData& element
 
 }  // namespace
 
-double elasticTotalCrossSection(int model, const ElementData& element, double energy, const PhysicsData& data) {
+double elasticTotalCrossSection(ElasticModel model, const ElementData& element, double energy, const PhysicsData& data) {
   switch (model) {
-    case CrossSectionMottVarletGauvin:
+    case ElasticModel::MottVarletGauvin:
       return mottEquationTotal(element, energy, data);
-    case CrossSectionMottBrowning:
+    case ElasticModel::MottBrowning:
       return browningTotal(element, energy, data);
-    case CrossSectionRutherford:
+    case ElasticModel::Rutherford:
       return rutherfordTotal(element, energy, data);
-    case CrossSectionReimer:
+    case ElasticModel::Reimer:
       return reimerTotal(element, energy, data);
-    case CrossSectionElsepa:
+    case ElasticModel::Elsepa:
       return elsepaTotal(element, energy, data);
     default: {
       EnergyBracket bracket;
@@ -232,18 +232,18 @@ double elasticTotalCrossSection(int model, const ElementData& element, double en
   }
 }
 
-double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy,
+double elasticAngle(ElasticModel model, IRandomNumberGenerator& generator, const ElementData& element, double energy,
                     const PhysicsData& data) {
   switch (model) {
-    case CrossSectionMottVarletGauvin:
+    case ElasticModel::MottVarletGauvin:
       return mottEquationAngle(generator, element, energy, data);
-    case CrossSectionMottBrowning:
+    case ElasticModel::MottBrowning:
       return browningAngle(generator, element, energy, data);
-    case CrossSectionRutherford:
+    case ElasticModel::Rutherford:
       return rutherfordAngle(generator, element, energy, data);
-    case CrossSectionReimer:
+    case ElasticModel::Reimer:
       return reimerAngle(generator, element, energy, data);
-    case CrossSectionElsepa:
+    case ElasticModel::Elsepa:
       return elsepaAngle(generator, element, energy, data);
     default: {
       EnergyBracket bracket;

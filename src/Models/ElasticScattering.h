@@ -9,7 +9,7 @@
 #include "Models/ElementData.h"
 #include "Models/IRandomNumberGenerator.h"
 #include "Models/PhysicsData.h"
-#include "Options/OptionsPhysicModel.h"
+#include "Models/PhysicsModels.h"
 
 // Cross section (nm^2) and angle given for elements the models have no data for
 // (Z = 0, or an atomic number outside the per-element factors).
@@ -28,19 +28,22 @@ inline double clampElasticAngle(double theta) {
 // Total elastic cross section of the element; no side effect (the caller keeps
 // the value where it needs it). Tabulated models read the element's slot in the
 // databases of data, which the run check has loaded.
-double elasticTotalCrossSection(int model, const ElementData& element, double energy, const PhysicsData& data);
+double elasticTotalCrossSection(ElasticModel model, const ElementData& element, double energy, const PhysicsData& data);
 // Polar angle in [0, pi] of one elastic event; draws from generator in the
 // model's order (one value, two for model 2, none when the element cannot scatter).
-double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy,
+double elasticAngle(ElasticModel model, IRandomNumberGenerator& generator, const ElementData& element, double energy,
                     const PhysicsData& data);
 
 // The same with the process-wide physical data.
-double elasticTotalCrossSection(int model, const ElementData& element, double energy);
-double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy);
+double elasticTotalCrossSection(ElasticModel model, const ElementData& element, double energy);
+double elasticAngle(ElasticModel model, IRandomNumberGenerator& generator, const ElementData& element, double energy);
 
 // Whether model selects the tabulated Mott model: 0 and every number no other
 // model has.
-inline bool isMottModel(int model) { return model < CrossSectionMottVarletGauvin || model > CrossSectionElsepa; }
+inline bool isMottModel(ElasticModel model) {
+  const int32_t number = static_cast<int32_t>(model);
+  return number < CrossSectionMottVarletGauvin || number > CrossSectionElsepa;
+}
 
 // The element's Mott tables where the Mott model reads them (below the fit limit, an
 // atomic number the database holds); null elsewhere.

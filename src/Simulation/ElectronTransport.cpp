@@ -359,7 +359,7 @@ void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& re
   minimumEnergy = context.minimumElectronEnergy;
 }
 
-double findStallEnergy(int energyLossModel, const Region_Composition& region, double residualEnergyLoss) {
+double findStallEnergy(LossModel energyLossModel, const Region_Composition& region, double residualEnergyLoss) {
   if (region.elements.empty()) return 0.0;
   const auto stalls = [&](double energy) {
     return energyLoss(energyLossModel, region, energy, residualEnergyLoss) >= 0.0;

@@ -29,7 +29,7 @@ void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEner
 // Turns the electron's direction by polar angle theta and azimuth phi, by the
 // direction-cosine model: scatterElectron's last step, for a caller that drew both.
 // Inline: the transport turns the electron at every elastic event.
-inline void deflectElectron(double theta, double phi, electron_trajectory& electron, int directionCosineModel) {
+inline void deflectElectron(double theta, double phi, electron_trajectory& electron, DirectionModel directionCosineModel) {
   double direction[3] = {electron.u, electron.v, electron.w};
   changeDirection(directionCosineModel, theta, phi, direction);
   electron.u = direction[0];
