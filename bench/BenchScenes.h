@@ -71,9 +71,9 @@ struct Tally {
     if ((electron.flags & TrajectoryBackscattered) && electron.collisions.back()->energy < kSecondaryExitEnergy)
       ++secondaryYield;
     points += static_cast<int64_t>(electron.collisions.size());
-    // A full flight drawn as elastic ends at a point of type 0.
+    // A full flight drawn as elastic ends at an Atom point.
     for (const trajectory_collision* c : electron.collisions)
-      if (c->type == 0) ++elasticEvents;
+      if (c->type == CollisionKind::Atom) ++elasticEvents;
   }
 
   void report(benchmark::State& state) const {

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     int64_t events = 0;
     for (const trajectory_collision* c : electron->collisions) {
       if (c->z > deepest) deepest = c->z;
-      if (c->type == 0) ++events;
+      if (c->type == CollisionKind::Atom) ++events;
     }
     depth.add(deepest);
     elastic.add(static_cast<double>(events));

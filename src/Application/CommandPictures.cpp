@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Base/Constants.h"
 #include "Application/QuivexCommands.h"
 
 namespace {
@@ -42,7 +43,7 @@ void path(Canvas2D& canvas, const std::vector<PixelPoint>& points, CanvasColour 
 void orbit(Canvas2D& canvas, double cx, double cy, double rx, double ry, double angle, CanvasColour colour) {
   std::vector<PixelPoint> points;
   for (int step = 0; step <= 24; ++step) {
-    const double t = step * 2 * M_PI / 24;
+    const double t = step * 2 * MathConstants::kPi / 24;
     const double x = rx * std::cos(t), y = ry * std::sin(t);
     points.push_back({static_cast<int>(std::lround(cx + x * std::cos(angle) - y * std::sin(angle))),
                       static_cast<int>(std::lround(cy + x * std::sin(angle) + y * std::cos(angle)))});
@@ -139,8 +140,8 @@ void backscatteredSensor(Canvas2D& canvas) {
 
 void atom(Canvas2D& canvas) {
   orbit(canvas, 7.5, 7.5, 7, 3, 0.0, kBeam);
-  orbit(canvas, 7.5, 7.5, 7, 3, M_PI / 3, kBeam);
-  orbit(canvas, 7.5, 7.5, 7, 3, -M_PI / 3, kBeam);
+  orbit(canvas, 7.5, 7.5, 7, 3, MathConstants::kPi / 3, kBeam);
+  orbit(canvas, 7.5, 7.5, 7, 3, -MathConstants::kPi / 3, kBeam);
   canvas.setPen(kCurve, 1);
   canvas.setBrush(kCurve);
   canvas.drawEllipse({6, 6, 10, 10});

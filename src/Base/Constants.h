@@ -1,6 +1,31 @@
 #pragma once
-// Strings shared by the engine and both front ends. constexpr arrays, so they
-// hold their values before any start-up code reads them.
+// Numbers and strings shared by the engine and both front ends. constexpr, so
+// they hold their values before any start-up code reads them.
+
+namespace PhysicsConstants {
+// Pi to ten decimals, as the physics, the sample and the options have always used
+// it. It stays so: stored results and the seeded checksums depend on its bits.
+inline constexpr double kPi = 3.1415926539;
+inline constexpr double kTwoPi = 2 * kPi;
+inline constexpr double kFourPi = 4 * kPi;
+inline constexpr double kHalfPi = kPi / 2;
+inline constexpr double kDegree = kPi / 180.0;             // rad
+inline constexpr double kRadianInDegrees = 180.0 / kPi;  // degrees
+
+// Electron rest energy (keV).
+inline constexpr double kElectronRestEnergy = 511.0309956999439;
+// The rest energy rounded to 511 keV, as the relativistic factor of the screened
+// Rutherford cross section has it.
+inline constexpr double kRoundedElectronRestEnergy = 511.0;
+}  // namespace PhysicsConstants
+
+namespace MathConstants {
+// The exact value, for what no stored result depends on: drawing, the limits of
+// angles and the sine table (built in long double).
+inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kHalfPi = kPi / 2;
+inline constexpr long double kPiLong = 3.141592653589793238462643383279502884L;
+}  // namespace MathConstants
 
 namespace FileTypeConstants {
 inline constexpr char kQvxExtension[] = ".qvx";

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Base/Constants.h"
 #include "Displays/Display.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
 double& distanceOf(ViewTransform& camera) { return camera.eyeTranslation[2]; }
 }  // namespace
 
@@ -37,7 +36,7 @@ Matrix4 orthographicMatrix(double left, double right, double bottom, double top,
 }
 
 Matrix4 perspectiveMatrix(double fovyDegrees, double aspect, double zNear, double zFar) {
-  const double f = 1.0 / std::tan(fovyDegrees * kPi / 360.0);
+  const double f = 1.0 / std::tan(fovyDegrees * MathConstants::kPi / 360.0);
   Matrix4 m{};
   m[0] = f / aspect;
   m[5] = f;
@@ -61,7 +60,7 @@ Matrix4 rotationMatrix4(double angleDegrees, double x, double y, double z) {
   x /= length;
   y /= length;
   z /= length;
-  const double a = angleDegrees * kPi / 180.0;
+  const double a = angleDegrees * MathConstants::kPi / 180.0;
   const double c = std::cos(a);
   const double s = std::sin(a);
   const double t = 1.0 - c;
@@ -188,7 +187,7 @@ void frameCameraOnPoints(ViewTransform& camera, const std::vector<std::array<dou
   turn.eyeTranslation[2] = 0.0;
   const Matrix4 view = cameraModelViewMatrix(turn);
   const double aspect = viewAspect(width, height);
-  const double tanHalfHeight = std::tan(22.5 * kPi / 180.0) * share;
+  const double tanHalfHeight = std::tan(22.5 * MathConstants::kPi / 180.0) * share;
   const double tanHalfWidth = tanHalfHeight * aspect;
   double perspective = 0.0, orthographic = 0.0;
   for (const auto& p : points) {
@@ -216,7 +215,7 @@ void shiftCameraView(ViewTransform& camera, double dx, int height) {
   const double d = std::fabs(distanceOf(camera));
   if (camera.projectionMode != 1) {
     // Pixels at the pan centre's depth.
-    camera.eyeTranslation[0] -= dx * 2 * d * std::tan(22.5 * kPi / 180.0) / std::max(height, 1);
+    camera.eyeTranslation[0] -= dx * 2 * d * std::tan(22.5 * MathConstants::kPi / 180.0) / std::max(height, 1);
     return;
   }
   // The world direction of the screen's x axis is the first row of the turn.

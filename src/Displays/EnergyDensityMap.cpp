@@ -5,6 +5,7 @@
 #include <locale>
 #include <sstream>
 
+#include "Base/Constants.h"
 #include "Displays/MarchingCubes.h"
 #include "Options/OptionsDistributions.h"
 #include "Options/OptionsEnergyByPosition.h"
@@ -14,16 +15,16 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926539;
-constexpr double kBallVolumeFactor = 4.1887902052;  // 4 pi / 3
+constexpr double kBallVolumeFactor = PhysicsConstants::kFourPi / 3;
 constexpr int kRingSectors = 48;
-constexpr double kRingSectorAngle = 0.1308996939125;
+constexpr double kRingSectorAngle = PhysicsConstants::kTwoPi / kRingSectors;
 
 // V0 / V(j): the central disc's volume over ring j's.
 double ringScale(const EnergyMatrix& m, int j) {
   const double dr = m.radius / m.ny, dz = m.size[2] / m.nz;
-  const double ring = dz * kPi * ((j + 1) * dr) * ((j + 1) * dr) - dz * kPi * (j * dr) * (j * dr);
-  const double disc = dz * kPi * dr * dr;
+  const double ring =
+      dz * PhysicsConstants::kPi * ((j + 1) * dr) * ((j + 1) * dr) - dz * PhysicsConstants::kPi * (j * dr) * (j * dr);
+  const double disc = dz * PhysicsConstants::kPi * dr * dr;
   // A cylinder of no size still has the rings' proportions.
   return ring != 0.0 ? disc / ring : 1.0 / (2 * j + 1);
 }

@@ -241,7 +241,8 @@ quivex_error writeCollisionLine(std::ostream& out, const TextExportOptions& opti
     out.precision(precision);
   }
   if (mask & 0x10) {
-    if (collision.type >= 0 && collision.type <= 3) out << kCollisionTypeTexts[collision.type];
+    const int32_t kind = static_cast<int32_t>(collision.type);
+    if (kind >= 0 && kind <= 3) out << kCollisionTypeTexts[kind];
     out << kTab;
   }
   // Points outside every region refer to the vacuum record (id -1).
@@ -277,7 +278,8 @@ quivex_error writeCollisionsText(std::ostream& out, const TextExportOptions& opt
         for (int k = 0; k < 3; ++k) direction[k] = v[k] / length;
       }
     }
-    if (c.type < 0 || c.type > 3 || !(options.collisionTypes & (1u << c.type))) continue;
+    const int32_t kind = static_cast<int32_t>(c.type);
+    if (kind < 0 || kind > 3 || !(options.collisionTypes & (1u << kind))) continue;
     result = writeCollisionLine(lines, options, c, direction);
     if (result.code != ErrorNone) return result;
   }

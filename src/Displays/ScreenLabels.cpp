@@ -4,9 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "Base/Constants.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Of an em: the height of digits and capitals above the baseline, the depth of
 // descenders below it, the gap kept between a label and its line's end.
 constexpr double kAscent = 0.75;
@@ -96,7 +97,7 @@ std::vector<PlacedLabel> layOutLabels(const std::vector<LabelRequest>& requests,
 namespace {
 // Half the height the legend projection shows at the legend's depth, and its units per
 // pixel.
-const double kHalfLegendHeight = 20.0 * std::tan(22.5 * kPi / 180.0);
+const double kHalfLegendHeight = 20.0 * std::tan(22.5 * MathConstants::kPi / 180.0);
 double legendUnitsPerPixel(int height) { return 2 * kHalfLegendHeight / std::max(height, 1); }
 }  // namespace
 

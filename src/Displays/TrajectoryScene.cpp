@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Base/Constants.h"
 #include "Options/OptionsDisplay.h"
 #include "Results/electron_trajectory.h"
 #include "Sample/CTriangle.h"
@@ -40,11 +41,12 @@ namespace {
 
 Rgba withAlpha(const Rgb& c, double alpha) { return {c.r, c.g, c.b, alpha}; }
 
-std::optional<Rgb> markerColour(int type, int mode) {
-  if (type == 1 && (mode == CollisionsAllIntersections || mode == CollisionsRegionIntersect)) return Rgb{0, 1, 0};
-  if (type == 2 && mode == CollisionsAllIntersections) return Rgb{1, 1, 0};
-  if (type == 3 && mode == CollisionsInelastic) return Rgb{1, 0, 1};
-  if (type == 0 && mode == CollisionsElastic) return Rgb{0.5, 0, 1};
+std::optional<Rgb> markerColour(CollisionKind type, int mode) {
+  if (type == CollisionKind::RegionBoundary && (mode == CollisionsAllIntersections || mode == CollisionsRegionIntersect))
+    return Rgb{0, 1, 0};
+  if (type == CollisionKind::NodeBoundary && mode == CollisionsAllIntersections) return Rgb{1, 1, 0};
+  if (type == CollisionKind::Recalc && mode == CollisionsInelastic) return Rgb{1, 0, 1};
+  if (type == CollisionKind::Atom && mode == CollisionsElastic) return Rgb{0.5, 0, 1};
   return std::nullopt;
 }
 
@@ -113,13 +115,12 @@ std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_
 }
 
 std::optional<std::array<Point3, 8>> substrateBox(const quivex_sample& sample) {
-  constexpr double kPi = 3.14159265358979323846;
   if (!sample.hasSubstrate) return std::nullopt;
   const double halfX = std::fabs(sample.substrate.scale.x) / 2, halfY = std::fabs(sample.substrate.scale.y) / 2;
   const double depth = std::max(halfX, halfY);
   if (!(halfX > 0 && halfY > 0 && std::isfinite(halfX) && std::isfinite(halfY))) return std::nullopt;
   // The turn the sample's triangles took: tilt in the x-z plane, then rotation in x-y.
-  const double tilt = sample.tilt * kPi / 180, rotation = sample.rotation * kPi / 180;
+  const double tilt = sample.tilt * MathConstants::kPi / 180, rotation = sample.rotation * MathConstants::kPi / 180;
   std::array<Point3, 8> box;
   for (int k = 0; k < 8; ++k) {
     double x = k & 1 ? halfX : -halfX, y = k & 2 ? halfY : -halfY, z = k & 4 ? depth : 0.0;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Base/Constants.h"
 #include "Options/OptionsMicroscope.h"
 #include "Platform/Log.h"
 
@@ -99,7 +100,7 @@ void BeamSourceRandomizeDirection::recompute() {
     // sequence stays the same.
     const double logArgument = r1 > 0.0 ? r1 : std::numeric_limits<double>::denorm_min();
     const double r = (radius_ / 2.575829303549) * std::sqrt(-2.0 * std::log(logArgument));
-    const double phi = r2 * 6.2831853078;
+    const double phi = r2 * PhysicsConstants::kTwoPi;
     fx = r * std::cos(phi);
     fy = r * std::sin(phi);
   } else if (distribution_ == BeamUniform) {

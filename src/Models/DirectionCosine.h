@@ -3,7 +3,7 @@
 // turned by the polar angle theta and the azimuth phi, rewritten in place, by
 // the formulas of DirectionCosineModel.
 
-#include "Options/OptionsPhysicModel.h"
+#include "Models/PhysicsModels.h"
 
 void directionSoum(double theta, double phi, double direction[3]);
 void directionLowney(double theta, double phi, double direction[3]);
@@ -12,12 +12,12 @@ void directionVarletBug(double theta, double phi, double direction[3]);
 
 // The model's update; any number outside 0..2 behaves as 1. Inline: every event
 // turns the electron.
-inline void changeDirection(int model, double theta, double phi, double direction[3]) {
+inline void changeDirection(DirectionModel model, double theta, double phi, double direction[3]) {
   switch (model) {
-    case DirectionCosineSoum:
+    case DirectionModel::Soum:
       directionSoum(theta, phi, direction);
       break;
-    case DirectionCosineVarlet:
+    case DirectionModel::Varlet:
       directionVarletBug(theta, phi, direction);
       break;
     default:

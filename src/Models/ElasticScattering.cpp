@@ -15,9 +15,8 @@
 namespace {
 
 constexpr double kFitEnergyLimit = kElasticFitEnergyLimit;
-constexpr double kDegree = 0.017453292521666667;
-constexpr double kRadianInDegrees = 57.295779507424825;
-constexpr double kReimerRestEnergy = 511.0309956999439;
+using PhysicsConstants::kDegree;
+using PhysicsConstants::kRadianInDegrees;
 constexpr double kJoulePerKeV = 1.602e-16;
 
 // Atomic number truncated for table reads; -1 for values no table can hold.
@@ -31,14 +30,15 @@ bool hasFactors(int z) { return z >= PhysicsData::kFirstFactorZ && z <= PhysicsD
 
 double angleFromCosine(double cosTheta) {
   if (cosTheta >= 1.0) return 0.0;
-  if (cosTheta <= -1.0) return kElasticPi;
+  if (cosTheta <= -1.0) return PhysicsConstants::kPi;
   return std::acos(cosTheta);
 }
 
 double clampAngle(double theta) { return clampElasticAngle(theta); }
 
 double relativisticFactor(double energy) {
-  const double ratio = (energy + 511.0) / (energy + 1022.0);
+  const double ratio = (energy + PhysicsConstants::kRoundedElectronRestEnergy) /
+                       (energy + 2 * PhysicsConstants::kRoundedElectronRestEnergy);
   return ratio * ratio;
 }
 
@@ -51,7 +51,8 @@ double rutherfordTotal(const ElementData& element, double energy, const PhysicsD
   if (element.isVirtual) {
     if (!(z > 0.0)) return kNoScatteringCrossSection;
     const double alpha = virtualScreeningAlpha(z, energy);
-    return 12.5663706156 * 5.21e-7 * z * z / (energy * energy * alpha * (1.0 + alpha)) * relativisticFactor(energy);
+    return PhysicsConstants::kFourPi * 5.21e-7 * z * z / (energy * energy * alpha * (1.0 + alpha)) *
+           relativisticFactor(energy);
   }
   const int index = tableIndexZ(element);
   if (!hasFactors(index)) return kNoScatteringCrossSection;
@@ -158,7 +159,7 @@ double mottEquationAngle(IRandomNumberGenerator& generator, const ElementData& e
   const double q = r * (m * c + c - 1.0 - m) / (c - 1.0 - 2.0 * m);
   const double cosTransformed = 1.0 - 2.0 * m * q / (m + 1.0 - q);
   if (cosTransformed >= 1.0) return 0.0;
-  if (cosTransformed <= -1.0) return kElasticPi;
+  if (cosTransformed <= -1.0) return PhysicsConstants::kPi;
   return clampAngle(std::pow(std::acos(cosTransformed) * kRadianInDegrees, 1.0 / beta) * kDegree);
 }
 
@@ -190,14 +191,14 @@ double browningAngle(IRandomNumberGenerator& generator, const ElementData& eleme
 
 double reimerEnergyTerm(double energy) {
   const double energyJ = energy * kJoulePerKeV;
-  const double restJ = kReimerRestEnergy * kJoulePerKeV;
+  const double restJ = PhysicsConstants::kElectronRestEnergy * kJoulePerKeV;
   return energyJ * energyJ + 2.0 * energyJ * restJ;
 }
 
 double reimerTotal(const ElementData& element, double energy, const PhysicsData& data) {
   const int index = tableIndexZ(element);
   if (!hasFactors(index)) return kNoScatteringCrossSection;
-  const double gamma = 1.0 + energy / kReimerRestEnergy;
+  const double gamma = 1.0 + energy / PhysicsConstants::kElectronRestEnergy;
   return data.getReimerTotalFactor()[index - 1] * gamma * gamma / reimerEnergyTerm(energy);
 }
 
@@ -212,17 +213,17 @@ double reimerAngle(IRandomNumberGenerator& generator, const ElementData& element
 
 }  // namespace
 
-double elasticTotalCrossSection(int model, const ElementData& element, double energy, const PhysicsData& data) {
+double elasticTotalCrossSection(ElasticModel model, const ElementData& element, double energy, const PhysicsData& data) {
   switch (model) {
-    case CrossSectionMottVarletGauvin:
+    case ElasticModel::MottVarletGauvin:
       return mottEquationTotal(element, energy, data);
-    case CrossSectionMottBrowning:
+    case ElasticModel::MottBrowning:
       return browningTotal(element, energy, data);
-    case CrossSectionRutherford:
+    case ElasticModel::Rutherford:
       return rutherfordTotal(element, energy, data);
-    case CrossSectionReimer:
+    case ElasticModel::Reimer:
       return reimerTotal(element, energy, data);
-    case CrossSectionElsepa:
+    case ElasticModel::Elsepa:
       return elsepaTotal(element, energy, data);
     default: {
       EnergyBracket bracket;
@@ -231,18 +232,18 @@ double elasticTotalCrossSection(int model, const ElementData& element, double en
   }
 }
 
-double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy,
+double elasticAngle(ElasticModel model, IRandomNumberGenerator& generator, const ElementData& element, double energy,
                     const PhysicsData& data) {
   switch (model) {
-    case CrossSectionMottVarletGauvin:
+    case ElasticModel::MottVarletGauvin:
       return mottEquationAngle(generator, element, energy, data);
-    case CrossSectionMottBrowning:
+    case ElasticModel::MottBrowning:
       return browningAngle(generator, element, energy, data);
-    case CrossSectionRutherford:
+    case ElasticModel::Rutherford:
       return rutherfordAngle(generator, element, energy, data);
-    case CrossSectionReimer:
+    case ElasticModel::Reimer:
       return reimerAngle(generator, element, energy, data);
-    case CrossSectionElsepa:
+    case ElasticModel::Elsepa:
       return elsepaAngle(generator, element, energy, data);
     default: {
       EnergyBracket bracket;

@@ -4,14 +4,13 @@
 // numbers are those of CrossSectionModel; any other number behaves as 0.
 // E in keV, cross sections in nm^2, angles in radians.
 
+#include "Base/Constants.h"
 #include "Models/CrossSections/EnergyBracket.h"
 #include "Models/ElementData.h"
 #include "Models/IRandomNumberGenerator.h"
 #include "Models/PhysicsData.h"
-#include "Options/OptionsPhysicModel.h"
+#include "Models/PhysicsModels.h"
 
-// Value of pi the elastic models have always used.
-constexpr double kElasticPi = 3.1415926539;
 // Cross section (nm^2) and angle given for elements the models have no data for
 // (Z = 0, or an atomic number outside the per-element factors).
 constexpr double kNoScatteringCrossSection = 1e-15;
@@ -22,26 +21,29 @@ constexpr double kElasticFitEnergyLimit = 30.0;
 // theta within [0, pi].
 inline double clampElasticAngle(double theta) {
   if (theta < 0.0) return 0.0;
-  if (theta > kElasticPi) return kElasticPi;
+  if (theta > PhysicsConstants::kPi) return PhysicsConstants::kPi;
   return theta;
 }
 
 // Total elastic cross section of the element; no side effect (the caller keeps
 // the value where it needs it). Tabulated models read the element's slot in the
 // databases of data, which the run check has loaded.
-double elasticTotalCrossSection(int model, const ElementData& element, double energy, const PhysicsData& data);
+double elasticTotalCrossSection(ElasticModel model, const ElementData& element, double energy, const PhysicsData& data);
 // Polar angle in [0, pi] of one elastic event; draws from generator in the
 // model's order (one value, two for model 2, none when the element cannot scatter).
-double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy,
+double elasticAngle(ElasticModel model, IRandomNumberGenerator& generator, const ElementData& element, double energy,
                     const PhysicsData& data);
 
 // The same with the process-wide physical data.
-double elasticTotalCrossSection(int model, const ElementData& element, double energy);
-double elasticAngle(int model, IRandomNumberGenerator& generator, const ElementData& element, double energy);
+double elasticTotalCrossSection(ElasticModel model, const ElementData& element, double energy);
+double elasticAngle(ElasticModel model, IRandomNumberGenerator& generator, const ElementData& element, double energy);
 
 // Whether model selects the tabulated Mott model: 0 and every number no other
 // model has.
-inline bool isMottModel(int model) { return model < CrossSectionMottVarletGauvin || model > CrossSectionElsepa; }
+inline bool isMottModel(ElasticModel model) {
+  const int32_t number = static_cast<int32_t>(model);
+  return number < CrossSectionMottVarletGauvin || number > CrossSectionElsepa;
+}
 
 // The element's Mott tables where the Mott model reads them (below the fit limit, an
 // atomic number the database holds); null elsewhere.

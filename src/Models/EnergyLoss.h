@@ -6,7 +6,7 @@
 
 #include "Models/ElementData.h"
 #include "Models/FastMath.h"
-#include "Options/OptionsPhysicModel.h"
+#include "Models/PhysicsModels.h"
 #include "Sample/Region_Composition.h"
 
 double energyLossRelativistic(const Region_Composition& region, double energy);
@@ -42,20 +42,20 @@ double energyLossJoyLuoLowney(const Region_Composition& region, double energy, d
 
 // Whether the model number gives Joy-Luo: 0 and any number outside 0..3. One test:
 // model - 1 outside 0..2 unsigned.
-inline bool isJoyLuoModel(int model) {
-  return static_cast<unsigned>(model - EnergyLossJoyLuoLowney) > unsigned{EnergyLossBethe - EnergyLossJoyLuoLowney};
+inline bool isJoyLuoModel(LossModel model) {
+  return static_cast<unsigned>(static_cast<int32_t>(model) - EnergyLossJoyLuoLowney) > unsigned{EnergyLossBethe - EnergyLossJoyLuoLowney};
 }
 
 // The model's loss; any number outside 0..3 behaves as 0. Inline, so that the
 // transport's step calls the model itself.
-inline double energyLoss(int model, const Region_Composition& region, double energy, double residualEnergyLoss) {
+inline double energyLoss(LossModel model, const Region_Composition& region, double energy, double residualEnergyLoss) {
   if (isJoyLuoModel(model)) return energyLossJoyLuo(region, energy);
   switch (model) {
-    case EnergyLossJoyLuoLowney:
+    case LossModel::JoyLuoLowney:
       return energyLossJoyLuoLowney(region, energy, residualEnergyLoss);
-    case EnergyLossInterpolation:
+    case LossModel::Interpolation:
       return energyLossRelativistic(region, energy);
-    case EnergyLossBethe:
+    case LossModel::Bethe:
       return energyLossBethe(region, energy);
     default:
       return energyLossJoyLuo(region, energy);

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Base/Constants.h"
+
 namespace fastmath_detail {
 
 inline std::uint64_t bitsOf(double x) {
@@ -40,7 +42,6 @@ inline double fromBits(std::uint64_t u) {
 }
 
 constexpr long double kLn2Long = 0.693147180559945309417232121458176568L;
-constexpr long double kPiLong = 3.141592653589793238462643383279502884L;
 
 // log(y) for y in [0.6, 1.5]: 2 atanh((y - 1) / (y + 1)) by its series.
 constexpr long double logSeries(long double y) {
@@ -214,7 +215,7 @@ struct SinCosEntry {
 constexpr std::array<SinCosEntry, kSinCosSize> makeSinCosTable() {
   constexpr int quarter = kSinCosSize / 4;
   std::array<long double, quarter + 1> firstQuarter{};
-  for (int m = 0; m <= quarter; ++m) firstQuarter[m] = sinSeries(m * kPiLong / (kSinCosSize / 2));
+  for (int m = 0; m <= quarter; ++m) firstQuarter[m] = sinSeries(m * MathConstants::kPiLong / (kSinCosSize / 2));
   firstQuarter[0] = 0;
   firstQuarter[quarter] = 1;
   auto sine = [&firstQuarter](int q) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Base/Constants.h"
 #include "Models/ElementData.h"
 #include "Platform/Log.h"
 #include "Base/Utilities.h"
@@ -42,10 +43,10 @@ void PhysicsData::computeElementFactors() {
     const double radius = 5.29177e-11 * std::pow(Z, -1.0 / 3.0);  // metres
     const double hc = 6.6256e-34 * 2.9979e8;
     screeningAlpha0_.push_back(alpha0);
-    rutherfordTotalFactor_.push_back(12.5663706156 * 5.21e-7 * Z * Z / alpha0);
-    mottTotalFactor_.push_back(mottTotalFitG[z - 1] * 4 * 3.1415926539 * Z * Z * 1.3025e-7 / alpha0);
+    rutherfordTotalFactor_.push_back(PhysicsConstants::kFourPi * 5.21e-7 * Z * Z / alpha0);
+    mottTotalFactor_.push_back(mottTotalFitG[z - 1] * 4 * PhysicsConstants::kPi * Z * Z * 1.3025e-7 / alpha0);
     reimerTotalFactor_.push_back(Z * Z * radius * radius * hc * hc / 8.797348417729115e-21 / 1e-18);
-    reimerAngleFactor_.push_back(1.986288624e-25 / (6.2831853078 * radius));
+    reimerAngleFactor_.push_back(1.986288624e-25 / (PhysicsConstants::kTwoPi * radius));
   }
 }
 

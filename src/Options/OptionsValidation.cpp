@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "Base/Constants.h"
 #include "Options/OptionsRuntime.h"
 #include "Options/simulation_options.h"
 
 namespace {
 
-constexpr double kRightAngle = 1.57079632679489661923;  // rad
 
 // Where a field is and what it holds, read from one options object.
 struct FieldView {
@@ -75,7 +75,7 @@ std::vector<OptionRow> makeOptionRows() {
        [](O o) { return view(o.microscope.beamEnergy); }},
       {{"beamRadius", length}, [](O o) { return view(o.microscope.beamRadius); }},
       // A semi-angle of a right angle or more sends the beam along or away from the sample.
-      {{"beamSemiAngle", {0, true, kRightAngle, false, "rad"}}, [](O o) { return view(o.microscope.beamSemiAngle); }},
+      {{"beamSemiAngle", {0, true, MathConstants::kHalfPi, false, "rad"}}, [](O o) { return view(o.microscope.beamSemiAngle); }},
       {{"zPlanePosition", anyLength}, [](O o) { return view(o.microscope.zPlanePosition); }},
       {{"yPlanePosition", anyLength}, [](O o) { return view(o.microscope.yPlanePosition); }},
       {{"xPlanePosition", anyLength}, [](O o) { return view(o.microscope.xPlanePosition); }},
@@ -102,8 +102,8 @@ std::vector<OptionRow> makeOptionRows() {
       {{"filterMaximumEnergy", ValueRange::finite("keV")}, [](O o) { return view(o.advBackSet.filterMaximumEnergy); }},
       {{"filterMinimumEnergy", ValueRange::finite("keV")}, [](O o) { return view(o.advBackSet.filterMinimumEnergy); }},
 
-      {{"maxAngle", ValueRange::from(0, kRightAngle, "rad")}, [](O o) { return view(o.adf.maxAngle); }},
-      {{"minAngle", ValueRange::from(0, kRightAngle, "rad")}, [](O o) { return view(o.adf.minAngle); }},
+      {{"maxAngle", ValueRange::from(0, MathConstants::kHalfPi, "rad")}, [](O o) { return view(o.adf.maxAngle); }},
+      {{"minAngle", ValueRange::from(0, MathConstants::kHalfPi, "rad")}, [](O o) { return view(o.adf.minAngle); }},
       {{"quantumEfficiency", ValueRange::from(0, 1)}, [](O o) { return view(o.adf.quantumEfficiency); }},
 
       {{"visibleEnergyFraction", ValueRange::finite()},

@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-namespace {
-// The program's own value of pi: views saved and compared by users depend on it.
-constexpr double kPi = 3.1415926539;
-constexpr double kDegreesToRadians = kPi / 180.0;
+#include "Base/Constants.h"
 
+namespace {
 ViewTransform::Matrix identity() { return {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}}; }
 }  // namespace
 
@@ -58,7 +56,7 @@ ViewTransform::Matrix ViewTransform::axisAngleToMatrix(double x, double y, doubl
     y /= axisLength;
     z /= axisLength;
   }
-  const double h = angle * kDegreesToRadians * 0.5;
+  const double h = angle * PhysicsConstants::kDegree * 0.5;
   const double s = std::sin(h);
   double w = std::cos(h);
   x *= s;

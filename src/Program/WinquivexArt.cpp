@@ -6,6 +6,7 @@
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
 
+#include "Base/Constants.h"
 #include "Application/CommandPictures.h"
 #include "Displays/wx/WxCanvas2D.h"
 
@@ -102,7 +103,7 @@ wxBitmap splashBitmap() {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> turn(-1.2, 1.2);
   for (int electron = 0; electron < 14; ++electron) {
-    double x = beam, y = surface, angle = M_PI / 2;
+    double x = beam, y = surface, angle = MathConstants::kHalfPi;
     dc.SetPen(wxPen(electron % 3 ? wxColour(255, 200, 80) : wxColour(255, 120, 60), 1));
     for (int step = 0; step < 18 && y >= surface; ++step) {
       angle += turn(random);

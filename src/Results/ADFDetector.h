@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Base/Constants.h"
 #include "Models/BufferedRandomNumberGenerator.h"
 
 class IRandomNumberGenerator;
@@ -17,7 +18,7 @@ class OptionsADFSet;
 class ADFDetector {
  public:
   // Bin i of the histogram covers [i, i + 1) times this over the bin count.
-  static constexpr double kQuarterTurn = 1.57079632695;
+  static constexpr double kQuarterTurn = PhysicsConstants::kHalfPi;
 
   ADFDetector() = default;
   // Copies the results; the copy makes its own generator when it first needs one.

@@ -101,7 +101,7 @@ char* trajectory_collision::store(char* at) const {
   at = storeDouble(at, z);
   at = storeDouble(at, energy);
   at = storeDouble(at, segmentLength);
-  at = storeInt32(at, type);
+  at = storeInt32(at, static_cast<int32_t>(type));
   return storeInt32(at, region ? region->regionId : -1);
 }
 
@@ -111,7 +111,9 @@ quivex_error trajectory_collision::read(std::istream& in, const quivex_sample* s
   readDouble(in, z);
   readDouble(in, energy);
   readDouble(in, segmentLength);
-  readInt32(in, type);
+  int32_t kind = static_cast<int32_t>(type);
+  readInt32(in, kind);
+  type = static_cast<CollisionKind>(kind);
   const int32_t regionId = readInt32(in);
   const Region_Info* found = (regionId != -1 && sample) ? sample->findRegion(regionId) : nullptr;
   region = found ? found : vacuum;

@@ -21,6 +21,15 @@ enum TrajectoryFlags : int32_t {
   TrajectoryDisplayed = 0x100,
 };
 
+// What ended the step at a point; records store the number. Values outside these
+// four are kept as read (a record may hold any).
+enum class CollisionKind : int32_t {
+  Atom = 0,            // an elastic event
+  RegionBoundary = 1,  // a region's triangle crossed
+  NodeBoundary = 2,    // an oct-tree cell's face crossed
+  Recalc = 3,          // any other end of a step
+};
+
 struct trajectory_collision {
   // Bytes of one collision in a trajectory record.
   static constexpr int64_t kRecordSize = 48;
@@ -30,7 +39,7 @@ struct trajectory_collision {
   // Region the electron is in from this point on; not owned. Outside every region,
   // the long-lived vacuum record ("VAC", id -1).
   const Region_Info* region = nullptr;
-  int32_t type = 3;
+  CollisionKind type = CollisionKind::Recalc;
   double segmentLength = 0;  // nm, the step that starts here
 
   // The point's record, kRecordSize bytes stored at `at`, for its trajectory to write

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Base/Constants.h"
 #include "Models/ElementEnergyTable.h"
 #include "Models/PhysicsData.h"
 #include "Models/SecondaryElectronsDatabaseRegion.h"
@@ -89,7 +90,7 @@ void Region_Composition::computeMollerInit(const ElementEnergyTable& table) {
   double sum = 0.0;
   for (const ElementPtr& element : elements)
     sum += table.valenceElectrons(element->atomicNumber) * element->FWt / element->atomicWeight * density /
-           (0.5 * kElectronRestEnergy * workFunction);
+           (0.5 * PhysicsConstants::kElectronRestEnergy * workFunction);
   mollerInit = 1.0 / sum;
 }
 

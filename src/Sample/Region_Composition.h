@@ -14,9 +14,6 @@ class SecondaryElectronsDatabaseRegion;
 
 class Region_Composition {
  public:
-  // Electron rest energy (keV) as the Moller factor has always used it.
-  static constexpr double kElectronRestEnergy = 511.0309956999439;
-
   Region_Composition() = default;
   virtual ~Region_Composition() = default;
 

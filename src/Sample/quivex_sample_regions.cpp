@@ -3,13 +3,11 @@
 #include <cmath>
 #include <sstream>
 
+#include "Base/Constants.h"
 #include "Platform/Log.h"
 #include "Sample/quivex_sample.h"
 
 namespace {
-
-// The value of pi the sample's turns have always used.
-constexpr double kTurnPi = 3.1415926539;
 
 double largestCoordinate(const CTriangle& t) {
   double m = 0.0;
@@ -24,7 +22,7 @@ void turnPolar(double& u, double& v, double angle) {
   if (u == 0.0) {
     theta = v < 0.0 ? -90.0 : 90.0;
   } else {
-    theta = std::atan(v / u) * (180.0 / kTurnPi);
+    theta = std::atan(v / u) * PhysicsConstants::kRadianInDegrees;
     if (u < 0.0 && v < 0.0)
       theta -= 180.0;
     else if (u < 0.0)
@@ -35,8 +33,8 @@ void turnPolar(double& u, double& v, double angle) {
     theta -= 360.0;
   else if (theta < -180.0)
     theta += 360.0;
-  u = r * std::cos(theta * (kTurnPi / 180.0));
-  v = r * std::sin(theta * (kTurnPi / 180.0));
+  u = r * std::cos(theta * PhysicsConstants::kDegree);
+  v = r * std::sin(theta * PhysicsConstants::kDegree);
 }
 
 bool sameSide(const ObjectSide& a, const ObjectSide& b) { return a.object == b.object && a.side == b.side; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Base/Constants.h"
 #include "SampleObjects/Quaternion.h"
 #include "Base/StreamUtils.h"
 
@@ -47,8 +48,8 @@ void Cone::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, R
     const Vector3 T = transformPoint(0.0, 0.0, -1.0);
     own.reserve(2 * static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-      const double a = i * step * kObjectDegreesToRadians;
-      const double b = (i + 1) * step * kObjectDegreesToRadians;
+      const double a = i * step * PhysicsConstants::kDegree;
+      const double b = (i + 1) * step * PhysicsConstants::kDegree;
       const Vector3 A = transformPoint(r * std::cos(a), r * std::sin(a), 0.0);
       const Vector3 B = transformPoint(r * std::cos(b), r * std::sin(b), 0.0);
       own.emplace_back(B, A, O);

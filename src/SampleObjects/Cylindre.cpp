@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Base/Constants.h"
 #include "SampleObjects/Cone.h"
 #include "SampleObjects/Quaternion.h"
 
@@ -31,8 +32,8 @@ void Cylindre::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side
     const Vector3 cPlus = transformPoint(0.0, 0.0, 0.5);
     own.reserve(4 * static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-      const double a = i * step * kObjectDegreesToRadians;
-      const double b = (i + 1) * step * kObjectDegreesToRadians;
+      const double a = i * step * PhysicsConstants::kDegree;
+      const double b = (i + 1) * step * PhysicsConstants::kDegree;
       const Vector3 aMinus = transformPoint(r * std::cos(a), r * std::sin(a), -0.5);
       const Vector3 aPlus = transformPoint(r * std::cos(a), r * std::sin(a), 0.5);
       const Vector3 bMinus = transformPoint(r * std::cos(b), r * std::sin(b), -0.5);

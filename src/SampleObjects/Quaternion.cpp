@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Base/Constants.h"
+
 namespace {
 
 Quaternion normalised(const Quaternion& q) {
@@ -13,7 +15,7 @@ Quaternion normalised(const Quaternion& q) {
 }  // namespace
 
 Quaternion axisAngleToQuaternion(const Vector3& axis, double angleDegrees) {
-  const double h = angleDegrees * kObjectDegreesToRadians * 0.5;
+  const double h = angleDegrees * PhysicsConstants::kDegree * 0.5;
   const double s = std::sin(h);
   return normalised({axis.x * s, axis.y * s, axis.z * s, std::cos(h)});
 }

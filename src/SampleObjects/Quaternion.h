@@ -1,6 +1,6 @@
 #pragma once
 // Unit quaternions for the objects' rotations: each result is normalised, and the
-// angles use the same 3.1415926539/180 conversion as the rest of the sample.
+// angles in degrees turn into radians as in the rest of the sample.
 #include "Sample/Vector3.h"
 
 struct Quaternion {
@@ -9,9 +9,6 @@ struct Quaternion {
   double z = 0.0;
   double w = 1.0;
 };
-
-// Degrees to radians as the sample objects have always converted them.
-constexpr double kObjectDegreesToRadians = 3.1415926539 / 180.0;
 
 Quaternion axisAngleToQuaternion(const Vector3& axis, double angleDegrees);
 // Hamilton product q1 * q2, normalised.

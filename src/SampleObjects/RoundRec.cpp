@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Base/Constants.h"
 #include "Options/OptionsValidation.h"
 #include "SampleObjects/Quaternion.h"
 #include "Base/StreamUtils.h"
@@ -50,8 +51,8 @@ void RoundRec::buildCorner(std::vector<CTriangle>& own, int a, int b, int c) con
   const double R = radius;
   const double sx = stretch.x, sy = stretch.y, sz = stretch.z;
   const Vector3 C(a * sx / 2.0, b * sy / 2.0, -c * sz / 2.0);
-  auto phi = [&](int j) { return j * 90.0 / m * kObjectDegreesToRadians; };
-  auto theta = [&](int k) { return k * 90.0 / n * kObjectDegreesToRadians; };
+  auto phi = [&](int j) { return j * 90.0 / m * PhysicsConstants::kDegree; };
+  auto theta = [&](int k) { return k * 90.0 / n * PhysicsConstants::kDegree; };
   auto S = [&](int j, int k) {
     return Vector3(C.x + a * R * std::sin(phi(j)) * std::cos(theta(k)),
                    C.y + b * R * std::sin(phi(j)) * std::sin(theta(k)), C.z - c * R * std::cos(phi(j)));

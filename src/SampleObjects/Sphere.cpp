@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Base/Constants.h"
 #include "SampleObjects/Quaternion.h"
 #include "Base/StreamUtils.h"
 
@@ -47,8 +48,8 @@ void Sphere::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1,
     const double dPhi = 90.0 / nPhi;
     const double r = radius;
     auto point = [&](int j, int k) {
-      const double phi = j * dPhi * kObjectDegreesToRadians;
-      const double theta = k * dTheta * kObjectDegreesToRadians;
+      const double phi = j * dPhi * PhysicsConstants::kDegree;
+      const double theta = k * dTheta * PhysicsConstants::kDegree;
       return Vector3(r * std::sin(phi) * std::cos(theta), r * std::sin(phi) * std::sin(theta), -r * std::cos(phi));
     };
     // Base octant x >= 0, y >= 0, z <= 0, in local coordinates.

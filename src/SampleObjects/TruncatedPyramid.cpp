@@ -3,6 +3,7 @@
 #include <cmath>
 #include <istream>
 
+#include "Base/Constants.h"
 #include "Options/OptionsValidation.h"
 #include "SampleObjects/Quaternion.h"
 #include "Base/StreamUtils.h"
@@ -25,7 +26,7 @@ TruncatedPyramid::TruncatedPyramid() {
 
 std::array<Vector3, 8> TruncatedPyramid::computeCorners() const {
   const double X = lengthX, Y = lengthY, Z = lengthZ;
-  const double k = kObjectDegreesToRadians;
+  const double k = PhysicsConstants::kDegree;
   const double xA = angleA == 90.0 ? -X / 2.0 : Z / std::tan(k * angleA) - X / 2.0;
   const double xC = angleC == 90.0 ? X / 2.0 : X / 2.0 - Z / std::tan(k * angleC);
   const double yB = angleB == 90.0 ? -Y / 2.0 : Z / std::tan(k * angleB) - Y / 2.0;
@@ -80,7 +81,7 @@ void TruncatedPyramid::GenerateTriangles(std::vector<CTriangle>& list, Region_In
 
 bool TruncatedPyramid::checkParameters(double lengthX, double lengthY, double lengthZ, double angleA, double angleB,
                                        double angleC, double angleD, std::string& message) {
-  const double k = kObjectDegreesToRadians;
+  const double k = PhysicsConstants::kDegree;
   if (lengthX < 0.0 || lengthY < 0.0 || lengthZ < 0.0) {
     message = "X-Y-Z values cannot be negative";
     return false;

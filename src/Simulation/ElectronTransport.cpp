@@ -147,7 +147,7 @@ bool pairedFlightAndEvent(TrajectoryContext& context, const trajectory_collision
   context.drawSeveral(draws);
   const double r = flightDraw(draws[0]);
   const double angleDraw = draws[2];
-  state.phi = draws[3] * kEventTwoPi;
+  state.phi = draws[3] * PhysicsConstants::kTwoPi;
   double angleLow, angleHigh, logR, sigma, theta;
   if (bracket.anglesInLogLog(*tables, angleDraw, angleLow, angleHigh)) {
     double logRatio, angleFactor;
@@ -202,12 +202,12 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
   // The new point is written once, when all its fields are known.
   Vector3 position;
   const Region_Info* region;
-  int32_t type;
+  CollisionKind type;
   double rest = 0.0;
   if (!found || !(s > distance)) {
     position = start + direction * s;
     region = material ? current.region : context.vacuum;
-    type = state.eventKind == EventElastic ? 0 : 3;
+    type = state.eventKind == EventElastic ? CollisionKind::Atom : CollisionKind::Recalc;
     state.lastTriangle = nullptr;
     // Only a start outside its leaf finds nothing; the leaf is found again then.
     if (!found) state.leaf = context.tree->root().findLeaf(position);
@@ -217,12 +217,12 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
     rest = s - distance;
     current.segmentLength = distance;
     if (crossed) {
-      type = 1;
+      type = CollisionKind::RegionBoundary;
       region = crossed->regionEnteredFrom(start);
       state.lastTriangle = crossed;
       if (!hasElements(region)) region = context.vacuum;
     } else {
-      type = 2;
+      type = CollisionKind::NodeBoundary;
       region = material ? current.region : context.vacuum;
       state.lastTriangle = nullptr;
     }
@@ -265,13 +265,13 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
     // The limits, the floor and the kind of the region change only with the region.
     if (&region != state.floorRegion) enterRegion(context, kExtent ? nullptr : deposits, region, state);
     const bool material = state.material;
-    const bool eventHere = !firstStep && (point->type == 0 || point->type == 3) && material;
+    const bool eventHere = !firstStep && (point->type == CollisionKind::Atom || point->type == CollisionKind::Recalc) && material;
 
     double s;
     if (!material) {
       state.energyLossRate = 0.0;
       s = TrajectoryContext::kVacuumSegmentLength;
-    } else if (point->type != 2) {
+    } else if (point->type != CollisionKind::NodeBoundary) {
       s = startFlight(context, electron, *point, state, eventHere);
     } else {
       s = point->segmentLength;  // the rest of the flight cut at a cell face
@@ -311,7 +311,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
       electron.flags |= TrajectoryInsideBox;
       continue;
     }
-    point->type = 3;
+    point->type = CollisionKind::Recalc;
     if (electron.w < 0.0)
       electron.flags |= TrajectoryBackscattered;
     else if (electron.w > 0.0)
@@ -359,7 +359,7 @@ void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& re
   minimumEnergy = context.minimumElectronEnergy;
 }
 
-double findStallEnergy(int energyLossModel, const Region_Composition& region, double residualEnergyLoss) {
+double findStallEnergy(LossModel energyLossModel, const Region_Composition& region, double residualEnergyLoss) {
   if (region.elements.empty()) return 0.0;
   const auto stalls = [&](double energy) {
     return energyLoss(energyLossModel, region, energy, residualEnergyLoss) >= 0.0;

@@ -67,7 +67,7 @@ void computeEnergyLimits(const TrajectoryContext& context, const Region_Info& re
 // way down to kStallSearchFloor keV, and for a region without elements.
 constexpr double kStallSearchCeiling = 1000.0;
 constexpr double kStallSearchFloor = 1e-6;
-double findStallEnergy(int energyLossModel, const Region_Composition& region, double residualEnergyLoss);
+double findStallEnergy(LossModel energyLossModel, const Region_Composition& region, double residualEnergyLoss);
 
 // Length of the next free flight from point (one draw), its event kind (two more
 // draws when the kind is drawn) and the region's elastic sum.

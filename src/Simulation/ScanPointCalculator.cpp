@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "Base/Constants.h"
 #include "Options/OptionsRuntime.h"
 #include "Options/simulation_options.h"
 #include "Results/DistributionRecorders.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.295779507424825;
-// The value of pi the surface-radius areas have always been computed with.
-constexpr double kRingPi = 3.1415926539;
 constexpr double kExtentFactor = 1.5;
 
 bool inMaterial(const trajectory_collision& point) { return point.region && !point.region->elements.empty(); }
@@ -251,7 +249,7 @@ void ScanPointCalculator::measureExtent(TrajectoryContext& context) {
   for (int n = 0; n < kExtentElectrons; ++n) {
     electron_trajectory trajectory;
     auto* first = new trajectory_collision();
-    first->type = 3;
+    first->type = CollisionKind::Recalc;
     trajectory.collisions.push_back(first);
     trajectory.flags = 0;
     initPrimaryElectron(context, position, *first, trajectory);
@@ -312,7 +310,7 @@ void ScanPointCalculator::accumulateDistributions(const simulation_options& opti
                                                   const electron_trajectory& trajectory, double deepest) {
   scan_point_results& results = point_->results;
   const OptionsDistributions& distributions = options.distributions;
-  const double angle = exitAngle(trajectory) * kDegreesPerRadian;
+  const double angle = exitAngle(trajectory) * PhysicsConstants::kRadianInDegrees;
   const bool backscattered = (trajectory.flags & TrajectoryBackscattered) != 0;
   const bool transmitted = (trajectory.flags & TrajectoryTransmitted) != 0;
   const double energy = trajectory.collisions.empty() ? 0.0 : trajectory.collisions.back()->energy;
@@ -382,7 +380,7 @@ void ScanPointCalculator::normaliseSurfaceRadius() {
   unsigned start = 0;
   if (radius->getBinPosition(0) == 0.0) {
     const double p1 = radius->getBinPosition(1);
-    const double area = kRingPi * p1 * p1;
+    const double area = PhysicsConstants::kPi * p1 * p1;
     for (GraphData* graph : {radius, energy}) {
       graph->at(1) = (graph->at(0) + graph->at(1)) / (area * count);
       graph->at(0) = 0.0;
@@ -392,7 +390,7 @@ void ScanPointCalculator::normaliseSurfaceRadius() {
   }
   for (unsigned i = start; i < n; ++i) {
     const double p = radius->getBinPosition(i);
-    const double area = kRingPi * p * p;
+    const double area = PhysicsConstants::kPi * p * p;
     const double divisor = (area - previous) * count;
     radius->at(i) /= divisor;
     energy->at(i) /= divisor;

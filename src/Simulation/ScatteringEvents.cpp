@@ -40,11 +40,11 @@ void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEner
     theta = std::acos(std::sqrt(1.0 - d * d));
     createSecondaryElectron(context, pending, x * energy, std::acos(d), electron, point);
   } else {
-    const double thetaSecondary = context.draw() * kEventPi;
+    const double thetaSecondary = context.draw() * PhysicsConstants::kPi;
     createSecondaryElectron(context, pending, region.plasmonEnergy, thetaSecondary, electron, point);
   }
   // The primary keeps its energy: its whole loss is the continuous one.
-  deflectElectron(theta, context.draw() * kEventTwoPi, electron, context.directionCosineModel);
+  deflectElectron(theta, context.draw() * PhysicsConstants::kTwoPi, electron, context.directionCosineModel);
 }
 
 const ElementData& chooseElement(double elasticSum, TrajectoryContext& context, const Region_Info& region) {
@@ -96,7 +96,7 @@ double secondaryEnergyFractionOf(double D) {
 void createSecondaryElectron(TrajectoryContext& context, PendingSecondaries* pending, double energy, double theta,
                              const electron_trajectory& parent, const trajectory_collision& point) {
   if (!pending) return;
-  const double phi = context.draw() * kEventTwoPi;
+  const double phi = context.draw() * PhysicsConstants::kTwoPi;
   auto secondary = std::make_unique<electron_trajectory>();
   secondary->flags = TrajectorySecondary;
   secondary->order = parent.order + 1;
@@ -111,7 +111,7 @@ void createSecondaryElectron(TrajectoryContext& context, PendingSecondaries* pen
   start->z = point.z;
   start->energy = energy;
   start->region = point.region;
-  start->type = 0;
+  start->type = CollisionKind::Atom;
   start->segmentLength = 0.0;
   secondary->collisions.push_back(start);
   pending->push_back(std::move(secondary));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Base/Constants.h"
 #include "Models/DirectionCosine.h"
 #include "Results/electron_trajectory.h"
 
@@ -17,10 +18,6 @@ using PendingSecondaries = std::vector<std::unique_ptr<electron_trajectory>>;
 
 enum EventKind : int { EventNone = 0, EventElastic = 1, EventIonisation = 2, EventPlasmon = 3 };
 
-// The values of pi the event formulas have always used.
-constexpr double kEventPi = 3.1415926539;
-constexpr double kEventTwoPi = 6.2831853078;
-
 // Turns the electron at its current point (the last of its list). Draws, in order:
 // the element; the angle (elastic), the energy share (ionisation) or the
 // secondary's polar angle (plasmon); the secondary's azimuth when a list is given;
@@ -32,7 +29,7 @@ void scatterElectron(int kind, PendingSecondaries* pending, double secondaryEner
 // Turns the electron's direction by polar angle theta and azimuth phi, by the
 // direction-cosine model: scatterElectron's last step, for a caller that drew both.
 // Inline: the transport turns the electron at every elastic event.
-inline void deflectElectron(double theta, double phi, electron_trajectory& electron, int directionCosineModel) {
+inline void deflectElectron(double theta, double phi, electron_trajectory& electron, DirectionModel directionCosineModel) {
   double direction[3] = {electron.u, electron.v, electron.w};
   changeDirection(directionCosineModel, theta, phi, direction);
   electron.u = direction[0];

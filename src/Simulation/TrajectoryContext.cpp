@@ -50,14 +50,14 @@ void TrajectoryContext::configure(const OptionsRuntime& runtime, const simulatio
   beamSemiAngle = microscope.beamSemiAngle;
   beamDistribution = microscope.beamDistribution;
   tree = sample.tree.get();
-  totalCrossSectionModel = physics.totalCrossSectionModel;
-  partialCrossSectionModel = physics.partialCrossSectionModel;
+  totalCrossSectionModel = elasticModelOf(physics.totalCrossSectionModel);
+  partialCrossSectionModel = elasticModelOf(physics.partialCrossSectionModel);
   xrayIonisationModel = physics.xrayIonisationModel;
   generator = createRandomNumberGenerator(physics.randomNumberGenerator, Platform::threadSeed());
   assert(generator && "generator types outside 0..3 are refused before a run");
-  energyLossModel = physics.energyLossModel;
+  energyLossModel = lossModelOf(physics.energyLossModel);
   residualEnergyLoss = physics.residualEnergyLoss;
-  directionCosineModel = physics.directionCosineModel;
+  directionCosineModel = directionModelOf(physics.directionCosineModel);
   physicsData = &data;
 
   size_t largest = 0;

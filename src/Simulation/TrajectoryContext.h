@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Models/IRandomNumberGenerator.h"
+#include "Models/PhysicsModels.h"
 #include "Models/RandomNumberAlgoPress.h"
 #include "Models/CrossSections/EnergyBracket.h"
 #include "Sample/Vector3.h"
@@ -110,13 +111,13 @@ class TrajectoryContext {
   double beamSemiAngle = 0.0;                         // rad
   int32_t beamDistribution = 0;
   const OctTree* tree = nullptr;
-  int32_t totalCrossSectionModel = 0;
-  int32_t partialCrossSectionModel = 0;
+  ElasticModel totalCrossSectionModel = ElasticModel::MottInterpolation;
+  ElasticModel partialCrossSectionModel = ElasticModel::MottInterpolation;
   int32_t xrayIonisationModel = 0;
   OwnedGenerator generator;
-  int32_t energyLossModel = 2;
+  LossModel energyLossModel = LossModel::Interpolation;
   double residualEnergyLoss = 0.0;  // keV/nm
-  int32_t directionCosineModel = 1;
+  DirectionModel directionCosineModel = DirectionModel::Lowney;
   // Shared, immutable and never freed: kept trajectories outlive the context.
   const Region_Info* vacuum;
   double noEventMeanFreePath = kNoEventMeanFreePath;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Options/TextExportOptions.h"
@@ -27,6 +29,34 @@ TEST(Constants, HoldTheirTexts) {
   EXPECT_STREQ(TextExportLabels::kScanPointKeys[2], "Epais Couche");
   EXPECT_EQ(joinPath("dir", TabulatedDataFolders::kElsepa), "dir/Tabulated/Elsepa");
   EXPECT_EQ(joinPath("dir", TabulatedDataFolders::kMottCzyzewski90), "dir/Tabulated/MottCzyzewski90");
+}
+
+// The physics' numbers are derived from its ten-decimal pi; each must keep the bits
+// of the literal it replaced, or stored results and seeded runs change.
+TEST(Constants, KeepTheBitsOfTheLiteralsTheyReplaced) {
+  const auto bits = [](double x) {
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+  };
+  const struct {
+    const char* name;
+    double value;
+    double literal;
+  } cases[] = {
+      {"pi", PhysicsConstants::kPi, 3.1415926539},
+      {"2 pi", PhysicsConstants::kTwoPi, 6.2831853078},
+      {"4 pi", PhysicsConstants::kFourPi, 12.5663706156},
+      {"pi / 2", PhysicsConstants::kHalfPi, 1.57079632695},
+      {"degree", PhysicsConstants::kDegree, 0.017453292521666667},
+      {"radian", PhysicsConstants::kRadianInDegrees, 57.295779507424825},
+      {"rest energy", PhysicsConstants::kElectronRestEnergy, 511.0309956999439},
+      {"rounded rest energy", PhysicsConstants::kRoundedElectronRestEnergy, 511.0},
+      {"exact pi", MathConstants::kPi, 3.14159265358979323846},
+      {"exact pi / 2", MathConstants::kHalfPi, 1.57079632679489661923},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bits(c.value), bits(c.literal)) << c.name;
+  EXPECT_EQ(static_cast<double>(MathConstants::kPiLong), MathConstants::kPi);
 }
 
 TEST(Constants, AreReadyForStartupCode) {

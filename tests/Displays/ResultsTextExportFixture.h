@@ -100,7 +100,7 @@ inline trajectory_collision& addCollision(electron_trajectory& trajectory, const
   collision->y = hit.y;
   collision->z = hit.z;
   collision->energy = hit.energy;
-  collision->type = hit.type;
+  collision->type = static_cast<CollisionKind>(hit.type);
   collision->region = region;
   trajectory.collisions.push_back(collision);
   return *collision;

@@ -50,7 +50,7 @@ class Kept {
       auto* c = new trajectory_collision;
       c->x = static_cast<double>(k);
       c->energy = energies[k];
-      c->type = k < types.size() ? types[k] : 3;
+      c->type = static_cast<CollisionKind>(k < types.size() ? types[k] : 3);
       c->region = nullptr;
       t->collisions.push_back(c);
     }

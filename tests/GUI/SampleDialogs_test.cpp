@@ -19,6 +19,7 @@
 #include "Dialogs/wx/WxCreateSampleDialog.h"
 #include "Dialogs/wx/WxLayerDialog.h"
 #include "Dialogs/wx/WxSampleEditDialogs.h"
+#include "Dialogs/wx/WxSamplePreviewSlot.h"
 #include "Dialogs/wx/WxSampleToolbox.h"
 #include "Options/ViewTransform.h"
 #include "Options/simulation_options.h"
@@ -99,7 +100,8 @@ TEST(SampleDialogWindows, GoldSphereOnSiliconThroughTheWindows) {
   bool layerToolboxHidden = false;
   auto openComposition = [&](const std::string& region) {
     return [&, region] {
-      if (shownWindow<wxDialog>(197) || shownWindow<wxDialog>(130)) return false;
+      if (shownWindow<wxDialog>(WxCreateSampleDialog::kDialogId) || shownWindow<wxDialog>(WxCompositionDialog::kDialogId))
+        return false;
       wxListCtrl* list = layers->list();
       const long row = list->FindItem(-1, region);
       if (row < 0) return false;
@@ -174,7 +176,7 @@ TEST(SampleDialogWindows, GoldSphereOnSiliconThroughTheWindows) {
       openComposition("Sphere_0 Inside"),
       compose("Au"),
       [&] {
-        if (shownWindow<wxDialog>(130) || !layers->toolbox()->IsShown()) return false;
+        if (shownWindow<wxDialog>(WxCompositionDialog::kDialogId) || !layers->toolbox()->IsShown()) return false;
         click(layers, kLayerNext);
         return true;
       },
@@ -253,12 +255,12 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
   sample.addObject(new Sphere());
   ASSERT_EQ(sample.generateRegions().code, ErrorNone);
   auto* layers = setup.open();
-  EXPECT_EQ(layers->GetId(), 140);
+  EXPECT_EQ(layers->GetId(), WxLayerDialog::kDialogId);
   EXPECT_TRUE(layers->FindWindow(wxID_OK)->IsShown());
   EXPECT_FALSE(layers->FindWindow(kLayerNext)->IsShown());
   EXPECT_EQ(layers->list()->GetItemCount(), static_cast<int>(sample.getRegionCount()));
-  EXPECT_NE(layers->FindWindow(12686), nullptr);
-  EXPECT_EQ(layers->toolbox()->GetId(), 208);
+  EXPECT_NE(layers->FindWindow(kScanPointPreviewId), nullptr);
+  EXPECT_EQ(layers->toolbox()->GetId(), WxSampleToolbox::kDialogId);
   for (const ToolboxButton& b : SampleTools_dlg::buttons())
     EXPECT_NE(layers->toolbox()->FindWindow(b.id), nullptr) << b.id;
   // The toolbox's right edge on the layer window's left edge.
@@ -267,9 +269,9 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
   CreateSampleDlg create(&setup.camera, &setup.simulator, sample, &setup.options, layers->host());
   {
     WxCreateSampleDialog window(layers, create);
-    EXPECT_EQ(window.GetId(), 197);
+    EXPECT_EQ(window.GetId(), WxCreateSampleDialog::kDialogId);
     EXPECT_NE(window.FindWindow(kControlObjectList), nullptr);
-    EXPECT_NE(window.FindWindow(12686), nullptr);
+    EXPECT_NE(window.FindWindow(kScanPointPreviewId), nullptr);
     for (int id : {kCmdPlaceOver, kCmdPlaceUnder, kCmdMergeWithSubstrate, kCmdCutOutOfSubstrate, kCmdInsertInSubstrate})
       EXPECT_EQ(window.commandButton(id), nullptr) << id;
     EXPECT_NE(window.commandButton(kCmdAddTruncatedPyramid), nullptr);
@@ -278,7 +280,7 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
   Element_Composition_Dlg composition(setup.options, sample.getRegion(0), setup.library, layers->host());
   {
     WxCompositionDialog window(layers, composition);
-    EXPECT_EQ(window.GetId(), 130);
+    EXPECT_EQ(window.GetId(), WxCompositionDialog::kDialogId);
     for (int id : {kCompositionVirtual, kCompositionVirtualZ, kCompositionVirtualA})
       EXPECT_FALSE(window.FindWindow(id)->IsShown()) << id;
     for (int id : {kCompositionName, kCompositionFormula, kCompositionDensity, kCompositionPlasmon,
@@ -301,8 +303,9 @@ TEST(SampleDialogWindows, EveryDialogOpensWithItsControlsAndTheConfiguredOnesHid
   }
   Vector3 offset;
   WxTranslateDialog translate(layers, offset);
-  EXPECT_EQ(translate.GetId(), 248);
-  EXPECT_EQ(static_cast<wxTextCtrl*>(translate.FindWindow(1463))->GetValue(), "0");
+  EXPECT_EQ(translate.GetId(), DialogSampleObjectsTranslate::kDialogId);
+  const int zEdit = DialogSampleObjectsTranslate::kFirstEditId + 2;
+  EXPECT_EQ(static_cast<wxTextCtrl*>(translate.FindWindow(zEdit))->GetValue(), "0");
   MergeRadiusValues values;
   WxMergeOptionsDialog merge(layers, values);
   EXPECT_EQ(static_cast<wxTextCtrl*>(merge.FindWindow(1267))->GetValue(), "2");

@@ -96,7 +96,7 @@ TEST(DirectionCosine, SelectorPicksTheModelAndFallsBackOnLowney) {
   for (const auto& c : cases) {
     double expected[3] = {start[0], start[1], start[2]}, d[3] = {start[0], start[1], start[2]};
     c.update(1.1, 0.4, expected);
-    changeDirection(c.model, 1.1, 0.4, d);
+    changeDirection(directionModelOf(c.model), 1.1, 0.4, d);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(d[i], expected[i]) << c.model;
   }
 }

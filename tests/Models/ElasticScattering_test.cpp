@@ -71,13 +71,18 @@ class ElasticModelsTest : public ::testing::Test {
     database.loadElement(static_cast<int>(e.atomicNumber), e);
   }
 
-  double angle(int model, const ElementData& e, double energy, std::initializer_list<double> values) {
+  double angle(ElasticModel model, const ElementData& e, double energy, std::initializer_list<double> values) {
     ScriptedRandomNumberGenerator generator(values);
     return elasticAngle(model, generator, e, energy, data_);
   }
-  double total(int model, const ElementData& e, double energy) {
+  double total(ElasticModel model, const ElementData& e, double energy) {
     return elasticTotalCrossSection(model, e, energy, data_);
   }
+  // By the number the options hold, for the numbers of no model.
+  double angle(int number, const ElementData& e, double energy, std::initializer_list<double> values) {
+    return angle(elasticModelOf(number), e, energy, values);
+  }
+  double total(int number, const ElementData& e, double energy) { return total(elasticModelOf(number), e, energy); }
 
   TempDir dir_;
   PhysicsData data_;
@@ -112,13 +117,13 @@ TEST_F(ElasticModelsTest, ScreenedRutherfordTotalIsTheIntegralOfItsDifferentialC
       }
       const double expected =
           2.0 * 3.141592653589793 * 5.21e-7 * z * z * relativistic(energy) / (energy * energy) * simpson * h / 3.0;
-      EXPECT_NEAR(total(3, e, energy) / expected, 1.0, 1e-6);
+      EXPECT_NEAR(total(ElasticModel::Rutherford, e, energy) / expected, 1.0, 1e-6);
       // A virtual element of the same Z reaches the same value by its own formula.
-      EXPECT_NEAR(total(3, virtualElement(z), energy) / expected, 1.0, 1e-6);
+      EXPECT_NEAR(total(ElasticModel::Rutherford, virtualElement(z), energy) / expected, 1.0, 1e-6);
     }
   }
   // Al at 10 keV: 1.49736e-3 nm^2, an elastic mean free path of 11.08 nm.
-  const double sigma = total(3, element("Al"), 10.0);
+  const double sigma = total(ElasticModel::Rutherford, element("Al"), 10.0);
   EXPECT_NEAR(sigma, 1.49736e-3, 1e-8);
   EXPECT_NEAR(26.98154 / (6.02214e23 * 2.7 * sigma * 1e-14) * 1e7, 11.08, 0.005);
 }
@@ -130,13 +135,13 @@ TEST_F(ElasticModelsTest, ScreenedRutherfordAnglesInvertTheirCumulativeDistribut
       const double a = 0.0034 * std::pow(e.atomicNumber, 2.0 / 3.0) / energy;
       for (double r : {0.0, 1e-6, 0.1, 0.5, 0.9, 0.999999}) {
         SCOPED_TRACE(testing::Message() << e.atomicNumber << " " << energy << " keV R " << r);
-        const double theta = angle(3, e, energy, {r});
+        const double theta = angle(ElasticModel::Rutherford, e, energy, {r});
         const double mu = std::cos(theta);
         const double p = (1.0 / (2 * a) - 1.0 / (1.0 - mu + 2 * a)) / (1.0 / (2 * a) - 1.0 / (2.0 + 2 * a));
         EXPECT_NEAR(p, r, 1e-7);
       }
-      EXPECT_EQ(angle(3, e, energy, {0.0}), 0.0);
-      EXPECT_GT(angle(3, e, energy, {1.0 - 1e-15}), 3.0);
+      EXPECT_EQ(angle(ElasticModel::Rutherford, e, energy, {0.0}), 0.0);
+      EXPECT_GT(angle(ElasticModel::Rutherford, e, energy, {1.0 - 1e-15}), 3.0);
     }
   }
 }
@@ -146,20 +151,20 @@ TEST_F(ElasticModelsTest, FitModelsHandOverToRutherfordFrom30keVInclusive) {
   loadTable(data_.getMottDatabase(), al, inverseEnergyTable());
   for (int model : {0, 1, 2, 7}) {
     SCOPED_TRACE(model);
-    EXPECT_EQ(total(model, al, 30.0), total(3, al, 30.0));
-    EXPECT_EQ(total(model, al, 45.0), total(3, al, 45.0));
-    EXPECT_EQ(angle(model, al, 30.0, {0.37}), angle(3, al, 30.0, {0.37}));
-    EXPECT_NE(total(model, al, 29.99), total(3, al, 29.99));
+    EXPECT_EQ(total(model, al, 30.0), total(ElasticModel::Rutherford, al, 30.0));
+    EXPECT_EQ(total(model, al, 45.0), total(ElasticModel::Rutherford, al, 45.0));
+    EXPECT_EQ(angle(model, al, 30.0, {0.37}), angle(ElasticModel::Rutherford, al, 30.0, {0.37}));
+    EXPECT_NE(total(model, al, 29.99), total(ElasticModel::Rutherford, al, 29.99));
   }
   // Reimer and ELSEPA keep their own formula at every energy.
-  EXPECT_NE(total(4, al, 30.0), total(3, al, 30.0));
-  EXPECT_NE(angle(4, al, 30.0, {0.37}), angle(3, al, 30.0, {0.37}));
+  EXPECT_NE(total(ElasticModel::Reimer, al, 30.0), total(ElasticModel::Rutherford, al, 30.0));
+  EXPECT_NE(angle(ElasticModel::Reimer, al, 30.0, {0.37}), angle(ElasticModel::Rutherford, al, 30.0, {0.37}));
 }
 
 TEST_F(ElasticModelsTest, AnalyticTotalsAgainstHandComputedValues) {
   const ElementData al = element("Al");
-  EXPECT_NEAR(total(1, al, 10.0), 1.97254e-3, 1e-8);  // Mott by equation
-  EXPECT_NEAR(total(2, al, 1.0), 1.555681e-2, 1e-8);  // Browning
+  EXPECT_NEAR(total(ElasticModel::MottVarletGauvin, al, 10.0), 1.97254e-3, 1e-8);  // Mott by equation
+  EXPECT_NEAR(total(ElasticModel::MottBrowning, al, 1.0), 1.555681e-2, 1e-8);  // Browning
   // Reimer: Z^2 R^2 (h c)^2 / (8.797e-21 (E^2 + 2 E E0)) (1 + E/E0)^2, R the
   // screening radius 5.29177e-11 Z^(-1/3) m.
   const double energyJ = 10.0 * 1.602e-16, restJ = 511.0309956999439 * 1.602e-16;
@@ -167,7 +172,7 @@ TEST_F(ElasticModelsTest, AnalyticTotalsAgainstHandComputedValues) {
   const double hc = 6.6256e-34 * 2.9979e8;
   const double reimer = 169.0 * screening * screening * hc * hc / 8.797348417729115e-21 / 1e-18 *
                         std::pow(1.0 + 10.0 / 511.0309956999439, 2) / (energyJ * energyJ + 2 * energyJ * restJ);
-  EXPECT_NEAR(total(4, al, 10.0) / reimer, 1.0, 1e-12);
+  EXPECT_NEAR(total(ElasticModel::Reimer, al, 10.0) / reimer, 1.0, 1e-12);
 }
 
 TEST_F(ElasticModelsTest, BrowningDrawsTheAngleFirstAndTheBranchSecond) {
@@ -184,10 +189,10 @@ TEST_F(ElasticModelsTest, BrowningDrawsTheAngleFirstAndTheBranchSecond) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.r1 << " " << c.r2);
     ScriptedRandomNumberGenerator generator{c.r1, c.r2};
-    EXPECT_NEAR(elasticAngle(2, generator, al, 1.0, data_), std::acos(c.cosTheta), 1e-12);
+    EXPECT_NEAR(elasticAngle(ElasticModel::MottBrowning, generator, al, 1.0, data_), std::acos(c.cosTheta), 1e-12);
     EXPECT_EQ(generator.draws(), 2u);
   }
-  EXPECT_EQ(angle(2, al, 1.0, {0.5, 0.99}), std::acos(0.0));
+  EXPECT_EQ(angle(ElasticModel::MottBrowning, al, 1.0, {0.5, 0.99}), std::acos(0.0));
 }
 
 TEST_F(ElasticModelsTest, MottEquationWithCappedExponentIsScreenedRutherfordInM) {
@@ -197,7 +202,7 @@ TEST_F(ElasticModelsTest, MottEquationWithCappedExponentIsScreenedRutherfordInM)
   const double m = 0.025548534885867582;
   for (double r : {0.0, 0.05, 0.5, 0.95, 0.9999}) {
     SCOPED_TRACE(r);
-    EXPECT_NEAR(angle(1, element("H"), 1.0, {r}), std::acos(1.0 - 2 * m * r / (m + 1 - r)), 1e-8);
+    EXPECT_NEAR(angle(ElasticModel::MottVarletGauvin, element("H"), 1.0, {r}), std::acos(1.0 - 2 * m * r / (m + 1 - r)), 1e-8);
   }
 }
 
@@ -212,13 +217,13 @@ TEST_F(ElasticModelsTest, MottEquationAnglesSpanZeroToPiForEveryElement) {
       SCOPED_TRACE(testing::Message() << "Z " << z << " " << energy << " keV");
       double previous = -1.0;
       for (double r : {0.0, 0.01, 0.2, 0.5, 0.8, 0.99, 1.0 - 1e-12}) {
-        const double theta = angle(1, e, energy, {r});
+        const double theta = angle(ElasticModel::MottVarletGauvin, e, energy, {r});
         ASSERT_GE(theta, 0.0);
         ASSERT_LE(theta, kPi);
         ASSERT_GE(theta, previous);
         previous = theta;
       }
-      EXPECT_EQ(angle(1, e, energy, {0.0}), 0.0);
+      EXPECT_EQ(angle(ElasticModel::MottVarletGauvin, e, energy, {0.0}), 0.0);
       EXPECT_GT(previous, 3.0);
     }
   }
@@ -227,7 +232,7 @@ TEST_F(ElasticModelsTest, MottEquationAnglesSpanZeroToPiForEveryElement) {
 TEST_F(ElasticModelsTest, MottEquationHandsNegativeExponentsToRutherford) {
   // The published Al row gives beta = -0.42 at 20 eV.
   const ElementData al = element("Al");
-  for (double r : {0.1, 0.6}) EXPECT_EQ(angle(1, al, 0.02, {r}), angle(3, al, 0.02, {r}));
+  for (double r : {0.1, 0.6}) EXPECT_EQ(angle(ElasticModel::MottVarletGauvin, al, 0.02, {r}), angle(ElasticModel::Rutherford, al, 0.02, {r}));
 }
 
 TEST_F(ElasticModelsTest, ReimerAnglesInvertTheSmallAngleRutherfordDistribution) {
@@ -239,10 +244,10 @@ TEST_F(ElasticModelsTest, ReimerAnglesInvertTheSmallAngleRutherfordDistribution)
   const double theta0 =
       1.986288624e-25 / std::sqrt(energyJ * energyJ + 2 * energyJ * restJ) / (6.2831853078 * screening);
   for (double r : {0.0, 0.1, 0.5, 0.9}) {
-    const double theta = angle(4, au, 5.0, {r});
+    const double theta = angle(ElasticModel::Reimer, au, 5.0, {r});
     EXPECT_NEAR(theta * theta / (theta * theta + theta0 * theta0), r, 1e-9) << r;
   }
-  EXPECT_EQ(angle(4, au, 5.0, {1.0 - 1e-15}), kPi);
+  EXPECT_EQ(angle(ElasticModel::Reimer, au, 5.0, {1.0 - 1e-15}), kPi);
 }
 
 TEST_F(ElasticModelsTest, MottTableInterpolatesLogLogAndExtrapolatesFromTheEndRecords) {
@@ -261,15 +266,15 @@ TEST_F(ElasticModelsTest, MottTableInterpolatesLogLogAndExtrapolatesFromTheEndRe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.energy);
-    EXPECT_NEAR(total(0, al, c.energy), c.sigma, 1e-12);
-    EXPECT_NEAR(angle(0, al, c.energy, {0.25}), c.thetaAtQuarter, 1e-12);
+    EXPECT_NEAR(total(ElasticModel::MottInterpolation, al, c.energy), c.sigma, 1e-12);
+    EXPECT_NEAR(angle(ElasticModel::MottInterpolation, al, c.energy, {0.25}), c.thetaAtQuarter, 1e-12);
   }
   // Extrapolation beyond pi is held at pi.
-  EXPECT_EQ(angle(0, al, 0.25, {0.99}), kPi);
+  EXPECT_EQ(angle(ElasticModel::MottInterpolation, al, 0.25, {0.99}), kPi);
   // Selectors outside 0..5 read the same table.
   for (int model : {7, -1}) {
-    EXPECT_EQ(total(model, al, 1.5), total(0, al, 1.5));
-    EXPECT_EQ(angle(model, al, 1.5, {0.3}), angle(0, al, 1.5, {0.3}));
+    EXPECT_EQ(total(model, al, 1.5), total(ElasticModel::MottInterpolation, al, 1.5));
+    EXPECT_EQ(angle(model, al, 1.5, {0.3}), angle(ElasticModel::MottInterpolation, al, 1.5, {0.3}));
   }
 }
 
@@ -285,19 +290,19 @@ TEST_F(ElasticModelsTest, ElsepaTableInterpolatesLinearlyAndClampsExtrapolation)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.energy);
-    EXPECT_NEAR(total(5, au, c.energy), c.sigma, 1e-12);
-    EXPECT_GT(total(5, au, c.energy), 0.0);
-    EXPECT_NEAR(angle(5, au, c.energy, {0.25}), c.thetaAtQuarter, 1e-12);
+    EXPECT_NEAR(total(ElasticModel::Elsepa, au, c.energy), c.sigma, 1e-12);
+    EXPECT_GT(total(ElasticModel::Elsepa, au, c.energy), 0.0);
+    EXPECT_NEAR(angle(ElasticModel::Elsepa, au, c.energy, {0.25}), c.thetaAtQuarter, 1e-12);
   }
-  EXPECT_EQ(angle(5, au, 0.1, {0.99}), kPi);
+  EXPECT_EQ(angle(ElasticModel::Elsepa, au, 0.1, {0.99}), kPi);
 }
 
 TEST_F(ElasticModelsTest, ZeroTabulatedAngleGivesNoLogarithmOfZero) {
   const ElementData cu = element("Cu");
   loadTable(data_.getMottDatabase(), cu, {{1.0, 3.0, {0.0, 1.0}, {0.0, 3.0}}, {2.0, 2.0, {0.0, 1.0}, {0.0, 2.0}}});
-  EXPECT_EQ(angle(0, cu, 1.5, {0.0}), 0.0);
+  EXPECT_EQ(angle(ElasticModel::MottInterpolation, cu, 1.5, {0.0}), 0.0);
   // Half-way in ln E the angle is the geometric mean of 1.5 and 1.0.
-  EXPECT_NEAR(angle(0, cu, std::sqrt(2.0), {0.5}), std::sqrt(1.5), 1e-12);
+  EXPECT_NEAR(angle(ElasticModel::MottInterpolation, cu, std::sqrt(2.0), {0.5}), std::sqrt(1.5), 1e-12);
 }
 
 TEST_F(ElasticModelsTest, ElementsWithoutDataScatterNeitherWayNorDraw) {
@@ -313,7 +318,7 @@ TEST_F(ElasticModelsTest, ElementsWithoutDataScatterNeitherWayNorDraw) {
     SCOPED_TRACE(testing::Message() << "model " << c.model << " Z " << c.e->atomicNumber);
     EXPECT_EQ(total(c.model, *c.e, 5.0), kNoScatteringCrossSection);
     ScriptedRandomNumberGenerator generator;
-    EXPECT_EQ(elasticAngle(c.model, generator, *c.e, 5.0, data_), 0.0);
+    EXPECT_EQ(elasticAngle(elasticModelOf(c.model), generator, *c.e, 5.0, data_), 0.0);
     EXPECT_EQ(generator.draws(), 0u);
   }
 }
@@ -321,8 +326,8 @@ TEST_F(ElasticModelsTest, ElementsWithoutDataScatterNeitherWayNorDraw) {
 TEST_F(ElasticModelsTest, ElementNotInTheDatabaseFallsBackOnRutherford) {
   const ElementData si = element("Si");
   for (int model : {0, 5}) {
-    EXPECT_EQ(total(model, si, 5.0), total(3, si, 5.0));
-    EXPECT_EQ(angle(model, si, 5.0, {0.4}), angle(3, si, 5.0, {0.4}));
+    EXPECT_EQ(total(model, si, 5.0), total(ElasticModel::Rutherford, si, 5.0));
+    EXPECT_EQ(angle(model, si, 5.0, {0.4}), angle(ElasticModel::Rutherford, si, 5.0, {0.4}));
   }
 }
 
@@ -333,7 +338,7 @@ TEST_F(ElasticModelsTest, EveryModelDrawsOneValuePerAngleExceptBrowning) {
   for (int model = 0; model <= 5; ++model) {
     for (double energy : {2.0, 40.0}) {
       ScriptedRandomNumberGenerator generator{0.3, 0.6};
-      const double theta = elasticAngle(model, generator, cu, energy, data_);
+      const double theta = elasticAngle(elasticModelOf(model), generator, cu, energy, data_);
       EXPECT_GE(theta, 0.0);
       EXPECT_LE(theta, kPi);
       EXPECT_EQ(generator.draws(), model == 2 && energy < 30.0 ? 2u : 1u) << model << " " << energy;
@@ -355,16 +360,16 @@ TEST(MottDatabase, InterpolationReproducesTheBuiltTables) {
     for (std::size_t k = 0; k + 1 < records.size(); ++k) {
       const CrossSectionInfo& record = *records[k];
       SCOPED_TRACE(testing::Message() << symbol << " " << record.energy << " keV");
-      EXPECT_NEAR(elasticTotalCrossSection(0, e, record.energy, data) / record.totalCrossSection, 1.0, 1e-12);
+      EXPECT_NEAR(elasticTotalCrossSection(ElasticModel::MottInterpolation, e, record.energy, data) / record.totalCrossSection, 1.0, 1e-12);
       // Between two energies the value lies between the neighbours'.
       const double middle = std::sqrt(record.energy * records[k + 1]->energy);
-      const double sigma = elasticTotalCrossSection(0, e, middle, data);
+      const double sigma = elasticTotalCrossSection(ElasticModel::MottInterpolation, e, middle, data);
       EXPECT_LE(sigma, std::max(record.totalCrossSection, records[k + 1]->totalCrossSection));
       EXPECT_GE(sigma, std::min(record.totalCrossSection, records[k + 1]->totalCrossSection));
       // Drawing the tabulated probabilities gives back the tabulated angles.
       for (std::size_t i = 0; i < record.x.size(); i += 37) {
         ScriptedRandomNumberGenerator generator{record.x[i]};
-        EXPECT_NEAR(elasticAngle(0, generator, e, record.energy, data), record.y[i], 1e-12 + 1e-12 * record.y[i]);
+        EXPECT_NEAR(elasticAngle(ElasticModel::MottInterpolation, generator, e, record.energy, data), record.y[i], 1e-12 + 1e-12 * record.y[i]);
       }
     }
   }
@@ -383,7 +388,7 @@ TEST(MottDatabase, EquationFitFollowsTheTabulatedTotals) {
     data.getMottDatabase().loadElement(static_cast<int>(e.atomicNumber), e);
     for (double energy : {1.0, 2.5, 5.0, 10.0, 20.0, 29.9}) {
       SCOPED_TRACE(testing::Message() << symbol << " " << energy << " keV");
-      EXPECT_NEAR(elasticTotalCrossSection(1, e, energy, data) / elasticTotalCrossSection(0, e, energy, data), 1.0,
+      EXPECT_NEAR(elasticTotalCrossSection(ElasticModel::MottVarletGauvin, e, energy, data) / elasticTotalCrossSection(ElasticModel::MottInterpolation, e, energy, data), 1.0,
                   0.15);
     }
   }

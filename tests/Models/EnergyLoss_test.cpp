@@ -72,7 +72,7 @@ TEST(EnergyLoss, SelectorsAndVacuum) {
                {2, energyLossRelativistic(al, 5.0)}, {3, energyLossBethe(al, 5.0)},
                {4, energyLossJoyLuo(al, 5.0)},       {-1, energyLossJoyLuo(al, 5.0)}};
   for (const auto& c : cases) {
-    EXPECT_EQ(energyLoss(c.model, al, 5.0, 0.001), c.expected) << c.model;
-    for (double energy : {0.01, 5.0, 30.0, 100.0}) EXPECT_EQ(energyLoss(c.model, vacuum, energy, 0.001), 0.0);
+    EXPECT_EQ(energyLoss(lossModelOf(c.model), al, 5.0, 0.001), c.expected) << c.model;
+    for (double energy : {0.01, 5.0, 30.0, 100.0}) EXPECT_EQ(energyLoss(lossModelOf(c.model), vacuum, energy, 0.001), 0.0);
   }
 }

@@ -43,7 +43,7 @@ electron_trajectory twoPointTrajectory(const Region_Info* region) {
   inside->y = 2;
   inside->z = 30;
   inside->energy = 19.5;
-  inside->type = 1;
+  inside->type = CollisionKind::RegionBoundary;
   inside->segmentLength = 4.5;
   inside->region = region;
   t.collisions = {entry, inside};
@@ -51,6 +51,30 @@ electron_trajectory twoPointTrajectory(const Region_Info* region) {
 }
 
 }  // namespace
+
+// Records hold the kind's number (bytes 40 to 43, little-endian); a number no kind
+// has is kept as read.
+TEST(ElectronTrajectory, CollisionKindsKeepTheirNumbersInRecords) {
+  const struct {
+    CollisionKind kind;
+    int32_t number;
+  } cases[] = {{CollisionKind::Atom, 0},           {CollisionKind::RegionBoundary, 1},
+               {CollisionKind::NodeBoundary, 2},   {CollisionKind::Recalc, 3},
+               {static_cast<CollisionKind>(7), 7}, {static_cast<CollisionKind>(-1), -1}};
+  for (const auto& c : cases) {
+    trajectory_collision point;
+    point.type = c.kind;
+    char record[trajectory_collision::kRecordSize];
+    point.store(record);
+    uint32_t stored = 0;
+    for (int k = 3; k >= 0; --k) stored = stored << 8 | static_cast<unsigned char>(record[40 + k]);
+    EXPECT_EQ(static_cast<int32_t>(stored), c.number);
+    std::istringstream in(std::string(record, sizeof record));
+    trajectory_collision back;
+    back.read(in, nullptr, vacuumRegion());
+    EXPECT_EQ(back.type, c.kind) << c.number;
+  }
+}
 
 TEST(ElectronTrajectory, RecordRoundTripsWithItsFlagBitsAndRegions) {
   SiliconSample si;
@@ -68,7 +92,7 @@ TEST(ElectronTrajectory, RecordRoundTripsWithItsFlagBitsAndRegions) {
   ASSERT_EQ(back.collisions.size(), 2u);
   EXPECT_EQ(back.collisions[0]->region, vacuumRegion());
   EXPECT_EQ(back.collisions[1]->region, region);
-  EXPECT_EQ(back.collisions[1]->type, 1);
+  EXPECT_EQ(back.collisions[1]->type, CollisionKind::RegionBoundary);
   EXPECT_EQ(back.collisions[1]->segmentLength, 4.5);
   EXPECT_EQ(maxOverNonEmptyEntries(back), 30);
 
@@ -162,7 +186,7 @@ TEST(TrajectoryCollision, RecycledPointsComeBackFreshFromAnyThread) {
     auto* p = new trajectory_collision();
     p->x = i;
     p->energy = 2.0 * i;
-    p->type = 0;
+    p->type = CollisionKind::Atom;
     p->segmentLength = 1.0;
     points.push_back(p);
   }
@@ -177,7 +201,7 @@ TEST(TrajectoryCollision, RecycledPointsComeBackFreshFromAnyThread) {
     for (const trajectory_collision* p : points) {
       EXPECT_EQ(p->x, 0.0);
       EXPECT_EQ(p->energy, 0.0);
-      EXPECT_EQ(p->type, 3);
+      EXPECT_EQ(p->type, CollisionKind::Recalc);
       EXPECT_EQ(p->segmentLength, 0.0);
       EXPECT_EQ(p->region, nullptr);
     }
@@ -208,7 +232,7 @@ TEST(TrajectoryCollision, ClearedTrajectoryReturnsEveryPointOnce) {
   EXPECT_EQ(std::set<trajectory_collision*>(again.begin(), again.end()).size(), kPoints);
   size_t fresh = 0;
   for (trajectory_collision* p : again) {
-    if (p->type == 3 && p->x == 0.0 && p->region == nullptr) ++fresh;
+    if (p->type == CollisionKind::Recalc && p->x == 0.0 && p->region == nullptr) ++fresh;
     delete p;
   }
   EXPECT_EQ(fresh, kPoints);

@@ -40,8 +40,8 @@ long expectedDraws(const electron_trajectory& electron) {
   long draws = 0;
   for (size_t i = 0; i + 1 < electron.collisions.size(); ++i) {
     const trajectory_collision& p = *electron.collisions[i];
-    if (!hasElements(p) || p.type == 2) continue;
-    draws += (p.type == 1 || i == 0) ? 1 : 4;
+    if (!hasElements(p) || p.type == CollisionKind::NodeBoundary) continue;
+    draws += (p.type == CollisionKind::RegionBoundary || i == 0) ? 1 : 4;
   }
   return draws;
 }
@@ -67,13 +67,13 @@ TEST(ElectronTransport, VacuumFlightsAreFreeAndTheBoxIncludesItsFaces) {
     // The second point lies exactly on the cube's face: still inside.
     const trajectory_collision& onFace = *electron->collisions[1];
     EXPECT_EQ(std::fabs(onFace.x) + std::fabs(onFace.y) + std::fabs(onFace.z), 10000.0);
-    EXPECT_EQ(onFace.type, 3);
+    EXPECT_EQ(onFace.type, CollisionKind::Recalc);
     for (const trajectory_collision* p : electron->collisions) {
       EXPECT_EQ(p->energy, 20.0);
       EXPECT_EQ(p->region, vacuumRegion());
     }
     EXPECT_EQ(electron->collisions[0]->segmentLength, 10000.0);
-    EXPECT_EQ(electron->collisions.back()->type, 3);
+    EXPECT_EQ(electron->collisions.back()->type, CollisionKind::Recalc);
     EXPECT_EQ(electron->flags, c.flags);
     EXPECT_EQ(generator.draws, 0);
     EXPECT_TRUE(deposits.byRegion.empty());
@@ -98,7 +98,7 @@ TEST(ElectronTransport, BulkTrajectoriesDrawBookAndStopAsTheLoopPrescribes) {
     EXPECT_EQ(generator.draws - before, expectedDraws(*electron));
 
     // The vacuum flight ends on the surface without loss, entering the metal.
-    EXPECT_EQ(points[1]->type, 1);
+    EXPECT_EQ(points[1]->type, CollisionKind::RegionBoundary);
     EXPECT_EQ(points[1]->region, scene.sample.findRegion(1));
     EXPECT_EQ(points[1]->energy, E0);
     EXPECT_EQ(points[0]->segmentLength, 1.0);
@@ -110,7 +110,7 @@ TEST(ElectronTransport, BulkTrajectoriesDrawBookAndStopAsTheLoopPrescribes) {
         EXPECT_EQ(hasElements(p), p.z > 0.0) << i;
       }
       // A flight continued past a cell face keeps its loss rate.
-      if (p.type == 2 && hasElements(p) && i + 1 < points.size()) {
+      if (p.type == CollisionKind::NodeBoundary && hasElements(p) && i + 1 < points.size()) {
         ++continued;
         const double rateBefore = (points[i - 1]->energy - p.energy) / points[i - 1]->segmentLength;
         const double rateAfter = (p.energy - points[i + 1]->energy) / p.segmentLength;
@@ -124,7 +124,7 @@ TEST(ElectronTransport, BulkTrajectoriesDrawBookAndStopAsTheLoopPrescribes) {
       EXPECT_EQ(electron->flags, TrajectoryBackscattered | TrajectoryInsideBox);
       EXPECT_LT(electron->w, 0.0);
       EXPECT_TRUE(outsideRoot(scene, last));
-      EXPECT_EQ(last.type, 3);
+      EXPECT_EQ(last.type, CollisionKind::Recalc);
     } else {
       ++absorbed;
       EXPECT_EQ(electron->flags, TrajectoryInsideBox);
@@ -174,8 +174,8 @@ TEST(ElectronTransport, FilmOnSubstrateEntersEachLayerFromEitherSide) {
       if (i + 1 == points.size() && outsideRoot(scene, p)) continue;
       const Region_Info* expected = expectedRegion(p.z);
       EXPECT_EQ(p.region, expected->elements.empty() ? vacuumRegion() : expected) << "z " << p.z;
-      if (p.type == 1 && p.region->regionId == 3 && points[i - 1]->z > t) ++upwardIntoFilm;
-      if (p.type == 1 && p.region->regionId == 1) ++downwardIntoSubstrate;
+      if (p.type == CollisionKind::RegionBoundary && p.region->regionId == 3 && points[i - 1]->z > t) ++upwardIntoFilm;
+      if (p.type == CollisionKind::RegionBoundary && p.region->regionId == 1) ++downwardIntoSubstrate;
     }
   }
   EXPECT_GT(upwardIntoFilm, 0);
@@ -255,7 +255,7 @@ TEST(ElectronTransport, SlabInVacuumIsEnteredOnTheSideOfTheStepsStartAndTransmit
         ++transmitted;
         EXPECT_GT(electron->w, 0.0);
         EXPECT_TRUE(outsideRoot(scene, last));
-        EXPECT_EQ(last.type, 3);
+        EXPECT_EQ(last.type, CollisionKind::Recalc);
         EXPECT_EQ(last.region, vacuumRegion());
       }
     }
@@ -409,7 +409,7 @@ TEST(ElectronTransport, EachLayerKeepsItsOwnEventKindsAndLimits) {
     for (size_t i = 1; i + 1 < points.size(); ++i) {
       // A full flight in material drawn as ionisation or plasmon starts in the film
       // only (flights in vacuum end as type 3 too).
-      if (points[i]->type == 3 && hasElements(*points[i - 1])) {
+      if (points[i]->type == CollisionKind::Recalc && hasElements(*points[i - 1])) {
         ++inelasticFlights;
         EXPECT_EQ(points[i - 1]->region, &film);
       }
@@ -420,7 +420,7 @@ TEST(ElectronTransport, EachLayerKeepsItsOwnEventKindsAndLimits) {
     const trajectory_collision& before = *points[points.size() - 2];
     if (electron->flags & TrajectoryBackscattered) continue;
     // Stopped after a flight inside one layer: at that layer's own limit.
-    if (before.region == last.region && before.type != 1) {
+    if (before.region == last.region && before.type != CollisionKind::RegionBoundary) {
       EXPECT_NEAR(last.energy, stopEnergy(*last.region), 1e-12);
       ++stops[last.region];
     }

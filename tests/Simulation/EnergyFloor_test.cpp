@@ -52,7 +52,7 @@ TEST(EnergyFloor, StallEnergyIsWhereTheLossVanishes) {
     scene.options.physicModel.energyLossModel = c.model;
     buildTarget(scene, {c.formula, 0.0, 0.0});
     const Region_Info& region = *scene.sample.findRegion(1);
-    const double stall = findStallEnergy(c.model, region, 0.0);
+    const double stall = findStallEnergy(lossModelOf(c.model), region, 0.0);
     if (c.closedForm) {
       const ElementData& e = *region.elements[0];
       const double k = c.model == EnergyLossJoyLuo ? e.KGauvin : 0.0;
@@ -63,8 +63,8 @@ TEST(EnergyFloor, StallEnergyIsWhereTheLossVanishes) {
         EXPECT_NEAR(stall, expected, 1e-9 * expected) << c.formula << " model " << c.model;
     }
     if (stall > 0.0) {
-      EXPECT_GE(energyLoss(c.model, region, stall, 0.0), 0.0) << c.formula;
-      EXPECT_LT(energyLoss(c.model, region, stall * (1.0 + 1e-12), 0.0), 0.0) << c.formula;
+      EXPECT_GE(energyLoss(lossModelOf(c.model), region, stall, 0.0), 0.0) << c.formula;
+      EXPECT_LT(energyLoss(lossModelOf(c.model), region, stall * (1.0 + 1e-12), 0.0), 0.0) << c.formula;
     }
     // The context holds the floor for that region only, just above the stall.
     TrajectoryContext& context = scene.configure();
@@ -76,8 +76,8 @@ TEST(EnergyFloor, StallEnergyIsWhereTheLossVanishes) {
   Scene cu, au;
   buildTarget(cu, {"Cu", 0.0, 0.0});
   buildTarget(au, {"Au", 0.0, 0.0});
-  EXPECT_GT(findStallEnergy(EnergyLossJoyLuo, *cu.sample.findRegion(1), 0.0), 0.0045);
-  EXPECT_EQ(findStallEnergy(EnergyLossJoyLuo, *au.sample.findRegion(1), 0.0), 0.0);
+  EXPECT_GT(findStallEnergy(LossModel::JoyLuo, *cu.sample.findRegion(1), 0.0), 0.0045);
+  EXPECT_EQ(findStallEnergy(LossModel::JoyLuo, *au.sample.findRegion(1), 0.0), 0.0);
 }
 
 TEST(EnergyFloor, ElectronsBelowWhichTheLossStopsEndAtTheFloorWellUnderTheCap) {
@@ -88,7 +88,7 @@ TEST(EnergyFloor, ElectronsBelowWhichTheLossStopsEndAtTheFloorWellUnderTheCap) {
     scene.options.physicModel.energyLossModel = EnergyLossJoyLuo;
     buildTarget(scene, target);
     const Region_Info& region = *scene.sample.findRegion(1);
-    const double floor = findStallEnergy(EnergyLossJoyLuo, region, 0.0) * (1.0 + 1e-3);
+    const double floor = findStallEnergy(LossModel::JoyLuo, region, 0.0) * (1.0 + 1e-3);
     ASSERT_GT(floor, target.workFunction) << target.formula;
 
     CapturedLog log(1);
@@ -143,7 +143,7 @@ std::unique_ptr<electron_trajectory> secondaryAt(Scene& scene, double depth, con
   point->z = depth;
   point->energy = energy;
   point->region = scene.sample.findRegion(1);
-  point->type = 0;
+  point->type = CollisionKind::Atom;
   electron->collisions.push_back(point);
   return electron;
 }
@@ -160,7 +160,7 @@ TEST(EnergyFloor, ElectronsBornWhereTheLossTurnsIntoAGainStayWhereTheyAre) {
   const Region_Info& copper = *scene.sample.findRegion(1);
   const double floor = context.energyFloor(copper);
   ASSERT_GT(floor, 0.0075);
-  ASSERT_GT(energyLoss(EnergyLossJoyLuo, copper, 0.006, 0.0), 0.0);  // a gain indeed
+  ASSERT_GT(energyLoss(LossModel::JoyLuo, copper, 0.006, 0.0), 0.0);  // a gain indeed
   PendingSecondaries pending;
   for (const double energy : {0.0046, 0.006, 0.0075, floor}) {
     for (int n = 0; n < 50; ++n) {

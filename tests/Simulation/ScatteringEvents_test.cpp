@@ -28,7 +28,7 @@ class ScatteringTest : public ::testing::Test {
     region_.workFunction = 0.0045;
     for (const ElementPtr& e : region_.elements) e->FWtOverA = e->FWt / e->atomicWeight;
     context_.physicsData = &trajtest::physicsData();
-    context_.partialCrossSectionModel = CrossSectionRutherford;
+    context_.partialCrossSectionModel = ElasticModel::Rutherford;
     context_.reserveElementScratch(1);
     context_.elasticCrossSections[0] = 1e-3;
     point_.x = 1.0;
@@ -71,7 +71,7 @@ TEST_F(ScatteringTest, PlasmonEventKeepsTheDirectionAndQueuesASecondOrderSeconda
   EXPECT_EQ(start.z, 3.0);
   EXPECT_EQ(start.energy, 0.0193);
   EXPECT_EQ(start.region, &region_);
-  EXPECT_EQ(start.type, 0);
+  EXPECT_EQ(start.type, CollisionKind::Atom);
   EXPECT_EQ(start.segmentLength, 0.0);
   // theta_s = 0.5 pi from the parent's direction.
   EXPECT_NEAR(dot(before, secondary), 0.0, 1e-9);
@@ -164,8 +164,8 @@ TEST_F(ScatteringTest, EveryElementOfARegionReadsItsOwnTables) {
     e->FWtOverA = e->FWt / e->atomicWeight;
     data.getMottDatabase().loadElement(static_cast<int>(e->atomicNumber), *e);
   }
-  context_.totalCrossSectionModel = CrossSectionMottInterpolation;
-  context_.partialCrossSectionModel = CrossSectionMottInterpolation;
+  context_.totalCrossSectionModel = ElasticModel::MottInterpolation;
+  context_.partialCrossSectionModel = ElasticModel::MottInterpolation;
   point_.region = &alloy;
   for (double energy : {12.0, 3.0, 2.9}) {
     double sum = 0.0;
@@ -173,7 +173,7 @@ TEST_F(ScatteringTest, EveryElementOfARegionReadsItsOwnTables) {
     double expectedSum = 0.0;
     for (std::size_t i = 0; i < alloy.elements.size(); ++i) {
       const ElementData& element = *alloy.elements[i];
-      EXPECT_EQ(context_.elasticCrossSections[i], elasticTotalCrossSection(0, element, energy, data)) << i;
+      EXPECT_EQ(context_.elasticCrossSections[i], elasticTotalCrossSection(ElasticModel::MottInterpolation, element, energy, data)) << i;
       expectedSum += context_.elasticCrossSections[i] * element.FWtOverA;
     }
     EXPECT_EQ(sum, expectedSum);
@@ -191,7 +191,7 @@ TEST_F(ScatteringTest, EveryElementOfARegionReadsItsOwnTables) {
         script({pick, 0.37, 0.0});
         scatterElectron(EventElastic, nullptr, 0.0045, sum, electron_, point_, context_);
         ScriptedRandomNumberGenerator alone({0.37, 0.37}), kept({0.37});
-        const double theta = elasticAngle(0, alone, element, at, data);
+        const double theta = elasticAngle(ElasticModel::MottInterpolation, alone, element, at, data);
         // The azimuth drawn as 0: the polar angle is the angle from the z axis.
         EXPECT_NEAR(std::acos(electron_.w), theta, 1e-9) << "element " << i << " E " << energy << " at " << at;
         EXPECT_EQ(mottElasticAngle(kept, element, at, data, context_.elasticBrackets[i]), theta);

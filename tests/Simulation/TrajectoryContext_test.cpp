@@ -25,8 +25,8 @@ TEST(TrajectoryContext, ConfigureReplacesTheConstructionDefaultsAndCountsFromZer
   scene.options.microscope.beamRadius = 3.0;
   scene.runtime.displayedTrajectories = 7;
   TrajectoryContext fresh;
-  EXPECT_EQ(fresh.energyLossModel, 2);
-  EXPECT_EQ(fresh.directionCosineModel, 1);
+  EXPECT_EQ(fresh.energyLossModel, LossModel::Interpolation);
+  EXPECT_EQ(fresh.directionCosineModel, DirectionModel::Lowney);
   EXPECT_EQ(fresh.noEventMeanFreePath, 1e10);
   EXPECT_EQ(fresh.vacuum, vacuumRegion());
 
@@ -34,9 +34,9 @@ TEST(TrajectoryContext, ConfigureReplacesTheConstructionDefaultsAndCountsFromZer
   context.secondaryElectronsCreated = 5;
   context.configure(scene.runtime, scene.options, scene.sample, trajtest::physicsData());
   EXPECT_EQ(context.secondaryElectronsCreated, 0);
-  EXPECT_EQ(context.energyLossModel, EnergyLossJoyLuo);
-  EXPECT_EQ(context.directionCosineModel, DirectionCosineSoum);
-  EXPECT_EQ(context.totalCrossSectionModel, CrossSectionReimer);
+  EXPECT_EQ(context.energyLossModel, LossModel::JoyLuo);
+  EXPECT_EQ(context.directionCosineModel, DirectionModel::Soum);
+  EXPECT_EQ(context.totalCrossSectionModel, ElasticModel::Reimer);
   EXPECT_EQ(context.beamRadius, 3.0);
   EXPECT_EQ(context.trajectoriesToKeep, 7);
   EXPECT_EQ(context.tree, scene.sample.tree.get());

@@ -61,7 +61,7 @@ void addElectron(Checksum& sum, Outcome& outcome, const electron_trajectory& ele
   if ((electron.flags & TrajectoryBackscattered) && last.energy < 0.05) ++outcome.leftBelow50eV;
   if (!(electron.flags & TrajectorySecondary)) {
     for (const trajectory_collision* c : electron.collisions)
-      if (c->type == 0) ++outcome.elastic;
+      if (c->type == CollisionKind::Atom) ++outcome.elastic;
     if (electron.flags & TrajectoryBackscattered) {
       ++outcome.primariesBackscattered;
       outcome.backscatteredEnergySum += last.energy;

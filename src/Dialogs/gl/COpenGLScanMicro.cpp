@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Base/Constants.h"
 #include "Dialogs/gl/PreviewDrawing.h"
 #include "Displays/CameraSteps.h"
 #include "Displays/Display.h"
@@ -16,7 +17,6 @@
 #include "Sample/quivex_sample.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr char kTooManyPoints[] = "Too many scan points: choose a larger spacing or a smaller region.";
 }  // namespace
 
@@ -110,7 +110,7 @@ void COpenGLScanMicro::drawScanPoints() const {
   for (const ScanPosition& p : *positions_) {
     glBegin(GL_LINE_LOOP);
     for (int k = 0; k < 12; ++k) {
-      const double a = k * 30.0 * kPi / 180.0;
+      const double a = k * 30.0 * MathConstants::kPi / 180.0;
       at(p, r * std::cos(a), r * std::sin(a));
     }
     glEnd();

@@ -66,7 +66,7 @@ void WxCompositionDialog::act(F&& step) {
 }
 
 WxCompositionDialog::WxCompositionDialog(wxWindow* parent, Element_Composition_Dlg& dialog)
-    : wxDialog(parent, 130, "Layer Chemical Composition", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, kDialogId, "Layer Chemical Composition", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       dialog_(dialog) {
   auto* top = new wxBoxSizer(wxVERTICAL);

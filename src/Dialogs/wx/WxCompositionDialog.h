@@ -14,6 +14,8 @@ class wxTextCtrl;
 
 class WxCompositionDialog : public wxDialog {
  public:
+  static constexpr int kDialogId = 130;
+
   WxCompositionDialog(wxWindow* parent, Element_Composition_Dlg& dialog);
   ~WxCompositionDialog() override;
 

@@ -12,7 +12,7 @@
 #include "Dialogs/wx/WxSampleToolbox.h"
 
 WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& dialog)
-    : WxModalByHandDialog(parent, 197, "Create Sample", wxDefaultPosition, wxSize(780, 560),
+    : WxModalByHandDialog(parent, kDialogId, "Create Sample", wxDefaultPosition, wxSize(780, 560),
                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       dialog_(dialog),
       host_(this) {

@@ -17,6 +17,8 @@ class WxSampleToolbox;
 
 class WxCreateSampleDialog : public WxModalByHandDialog {
  public:
+  static constexpr int kDialogId = 197;
+
   WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& dialog);
   ~WxCreateSampleDialog() override;
 

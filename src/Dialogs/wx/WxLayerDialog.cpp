@@ -23,7 +23,7 @@ wxBitmap regionBitmap(const quivex_sample::Color& colour) {
 
 WxLayerDialog::WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator* simulator, quivex_sample& sample,
                              simulation_options& options, ViewTransform* camera, Region_Library& library)
-    : WxModalByHandDialog(parent, 140, "Edit Layers", wxDefaultPosition, wxSize(760, 520),
+    : WxModalByHandDialog(parent, kDialogId, "Edit Layers", wxDefaultPosition, wxSize(760, 520),
                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       host_(this),
       dialog_(wizardMode, simulator, sample, options, camera, library, host_) {

@@ -13,6 +13,8 @@ class WxSampleToolbox;
 
 class WxLayerDialog : public WxModalByHandDialog {
  public:
+  static constexpr int kDialogId = 140;
+
   WxLayerDialog(wxWindow* parent, int* wizardMode, quivex_simulator* simulator, quivex_sample& sample,
                 simulation_options& options, ViewTransform* camera, Region_Library& library);
   ~WxLayerDialog() override;

@@ -11,6 +11,10 @@ class OptionsDistributions;
 class ViewTransform;
 class quivex_sample;
 
+// Ids of the sample previews in the settings dialogs.
+constexpr int kScanPointPreviewId = 12686;
+constexpr int kDistributionPreviewId = 12687;
+
 struct SamplePreviewSetup {
   ViewTransform* camera = nullptr;
   const quivex_sample* sample = nullptr;
@@ -18,7 +22,7 @@ struct SamplePreviewSetup {
   bool showObjects = false;
   bool showRegions = true;
   std::string windowText;  // "openGLCreateSample", "openGLSample"
-  int id = 12686;           // the distributions dialog's is 12687
+  int id = kScanPointPreviewId;
 };
 
 struct SamplePreviewWindow {

@@ -40,7 +40,7 @@ void WxSampleToolStrip::showPressed() {
 
 WxSampleToolbox::WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const quivex_sample* sample,
                                  ViewTransform* camera)
-    : wxDialog(parent, 208, "Toolbox", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxFRAME_TOOL_WINDOW),
+    : wxDialog(parent, kDialogId, "Toolbox", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxFRAME_TOOL_WINDOW),
       strip_(new WxSampleToolStrip(this, preview, sample, camera, wxVERTICAL)) {
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(strip_, 1, wxEXPAND);

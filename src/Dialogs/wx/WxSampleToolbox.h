@@ -32,6 +32,8 @@ class WxSampleToolStrip : public wxPanel {
 
 class WxSampleToolbox : public wxDialog {
  public:
+  static constexpr int kDialogId = 208;
+
   // Shown with its right edge on the parent's left edge, tops level.
   WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const quivex_sample* sample, ViewTransform* camera);
 

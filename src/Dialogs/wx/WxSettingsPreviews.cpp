@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Base/Constants.h"
 #include "Dialogs/gl/COpenGLScanMicro.h"
 #include "Dialogs/gl/OpenGLSample.h"
 #include "Dialogs/wx/WxFileDialogs.h"
@@ -75,7 +76,7 @@ wxCursor scanPointCursor() {
     if (x >= 0 && y >= 0 && x < kSize && y < kSize) image.SetRGB(x, y, 200, 0, 0);
   };
   for (int k = 0; k < 96; ++k) {
-    const double a = k * 2.0 * 3.14159265358979323846 / 96;
+    const double a = k * 2.0 * MathConstants::kPi / 96;
     dot(kMiddle + static_cast<int>(std::lround(7 * std::cos(a))),
         kMiddle + static_cast<int>(std::lround(7 * std::sin(a))));
   }

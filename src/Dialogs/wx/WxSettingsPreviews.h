@@ -22,8 +22,6 @@ struct DistributionPreviewWindow {
   SamplePreview* samplePreview = nullptr;  // the window's, for the sample toolbox
 };
 
-constexpr int kScanPointPreviewId = 12686;
-constexpr int kDistributionPreviewId = 12687;
 
 ScanPointPreviewWindow createScanPointPreviewWindow(wxWindow* parent, Micro_Dlg& dialog);
 DistributionPreviewWindow createDistributionPreviewWindow(wxWindow* parent, Distribution_Dlg& dialog);

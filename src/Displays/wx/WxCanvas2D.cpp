@@ -5,6 +5,8 @@
 #include <wx/font.h>
 #include <wx/graphics.h>
 
+#include "Base/Constants.h"
+
 namespace {
 
 wxColour toWx(CanvasColour c) { return wxColour(c.red, c.green, c.blue); }
@@ -92,7 +94,7 @@ void WxCanvas2D::drawText(PixelPoint at, const std::string& text) {
     dc_.DrawText(s, at.x + static_cast<int>(dx), at.y + static_cast<int>(dy));
     return;
   }
-  const double a = escapement_ / 10.0 * M_PI / 180.0;
+  const double a = escapement_ / 10.0 * MathConstants::kPi / 180.0;
   const double x = at.x + dx * std::cos(a) + dy * std::sin(a);
   const double y = at.y - dx * std::sin(a) + dy * std::cos(a);
   dc_.DrawRotatedText(s, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), escapement_ / 10.0);
