@@ -26,7 +26,12 @@ sanitized_suite() {  # build-dir, sanitizer, folders...
   done
   [ ${#targets[@]} -gt 0 ] || return 0
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE="$sanitizer" -DQUIVEX_BUILD_DATA=OFF >/dev/null
-  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  # One target at a time: make, given several at once, links the libraries they share
+  # in two processes at once, which race on the same archive.
+  local target
+  for target in "${targets[@]}"; do
+    cmake --build "$dir" -j "$jobs" --target "$target"
+  done
   local regex
   regex="^($(IFS='|'; echo "${labels[*]}"))\$"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "$regex")
