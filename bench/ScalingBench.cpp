@@ -43,7 +43,7 @@
 #include "Options/OptionsRuntime.h"
 #include "Options/simulation_options.h"
 #include "Platform/Platform.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/scan_point.h"

@@ -38,6 +38,6 @@ sanitized_suite() {  # build-dir, sanitizer, folders...
 }
 
 # shellcheck disable=SC2086
-sanitized_suite build-asan address ${QUIVEX_ASAN_FOLDERS:-Base Platform Options Sample SampleObjects Models Results Simulation Script Program Application Dialogs Displays DisplaysGL}
+sanitized_suite build-asan address ${QUIVEX_ASAN_FOLDERS:-Base Platform Options Geometry Sample SampleObjects Models Threads Results Simulation Script Program Application Dialogs Displays DisplaysGL}
 # shellcheck disable=SC2086
-sanitized_suite build-tsan thread ${QUIVEX_TSAN_FOLDERS:-Platform Models Sample Simulation Application Displays}
+sanitized_suite build-tsan thread ${QUIVEX_TSAN_FOLDERS:-Platform Models Sample Threads Simulation Application Displays}

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Dialogs/FileDialogResult.h"
-#include "Simulation/SimulationStatus.h"
+#include "Threads/SimulationStatus.h"
 
 class DisplaySettings;
 class DisplayTool_dlg;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Simulation/SimulationStatus.h"
+#include "Threads/SimulationStatus.h"
 #include "Base/quivex_error.h"
 
 class QuivexUIMessageInternalInterface;

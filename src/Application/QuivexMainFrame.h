@@ -22,9 +22,9 @@
 #include "Displays/SectionItem.h"
 #include "Application/FileMenuAction.h"
 #include "Application/OptionsMenuAction.h"
-#include "Simulation/EventFlag.h"
-#include "Simulation/QuivexUIMessageInterface.h"
-#include "Simulation/RequestQueue.h"
+#include "Threads/EventFlag.h"
+#include "Threads/QuivexUIMessageInterface.h"
+#include "Threads/RequestQueue.h"
 
 class MainFrameAction;
 class OpenDialogAction;

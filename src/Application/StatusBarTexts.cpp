@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Base/Constants.h"
-#include "Simulation/SimulationState.h"
+#include "Threads/SimulationState.h"
 #include "Simulation/simulation_.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Simulation/SimulationStatus.h"
+#include "Threads/SimulationStatus.h"
 
 class simulation_;
 

@@ -1,7 +1,7 @@
 #include "Dialogs/CIntensityOptionDlg.h"
 
 #include "Options/FeatureSwitches.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 
 const std::vector<int> CIntensityOptionDlg::kIntensityGroup{1228, 1183, 1317, 1151, 1186, 1152, 1153};

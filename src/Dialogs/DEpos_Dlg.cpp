@@ -6,7 +6,7 @@
 
 #include "Options/OptionsDistributions.h"
 #include "Options/FeatureSwitches.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/simulation_data.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Dialogs/DialogMessage.h"
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 
 class DialogSampleObjectsTranslate {
  public:

@@ -3,8 +3,8 @@
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
 #include "Options/simulation_options.h"
-#include "Sample/Region_Library.h"
-#include "Sample/Region_LibraryEntry.h"
+#include "Models/Region_Library.h"
+#include "Models/Region_LibraryEntry.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Sample/Region_Composition.h"
+#include "Models/Region_Composition.h"
 
 class Region_Library;
 class SampleDialogHost;

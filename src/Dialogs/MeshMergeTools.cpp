@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "Sample/TriangleTriangleIntersection.h"
+#include "Geometry/TriangleTriangleIntersection.h"
 #include "SampleObjects/MeshObject.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Dialogs/MergeRadiusValues.h"
-#include "Sample/CTriangle.h"
-#include "Sample/Vector3.h"
+#include "Geometry/CTriangle.h"
+#include "Geometry/Vector3.h"
 #include "Sample/quivex_sample.h"
 #include "Base/quivex_error.h"
 

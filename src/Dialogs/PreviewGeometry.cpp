@@ -5,7 +5,7 @@
 
 #include "Displays/CameraSteps.h"
 #include "Options/OptionsMicroscope.h"
-#include "Sample/CTriangle.h"
+#include "Geometry/CTriangle.h"
 #include "Sample/OctTree.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/MeshObject.h"

@@ -4,7 +4,7 @@
 // dialogs implement it; tests answer from scripts.
 #include <string>
 
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 
 class CreateSampleDlg;
 class Element_Composition_Dlg;

@@ -1,7 +1,7 @@
 #pragma once
 // The part of the 3-D sample preview the sample dialogs steer: wire frame,
 // highlighted region, view target and repaint. The preview control implements it.
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 
 class SamplePreview {
  public:

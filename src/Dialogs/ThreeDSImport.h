@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Dialogs/ThreeDSReader.h"
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 #include "Sample/quivex_sample.h"
 #include "Base/quivex_error.h"
 

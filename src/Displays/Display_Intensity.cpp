@@ -11,7 +11,7 @@
 #include "Displays/ScreenLabels.h"
 #include "Options/DisplaySettings.h"
 #include "Options/OptionsIntensity.h"
-#include "Sample/CTriangle.h"
+#include "Geometry/CTriangle.h"
 
 Display_Intensity::Display_Intensity(DisplaySettings* settings, IntensityImage* image, int width, int height)
     : Display3D(DisplayKind::IntensityScans, settings, width, height),

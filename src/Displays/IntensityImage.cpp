@@ -16,8 +16,8 @@
 #include "Options/DisplaySettings.h"
 #include "Options/simulation_options.h"
 #include "Platform/ReplaceFile.h"
-#include "Results/Intensity2DGraph.h"
-#include "Results/IntensityScanSource.h"
+#include "Simulation/Intensity2DGraph.h"
+#include "Simulation/IntensityScanSource.h"
 #include "Simulation/scan_point.h"
 #include "Base/quivex_error.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Displays/PointGridMesher.h"
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 
 class EnergyMatrix;
 

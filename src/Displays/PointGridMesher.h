@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Sample/CTriangle.h"
+#include "Geometry/CTriangle.h"
 
 // Triangles built for a display; the display owns them.
 using TriangleList = std::vector<std::unique_ptr<CTriangle>>;

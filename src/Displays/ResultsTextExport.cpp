@@ -11,7 +11,7 @@
 #include "Models/ElementData.h"
 #include "Options/OptionsRuntime.h"
 #include "Results/electron_trajectory.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/SampleObject.h"
 #include "Simulation/scan_point.h"

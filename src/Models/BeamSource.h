@@ -6,7 +6,7 @@
 // Coordinates in nm, angles in radians. One source serves one electron.
 
 #include "Models/IRandomNumberGenerator.h"
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 
 class BeamSource {
  public:

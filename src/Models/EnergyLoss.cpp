@@ -4,7 +4,7 @@
 
 #include "Models/ElementData.h"
 #include "Models/FastMath.h"
-#include "Sample/Region_Composition.h"
+#include "Models/Region_Composition.h"
 
 using energy_loss_detail::kLowEnergyLimit;
 using energy_loss_detail::lowEnergyLoss;

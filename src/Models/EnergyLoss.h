@@ -7,7 +7,7 @@
 #include "Models/ElementData.h"
 #include "Models/FastMath.h"
 #include "Models/PhysicsModels.h"
-#include "Sample/Region_Composition.h"
+#include "Models/Region_Composition.h"
 
 double energyLossRelativistic(const Region_Composition& region, double energy);
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Models/ElementData.h"
-#include "Sample/Region_Composition.h"
+#include "Models/Region_Composition.h"
 
 double elementElectronRange(int mode, double energy, const ElementData& element) {
   const double z = element.atomicNumber;

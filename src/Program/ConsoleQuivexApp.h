@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Simulation/QuivexUIMessageInterface.h"
+#include "Threads/QuivexUIMessageInterface.h"
 
 class quivex_simulator;
 class QuivexScriptParser;

@@ -17,9 +17,9 @@
 
 #include "Dialogs/DesktopFileTypes.h"
 #include "Dialogs/FileDialogFolder.h"
-#include "Dialogs/wx/WxFileDialogs.h"
-#include "Dialogs/wx/WxModalByHand.h"
-#include "Dialogs/wx/WxOpenDialogAction.h"
+#include "Wx/Dialogs/WxFileDialogs.h"
+#include "Wx/Dialogs/WxModalByHand.h"
+#include "Wx/Dialogs/WxOpenDialogAction.h"
 #include "Program/WxTrajectoryDisplayBuilder.h"
 #include "Application/MainFrameAction.h"
 #include "Platform/SettingsFolders.h"

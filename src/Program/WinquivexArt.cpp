@@ -8,7 +8,7 @@
 
 #include "Base/Constants.h"
 #include "Application/CommandPictures.h"
-#include "Displays/wx/WxCanvas2D.h"
+#include "Wx/Displays/WxCanvas2D.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "Displays/Display_GraphAll.h"
 #include "Displays/IntensityImage.h"
 #include "Application/ResultsView.h"
-#include "Displays/gl/Display_Energy_DensityGL.h"
-#include "Displays/gl/Display_IntensityGL.h"
+#include "GL/Displays/Display_Energy_DensityGL.h"
+#include "GL/Displays/Display_IntensityGL.h"
 #include "Application/OpenDialogAction.h"
 #include "Application/QuivexMainFrame.h"
-#include "Results/Intensity2DGraph.h"
+#include "Simulation/Intensity2DGraph.h"
 #include "Simulation/simulation_.h"
 
 namespace {

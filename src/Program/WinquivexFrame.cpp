@@ -13,7 +13,7 @@
 
 #include "Application/ResultsTree.h"
 #include "Application/ResultsView.h"
-#include "Displays/wx/WxResultsTreeControl.h"
+#include "Wx/Displays/WxResultsTreeControl.h"
 #include "Program/WxResultsViewWindow.h"
 #include "Application/CommandPictures.h"
 #include "Program/WinquivexArt.h"
@@ -21,7 +21,7 @@
 #include "Application/QuivexMainFrame.h"
 #include "Application/StatusBarLayout.h"
 #include "Application/WindowPlacement.h"
-#include "Dialogs/wx/WxScreenAreas.h"
+#include "Wx/Dialogs/WxScreenAreas.h"
 
 namespace {
 

@@ -25,15 +25,15 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
-#include "Dialogs/wx/WxFileDialogs.h"
-#include "Dialogs/wx/WxModalByHand.h"
-#include "Dialogs/wx/WxScreenAreas.h"
-#include "Displays/wx/WxResultsTreeControl.h"
+#include "Wx/Dialogs/WxFileDialogs.h"
+#include "Wx/Dialogs/WxModalByHand.h"
+#include "Wx/Dialogs/WxScreenAreas.h"
+#include "Wx/Displays/WxResultsTreeControl.h"
 #include "Program/WinquivexApp.h"
 #include "Program/WinquivexFrame.h"
 #include "Application/QuivexCommands.h"
 #include "Application/QuivexMainFrame.h"
-#include "Simulation/SimulationState.h"
+#include "Threads/SimulationState.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"
 

@@ -6,11 +6,11 @@
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
 
-#include "Dialogs/wx/WxFileDialogs.h"
+#include "Wx/Dialogs/WxFileDialogs.h"
 #include "Displays/DisplayAction.h"
-#include "Displays/gl/OutlineFont.h"
-#include "Displays/wx/WxCanvas2D.h"
-#include "Displays/wx/WxClipboardPicture.h"
+#include "GL/Displays/OutlineFont.h"
+#include "Wx/Displays/WxCanvas2D.h"
+#include "Wx/Displays/WxClipboardPicture.h"
 
 namespace {
 

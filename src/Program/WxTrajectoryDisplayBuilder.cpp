@@ -2,11 +2,11 @@
 
 #include <wx/app.h>
 
-#include "Dialogs/wx/WxFileDialogs.h"
-#include "Dialogs/wx/WxSettingsDialogs.h"
+#include "Wx/Dialogs/WxFileDialogs.h"
+#include "Wx/Dialogs/WxSettingsDialogs.h"
 #include "Displays/ResultsTextExportCommand.h"
 #include "Application/ResultsView.h"
-#include "Displays/gl/Display_Trajectories.h"
+#include "GL/Displays/Display_Trajectories.h"
 #include "Simulation/quivex_simulator.h"
 #include "Base/Utilities.h"
 #include "Base/quivex_error.h"

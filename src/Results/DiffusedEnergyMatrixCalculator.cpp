@@ -10,9 +10,9 @@
 #include "Results/DiffusedEnergyMatrix.h"
 #include "Results/EnergyMatrix.h"
 #include "Sample/quivex_sample.h"
-#include "Simulation/QuivexUIMessageInterface.h"
-#include "Simulation/ThreadableItemInterface.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/QuivexUIMessageInterface.h"
+#include "Threads/ThreadableItemInterface.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "Results/EnergyMatrixCalculator.h"
 #include "Results/RegionGrid.h"
-#include "Simulation/IExecutable.h"
-#include "Simulation/IOnThreadExit.h"
+#include "Threads/IExecutable.h"
+#include "Threads/IOnThreadExit.h"
 
 class DiffusedEnergyMatrix;
 class EnergyMatrix;

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 #include "Base/StreamUtils.h"
 

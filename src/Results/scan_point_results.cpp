@@ -3,8 +3,8 @@
 #include "Options/simulation_options.h"
 #include "Results/DiffusedEnergyMatrixCalculator.h"
 #include "Sample/quivex_sample.h"
-#include "Simulation/DiffusedCalculationRequest.h"
-#include "Simulation/ScanPointOwner.h"
+#include "Results/DiffusedCalculationRequest.h"
+#include "Results/ScanPointOwner.h"
 #include "Base/quivex_error.h"
 
 namespace {

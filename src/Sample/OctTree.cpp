@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Platform/Log.h"
-#include "Sample/Vector3Stream.h"
+#include "Geometry/Vector3Stream.h"
 #include "Base/StreamUtils.h"
 #include "Base/quivex_error.h"
 

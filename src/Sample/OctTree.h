@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Sample/CTriangle.h"
+#include "Geometry/CTriangle.h"
 #include "Sample/OctTreeNode.h"
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 
 class Region_Info;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "Sample/CTriangle.h"
-#include "Sample/RayKernels.h"
-#include "Sample/TriangleBoxOverlap.h"
+#include "Geometry/CTriangle.h"
+#include "Geometry/RayKernels.h"
+#include "Geometry/TriangleBoxOverlap.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "Sample/CTriangle.h"
-#include "Sample/Vector3.h"
+#include "Geometry/CTriangle.h"
+#include "Geometry/Vector3.h"
 
 // Old-to-new triangle addresses for copying a tree: both lists hold the same
 // triangles in the same order, so a pointer maps by its position.

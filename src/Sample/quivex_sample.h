@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Base/ClonePtr.h"
-#include "Sample/ObjectIdTable.h"
+#include "SampleObjects/ObjectIdTable.h"
 #include "Sample/OctTree.h"
-#include "Sample/Region_Info.h"
-#include "Sample/Substrate.h"
+#include "SampleObjects/Region_Info.h"
+#include "SampleObjects/Substrate.h"
 #include "SampleObjects/SampleObject.h"
 #include "Base/quivex_error.h"
 

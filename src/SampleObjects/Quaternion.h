@@ -1,7 +1,7 @@
 #pragma once
 // Unit quaternions for the objects' rotations: each result is normalised, and the
 // angles in degrees turn into radians as in the rest of the sample.
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 
 struct Quaternion {
   double x = 0.0;

@@ -8,7 +8,7 @@
 
 #include "Options/OptionsValidation.h"
 #include "Platform/Log.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "SampleObjects/Quaternion.h"
 #include "Base/StreamUtils.h"
 

@@ -10,8 +10,8 @@
 #include "Base/ClonePtr.h"
 #include "Base/ValueRange.h"
 #include "Options/TextExportOptions.h"
-#include "Sample/CTriangle.h"
-#include "Sample/Vector3.h"
+#include "Geometry/CTriangle.h"
+#include "Geometry/Vector3.h"
 
 class Region_Info;
 

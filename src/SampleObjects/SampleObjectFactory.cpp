@@ -1,6 +1,6 @@
 #include "SampleObjects/SampleObjectFactory.h"
 
-#include "Sample/Substrate.h"
+#include "SampleObjects/Substrate.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Cone.h"
 #include "SampleObjects/Cylindre.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Results/IntensityScanSource.h"
+#include "Simulation/IntensityScanSource.h"
 #include "Simulation/scan_point.h"
 
 void finishDiffusedEnergy(IntensityScanSource& simulation, QuivexUIMessageInterface* ui) {

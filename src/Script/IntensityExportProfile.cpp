@@ -1,7 +1,7 @@
 #include "Script/IntensityExportProfile.h"
 
 #include "Options/simulation_options.h"
-#include "Results/IntensityScanSource.h"
+#include "Simulation/IntensityScanSource.h"
 #include "Script/FinishDiffusedEnergy.h"
 #include "Script/SimulationEntry.h"
 #include "Simulation/simulation_.h"

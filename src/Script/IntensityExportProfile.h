@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Options/DisplaySettings.h"
-#include "Results/Intensity2DGraph.h"
+#include "Simulation/Intensity2DGraph.h"
 #include "Script/IntensityProfileAnalysis.h"
 
 class IntensityScanSource;

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "Platform/ReplaceFile.h"
-#include "Results/IntensityScanSource.h"
+#include "Simulation/IntensityScanSource.h"
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/SimulationEntry.h"

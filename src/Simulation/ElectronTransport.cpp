@@ -10,7 +10,7 @@
 #include "Platform/Log.h"
 #include "Results/electron_trajectory.h"
 #include "Sample/OctTree.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Simulation/IDepositedEnergySink.h"
 #include "Simulation/TrajectoryContext.h"
 

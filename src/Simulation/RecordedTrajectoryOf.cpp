@@ -1,7 +1,7 @@
 #include "Simulation/RecordedTrajectoryOf.h"
 
 #include "Results/electron_trajectory.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 
 RecordedTrajectory recordedTrajectoryOf(const electron_trajectory& electron) {
   RecordedTrajectory recorded;

@@ -16,7 +16,7 @@
 #include "Results/EnergyMatrixCalculator.h"
 #include "Results/electron_trajectory.h"
 #include "Simulation/ElectronTransport.h"
-#include "Simulation/QuivexUIMessageInterface.h"
+#include "Threads/QuivexUIMessageInterface.h"
 #include "Simulation/RecordedTrajectoryOf.h"
 #include "Simulation/TrajectoryContext.h"
 #include "Simulation/process_simulation_param.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "Simulation/IDepositedEnergySink.h"
-#include "Simulation/IExecutable.h"
+#include "Threads/IExecutable.h"
 
 class EnergyMatrixCalculator;
 class IRandomNumberGenerator;

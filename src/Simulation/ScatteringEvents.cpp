@@ -6,7 +6,7 @@
 #include "Models/DirectionCosine.h"
 #include "Models/ElasticScattering.h"
 #include "Results/electron_trajectory.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Simulation/TrajectoryContext.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "Options/OptionsRuntime.h"
 #include "Platform/Log.h"
-#include "Simulation/QuivexUIMessageInterface.h"
+#include "Threads/QuivexUIMessageInterface.h"
 #include "Simulation/ScanPointDealing.h"
-#include "Simulation/SimulationStatus.h"
-#include "Simulation/ThreadableItem.h"
+#include "Threads/SimulationStatus.h"
+#include "Threads/ThreadableItem.h"
 #include "Simulation/process_simulation_param.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/scan_point.h"

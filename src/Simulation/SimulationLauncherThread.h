@@ -22,9 +22,9 @@
 
 #include <boost/any.hpp>
 
-#include "Simulation/IExecutable.h"
-#include "Simulation/ThreadableItemGroup.h"
-#include "Simulation/WorkerPool.h"
+#include "Threads/IExecutable.h"
+#include "Threads/ThreadableItemGroup.h"
+#include "Threads/WorkerPool.h"
 
 class ScanPointWork;
 class ThreadableItem;

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "Platform/Log.h"
-#include "Simulation/QuivexUIMessageInterface.h"
+#include "Threads/QuivexUIMessageInterface.h"
 #include "Base/Utilities.h"
 #include "Base/quivex_error.h"
 

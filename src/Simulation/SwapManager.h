@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "Simulation/EventFlag.h"
-#include "Simulation/RequestQueue.h"
+#include "Threads/EventFlag.h"
+#include "Threads/RequestQueue.h"
 #include "Simulation/SwappableItemGroupAny.h"
 #include "Simulation/SwappableItemStructAny.h"
 

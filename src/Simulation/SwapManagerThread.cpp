@@ -14,8 +14,8 @@
 
 #include "Base/StreamUtils.h"
 #include "Platform/Log.h"
-#include "Simulation/LoggedExceptions.h"
-#include "Simulation/ThreadableItem.h"
+#include "Threads/LoggedExceptions.h"
+#include "Threads/ThreadableItem.h"
 #include "Base/Utilities.h"
 
 namespace {

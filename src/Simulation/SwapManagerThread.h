@@ -14,7 +14,7 @@
 
 #include <boost/any.hpp>
 
-#include "Simulation/IExecutable.h"
+#include "Threads/IExecutable.h"
 #include "Simulation/SwapManager.h"
 
 class ThreadableItem;

@@ -13,7 +13,7 @@
 #include "Models/PhysicsModels.h"
 #include "Models/RandomNumberAlgoPress.h"
 #include "Models/CrossSections/EnergyBracket.h"
-#include "Sample/Vector3.h"
+#include "Geometry/Vector3.h"
 
 class OctTree;
 class OptionsRuntime;

@@ -4,7 +4,7 @@
 #include <istream>
 
 #include "Options/simulation_options.h"
-#include "Results/ScanPointBlock.h"
+#include "Simulation/ScanPointBlock.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/scan_point.h"
 #include "Base/StreamUtils.h"

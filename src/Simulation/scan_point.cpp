@@ -5,8 +5,8 @@
 
 #include "Options/simulation_options.h"
 #include "Sample/quivex_sample.h"
-#include "Simulation/DiffusedCalculationRequest.h"
-#include "Simulation/ScanPointOwner.h"
+#include "Results/DiffusedCalculationRequest.h"
+#include "Results/ScanPointOwner.h"
 #include "Base/StreamUtils.h"
 #include "Base/quivex_error.h"
 

@@ -11,7 +11,7 @@
 
 #include "Results/electron_trajectory.h"
 #include "Results/scan_point_results.h"
-#include "Simulation/DiffusionGate.h"
+#include "Threads/DiffusionGate.h"
 
 class QuivexUIMessageInterface;
 class ScanPointOwner;

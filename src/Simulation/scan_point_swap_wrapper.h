@@ -4,7 +4,7 @@
 
 #include <boost/any.hpp>
 
-#include "Simulation/IExecutable.h"
+#include "Threads/IExecutable.h"
 
 class ScanPointWork;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Results/IntensityScanSource.h"
+#include "Simulation/IntensityScanSource.h"
 #include "Simulation/ScanPosition.h"
-#include "Simulation/SimulationState.h"
+#include "Threads/SimulationState.h"
 #include "Simulation/simulation_data.h"
 
 class SwapHolder;

@@ -9,7 +9,7 @@
 #include "Options/OptionsRuntime.h"
 #include "Options/OptionsValidation.h"
 #include "Results/electron_trajectory.h"
-#include "Simulation/DiffusedCalculationRequest.h"
+#include "Results/DiffusedCalculationRequest.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 

@@ -15,10 +15,10 @@
 #include "Options/simulation_options.h"
 #include "Results/simulation_results.h"
 #include "Sample/quivex_sample.h"
-#include "Simulation/DiffusionGate.h"
-#include "Simulation/ScanPointOwner.h"
+#include "Threads/DiffusionGate.h"
+#include "Results/ScanPointOwner.h"
 #include "Simulation/ScanPosition.h"
-#include "Simulation/SimulationState.h"
+#include "Threads/SimulationState.h"
 #include "Base/quivex_error.h"
 
 class OptionsRuntime;

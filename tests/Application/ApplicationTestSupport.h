@@ -14,7 +14,7 @@
 #include "ApplicationFakes.h"
 #include "Simulation/SimulatorTestSupport.h"
 #include "Options/OptionsPhysicModel.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/simulation_.h"
 #include "support/TestProgramDir.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "SettingsDialogTestSupport.h"
 #include "Sample/quivex_sample.h"
 

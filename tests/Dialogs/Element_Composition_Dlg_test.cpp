@@ -9,7 +9,7 @@
 #include "Dialogs/Element_Composition_Dlg.h"
 #include "Dialogs/SampleDialogFakes.h"
 #include "Options/simulation_options.h"
-#include "Sample/Region_Library.h"
+#include "Models/Region_Library.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 

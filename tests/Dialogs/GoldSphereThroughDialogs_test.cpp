@@ -10,7 +10,7 @@
 #include "Dialogs/SampleDialogFakes.h"
 #include "Options/ViewTransform.h"
 #include "Options/simulation_options.h"
-#include "Sample/Region_Library.h"
+#include "Models/Region_Library.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/quivex_simulator_rw.h"

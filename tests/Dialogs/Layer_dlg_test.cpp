@@ -8,7 +8,7 @@
 #include "Dialogs/SampleDialogFakes.h"
 #include "Options/ViewTransform.h"
 #include "Options/simulation_options.h"
-#include "Sample/Region_Library.h"
+#include "Models/Region_Library.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Sphere.h"
 #include "Simulation/quivex_simulator.h"

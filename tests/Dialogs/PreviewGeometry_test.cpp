@@ -12,8 +12,8 @@
 
 #include "Displays/CameraSteps.h"
 
-#include "Sample/CTriangle.h"
-#include "Sample/Region_Info.h"
+#include "Geometry/CTriangle.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/Sphere.h"
 

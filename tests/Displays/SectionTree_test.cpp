@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "Displays/DisplayKind.h"
-#include "Simulation/ThreadableItem.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItem.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 #include "support/TestProgramDir.h"

@@ -11,8 +11,8 @@
 
 #include "Options/OptionsDisplay.h"
 #include "Results/electron_trajectory.h"
-#include "Sample/CTriangle.h"
-#include "Sample/Region_Info.h"
+#include "Geometry/CTriangle.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 
 namespace {

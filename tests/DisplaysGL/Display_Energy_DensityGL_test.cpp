@@ -1,4 +1,4 @@
-#include "Displays/gl/Display_Energy_DensityGL.h"
+#include "GL/Displays/Display_Energy_DensityGL.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "Displays/gl/OutlineFont.h"
+#include "GL/Displays/OutlineFont.h"
 #include "DisplaysGL/OffscreenGL.h"
 #include "Options/DisplaySettings.h"
 #include "Options/OptionsDistributions.h"

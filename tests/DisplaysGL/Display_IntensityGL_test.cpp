@@ -1,7 +1,7 @@
 // The intensity map drawn off screen from a small raster: the surface coloured by the
 // scale, the legend, the grey scale, the wire frame, flat data and the mouse.
 
-#include "Displays/gl/Display_IntensityGL.h"
+#include "GL/Displays/Display_IntensityGL.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <string>
 
 #include "Displays/IntensityImage.h"
-#include "Displays/gl/OutlineFont.h"
+#include "GL/Displays/OutlineFont.h"
 #include "DisplaysGL/OffscreenGL.h"
 #include "Options/DisplaySettings.h"
 #include "Results/IntensityType.h"
-#include "Sample/CTriangle.h"
+#include "Geometry/CTriangle.h"
 #include "support/FakeIntensitySource.h"
 
 namespace {

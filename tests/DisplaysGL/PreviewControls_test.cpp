@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "Dialogs/gl/COpenGLIntTheme.h"
-#include "Dialogs/gl/COpenGLScanMicro.h"
-#include "Dialogs/gl/OpenGLSample.h"
+#include "GL/Dialogs/COpenGLIntTheme.h"
+#include "GL/Dialogs/COpenGLScanMicro.h"
+#include "GL/Dialogs/OpenGLSample.h"
 #include "Displays/CameraSteps.h"
 #include "Displays/Display.h"
 #include "DisplaysGL/OffscreenGL.h"

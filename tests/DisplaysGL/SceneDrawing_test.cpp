@@ -1,7 +1,7 @@
 // The shared drawing pieces in a real (off-screen) GL: the camera matrices against
 // GL's own, the energy legend's bands and the centred outline text.
 
-#include "Displays/gl/SceneDrawing.h"
+#include "GL/Displays/SceneDrawing.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Displays/CameraSteps.h"
-#include "Displays/gl/Display_Trajectories.h"
-#include "Displays/gl/OutlineFont.h"
+#include "GL/Displays/Display_Trajectories.h"
+#include "GL/Displays/OutlineFont.h"
 #include "DisplaysGL/OffscreenGL.h"
 #include "Options/DisplaySettings.h"
 #include "Options/OptionsRuntime.h"

@@ -15,8 +15,8 @@
 
 #include "Displays/DisplayAction.h"
 #include "Displays/TrajectoryScene.h"
-#include "Displays/gl/Display_Trajectories.h"
-#include "Displays/gl/OutlineFont.h"
+#include "GL/Displays/Display_Trajectories.h"
+#include "GL/Displays/OutlineFont.h"
 #include "DisplaysGL/OffscreenGL.h"
 #include "Options/DisplaySettings.h"
 #include "Options/OptionsRuntime.h"

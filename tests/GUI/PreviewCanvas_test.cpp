@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 
-#include "Dialogs/gl/COpenGLIntTheme.h"
-#include "Dialogs/gl/COpenGLScanMicro.h"
-#include "Dialogs/gl/OpenGLSample.h"
-#include "Dialogs/wx/WxPreviewCanvas.h"
+#include "GL/Dialogs/COpenGLIntTheme.h"
+#include "GL/Dialogs/COpenGLScanMicro.h"
+#include "GL/Dialogs/OpenGLSample.h"
+#include "Wx/Dialogs/WxPreviewCanvas.h"
 #include "Displays/CameraSteps.h"
 #include "Options/OptionsMicroscope.h"
 #include "PreviewSettle.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <map>
 
-#include "Dialogs/wx/WxPreviewCanvas.h"
+#include "Wx/Dialogs/WxPreviewCanvas.h"
 
 class PreviewPaints : public wxEventFilter {
  public:

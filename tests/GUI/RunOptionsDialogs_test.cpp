@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Dialogs/wx/WxRunOptionsDialogs.h"
+#include "Wx/Dialogs/WxRunOptionsDialogs.h"
 #include "SettingsDialogDriver.h"
 
 using namespace guitest;

@@ -15,15 +15,15 @@
 #include <wx/tglbtn.h>
 #include <wx/timer.h>
 
-#include "Dialogs/wx/WxCompositionDialog.h"
-#include "Dialogs/wx/WxCreateSampleDialog.h"
-#include "Dialogs/wx/WxLayerDialog.h"
-#include "Dialogs/wx/WxSampleEditDialogs.h"
-#include "Dialogs/wx/WxSamplePreviewSlot.h"
-#include "Dialogs/wx/WxSampleToolbox.h"
+#include "Wx/Dialogs/WxCompositionDialog.h"
+#include "Wx/Dialogs/WxCreateSampleDialog.h"
+#include "Wx/Dialogs/WxLayerDialog.h"
+#include "Wx/Dialogs/WxSampleEditDialogs.h"
+#include "Wx/Dialogs/WxSamplePreviewSlot.h"
+#include "Wx/Dialogs/WxSampleToolbox.h"
 #include "Options/ViewTransform.h"
 #include "Options/simulation_options.h"
-#include "Sample/Region_Library.h"
+#include "Models/Region_Library.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Plane.h"
 #include "SampleObjects/RoundRec.h"

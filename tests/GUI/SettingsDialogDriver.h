@@ -13,8 +13,8 @@
 
 #include <functional>
 
-#include "Dialogs/wx/WxSettingsDialog.h"
-#include "Dialogs/wx/WxSettingsDialogs.h"
+#include "Wx/Dialogs/WxSettingsDialog.h"
+#include "Wx/Dialogs/WxSettingsDialogs.h"
 
 inline std::function<void(wxWindow*)>& dialogScript() {
   static std::function<void(wxWindow*)> script;

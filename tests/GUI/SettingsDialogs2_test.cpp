@@ -10,9 +10,9 @@
 
 #include <functional>
 
-#include "Dialogs/wx/WxDisplayToolDlg.h"
-#include "Dialogs/wx/WxEnergyByPositionDlg.h"
-#include "Dialogs/wx/WxSettingsDialogs.h"
+#include "Wx/Dialogs/WxDisplayToolDlg.h"
+#include "Wx/Dialogs/WxEnergyByPositionDlg.h"
+#include "Wx/Dialogs/WxSettingsDialogs.h"
 #include "SettingsDialogDriver.h"
 #include "Options/OptionsAdvBackSet.h"
 #include "Options/OptionsDisplay.h"

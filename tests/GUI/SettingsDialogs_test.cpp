@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "Dialogs/DialogFieldText.h"
-#include "Dialogs/wx/WxSettingsDialogs.h"
-#include "Dialogs/wx/WxFileDialogs.h"
+#include "Wx/Dialogs/WxSettingsDialogs.h"
+#include "Wx/Dialogs/WxFileDialogs.h"
 #include "SettingsDialogDriver.h"
 #include "Options/OptionsADFSet.h"
 #include "Options/OptionsDisplay.h"

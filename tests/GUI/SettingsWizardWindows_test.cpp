@@ -7,9 +7,9 @@
 #include <wx/tglbtn.h>
 
 #include "Application/ApplicationTestSupport.h"
-#include "Dialogs/wx/WxDistributionsDialog.h"
-#include "Dialogs/wx/WxMicroscopeDialog.h"
-#include "Dialogs/wx/WxRunOptionsDialogs.h"
+#include "Wx/Dialogs/WxDistributionsDialog.h"
+#include "Wx/Dialogs/WxMicroscopeDialog.h"
+#include "Wx/Dialogs/WxRunOptionsDialogs.h"
 #include "Dialogs/SavedSimulation.h"
 #include "SettingsDialogDriver.h"
 #include "support/TempDir.h"

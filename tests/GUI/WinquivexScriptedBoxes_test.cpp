@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs/wx/WxFileDialogs.h"
+#include "Wx/Dialogs/WxFileDialogs.h"
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
 #include "support/TempDir.h"

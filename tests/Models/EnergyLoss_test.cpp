@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Models/ElementData.h"
-#include "Sample/Region_Composition.h"
+#include "Models/Region_Composition.h"
 
 namespace {
 

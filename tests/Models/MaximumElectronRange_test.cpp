@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Base/ClonePtr.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Sphere.h"
 #include "Simulation/SimulationFactory.h"
-#include "Simulation/ThreadableItem.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItem.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_.h"
 

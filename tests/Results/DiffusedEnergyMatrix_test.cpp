@@ -8,8 +8,8 @@
 
 #include "Results/DiffusedEnergyMatrixCalculator.h"
 #include "Results/EnergyMatrix.h"
-#include "Simulation/ThreadableItemInterface.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItemInterface.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Base/StreamUtils.h"
 #include "Base/quivex_error.h"
 #include "support/BlockBuilder.h"

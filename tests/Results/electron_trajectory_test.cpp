@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 #include "Base/StreamUtils.h"
 #include "Base/quivex_error.h"

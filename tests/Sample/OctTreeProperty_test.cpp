@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Sample/OctTree.h"
-#include "Sample/RayKernels.h"
+#include "Geometry/RayKernels.h"
 #include "Sample/TestScenes.h"
-#include "Sample/TriangleBoxOverlap.h"
+#include "Geometry/TriangleBoxOverlap.h"
 
 namespace {
 

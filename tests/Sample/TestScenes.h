@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Sample/CTriangle.h"
-#include "Sample/Vector3.h"
+#include "Geometry/CTriangle.h"
+#include "Geometry/Vector3.h"
 
 namespace scenes {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Cone.h"
 #include "SampleObjects/Cylindre.h"

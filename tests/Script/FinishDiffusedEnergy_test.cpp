@@ -10,8 +10,8 @@
 #include "Results/DiffusedEnergyMatrix.h"
 #include "Results/EnergyMatrix.h"
 #include "Script/QuivexScriptIntensityExport.h"
-#include "Simulation/SimulationTestSupport.h"
-#include "Simulation/ThreadableItem.h"
+#include "Threads/ThreadTestSupport.h"
+#include "Threads/ThreadableItem.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Results/IntensityScanSource.h"
+#include "Simulation/IntensityScanSource.h"
 #include "Script/IntensityExportProfile.h"
 #include "Script/QuivexScriptTaggedString.h"
 #include "Script/SimulationEntry.h"
-#include "Simulation/ThreadableItem.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItem.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 #include "support/FakeIntensitySource.h"

@@ -10,8 +10,8 @@
 
 #include "Script/QuivexScriptExecuter.h"
 #include "Script/QuivexScriptSyntax.h"
-#include "Simulation/ThreadableItem.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItem.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 #include "support/ErrorCode.h"

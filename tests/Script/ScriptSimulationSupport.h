@@ -8,8 +8,8 @@
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Sphere.h"
-#include "Simulation/ThreadableItem.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItem.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/simulation_.h"
 
 namespace script_test {

@@ -10,7 +10,7 @@
 
 #include "Simulation/DefaultContainerPolicy.h"
 #include "Simulation/SwapContainerPolicy.h"
-#include "SimulationTestSupport.h"
+#include "Threads/ThreadTestSupport.h"
 #include "SwapTestTypes.h"
 
 using simtest::payloadText;

@@ -7,7 +7,7 @@
 
 #include "Options/simulation_options_rw.h"
 #include "Results/RuntimeStateBlock.h"
-#include "Results/ScanPointBlock.h"
+#include "Simulation/ScanPointBlock.h"
 #include "Simulation/SimulationFileTestSupport.h"
 #include "Base/StreamUtils.h"
 #include "support/BlockBuilder.h"

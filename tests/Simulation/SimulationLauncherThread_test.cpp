@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Options/OptionsRuntime.h"
-#include "Simulation/ThreadManager.h"
+#include "Threads/ThreadManager.h"
 #include "SimulatorTestSupport.h"
 #include "support/CapturedLog.h"
 

@@ -20,7 +20,7 @@
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
-#include "SimulationTestSupport.h"
+#include "Threads/ThreadTestSupport.h"
 #include "support/RecordingUI.h"
 #include "support/TestProgramDir.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Simulation/QuivexUIMessageInterface.h"
-#include "SimulationTestSupport.h"
+#include "Threads/QuivexUIMessageInterface.h"
+#include "Threads/ThreadTestSupport.h"
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
 

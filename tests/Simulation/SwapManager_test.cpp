@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "SimulationTestSupport.h"
+#include "Threads/ThreadTestSupport.h"
 #include "Base/StreamUtils.h"
 #include "SwapTestTypes.h"
 

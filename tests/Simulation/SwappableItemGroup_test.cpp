@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "SimulationTestSupport.h"
+#include "Threads/ThreadTestSupport.h"
 #include "SwapTestTypes.h"
 
 using simtest::payloadText;

@@ -10,7 +10,7 @@
 
 #include "support/ErrorCode.h"
 #include "Simulation/SwappedItemIterator.h"
-#include "SimulationTestSupport.h"
+#include "Threads/ThreadTestSupport.h"
 #include "SwapTestTypes.h"
 
 using simtest::payloadText;

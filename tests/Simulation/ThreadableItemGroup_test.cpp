@@ -1,7 +1,7 @@
 // Dealing scan points into groups, a group's run: order, stop between points, a failing
 // calculation contained in its group; and the worker pool that runs the groups.
 
-#include "Simulation/ThreadableItemGroup.h"
+#include "Threads/ThreadableItemGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "Simulation/ScanPointDealing.h"
-#include "Simulation/ThreadManager.h"
-#include "Simulation/ThreadableItemInterface.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
-#include "Simulation/ThreadableItemManaged.h"
-#include "Simulation/WorkerPool.h"
-#include "SimulationTestSupport.h"
+#include "Threads/ThreadManager.h"
+#include "Threads/ThreadableItemInterface.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItemManaged.h"
+#include "Threads/WorkerPool.h"
+#include "Threads/ThreadTestSupport.h"
 #include "support/CapturedLog.h"
 
 using simtest::eventually;

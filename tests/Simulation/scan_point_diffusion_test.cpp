@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "Results/DiffusedEnergyMatrixCalculator.h"
-#include "Simulation/DelayedAutoPtr.h"
-#include "Simulation/QuivexUIMessageInterface.h"
-#include "Simulation/ThreadManager.h"
-#include "Simulation/ThreadableItemManaged.h"
+#include "Threads/DelayedAutoPtr.h"
+#include "Threads/QuivexUIMessageInterface.h"
+#include "Threads/ThreadManager.h"
+#include "Threads/ThreadableItemManaged.h"
 #include "Simulation/scan_point.h"
-#include "SimulationTestSupport.h"
+#include "Threads/ThreadTestSupport.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TestProgramDir.h"
 

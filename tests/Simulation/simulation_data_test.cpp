@@ -15,15 +15,15 @@
 #include "Results/electron_trajectory.h"
 #include "Simulation/ScanPointCopy.h"
 #include "Simulation/SwapHolder.h"
-#include "Simulation/ThreadableItem.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItem.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 #include "Simulation/simulation_impl.h"
 #include "support/RecordingUI.h"
 #include "support/ScanPointTestSupport.h"
 #include "support/TempDir.h"
-#include "SimulationTestSupport.h"
+#include "Threads/ThreadTestSupport.h"
 #include "support/TestProgramDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();

@@ -9,7 +9,7 @@
 #include "Dialogs/DEpos_Dlg.h"
 #include "Options/OptionsDistributions.h"
 #include "Options/OptionsEnergyByPosition.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
 
 struct FakeEnergyByPositionSimulation {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Results/IntensityScanSource.h"
+#include "Simulation/IntensityScanSource.h"
 #include "Simulation/scan_point.h"
 #include "support/ScanPointTestSupport.h"
 

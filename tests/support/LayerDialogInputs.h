@@ -4,7 +4,7 @@
 // temporary folder.
 #include "Options/ViewTransform.h"
 #include "Options/simulation_options.h"
-#include "Sample/Region_Library.h"
+#include "Models/Region_Library.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/quivex_simulator.h"
 #include "support/RecordingUI.h"

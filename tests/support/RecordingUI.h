@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Simulation/QuivexUIMessageInterface.h"
+#include "Threads/QuivexUIMessageInterface.h"
 
 class RecordingUI : public QuivexUIMessageInterface {
  public:

@@ -11,11 +11,11 @@
 
 #include "Options/simulation_options.h"
 #include "Sample/OctTree.h"
-#include "Sample/Region_Info.h"
+#include "SampleObjects/Region_Info.h"
 #include "Sample/quivex_sample.h"
-#include "Simulation/ScanPointOwner.h"
-#include "Simulation/ThreadableItem.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Results/ScanPointOwner.h"
+#include "Threads/ThreadableItem.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 
 namespace sptest {
 

@@ -15,8 +15,8 @@
 
 #include "SampleObjects/Sphere.h"
 #include "Simulation/SimulationFactory.h"
-#include "Simulation/ThreadableItem.h"
-#include "Simulation/ThreadableItemInterfaceCreator.h"
+#include "Threads/ThreadableItem.h"
+#include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_.h"
 #include "Base/Utilities.h"

@@ -1,0 +1,149 @@
+#include "Models/Region_Library.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <locale>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "Platform/Log.h"
+#include "Models/Region_Composition.h"
+#include "Base/StreamUtils.h"
+#include "Base/Utilities.h"
+
+namespace {
+
+// Restores a stream's locale when the library is done with it.
+class ClassicLocale {
+ public:
+  explicit ClassicLocale(std::ios& stream) : stream_(stream), previous_(stream.imbue(std::locale::classic())) {}
+  ~ClassicLocale() { stream_.imbue(previous_); }
+  ClassicLocale(const ClassicLocale&) = delete;
+  ClassicLocale& operator=(const ClassicLocale&) = delete;
+
+ private:
+  std::ios& stream_;
+  std::locale previous_;
+};
+
+bool atEnd(std::istream& in) { return in.peek() == std::char_traits<char>::eof(); }
+
+}  // namespace
+
+Region_Library::Region_Library(const std::string& path) : path_(path) {}
+
+std::string Region_Library::defaultPath() { return joinPath(getExecutableDirectory(), kFileName); }
+
+Region_Library::~Region_Library() { deleteAll(entries_); }
+
+void Region_Library::write(std::ostream& out) const {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << kHeader;
+  writeInt32(text, kFileVersion);
+  text << '\n';
+  for (const Region_LibraryEntry* entry : entries_) {
+    text << '\n';
+    entry->writeText(text);
+  }
+  const std::string bytes = text.str();
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Region_Library::read(std::istream& in) {
+  ClassicLocale classic(in);
+  readFailed_ = false;
+  const std::streampos start = in.tellg();
+  const size_t headerLength = std::strlen(kHeader);
+  std::string header(headerLength, '\0');
+  in.read(&header[0], static_cast<std::streamsize>(headerLength));
+  if (!in || header != kHeader) {
+    in.clear();
+    in.seekg(start);
+    readLegacy(in);
+    return;
+  }
+  int32_t version = 0;
+  readInt32(in, version);
+  skipEmptyLines(in);
+  while (in && !atEnd(in)) {
+    auto entry = std::make_unique<Region_LibraryEntry>();
+    if (!entry->readText(in, version)) {
+      readFailed_ = true;
+      break;
+    }
+    entries_.push_back(entry.release());
+    skipEmptyLines(in);
+  }
+  if (readFailed_) {
+    backupPending_ = true;
+    QUIVEX_LOG(1, "Region library read stopped at data it cannot parse: " + path_);
+  }
+}
+
+void Region_Library::readLegacy(std::istream& in) {
+  ClassicLocale classic(in);
+  readFailed_ = false;
+  for (;;) {
+    in >> std::ws;
+    if (!in || atEnd(in)) break;
+    auto entry = std::make_unique<Region_LibraryEntry>();
+    if (!entry->readLegacy(in)) {
+      readFailed_ = true;
+      break;
+    }
+    entries_.push_back(entry.release());
+  }
+  if (readFailed_) {
+    backupPending_ = true;
+    QUIVEX_LOG(1, "Region library read stopped at data it cannot parse: " + path_);
+  }
+}
+
+void Region_Library::load() { readFile(path_); }
+
+quivex_error Region_Library::save() {
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  if (backupPending_ && fs::is_regular_file(path_, failure)) {
+    fs::copy_file(path_, path_ + ".bak", fs::copy_options::overwrite_existing, failure);
+    if (failure) {
+      QUIVEX_LOG(1, "Region library not saved, its unreadable file could not be kept as " + path_ + ".bak");
+      return quivex_error(ErrorFileOpen);
+    }
+  }
+  // writeFile replaces the file only once the whole library is written.
+  const quivex_error result = writeFile(path_);
+  if (result.code != ErrorNone) {
+    QUIVEX_LOG(1, "Region library could not be saved: " + path_);
+    return result;
+  }
+  backupPending_ = false;
+  return result;
+}
+
+const Region_LibraryEntry* Region_Library::findEntry(const std::string& name) const {
+  for (const Region_LibraryEntry* entry : entries_)
+    if (entry->name == name) return entry;
+  return nullptr;
+}
+
+int Region_Library::addEntry(const Region_Composition& composition) {
+  if (findEntry(composition.name)) return -1;
+  entries_.push_back(new Region_LibraryEntry(composition));
+  return save().code == ErrorNone ? 0 : ErrorFileOpen;
+}
+
+quivex_error Region_Library::replaceEntry(const Region_Composition& composition) {
+  for (Region_LibraryEntry*& entry : entries_) {
+    if (entry->name != composition.name) continue;
+    auto* rebuilt = new Region_LibraryEntry(composition);
+    delete entry;
+    entry = rebuilt;
+    return save();
+  }
+  return quivex_error(ErrorNone);
+}

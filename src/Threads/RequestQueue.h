@@ -1,0 +1,85 @@
+#pragma once
+// A queue of requests for one consumer thread. A producer either waits until the
+// consumer has served its request, or posts it and goes on. All queues of one consumer
+// share its wake-up flag and one mutex, so the consumer can hold several of them still.
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "Threads/EventFlag.h"
+
+template <class T>
+class RequestQueue {
+ public:
+  RequestQueue(EventFlag* consumerFlag, std::recursive_mutex* sharedMutex)
+      : consumerFlag_(consumerFlag), mutex_(sharedMutex) {}
+  RequestQueue(const RequestQueue&) = delete;
+  RequestQueue& operator=(const RequestQueue&) = delete;
+
+  // With wait, blocks until the consumer sets the waiter it pops with the item. A queue
+  // that is closed takes nothing and does not block. afterAppend, when given, runs once
+  // the item is queued and before the producer blocks, outside the mutex: a consumer
+  // that sleeps in an event loop of its own is woken there.
+  void push(T* item, bool wait, const std::function<void()>& afterAppend = nullptr) {
+    if (wait) {
+      EventFlag served;
+      {
+        std::lock_guard<std::recursive_mutex> lock(*mutex_);
+        if (closed_) return;
+        items_.push_back(item);
+        waiters_.push_back(&served);
+      }
+      // The mutex is released before blocking, so the consumer can always pop.
+      consumerFlag_->set();
+      if (afterAppend) afterAppend();
+      served.wait();
+    } else {
+      {
+        std::lock_guard<std::recursive_mutex> lock(*mutex_);
+        if (closed_) return;
+        items_.push_back(item);
+        waiters_.push_back(nullptr);
+        consumerFlag_->set();
+      }
+      if (afterAppend) afterAppend();
+    }
+  }
+
+  void pushAndWait(T* item) { push(item, true); }
+
+  // Takes the oldest request; waiter is null when its producer did not wait. A non-null
+  // waiter must be set exactly once, after the request has been served.
+  bool pop(T*& item, EventFlag*& waiter) {
+    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    if (items_.empty()) return false;
+    item = items_.front();
+    waiter = waiters_.front();
+    items_.pop_front();
+    waiters_.pop_front();
+    return true;
+  }
+
+  // For a consumer that stops serving: drops the pending requests, lets their
+  // producers go and refuses later ones, so that nobody waits for ever.
+  void close() {
+    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    closed_ = true;
+    for (EventFlag* waiter : waiters_)
+      if (waiter) waiter->set();
+    items_.clear();
+    waiters_.clear();
+  }
+
+  bool empty() const {
+    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    return items_.empty();
+  }
+
+ private:
+  std::deque<T*> items_;
+  std::deque<EventFlag*> waiters_;  // parallel to items_
+  EventFlag* consumerFlag_;
+  std::recursive_mutex* mutex_;
+  bool closed_ = false;
+};

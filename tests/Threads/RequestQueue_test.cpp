@@ -1,0 +1,124 @@
+#include "Threads/RequestQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Threads/ThreadTestSupport.h"
+
+namespace {
+
+struct Fixture {
+  EventFlag consumerFlag;
+  std::recursive_mutex mutex;
+  RequestQueue<int> queue{&consumerFlag, &mutex};
+};
+
+}  // namespace
+
+TEST(RequestQueue, PopsInArrivalOrderWithTheirWaiters) {
+  Fixture f;
+  int a = 1, b = 2;
+  EXPECT_TRUE(f.queue.empty());
+  f.queue.push(&a, false);
+  EXPECT_TRUE(f.consumerFlag.isSet());
+  f.queue.push(&b, false);
+  int* item = nullptr;
+  EventFlag* waiter = &f.consumerFlag;
+  ASSERT_TRUE(f.queue.pop(item, waiter));
+  EXPECT_EQ(item, &a);
+  EXPECT_EQ(waiter, nullptr);
+  ASSERT_TRUE(f.queue.pop(item, waiter));
+  EXPECT_EQ(item, &b);
+  EXPECT_FALSE(f.queue.pop(item, waiter));
+}
+
+TEST(RequestQueue, WaitingPushReturnsOnlyOnceServed) {
+  Fixture f;
+  int request = 7;
+  std::atomic<bool> returned{false};
+  std::thread producer([&] {
+    f.queue.pushAndWait(&request);
+    returned = true;
+  });
+  f.consumerFlag.wait();  // set by the push
+  int* item = nullptr;
+  EventFlag* waiter = nullptr;
+  ASSERT_TRUE(f.queue.pop(item, waiter));
+  ASSERT_NE(waiter, nullptr);
+  EXPECT_EQ(item, &request);
+  EXPECT_FALSE(returned);  // nobody has set its waiter yet
+  waiter->set();
+  producer.join();
+  EXPECT_TRUE(returned);
+}
+
+// Many producers, some waiting and some not, one consumer: every request is served once.
+TEST(RequestQueue, ServesEveryProducerExactlyOnce) {
+  Fixture f;
+  constexpr int kProducers = 4, kEach = 100;
+  std::vector<int> values(kProducers * kEach);
+  std::vector<int> served(values.size(), 0);
+  std::atomic<bool> done{false};
+  std::thread consumer([&] {
+    int remaining = static_cast<int>(values.size());
+    while (remaining > 0) {
+      int* item = nullptr;
+      EventFlag* waiter = nullptr;
+      while (f.queue.pop(item, waiter)) {
+        ++served[item - values.data()];
+        --remaining;
+        if (waiter) waiter->set();
+      }
+      if (remaining > 0) f.consumerFlag.wait();
+    }
+    done = true;
+  });
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p)
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i) f.queue.push(&values[p * kEach + i], i % 2 == 0);
+    });
+  for (std::thread& t : producers) t.join();
+  consumer.join();
+  EXPECT_TRUE(done);
+  for (int count : served) EXPECT_EQ(count, 1);
+}
+
+TEST(RequestQueue, ClosingLetsWaitersGoAndRefusesLaterRequests) {
+  Fixture f;
+  int request = 1;
+  std::thread producer([&] { f.queue.pushAndWait(&request); });
+  f.consumerFlag.wait();
+  f.queue.close();
+  producer.join();  // would hang if the waiter were left behind
+  f.queue.pushAndWait(&request);  // returns at once
+  f.queue.push(&request, false);
+  EXPECT_TRUE(f.queue.empty());
+}
+
+TEST(RequestQueue, AfterAppendHookRunsBetweenTheAppendAndTheWait) {
+  Fixture f;
+  int a = 1, b = 2;
+  int hooks = 0;
+  // A non-waiting push: the item is queued when the hook runs.
+  f.queue.push(&a, false, [&] {
+    ++hooks;
+    EXPECT_FALSE(f.queue.empty());
+  });
+  // A waiting push whose hook serves it: push returns, so the hook ran before the wait.
+  f.queue.push(&b, true, [&] {
+    ++hooks;
+    int* item = nullptr;
+    EventFlag* waiter = nullptr;
+    while (f.queue.pop(item, waiter) && !waiter) {
+    }
+    ASSERT_NE(waiter, nullptr);
+    EXPECT_EQ(item, &b);
+    waiter->set();
+  });
+  EXPECT_EQ(hooks, 2);
+  EXPECT_TRUE(f.queue.empty());
+}

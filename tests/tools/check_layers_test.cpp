@@ -1,0 +1,112 @@
+// The layer check over the real tree, and over small trees that show what it refuses.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace {
+
+struct CheckRun {
+  int status = -1;
+  std::string output;
+};
+
+CheckRun runCheck(const std::string& sourceDir) {
+  const std::string command =
+      std::string(QUIVEX_TEST_SOURCE_DIR) + "/tools/check_layers/check_layers.sh '" + sourceDir + "' 2>&1";
+  CheckRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer{};
+  size_t read = 0;
+  while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), read);
+  const int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+// Low <- Mid <- Top, and Side beside Mid on Low.
+class LayerTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"Low", "Mid", "Top", "Side", "Top/Sub"})
+      std::filesystem::create_directories(dir.file(folder));
+    dir.write("layers.txt",
+              "# lowest first\n"
+              "Low:\n"
+              "Mid: Low\n"
+              "Side: Low\n"
+              "Top: Mid\n");
+    dir.write("Low/a.h", "#pragma once\n#include <vector>\n");
+    dir.write("Mid/b.h", "#pragma once\n#include \"Low/a.h\"\n");
+    dir.write("Mid/b.cpp", "#include \"Mid/b.h\"\n#include \"b.h\"\n");
+    dir.write("Side/s.h", "#pragma once\n#include \"Low/a.h\"\n");
+    dir.write("Top/Sub/t.cpp", "#include \"Mid/b.h\"\n#include \"Low/a.h\"\n#include \"NotInTree/x.h\"\n");
+  }
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST(CheckLayers, TheSourceTreeKeepsItsLayers) {
+  const CheckRun run = runCheck(std::string(QUIVEX_TEST_SOURCE_DIR) + "/src");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Simulation -> Results"), std::string::npos) << run.output;
+}
+
+TEST_F(LayerTree, IncludesDownwardsPassAndAreListedByFolderPair) {
+  const CheckRun run = runCheck(dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  // Top reaches Low through Mid; a folder's own includes and files outside the tree
+  // are not listed.
+  EXPECT_NE(run.output.find("Top -> Low"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Top -> Mid"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Mid -> Mid"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("NotInTree"), std::string::npos) << run.output;
+}
+
+TEST_F(LayerTree, RefusesUpwardAndSidewaysIncludesNamingFileAndLine) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Low/up.h", "#pragma once\n\n#include \"Mid/b.h\"\n", "Low/up.h:3: Low includes Mid/b.h"},
+      {"Mid/side.cpp", "#include \"Side/s.h\"\n", "Mid/side.cpp:1: Mid includes Side/s.h"},
+      {"Low/deep.cpp", "  #  include \"Top/Sub/t.cpp\"\n", "Low/deep.cpp:1: Low includes Top/Sub/t.cpp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.write(c.file, c.text);
+    const CheckRun run = runCheck(dir.path());
+    std::filesystem::remove(path);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+  }
+}
+
+TEST_F(LayerTree, RefusesALayerNamedBeforeItsLineAndAFileOutsideEveryFolder) {
+  dir.write("layers.txt", "Low: Mid\nMid: Low\nSide: Low\nTop: Mid\n");
+  CheckRun run = runCheck(dir.path());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("Low names Mid, which has no earlier line"), std::string::npos) << run.output;
+
+  dir.write("layers.txt", "Low:\nMid: Low\nSide: Low\nTop: Mid\n");
+  dir.write("stray.h", "#pragma once\n");
+  run = runCheck(dir.path());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("in no folder of the layers file: stray.h"), std::string::npos) << run.output;
+}
+
+TEST(CheckLayers, ATreeWithoutLayersFileIsAUsageError) {
+  TempDir empty;
+  EXPECT_EQ(runCheck(empty.path()).status, 2);
+}
