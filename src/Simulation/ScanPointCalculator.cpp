@@ -1,6 +1,7 @@
 #include "Simulation/ScanPointCalculator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -25,6 +26,8 @@
 #include "Simulation/simulation_data.h"
 
 namespace {
+
+std::atomic<int> pausedWorkers{0};
 
 constexpr double kExtentFactor = 1.5;
 
@@ -78,6 +81,8 @@ int ScanPointCalculator::execute(boost::any param) {
   return calculate(parameters.simulation->data(), defaults, parameters.ui);
 }
 
+int ScanPointCalculator::pausedWorkerCount() { return pausedWorkers.load(); }
+
 int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime& runtime,
                                    QuivexUIMessageInterface* ui) {
   scan_point& point = *point_;
@@ -102,9 +107,13 @@ int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime
   if (count >= 1) {
     do {
       SimulationState state = record.getState();
-      while (state == SimulationPaused) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPausePollMilliseconds));
-        state = record.getState();
+      if (state == SimulationPaused) {
+        ++pausedWorkers;
+        while (state == SimulationPaused) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(kPausePollMilliseconds));
+          state = record.getState();
+        }
+        --pausedWorkers;
       }
       if (state != SimulationRunning) {
         // What was accumulated stays as it is; nothing is normalised, merged or reported.

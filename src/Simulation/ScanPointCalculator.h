@@ -28,6 +28,10 @@ class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
   // Electrons of the pre-run that measures how far electrons go.
   static constexpr int kExtentElectrons = 20;
 
+  // Workers of every simulation now held in a pause, before their next electron:
+  // how a caller knows that a pause has taken hold.
+  static int pausedWorkerCount();
+
   // point is not owned and must be held in memory for the whole calculation.
   explicit ScanPointCalculator(scan_point* point);
   ~ScanPointCalculator() override;

@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "Displays/ResultsTextExportFixture.h"
 #include "Displays/TextExportOptionsFile.h"
+#include "Simulation/ScanPointCalculator.h"
 #include "Simulation/SimulatorTestSupport.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -155,16 +154,12 @@ TEST_F(PausedSimulation, ExportReturnsWithoutWaitingForTheWorkers) {
     ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
     ASSERT_TRUE(simtest::somePointRuns(*simulation));
     simulation->setState(SimulationPaused);
-    // Until the worker has finished its electron and sleeps.
-    auto done = [&] {
-      int32_t sum = 0;
-      simulation->forEachScanPointUnlocked([&sum](scan_point& point) { sum += point.electronsDone.load(); });
-      return sum;
-    };
+    // Until every worker on a point has finished its electron and sleeps.
     ASSERT_TRUE(simtest::eventually([&] {
-      const int32_t before = done();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return done() == before;
+      int running = 0;
+      simulation->forEachScanPointUnlocked(
+          [&running](scan_point& point) { running += point.state.load() == ScanPointRunning ? 1 : 0; });
+      return running > 0 && ScanPointCalculator::pausedWorkerCount() == running;
     }));
 
     TempDir folder;

@@ -273,8 +273,8 @@ TEST_F(CalculatorRun, PausedWorkerWaitsThenResumesOrStops) {
     std::atomic<int> result{-1};
     std::thread worker([&] { result = calculate(point); });
     // The worker is held before its first electron while paused.
-    ASSERT_TRUE(simtest::eventually([&] { return point.state.load() == ScanPointRunning; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(simtest::eventually([] { return ScanPointCalculator::pausedWorkerCount() == 1; }));
+    EXPECT_EQ(point.state.load(), ScanPointRunning);
     EXPECT_EQ(result.load(), -1);
     EXPECT_EQ(point.electronsDone.load(), 0);
     sim_->setState(after);
