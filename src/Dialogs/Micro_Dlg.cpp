@@ -4,6 +4,7 @@
 
 #include "Dialogs/ScanPointImport.h"
 #include "Options/ViewTransform.h"
+#include "Base/quivex_error.h"
 #include "Platform/Log.h"
 #include "Options/FeatureSwitches.h"
 #include "Sample/quivex_sample.h"
@@ -230,8 +231,19 @@ void Micro_Dlg::onAddPoint() {
 
 void Micro_Dlg::onApplyRotation() {
   if (!exchange(true)) return;
-  sample_->applyTiltAndRotation(rotationY_, rotationZ_);
+  turnSample();
   preview_->redraw();
+}
+
+void Micro_Dlg::turnSample() {
+  // A turned sample whose triangles no longer fit keeps an empty tree: said at once,
+  // not first by the run that refuses it.
+  const quivex_error error = sample_->applyTiltAndRotation(rotationY_, rotationZ_);
+  if (error.code == ErrorNone) return;
+  std::string text = "Problem while generating the regions: " + getErrorMessage(error);
+  // The count and the memory the refusal names.
+  if (!error.detail.empty()) text += "\n" + error.detail;
+  message(text, "Error while generating the regions", MessageIcon::Stop);
 }
 
 void Micro_Dlg::newNumber(const std::string& text) {
@@ -297,7 +309,7 @@ SettingsDialog::End Micro_Dlg::onOk() {
   if (refuseUnusableOption(trial, fields)) return End::Open;
   OptionsMicroscope& target = data.definedOptions().microscope;
   target = working_;
-  sample_->applyTiltAndRotation(rotationY_, rotationZ_);
+  turnSample();
   preview_->redraw();
   data.definedSample() = *sample_;
   // The plane coordinates are cleared before the points take theirs, so that points

@@ -105,6 +105,8 @@ class Micro_Dlg : public SettingsDialog {
 
  private:
   bool exchange(bool taking) override;
+  // Turns the working sample by the dialog's angles; a refusal is shown.
+  void turnSample();
   void refreshStates();
   void showBeamDistribution();
   void showNoiseKind();

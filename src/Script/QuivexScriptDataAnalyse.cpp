@@ -2,21 +2,26 @@
 
 #include <exception>
 #include <ostream>
+#include <sstream>
 
 #include "Platform/ReplaceFile.h"
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/SimulationEntry.h"
+#include "Simulation/Intensity2DGraph.h"
+#include "Simulation/IntensityScanSource.h"
 #include "Base/quivex_error.h"
 
 void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vector<SimulationEntry>& entries,
-                 const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui) {
+                 const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui, std::ostream& warnings) {
   if (entries.empty()) return;
   const std::string path = evaluateTaggedString(command.path, entries.front());
   const std::unique_ptr<DisplaySettings> settings = intensityExportSettings(command.type);
   // An error in the middle of the table still leaves the rows before it in the
   // file: it is caught here, the file is committed, and then it is passed on.
   std::exception_ptr failure;
+  // Said once the file is written, for the rows it holds.
+  std::ostringstream notes;
   const bool written = Platform::replaceFileContents(path, std::ios::out, [&](std::ostream& out) {
     writeProfileAnalysisHeader(out);
     try {
@@ -26,6 +31,12 @@ void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vecto
         const std::unique_ptr<Intensity2DGraph> graph = buildIntensityProfile(*settings, *simulation.scans, ui);
         const IntensityProfileAnalysis analysis = analyseIntensityExportProfile(*graph, *simulation.scans);
         writeProfileAnalysisRow(out, simulation.fileName, analysis);
+        const size_t missing = graph->pointsWithoutResult();
+        if (missing > 0)
+          notes << "DATA_ANALYSE: " << missing << " of " << simulation.scans->scanPoints().size()
+                << " scan point(s) of \"" << simulation.fileName
+                << "\" hold no result (its run did not finish them) and are left out of the analysis in \""
+                << path << "\"\n";
       }
     } catch (...) {
       failure = std::current_exception();
@@ -33,5 +44,6 @@ void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vecto
   });
   // The file comes first: the table was opened before any analysis ran.
   if (!written) throw quivex_error(ErrorFileOpen, path);
+  warnings << notes.str() << std::flush;
   if (failure) std::rethrow_exception(failure);
 }

@@ -8,6 +8,7 @@
 #include "Dialogs/MicroTools_dlg.h"
 #include "Dialogs/Micro_Dlg.h"
 #include "Options/ViewTransform.h"
+#include "Sample/OctTree.h"
 #include "SettingsDialogTestSupport.h"
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
@@ -332,4 +333,26 @@ TEST_F(MicroscopeDialog, ToolboxModesAndCameraAtDestruction) {
 
   dialog.reset();
   EXPECT_EQ(camera.leftButtonAction, MouseRotate);  // a point tool does not outlive its dialog
+}
+
+// A turn whose triangles would not fit in memory leaves the working sample without a
+// tree: Apply and OK say so with the sample's count, not only a later Run.
+TEST_F(MicroscopeDialog, ATurnThatCannotBeBuiltIsSaidAtApplyAndAtOk) {
+  auto dialog = open();
+  struct Ceiling {
+    Ceiling() { OctTree::setMemoryCeiling(1); }
+    ~Ceiling() { OctTree::setMemoryCeiling(0); }
+  } ceiling;
+  type(*dialog, Micro_Dlg::IdRotationY, "30");
+  dialog->onApplyRotation();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].caption, "Error while generating the regions");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Stop);
+  EXPECT_NE(messages.shown[0].text.find("Problem while generating the regions: "), std::string::npos);
+  EXPECT_NE(messages.shown[0].text.find(" triangles"), std::string::npos) << messages.shown[0].text;
+  EXPECT_EQ(dialog->workingSample().tree->triangleCount(), 0u);
+
+  dialog->onOk();
+  EXPECT_EQ(messages.texts().size(), 2u);
+  EXPECT_EQ(simulation->data().definedSample().tilt, 30.0);
 }

@@ -187,4 +187,12 @@ TEST(ConsoleIntensityExport, AnUnfinishedRunIsExportedWithoutItsMissingPoints) {
   ASSERT_EQ(table.size(), 7u);
   EXPECT_EQ(table[0], "Pos X\tPos Y\tPos Z\tBE");
   EXPECT_EQ(table[6].rfind("10\t0\t0\t", 0), 0u) << table[6];
+
+  // The analysis of the same run says the same of its table.
+  const ConsoleResult analysed = console.runScript("LOAD stopped.qvx; DATA_ANALYSE BACKSCAT an.txt;");
+  ASSERT_EQ(analysed.status, 0) << analysed.out << analysed.err;
+  EXPECT_EQ(analysed.err,
+            "DATA_ANALYSE: 3 of 9 scan point(s) of \"stopped.qvx\" hold no result (its run did not finish them) "
+            "and are left out of the analysis in \"an.txt\"\n");
+  EXPECT_EQ(lines(readWholeFile(console.file("an.txt"))).size(), 2u);
 }
