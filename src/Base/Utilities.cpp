@@ -48,6 +48,8 @@ void getFileDialogFilter(int kind, std::string& defaultPattern, std::string& fil
 
 std::string toString(int value) { return std::to_string(value); }
 
+std::string megabytesText(double bytes) { return std::to_string(static_cast<long long>(bytes / 1048576.0)) + " MB"; }
+
 std::string toLower(const std::string& text) {
   std::string lower = text;
   for (char& c : lower)

@@ -33,6 +33,8 @@ void deleteAll(std::vector<T*>& items) {
 }
 
 std::string toString(int value);
+// A byte count in whole megabytes (2^20 bytes, rounded down): "42545 MB".
+std::string megabytesText(double bytes);
 // Lower-cases ASCII letters only, whatever the locale.
 std::string toLower(const std::string& text);
 // Empty, or nothing but ' ', '\r' and '\n'.

@@ -4,13 +4,14 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <iomanip>
+#include <optional>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "Platform/AvailableMemory.h"
 #include "Platform/Log.h"
 #include "Geometry/Vector3Stream.h"
 #include "Base/StreamUtils.h"
@@ -133,12 +134,7 @@ uint64_t OctTree::estimatedBytes(size_t n) {
 
 uint64_t OctTree::availableMemory() {
   if (const uint64_t ceiling = memoryCeiling.load()) return ceiling;
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  uint64_t kilobytes = 0;
-  std::string unit;
-  while (meminfo >> key >> kilobytes >> unit)
-    if (key == "MemAvailable:") return kilobytes * 1024;
+  if (const std::optional<uint64_t> available = Platform::availableMemoryBytes()) return *available;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGE_SIZE);
   return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : UINT64_MAX;

@@ -87,8 +87,8 @@ class OctTree {
   // sample's working list and the tree's own copy of the triangles, the build's
   // pointer list, the nodes and the cells' lists up to the automatic budgets.
   static uint64_t estimatedBytes(size_t n);
-  // Memory a build may take: MemAvailable of /proc/meminfo (the physical memory when
-  // that cannot be read), or the ceiling set for tests.
+  // Memory a build may take: Platform::availableMemoryBytes (the physical memory when
+  // none of its figures can be read), or the ceiling set for tests.
   static uint64_t availableMemory();
   // A ceiling in place of the system's figure (0: the system's again).
   static void setMemoryCeiling(uint64_t bytes);

@@ -30,3 +30,12 @@ IntensityProfileAnalysis analyseIntensityExportProfile(Intensity2DGraph& graph, 
   analyseIntensityProfile(record);
   return record;
 }
+
+std::string pointsLeftOutNote(const std::string& command, const Intensity2DGraph& graph,
+                              const IntensityExportSimulation& simulation, const std::string& target) {
+  const size_t missing = graph.pointsWithoutResult();
+  if (missing == 0) return std::string();
+  return command + ": " + std::to_string(missing) + " of " + std::to_string(simulation.scans->scanPoints().size()) +
+         " scan point(s) of \"" + simulation.fileName +
+         "\" hold no result (its run did not finish them) and are left out of " + target + "\n";
+}

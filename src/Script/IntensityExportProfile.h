@@ -47,3 +47,10 @@ std::unique_ptr<Intensity2DGraph> buildIntensityProfile(const DisplaySettings& s
 // after a failed fit the record holds not-a-number results. Raises quivex_error
 // code 12 for a profile of fewer than three usable values.
 IntensityProfileAnalysis analyseIntensityExportProfile(Intensity2DGraph& graph, const IntensityScanSource& simulation);
+
+// The line said on standard error, beside the file, when the profile left out scan
+// points that hold no result: "COMMAND: 3 of 9 scan point(s) of "F" hold no result
+// (its run did not finish them) and are left out of TARGET". Empty when it left out
+// none.
+std::string pointsLeftOutNote(const std::string& command, const Intensity2DGraph& graph,
+                              const IntensityExportSimulation& simulation, const std::string& target);

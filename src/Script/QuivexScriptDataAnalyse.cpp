@@ -8,8 +8,6 @@
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/SimulationEntry.h"
-#include "Simulation/Intensity2DGraph.h"
-#include "Simulation/IntensityScanSource.h"
 #include "Base/quivex_error.h"
 
 void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vector<SimulationEntry>& entries,
@@ -31,12 +29,7 @@ void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vecto
         const std::unique_ptr<Intensity2DGraph> graph = buildIntensityProfile(*settings, *simulation.scans, ui);
         const IntensityProfileAnalysis analysis = analyseIntensityExportProfile(*graph, *simulation.scans);
         writeProfileAnalysisRow(out, simulation.fileName, analysis);
-        const size_t missing = graph->pointsWithoutResult();
-        if (missing > 0)
-          notes << "DATA_ANALYSE: " << missing << " of " << simulation.scans->scanPoints().size()
-                << " scan point(s) of \"" << simulation.fileName
-                << "\" hold no result (its run did not finish them) and are left out of the analysis in \""
-                << path << "\"\n";
+        notes << pointsLeftOutNote("DATA_ANALYSE", *graph, simulation, "the analysis in \"" + path + "\"");
       }
     } catch (...) {
       failure = std::current_exception();

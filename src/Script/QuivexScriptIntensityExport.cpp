@@ -57,11 +57,7 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
     if (command.dataAnalyse) appendProfileAnalysisBlock(path, simulation.fileName, analysis);
     // Said beside the file, not in it: the table keeps its layout for the programs
     // that read it.
-    const size_t missing = graph->pointsWithoutResult();
-    if (missing > 0 && (!command.tiff || command.dataAnalyse))
-      warnings << "EXPORT INTENSITY: " << missing << " of " << simulation.scans->scanPoints().size()
-               << " scan point(s) of \"" << simulation.fileName
-               << "\" hold no result (its run did not finish them) and are left out of \"" << path << "\""
-               << std::endl;
+    if (!command.tiff || command.dataAnalyse)
+      warnings << pointsLeftOutNote("EXPORT INTENSITY", *graph, simulation, "\"" + path + "\"") << std::flush;
   }
 }

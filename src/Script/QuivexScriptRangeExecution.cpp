@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Base/Utilities.h"
 #include "Platform/AvailableMemory.h"
 #include "Sample/quivex_sample.h"
 #include "Script/QuivexScriptError.h"
@@ -135,8 +136,6 @@ std::string copyCountText(std::size_t copies) {
   return copies > kMostRangeCopies * 100 ? "more than " + std::to_string(kMostRangeCopies * 100)
                                          : std::to_string(copies);
 }
-
-std::string megabytesText(double bytes) { return std::to_string(static_cast<long long>(bytes / 1048576.0)) + " MB"; }
 
 // Refuses, before the first copy, a command whose copies are too many or would take
 // more memory than a command may or than the machine has available, naming the count

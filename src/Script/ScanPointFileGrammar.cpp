@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Base/Utilities.h"
 #include "Platform/AvailableMemory.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptErrorHandler.h"
@@ -109,9 +110,8 @@ std::string fitProblem(const std::string& path, std::uint64_t total, std::uint64
   // The text grows by doubling while it is read.
   const double bytes = 2.0 * static_cast<double>(textBytes) + static_cast<double>(total) * kImportBytesPerPosition;
   if (availableMemory && bytes > static_cast<double>(*availableMemory)) {
-    const auto megabytes = [](double value) { return std::to_string(static_cast<long long>(value / 1048576.0)); };
-    return holds + ", which would need about " + megabytes(bytes) + " MB of memory to read, more than the " +
-           megabytes(static_cast<double>(*availableMemory)) + " MB available";
+    return holds + ", which would need about " + megabytesText(bytes) + " of memory to read, more than the " +
+           megabytesText(static_cast<double>(*availableMemory)) + " available";
   }
   return "";
 }
