@@ -91,7 +91,7 @@ TEST_F(ExecuterTest, ImportReadsTheFileOfEachEntryAndAFailureKeepsThatEntrysPosi
   addEntries(3);
   for (int i = 0; i < 3; ++i) data(i).inForcePositions.push_back({-1, -1, -1});
   folder_.write("a.txt", "1 2 3\r\n4 5 6\r\n");
-  folder_.write("b.txt", "-1.5e2 .5 5. end");
+  folder_.write("b.txt", "-1.5e2 .5 5.\n");
   // c.txt is missing.
   try {
     run("IMPORT_SCANPOINTS \"$(sim_path)/$(sim_name).txt\";");
