@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -43,19 +44,33 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The script text up to the first NUL, with the '\r' of every CRLF removed so
-// that scripts written on either platform read alike (also in the rest of a
-// syntax message). False when the file cannot be read.
+// The whole script text, with the '\r' of every CRLF removed so that scripts
+// written on either platform read alike (also in the rest of a syntax message).
+// False when the file cannot be read.
 bool readScriptText(const std::string& path, std::string& text) {
   if (path.empty() || isFolder(path)) return false;
   std::ifstream in(path);
   if (!in.is_open()) return false;
   text.clear();
-  for (std::istreambuf_iterator<char> it(in), end; it != end && *it != '\0'; ++it) {
+  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
     if (*it == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
     text += *it;
   }
   return !in.bad();
+}
+
+// The line (from 1) of the script's first NUL byte, 0 without one. A NUL is no
+// text: what follows it is not what the author meant to run.
+std::size_t nulLine(const std::string& text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string::npos) return 0;
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+}
+
+int refuseScript(const std::string& message) {
+  writeLocked(std::cerr, message + "\n");
+  QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::parse_cmd_line", 1, message);
+  return 1;
 }
 
 }  // namespace
@@ -105,12 +120,10 @@ int ConsoleQuivexApp::parse_cmd_line(int argc, char** argv) {
   if (argc < 2 || !argv[1]) return 0;
   const std::string path = argv[1];
   std::string text;
-  if (!readScriptText(path, text)) {
-    const std::string message = "cannot open script file \"" + path + "\"";
-    writeLocked(std::cerr, message + "\n");
-    QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::parse_cmd_line", 1, message);
-    return 1;
-  }
+  if (!readScriptText(path, text)) return refuseScript("cannot open script file \"" + path + "\"");
+  if (const std::size_t line = nulLine(text))
+    return refuseScript("the script \"" + path + "\" holds a NUL byte on line " + std::to_string(line) +
+                        ": nothing was run");
   try {
     return parser_->parse(text) ? 0 : 1;
   } catch (const quivex_error& error) {

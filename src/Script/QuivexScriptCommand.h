@@ -44,9 +44,17 @@ struct QuivexScriptCommandRangeSample {
 
 using QuivexScriptRangeAny = std::variant<QuivexScriptCommandRange, QuivexScriptCommandRangeSample>;
 
+// What the runs of a RANGE command's copies leave in memory, as the SIM commands
+// after it, up to the next RANGE (which replaces the copies), will have them: nothing
+// (no SIM), the results of one run at a time (SIM DELETE only), or the results of
+// every run (a SIM that keeps them).
+enum class QuivexScriptRunsKept { None, OneAtATime, All };
+
 // The ranges of one command, joined by "&&": they advance together.
 struct QuivexScriptCommandRangeMulti {
   std::vector<QuivexScriptRangeAny> ranges;
+  // Set by the parse driver, from the commands that follow.
+  QuivexScriptRunsKept runsKept = QuivexScriptRunsKept::None;
 };
 
 struct QuivexScriptCommandDataAnalyse {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -59,6 +60,56 @@ void waitUntilNoSimulationRuns(quivex_simulator& simulator) {
   while (launchedCount(simulator) != 0) Platform::sleepMilliseconds(kSimulationPollMs);
 }
 
+// A command that works per entry has nothing to act on without one: a script that
+// forgot its LOAD, or loaded an empty folder, is told so instead of ending as a success.
+void requireEntries(const std::vector<SimulationEntry>& entries, const std::string& command) {
+  if (entries.empty()) throw QuivexScriptError(command + ": no simulation is loaded");
+}
+
+// The same file whatever way its path is written ("x.qvx", "./x.qvx", through a link).
+std::string sameFileKey(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return path;
+  const fs::path canonical = fs::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : canonical).string();
+}
+
+// Refuses a command whose entries would write the same file (paths[i] for entry
+// i), each replacing the one before, so that only the last would remain.
+void refuseSharedFile(const std::string& command, const std::vector<std::string>& paths) {
+  std::map<std::string, std::size_t> counts;
+  std::vector<std::string> keys;
+  keys.reserve(paths.size());
+  for (const std::string& path : paths) {
+    keys.push_back(sameFileKey(path));
+    ++counts[keys.back()];
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t count = counts[keys[i]];
+    if (count > 1)
+      throw QuivexScriptError(command + ": " + std::to_string(count) + " simulations would go to the same file \"" +
+                              paths[i] + "\", each replacing the one before; a tag such as $(ranged_value1) or " +
+                              "$(sim_name) in the name tells them apart");
+  }
+}
+
+// The keyword the command's first range is written with.
+const char* rangeKeyword(const QuivexScriptCommandRangeMulti& command) {
+  const bool sample =
+      !command.ranges.empty() && std::holds_alternative<QuivexScriptCommandRangeSample>(command.ranges.front());
+  return sample ? "RANGE_SAMPLE" : "RANGE";
+}
+
+std::vector<std::string> pathPerEntry(const QuivexScriptTaggedString& path,
+                                      const std::vector<SimulationEntry>& entries) {
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const SimulationEntry& entry : entries) paths.push_back(evaluateTaggedString(path, entry));
+  return paths;
+}
+
 }  // namespace
 
 QuivexScriptExecuter::QuivexScriptExecuter(quivex_simulator* simulator) : simulator_(simulator) {}
@@ -72,7 +123,10 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandLoad& command) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (fs::is_directory(status)) {
+    const std::size_t before = entries_.size();
     loadFolder(path);
+    if (entries_.size() == before)
+      throw QuivexScriptError("LOAD: the folder \"" + path + "\" holds no simulation file (.qvx or .sim)");
     return;
   }
   // A FIFO or a device would block or read garbage: only regular files are read.
@@ -114,14 +168,18 @@ void QuivexScriptExecuter::loadFile(const std::string& path) {
 // ---------------------------------------------------------------- SIM
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
+  requireEntries(entries_, "SIM");
   // Every entry's values are checked before the first run: a sweep holding one
   // value that no run can use runs nothing (the run itself refuses it the same way).
-  // The same for where each result goes: a result nobody can write is not worth computing.
+  // The same for where each result goes: a result nobody can write, or one the next
+  // entry's save would replace, is not worth computing.
   for (const SimulationEntry& entry : entries_) {
     const quivex_error refused = entry.simulation->data().checkValues(&simulator_->runtimeOptions());
     if (refused.code != ErrorNone) throw quivex_error(ErrorGeneric, refused.detail);
   }
-  for (const SimulationEntry& entry : entries_) checkSaveTarget(evaluateTaggedString(command.path, entry));
+  const std::vector<std::string> names = pathPerEntry(command.path, entries_);
+  for (const std::string& name : names) checkSaveTarget(name);
+  refuseSharedFile("SIM", names);
   for (SimulationEntry& entry : entries_) runAndSave(entry, command);
 }
 
@@ -164,21 +222,33 @@ void QuivexScriptExecuter::runAndSave(const SimulationEntry& entry, const Quivex
 // ---------------------------------------------------------------- options and positions
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandSet& command) {
+  requireEntries(entries_, "SET");
   for (SimulationEntry& entry : entries_) (*command.setter)(&entry.simulation->data().inForceOptions(), command.value);
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandAddScanPoint& command) {
+  requireEntries(entries_, "ADD_SCANPOINT");
   const quivex_error refused = checkScanPosition(command.x, command.y, command.z, "scan point");
   if (refused.code != ErrorNone) throw QuivexScriptError("ADD_SCANPOINT: " + refused.detail);
+  // The same ceiling as an import's: each position becomes a scan point with results.
+  for (const SimulationEntry& entry : entries_) {
+    const std::size_t count = entry.simulation->data().inForcePositions.size() + 1;
+    if (count > kMostScanPositions)
+      throw QuivexScriptError("ADD_SCANPOINT: the simulation of \"" + entry.path + "\" would hold " +
+                              std::to_string(count) + " scan points, more than the " +
+                              std::to_string(kMostScanPositions) + " a simulation may hold");
+  }
   for (SimulationEntry& entry : entries_)
     entry.simulation->data().inForcePositions.push_back({command.x, command.y, command.z});
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandEraseAllScanPoint&) {
+  requireEntries(entries_, "ERASE_ALL_SCANPOINTS");
   for (SimulationEntry& entry : entries_) entry.simulation->data().inForcePositions.clear();
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& command) {
+  requireEntries(entries_, "IMPORT_SCANPOINTS");
   for (SimulationEntry& entry : entries_) {
     const std::string path = evaluateTaggedString(command.path, entry);
     ScanPositions& positions = entry.simulation->data().inForcePositions;
@@ -207,15 +277,20 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
 // ---------------------------------------------------------------- built elsewhere
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti& command) {
+  requireEntries(entries_, rangeKeyword(command));
   SimulatorRangeSimulations<quivex_simulator> simulations(*simulator_);
   executeScriptRange(command, entries_, simulations);
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport& command) {
+  requireEntries(entries_, "EXPORT INTENSITY");
+  // Only the table replaces the file; the analysis block alone is appended.
+  if (!command.tiff) refuseSharedFile("EXPORT INTENSITY", pathPerEntry(command.path, entries_));
   exportIntensity(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse& command) {
+  requireEntries(entries_, "DATA_ANALYSE");
   dataAnalyse(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 

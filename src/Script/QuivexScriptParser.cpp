@@ -29,6 +29,23 @@ std::string place(const std::string& text, std::size_t offset) {
          std::to_string(offset) + ")";
 }
 
+// Tells each RANGE what the SIM commands after it, up to the next RANGE, keep of
+// their runs, so that it can count that memory before making its copies.
+void noteWhatRunsKeep(std::vector<QuivexScriptCommand>& commands) {
+  QuivexScriptRunsKept kept = QuivexScriptRunsKept::None;
+  for (auto command = commands.rbegin(); command != commands.rend(); ++command) {
+    if (const auto* sim = std::get_if<QuivexScriptCommandSim>(&*command)) {
+      if (!sim->deleteResults)
+        kept = QuivexScriptRunsKept::All;
+      else if (kept == QuivexScriptRunsKept::None)
+        kept = QuivexScriptRunsKept::OneAtATime;
+    } else if (auto* range = std::get_if<QuivexScriptCommandRangeMulti>(&*command)) {
+      range->runsKept = kept;
+      kept = QuivexScriptRunsKept::None;
+    }
+  }
+}
+
 void warn(std::ostream& err, const std::string& text) {
   err << text << std::endl;
   QUIVEX_LOG_AS(__FILE__, kParseFunction, 1, text);
@@ -64,6 +81,7 @@ bool QuivexScriptParser::parse(const std::string& text) {
       warn(err_, "text at " + place(text, syntax.stop) + " is not a command and was ignored: \"" +
                      excerpt(text, syntax.stop) + "\"");
 
+    noteWhatRunsKeep(syntax.commands);
     for (const QuivexScriptCommand& command : syntax.commands)
       std::visit([this](const auto& record) { (*executer_)(record); }, command);
 

@@ -137,11 +137,31 @@ std::string copyCountText(std::size_t copies) {
                                          : std::to_string(copies);
 }
 
+// Bytes the runs of the copies will add on top of the copies, as the SIMs after
+// the command keep them (perEntry copies of each old entry), and how to say it.
+double runResultsBytes(const std::vector<SimulationEntry>& oldEntries, const std::vector<std::size_t>& perEntry,
+                       QuivexScriptRunsKept kept, const QuivexScriptRangeSimulations& simulations, std::string& said) {
+  if (kept == QuivexScriptRunsKept::None) return 0.0;
+  double all = 0.0, working = 0.0, single = 0.0;
+  for (std::size_t i = 0; i < oldEntries.size(); ++i) {
+    if (perEntry[i] == 0) continue;
+    const RunMemoryEstimate run = simulations.runBytes(*oldEntries[i].simulation);
+    all += static_cast<double>(perEntry[i]) * run.kept;
+    working = std::max(working, run.working);
+    single = std::max(single, run.kept + run.working);
+  }
+  const bool every = kept == QuivexScriptRunsKept::All;
+  const double bytes = every ? all + working : single;
+  said = ", and about " + megabytesText(bytes) +
+         (every ? " for the results their runs keep" : " for the results of one run at a time");
+  return bytes;
+}
+
 // Refuses, before the first copy, a command whose copies are too many or would take
 // more memory than a command may or than the machine has available, naming the count
 // and the memory; each entry's number of copies otherwise.
 std::vector<std::size_t> checkCopyCeiling(const std::vector<SimulationEntry>& oldEntries,
-                                          const std::vector<RangerList>& working,
+                                          const std::vector<RangerList>& working, QuivexScriptRunsKept kept,
                                           const QuivexScriptRangeSimulations& simulations) {
   std::vector<std::size_t> perEntry(oldEntries.size(), 0);
   std::size_t copies = 0;
@@ -161,16 +181,18 @@ std::vector<std::size_t> checkCopyCeiling(const std::vector<SimulationEntry>& ol
   for (std::size_t i = 0; i < oldEntries.size(); ++i)
     if (perEntry[i] != 0)
       bytes += static_cast<double>(perEntry[i]) * simulations.copyBytes(*oldEntries[i].simulation);
+  // What the runs will keep is judged from the options alone: nothing is allocated.
+  std::string runsSaid;
+  const double runs = runResultsBytes(oldEntries, perEntry, kept, simulations, runsSaid);
   const std::optional<std::uint64_t> available = simulations.availableMemory();
   const bool machineLimits = available && static_cast<double>(*available) < kMostRangeCopyBytes;
   const double most = machineLimits ? static_cast<double>(*available) : kMostRangeCopyBytes;
-  if (bytes > most) {
+  if (bytes + runs > most) {
     const double each = bytes / static_cast<double>(copies);
-    throw QuivexScriptError(label + ": the " + std::to_string(copies) + " copies would need about " +
-                            megabytesText(bytes) + " of memory (about " +
-                            std::to_string(static_cast<long long>(each / 1024.0)) + " KB each), more than the " +
-                            megabytesText(most) +
-                            (machineLimits ? " available" : " one command may take"));
+    throw QuivexScriptError(
+        label + ": the " + std::to_string(copies) + " copies would need about " + megabytesText(bytes + runs) +
+        " of memory (about " + std::to_string(static_cast<long long>(each / 1024.0)) + " KB each" + runsSaid +
+        "), more than the " + megabytesText(most) + (machineLimits ? " available" : " one command may take"));
   }
   return perEntry;
 }
@@ -202,7 +224,7 @@ void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vecto
   }
   // Counted first, and only the values the copies take are checked: a range in step
   // with a shorter one may hold billions more.
-  const std::vector<std::size_t> copies = checkCopyCeiling(oldEntries, working, simulations);
+  const std::vector<std::size_t> copies = checkCopyCeiling(oldEntries, working, command.runsKept, simulations);
   for (std::size_t i = 0; i < oldEntries.size(); ++i)
     for (const auto& ranger : working[i]) ranger->checkValues(oldEntries[i].simulation, copies[i]);
   for (std::size_t i = 0; i < oldEntries.size(); ++i)

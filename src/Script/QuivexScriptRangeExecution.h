@@ -11,6 +11,7 @@
 
 #include "Script/QuivexScriptCommand.h"
 #include "Script/SimulationEntry.h"
+#include "Simulation/SimulationMemory.h"
 #include "Simulation/simulation_.h"
 
 class simulation_;
@@ -22,7 +23,8 @@ constexpr std::size_t kMostRangeCopies = 100000;
 // The most memory (bytes) the copies may be estimated to take, whatever the machine
 // has available; a copy is estimated from what its simulation holds (samples with
 // their triangles and oct-trees, options, positions, results, scan points with their
-// distributions and kept trajectories).
+// distributions and kept trajectories), and with what its run will keep when a SIM
+// follows.
 constexpr double kMostRangeCopyBytes = 4.0 * 1024 * 1024 * 1024;
 
 // What RANGE needs of the simulator that holds the simulations.
@@ -41,6 +43,8 @@ class QuivexScriptRangeSimulations {
   virtual void destroySimulation(simulation_* simulation) = 0;
   // Bytes a copy of source will take (estimateCopyBytes).
   virtual double copyBytes(const simulation_& source) const;
+  // Bytes a run of a copy of source will add (estimateRunBytes).
+  virtual RunMemoryEstimate runBytes(const simulation_& source) const = 0;
   // Bytes the process may still take (Platform::availableMemoryBytes); none when
   // unknown.
   virtual std::optional<std::uint64_t> availableMemory() const;
@@ -48,7 +52,8 @@ class QuivexScriptRangeSimulations {
 
 // The simulator's own list and deletion, with copies made by the engine's deep
 // copy. Simulator offers a list of simulation_* named simulations and
-// deleteSimulation(simulation_*), which also frees the handle.
+// deleteSimulation(simulation_*), which also frees the handle, its runtimeOptions()
+// and whether it swapsScanPoints().
 template <typename Simulator>
 class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
  public:
@@ -61,6 +66,9 @@ class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
   void appendSimulation(simulation_* simulation) override { simulator_.simulations.push_back(simulation); }
   simulation_* copySimulation(const simulation_& source) override { return source.clone(); }
   void destroySimulation(simulation_* simulation) override { simulator_.deleteSimulation(simulation); }
+  RunMemoryEstimate runBytes(const simulation_& source) const override {
+    return estimateRunBytes(source, simulator_.runtimeOptions(), simulator_.swapsScanPoints());
+  }
 
  private:
   Simulator& simulator_;
@@ -68,7 +76,8 @@ class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
 
 // Carries out one RANGE command over the entries. Every range is made for every
 // entry, and each of its values checked against the limits a run checks, before
-// the first copy, as are the count and the memory of the copies. On an error (a
+// the first copy, as are the count and the memory of the copies (with what their
+// runs will keep, as command.runsKept says). On an error (a
 // tag, an unusable range, a value no run can use, an object that cannot be ranged,
 // an unknown object name, copies too many or too large for the memory, all raised
 // as QuivexScriptError) the entries and simulations made so far stay listed and

@@ -23,11 +23,12 @@ constexpr std::uint64_t kImportBytesPerPosition = 200;
 // opened or names no regular file, a refusal naming the count when the positions
 // would make more than kMostScanPositions or need more than availableMemory bytes
 // (checked before parsing; the file's words are counted first only when its size
-// allows that many), and "error parsing scan_point import file" when the file does
-// not start with a complete group (positions are unchanged on every error). A
-// group cut short after its first number also writes a syntax-error message to
-// messages, on a line of its own. Text after the last complete group that does not start with a number
-// is ignored.
+// allows that many), "error parsing scan_point import file" when a group is cut
+// short after its first number (a syntax-error message is then written to messages,
+// on a line of its own), and '<path> line <n>: "<text>" is not a number' for
+// anything else than white space after the last complete group (a NUL byte
+// included; a file without any group ends "before its first scan point").
+// Positions are unchanged on every error.
 void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions,
                        std::ostream& messages, std::vector<std::size_t>* lines,
                        std::optional<std::uint64_t> availableMemory);

@@ -8,10 +8,10 @@
 #include <boost/phoenix/stl/container.hpp>
 #include <boost/spirit/include/qi.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "Base/Utilities.h"
 #include "Platform/AvailableMemory.h"
@@ -66,14 +66,31 @@ std::string openProblem(const std::string& path, std::uint64_t& size) {
   return "";
 }
 
-// The text up to the first NUL, with the '\r' of every CRLF removed so that
-// files from either platform read alike, also in a syntax message's rest.
-std::string readFileText(std::istream& in) {
+// The text up to the first NUL (nul tells whether one ended it) and at most size
+// bytes, with the '\r' of every CRLF removed so that files from either platform
+// read alike, also in a syntax message's rest. Read in blocks into room made once
+// for the whole: grown a byte at a time, a large text took twice its size.
+std::string readFileText(std::istream& in, std::uint64_t size, bool& nul) {
   std::string text;
-  for (std::istreambuf_iterator<char> it(in), end; it != end && *it != '\0'; ++it) {
-    if (*it == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
-    text += *it;
+  text.reserve(static_cast<std::size_t>(size));
+  std::vector<char> block(1 << 16);
+  nul = false;
+  std::uint64_t left = size;
+  while (!nul && left > 0) {
+    in.read(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), left)));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    left -= got;
+    const auto end = block.begin() + static_cast<std::ptrdiff_t>(got);
+    const auto stop = std::find(block.begin(), end, '\0');
+    nul = stop != end;
+    for (auto c = block.begin(); c != stop; ++c) {
+      if (*c == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
+      text += *c;
+    }
   }
+  // A size counted up to a NUL stops just before it.
+  if (!nul && left == 0) nul = in.peek() == '\0';
   return text;
 }
 
@@ -107,7 +124,8 @@ std::string fitProblem(const std::string& path, std::uint64_t total, std::uint64
   if (total > kMostScanPositions)
     return holds + (total > imported ? " (" + std::to_string(total - imported) + " are set already)" : "") +
            ", more than the " + std::to_string(kMostScanPositions) + " a simulation may hold";
-  // The text grows by doubling while it is read.
+  // The text is held whole while it is parsed; counting it twice leaves the
+  // program room besides.
   const double bytes = 2.0 * static_cast<double>(textBytes) + static_cast<double>(total) * kImportBytesPerPosition;
   if (availableMemory && bytes > static_cast<double>(*availableMemory)) {
     return holds + ", which would need about " + megabytesText(bytes) + " of memory to read, more than the " +
@@ -130,6 +148,25 @@ void appendLines(const std::string& text, const std::vector<Iterator>& starts, s
     counted = starts[i];
     lines.push_back(line);
   }
+}
+
+// Where the positions stop short of the end of the text (at, after the white
+// space before it, or the end): the file, the line and what stands there.
+std::string notAScanPoint(const std::string& path, const std::string& text, Iterator at, bool nul) {
+  constexpr std::size_t kShown = 40;
+  const std::string where = path + " line " + std::to_string(1 + std::count(text.begin(), at, '\n')) + ": ";
+  if (at == text.end())
+    return where + (nul ? "a NUL byte is not a number" : "the file ends before its first scan point");
+  // Only what is shown is copied: the line may be the whole of a large file.
+  Iterator end = std::find(at, text.end(), '\n');
+  while (end != at && std::isspace(static_cast<unsigned char>(*(end - 1)))) --end;
+  const bool cut = end - at > static_cast<std::ptrdiff_t>(kShown);
+  const std::string shown = cut ? std::string(at, at + kShown) + "..." : std::string(at, end);
+  return where + "\"" + shown + "\" is not a number";
+}
+
+Iterator skipSpace(Iterator at, Iterator end) {
+  return std::find_if(at, end, [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -158,15 +195,19 @@ void readScanPointFile(const std::string& path, std::vector<std::vector<double>>
     in.clear();
     in.seekg(0);
   }
-  const std::string text = readFileText(in);
+  bool nul = false;
+  const std::string text = readFileText(in, size, nul);
 
   std::vector<Position> read;
   Iterator first = text.begin();
-  if (!qi::phrase_parse(first, text.end(), grammar, qi::ascii::space, read)) {
-    // The syntax message gets a line of its own, before the error that follows it.
-    if (syntaxReported) messages << '\n' << std::flush;
-    throw QuivexScriptError("error parsing scan_point import file");
-  }
+  const bool parsed = qi::phrase_parse(first, text.end(), grammar, qi::ascii::space, read);
+  // The syntax message gets a line of its own, before the error that follows it.
+  if (syntaxReported) messages << '\n' << std::flush;
+  if (!parsed && syntaxReported) throw QuivexScriptError("error parsing scan_point import file");
+  // Whatever is left is no position: a point quietly lost there (a comment, a word, a
+  // number too large) would leave the user with fewer points than the file shows.
+  first = skipSpace(first, text.end());
+  if (!parsed || first != text.end() || nul) throw QuivexScriptError(notAScanPoint(path, text, first, nul));
   // Numbers written without white space between them ("1-2-3") escape the count.
   refuseUnfit(fitProblem(path, held + read.size(), read.size(), size, availableMemory, ""));
   if (lines) appendLines(text, grammar.starts, read.size(), *lines);

@@ -1,5 +1,8 @@
 #include "Simulation/SimulationMemory.h"
 
+#include <algorithm>
+
+#include "Options/OptionsRuntime.h"
 #include "Results/electron_trajectory.h"
 #include "Results/simulation_results.h"
 #include "Sample/OctTree.h"
@@ -62,6 +65,64 @@ std::int64_t scanPointBytes(const scan_point& point) {
   return bytes + vectorBytes(point.keptTrajectories);
 }
 
+// A kept trajectory's points are not known before the run: this many is what an
+// electron of a few to a few tens of keV makes in a solid, in the order of magnitude.
+constexpr double kCollisionsPerTrajectory = 300.0;
+constexpr double kGraphBytes = 216.0 + 64.0;  // besides its bins, with its titles
+constexpr double kRegionDepositBytes = kMapNodeBytes + 24.0;
+
+double nonNegative(double value) { return std::max(value, 0.0); }
+
+// Cells of the energy grid the options lay out (EnergyMatrix::allocate).
+double gridCells(const OptionsDistributions& d) {
+  switch (d.energyGridLayout) {
+    case GridCartesian:
+      return nonNegative(d.cartesianDivisions[0]) * nonNegative(d.cartesianDivisions[1]) *
+             nonNegative(d.cartesianDivisions[2]);
+    case GridCylindric:
+      return nonNegative(d.cylindricRadiusDivisions) * nonNegative(d.cylindricDepthDivisions);
+    case GridSpheric:
+      return nonNegative(d.sphericDivisions);
+    default:
+      return 0.0;
+  }
+}
+
+// Bins of the simulation's point-spread function (simulation_results::prepare), at most.
+double spreadFunctionBins(const OptionsDistributions& d) {
+  switch (d.energyGridLayout) {
+    case GridCartesian:
+      return std::max(nonNegative(d.cartesianDivisions[0]), nonNegative(d.cartesianDivisions[1]));
+    case GridCylindric:
+      return nonNegative(d.cylindricRadiusDivisions);
+    case GridSpheric:
+      return nonNegative(d.sphericDivisions);
+    default:
+      return 0.0;
+  }
+}
+
+// An energy matrix and its diffused companion over the grid.
+double matrixPairBytes(const OptionsDistributions& d) { return 140.0 + 292.0 + 2.0 * 8.0 * gridCells(d); }
+
+// The distribution graphs one scan point fills (ScanPointCalculator::prepareResults),
+// a value a bin.
+double pointGraphBytes(const simulation_options& options) {
+  const OptionsDistributions& d = options.distributions;
+  const auto graphs = [](const DistributionRange& range, double count) {
+    return range.enabled ? count * (kGraphBytes + 8.0 * nonNegative(range.divisions)) : 0.0;
+  };
+  return graphs(d.maximumDepth, 2) + graphs(d.backscatteredEnergy, 1) + graphs(d.transmittedEnergy, 1) +
+         graphs(d.backscatteredRadius, 2) + graphs(d.backscatteredAngle, options.advBackSet.useSensor ? 2 : 1);
+}
+
+// The detector's kept angles of one point: a histogram, or every transmitted electron's angle.
+double detectorBytes(const simulation_options& options) {
+  const OptionsADFSet& adf = options.adf;
+  if (!adf.enabled || !adf.keepAngles) return 0.0;
+  return adf.maxKeptAngles > 0 ? 4.0 * adf.maxKeptAngles : 8.0 * nonNegative(options.microscope.electronCount);
+}
+
 }  // namespace
 
 std::int64_t estimateSampleBytes(const quivex_sample& sample) {
@@ -84,4 +145,42 @@ std::int64_t estimateCopyBytes(const simulation_& simulation) {
                        resultsBytes(data.results());
   simulation.forEachScanPointUnlocked([&bytes](scan_point& point) { bytes += scanPointBytes(point); });
   return bytes;
+}
+
+RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsRuntime& runtime, bool pointsSwapped) {
+  const simulation_data& data = simulation.data();
+  const simulation_options& options = data.inForceOptions();
+  const OptionsDistributions& d = options.distributions;
+  // A run without positions gets one at (0, 0, 0).
+  const double points = static_cast<double>(std::max<std::size_t>(data.inForcePositions.size(), 1));
+  const double electrons = nonNegative(options.microscope.electronCount);
+  const bool perPoint = options.microscope.keepPointDistributions != 0;
+
+  const double matrices = d.energyByPositionEnabled ? matrixPairBytes(d) : 0.0;
+  const double graphs = pointGraphBytes(options);
+  const double detector = detectorBytes(options);
+
+  double trajectories = 0.0;
+  if (runtime.keepTrajectoriesMode == KeepAll) {
+    trajectories = electrons * points;
+  } else if (runtime.keepTrajectoriesMode == KeepDisplayedOnly) {
+    const double displayed = nonNegative(runtime.displayedTrajectories);
+    trajectories = perPoint ? std::min(displayed, electrons) * points : std::min(displayed, electrons * points);
+  }
+  const double trajectoryBytes =
+      static_cast<double>(sizeof(electron_trajectory)) + kBlockOverhead +
+      kCollisionsPerTrajectory * static_cast<double>(sizeof(trajectory_collision) + kBlockOverhead + sizeof(void*));
+
+  const double eachPoint = static_cast<double>(sizeof(scan_point) + scan_point::kBaseMemorySize) +
+                           kRegionDepositBytes * static_cast<double>(data.inForceSample().getRegionCount()) +
+                           (perPoint ? graphs + (pointsSwapped ? 0.0 : matrices) : 0.0) +
+                           (pointsSwapped ? 0.0 : detector);
+  RunMemoryEstimate estimate;
+  // The simulation's own matrices and point-spread function (a value and a position a
+  // bin) are made whatever the options (simulation_results::prepare).
+  estimate.kept = matrixPairBytes(d) + kGraphBytes + 16.0 * spreadFunctionBins(d) + points * eachPoint +
+                  trajectories * trajectoryBytes;
+  const double threads = std::min(points, static_cast<double>(std::max(runtime.maxThreads, 1)));
+  estimate.working = threads * (graphs + matrices + detector);
+  return estimate;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class OptionsRuntime;
 class quivex_sample;
 class simulation_;
 
@@ -17,3 +18,16 @@ std::int64_t estimateSampleBytes(const quivex_sample& sample);
 // are in memory (a swapped-out point counts for what it keeps in memory). Walks the
 // samples' trees and the points once; no point is brought into memory.
 std::int64_t estimateCopyBytes(const simulation_& simulation);
+
+// Bytes a run of the simulation adds to it, judged from its in-force options and
+// positions and the simulator's runtime settings, before anything is allocated.
+struct RunMemoryEstimate {
+  // Held after the run for as long as the results are: the simulation's energy
+  // matrices, and per scan point what it keeps (distributions and matrices when the
+  // options keep them per point, the detector's angles, kept trajectories). With
+  // pointsSwapped, a point's matrices and angles count as written to its swap file.
+  double kept = 0.0;
+  // Held besides only while the run goes on: the points being calculated, one a thread.
+  double working = 0.0;
+};
+RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsRuntime& runtime, bool pointsSwapped);

@@ -10,6 +10,7 @@
 
 #include "ConsoleRun.h"
 #include "Options/OptionsRuntime.h"
+#include "SimulationFiles.h"
 #include "support/TestProgramDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
@@ -39,7 +40,8 @@ TEST(ConsoleEntry, WithoutArgumentTheUsageIsWrittenAndTheStatusIs2) {
 
 TEST(ConsoleEntry, OnlyTheFirstArgumentIsReadAndAllAreLogged) {
   ConsoleRun console;
-  console.write("first.txt", "SET ENERGY 5;");
+  console_test::writeBaseSimulation(console.file("base.sim"));
+  console.write("first.txt", "LOAD ./base.sim; SET ENERGY 5;");
   const ConsoleResult result = console.run({"first.txt", "missing.txt", "x y"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "");
@@ -104,36 +106,77 @@ TEST(ConsoleEntry, TextThatIsNotACommandIsReportedOnStandardError) {
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(contains(result.err, "holds no command")) << result.err;
 
-  // The commands before the unread text run (the ADD works on no entry), the
-  // rest is reported.
-  result = console.runScript("ADD_SCANPOINT 0 0 0; this is not a command; LOAD ./missing.sim;");
+  // The commands before the unread text run, the rest is reported.
+  console_test::writeBaseSimulation(console.file("base.sim"));
+  result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; this is not a command; LOAD ./missing.sim;");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(contains(result.err, "this is not a command")) << result.err;
 }
 
-TEST(ConsoleEntry, TheScriptEndsAtANulAndCrlfReadsAsLf) {
+// A NUL byte anywhere refuses the script before anything runs: the LOAD of a missing
+// file would report itself.
+TEST(ConsoleEntry, AScriptHoldingANulRunsNothingAndCrlfReadsAsLf) {
   ConsoleRun console;
-  ConsoleResult result = console.runScript(std::string("SET ENERGY 5;\0LOAD ./missing.sim;", 33));
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(result.out, "");
+  const std::string nul(1, '\0');
+  const struct {
+    std::string script;
+    int line;
+  } cases[] = {
+      {"LOAD ./missing.sim;\n" + nul + "SIM out.qvx;\n", 2},
+      {nul + "LOAD ./missing.sim;", 1},
+      {"LOAD ./missing.sim;\r\n\r\nSIM out.qvx; " + nul, 3},
+  };
+  for (const auto& c : cases) {
+    const ConsoleResult result = console.runScript(c.script);
+    EXPECT_EQ(result.status, 1) << c.line;
+    EXPECT_EQ(result.out, "") << c.line;
+    EXPECT_EQ(result.err,
+              "the script \"script.txt\" holds a NUL byte on line " + std::to_string(c.line) + ": nothing was run\n");
+  }
 
   // The rest of the message shows no carriage return.
-  result = console.runScript("SET ENERGY 5;\r\nLOAD \"a.sim;\r\n");
+  const ConsoleResult result = console.runScript("SET ENERGY 5;\r\nLOAD \"a.sim;\r\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
             "Error! Expecting \"\"\" at line 2, column 1 here: \"\"Error! Expecting <path> at line 2, column 5 here: "
             "\" \"a.sim;\n\"\n");
 }
 
-TEST(ConsoleEntry, WithoutEntriesCommandsDoNothing) {
+// A command that works on the loaded simulations, with none loaded (no LOAD, or the
+// LOAD of a folder without a simulation file), ends the script saying so.
+TEST(ConsoleEntry, ACommandWithNoSimulationToActOnEndsTheScript) {
   ConsoleRun console;
-  const ConsoleResult result = console.runScript(
-      "SET ENERGY 5; ADD_SCANPOINT 0 0 0; ERASE_ALL_SCANPOINTS; IMPORT_SCANPOINTS nofile.txt; SIM out.qvx;");
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(result.out, "");
-  EXPECT_FALSE(std::filesystem::exists(console.file("out.qvx")));
-  EXPECT_FALSE(contains(console.log(), "Start simulation")) << console.log();
+  namespace fs = std::filesystem;
+  fs::create_directories(console.file("empty"));
+  fs::create_directories(console.file("other/deeper"));
+  console.write("other/b.SIM", "not a simulation");
+  console.write("other/deeper/c.txt", "");
+  const struct {
+    std::string script;
+    std::string out;
+  } cases[] = {
+      {"SIM out.qvx;", "SIM: no simulation is loaded"},
+      {"SIM DELETE out.qvx;", "SIM: no simulation is loaded"},
+      {"SET ENERGY 5;", "SET: no simulation is loaded"},
+      {"ADD_SCANPOINT 0 0 0;", "ADD_SCANPOINT: no simulation is loaded"},
+      {"ERASE_ALL_SCANPOINTS;", "ERASE_ALL_SCANPOINTS: no simulation is loaded"},
+      {"IMPORT_SCANPOINTS nofile.txt;", "IMPORT_SCANPOINTS: no simulation is loaded"},
+      {"RANGE ENERGY 1 2 1;", "RANGE: no simulation is loaded"},
+      {"RANGE_SAMPLE RADIUS Sphere_0 1 2 1 && RANGE ENERGY 1 2 1;", "RANGE_SAMPLE: no simulation is loaded"},
+      {"EXPORT INTENSITY BACKSCAT out.txt;", "EXPORT INTENSITY: no simulation is loaded"},
+      {"DATA_ANALYSE BACKSCAT out.txt;", "DATA_ANALYSE: no simulation is loaded"},
+      {"LOAD empty;", "LOAD: the folder \"empty\" holds no simulation file (.qvx or .sim)"},
+      {"LOAD ./other/;", "LOAD: the folder \"./other/\" holds no simulation file (.qvx or .sim)"},
+  };
+  for (const auto& c : cases) {
+    const ConsoleResult result = console.runScript(c.script + " SIM out.qvx;");
+    EXPECT_EQ(result.status, 1) << c.script;
+    EXPECT_EQ(result.out, c.out + "\n") << c.script;
+    EXPECT_EQ(result.err, "") << c.script;
+    for (const char* name : {"out.qvx", "out.txt"}) EXPECT_FALSE(fs::exists(console.file(name))) << c.script;
+    EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.script;
+  }
 }
 
 // The simulator's maximum is lowered to the number of processors, never raised.
@@ -141,10 +184,11 @@ TEST(ConsoleEntry, TheThreadMaximumIsOnlyLoweredToTheProcessorCount) {
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   for (int configured : {4096, 1}) {
     ConsoleRun console;
+    console_test::writeBaseSimulation(console.file("base.sim"));
     OptionsRuntime runtime;
     runtime.maxThreads = configured;
     ASSERT_EQ(runtime.writeFile(console.programFolder().file("Settings/Runtime_Settings_Defaults.dat")).code, 0);
-    EXPECT_EQ(console.runScript("ERASE_ALL_SCANPOINTS;").status, 0);
+    EXPECT_EQ(console.runScript("LOAD ./base.sim; ERASE_ALL_SCANPOINTS;").status, 0);
     bool lowered = false;
     std::istringstream lines(console.log());
     for (std::string line; std::getline(lines, line);)

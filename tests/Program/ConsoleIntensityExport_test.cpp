@@ -49,9 +49,7 @@ TEST(ConsoleIntensityExport, HeadersOfEveryTypeAndWhatWritesNothing) {
                {"ENERGY_DIFFUSED", "Absorbed Energy with diffusion"},
                {"TRANSMITTED", "Transmitted Electrons"},
                {"TRANSMITTED_SENSOR", "Detected Transmitted Electrons"}};
-  // Before any LOAD there is no entry: nothing is written.
-  std::string script = "DATA_ANALYSE BACKSCAT early.txt; EXPORT INTENSITY BACKSCAT early.txt;\n";
-  script += "LOAD ./base.sim;\n";
+  std::string script = "LOAD ./base.sim;\n";
   for (const auto& type : types) script += std::string("EXPORT INTENSITY ") + type.name + " " + type.name + ".txt;\n";
   script += "EXPORT INTENSITY ENERGY TIFF tiff.txt;\n";
   const ConsoleResult result = console.runScript(script);
@@ -62,7 +60,6 @@ TEST(ConsoleIntensityExport, HeadersOfEveryTypeAndWhatWritesNothing) {
     EXPECT_EQ(readWholeFile(console.file(std::string(type.name) + ".txt")),
               std::string("Pos X\tPos Y\tPos Z\t") + type.header + "\n")
         << type.name;
-  EXPECT_FALSE(fs::exists(console.file("early.txt")));
   EXPECT_FALSE(fs::exists(console.file("tiff.txt")));
 }
 
@@ -80,7 +77,7 @@ TEST(ConsoleIntensityExport, ALineScanExportedAnalysedAndRanged) {
                               "EXPORT INTENSITY ENERGY_DIFFUSED ed1.txt; EXPORT INTENSITY ENERGY_DIFFUSED ed2.txt;\n"
                               "RANGE scanPtDist 10 20 10;\n"
                               "DATA_ANALYSE BACKSCAT table.txt;\n"
-                              "SIM DELETE after.qvx;\n",
+                              "SIM DELETE after_$(ranged_value1).qvx;\n",
                           swapping);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
 
@@ -117,7 +114,7 @@ TEST(ConsoleIntensityExport, ALineScanExportedAnalysedAndRanged) {
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table[1].rfind("run.qvx\t", 0), 0u);
     EXPECT_EQ(table[2].rfind("run.qvx\t", 0), 0u);
-    EXPECT_TRUE(fs::exists(console.file("after.qvx")));
+    for (const char* name : {"after_10.qvx", "after_20.qvx"}) EXPECT_TRUE(fs::exists(console.file(name))) << name;
   }
 }
 

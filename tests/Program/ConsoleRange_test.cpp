@@ -176,11 +176,33 @@ TEST(ConsoleRange, CopiesTooLargeForTheMemoryAreRefusedBeforeAnyCopy) {
     EXPECT_EQ(result.status, 1);
     const std::string& out = result.out;
     EXPECT_EQ(out.rfind("RANGE ENERGY: the 99801 copies would need about ", 0), 0u) << out;
-    for (const char* words : {" MB of memory (about ", " KB each), more than the "})
+    for (const char* words :
+         {" MB of memory (about ", " KB each, and about ", " MB for the results their runs keep), more than the "})
       EXPECT_NE(out.find(words), std::string::npos) << out;
     EXPECT_TRUE(out.find(" MB one command may take\n") != std::string::npos ||
                 out.find(" MB available\n") != std::string::npos)
         << out;
     EXPECT_FALSE(fs::exists(console.file("out.qvx")));
   }
+}
+
+// Copies of a simulation with a fine energy grid are small, but every run that SIM
+// keeps holds two matrices of the grid: 40 runs of a 200^3 grid (about 128 MB each)
+// exceed what one command may take, and are refused before the first copy.
+TEST(ConsoleRange, WhatTheRunsKeepCountsBeforeAnyCopy) {
+  ConsoleRun console;
+  {
+    Simulations simulations;
+    simulation_& simulation = simulations.add();
+    for (int32_t& n : simulation.data().definedOptions().distributions.cartesianDivisions) n = 200;
+    simulation.applyDefinedSettings();
+    simulations.save(console.file("grid.sim"));
+  }
+  const ConsoleResult result = console.runScript(std::string("LOAD ./grid.sim; ") + kPositions +
+                                                 "RANGE ENERGY 1 40 1; SIM out_$(ranged_value1).qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out.rfind("RANGE ENERGY: the 40 copies would need about ", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find(" MB for the results their runs keep), more than the "), std::string::npos) << result.out;
+  EXPECT_TRUE(filesEndingIn(console, ".qvx").empty());
+  EXPECT_EQ(console.log().find("Start simulation"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -111,7 +112,7 @@ TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowing
   writeBaseSimulation(console.file("set/a.sim"));
   writeBaseSimulation(console.file("set/b.SIM"));
   console.write("set/c.txt", "not a simulation");
-  writeBaseSimulation(console.file("set/sub/d.sim"), 2);
+  writeBaseSimulation(console.file("set/sub/d.sim"));
   fs::create_directory_symlink("..", console.file("set/sub/loop"));
   // Opening a pipe would wait for a writer for ever.
   ASSERT_EQ(::mkfifo(console.file("set/pipe.sim").c_str(), 0600), 0);
@@ -122,12 +123,54 @@ TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowing
   EXPECT_TRUE(fs::exists(console.file("set/sub/r_d.cop")));
   EXPECT_FALSE(fs::exists(console.file("set/r_b.cop")));
   EXPECT_FALSE(fs::exists(console.file("set/r_c.cop")));
-  // d.sim holds two simulations: two entries with one path, the second save wins.
   Simulations back;
   back.read(console.file("all d.qvx"));
   EXPECT_EQ(back.list.size(), 1u);
   EXPECT_TRUE(fs::exists(console.file("all a.qvx")));
   EXPECT_EQ(std::distance(fs::directory_iterator(console.work().path()), fs::directory_iterator()), 4);
+}
+
+// Entries whose results would go to one file, each replacing the one before, are
+// refused before anything runs, however the path is written; appending and a table
+// of all entries in one file stay.
+TEST(ConsoleSimulation, EntriesWritingOneFileAreRefusedBeforeAnyRun) {
+  const std::string apart =
+      ", each replacing the one before; a tag such as $(ranged_value1) or $(sim_name) in the name tells them apart";
+  const struct {
+    std::string script;
+    std::string out;
+  } cases[] = {
+      {"RANGE ENERGY 3 5 1; SIM x.qvx;", "SIM: 3 simulations would go to the same file \"x.qvx\"" + apart},
+      {"RANGE ENERGY 3 4 1; SIM DELETE x_$(sim_name).qvx;",
+       "SIM: 2 simulations would go to the same file \"x_base.qvx\"" + apart},
+      {"LOAD ./sub/../base.sim; SIM $(sim_path)/x.qvx;",
+       "SIM: 2 simulations would go to the same file \"./x.qvx\"" + apart},
+      {"RANGE ENERGY 3 4 1; EXPORT INTENSITY BACKSCAT x.txt;",
+       "EXPORT INTENSITY: 2 simulations would go to the same file \"x.txt\"" + apart},
+      {"RANGE ENERGY 3 4 1; EXPORT INTENSITY BACKSCAT DATA_ANALYSE x.txt;",
+       "EXPORT INTENSITY: 2 simulations would go to the same file \"x.txt\"" + apart},
+  };
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  fs::create_directory(console.file("sub"));
+  for (const auto& c : cases) {
+    const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; " + c.script);
+    EXPECT_EQ(result.status, 1) << c.script;
+    EXPECT_EQ(result.out, c.out + "\n") << c.script;
+    EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.script;
+    for (const char* name : {"x.qvx", "x_base.qvx", "x.txt"}) EXPECT_FALSE(fs::exists(console.file(name))) << c.script;
+  }
+
+  const ConsoleResult result = console.runScript(
+      "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ADD_SCANPOINT 10 0 -100; ADD_SCANPOINT 20 0 -100; "
+      "RANGE ENERGY 3 4 1; SIM r_$(ranged_value1).qvx; EXPORT INTENSITY BACKSCAT TIFF x.txt; "
+      "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF blocks.txt; DATA_ANALYSE BACKSCAT table.txt;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_FALSE(fs::exists(console.file("x.txt")));
+  const std::string blocks = readWholeFile(console.file("blocks.txt"));
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), '\n'), 2 * 12) << blocks;
+  const std::string table = readWholeFile(console.file("table.txt"));
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << table;
 }
 
 // Each script stops at its failing command: nothing after it runs, the exit

@@ -33,6 +33,8 @@ class SimulationList : public QuivexScriptRangeSimulations {
   void appendSimulation(simulation_* simulation) override { list.push_back(simulation); }
   simulation_* copySimulation(const simulation_& source) override { return source.clone(); }
   void destroySimulation(simulation_* simulation) override { delete simulation; }
+  // These scripts run nothing.
+  RunMemoryEstimate runBytes(const simulation_&) const override { return {}; }
 
   std::vector<simulation_*> list;
 };

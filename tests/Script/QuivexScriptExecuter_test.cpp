@@ -10,6 +10,7 @@
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptExecuter.h"
 #include "Script/QuivexScriptSyntax.h"
+#include "Script/ScanPointFile.h"
 #include "Threads/ThreadableItem.h"
 #include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/simulation_.h"
@@ -55,7 +56,6 @@ class ExecuterTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ExecuterTest, SetChangesTheInForceOptionsOfEveryEntryOnly) {
-  run("SET ENERGY 5;");  // no entry: nothing to do
   addEntries(2);
   const double definedEnergy = data(0).definedOptions().microscope.beamEnergy;
   run("SET ENERGY 20; SET Trajectories_Number 2.9; SET scanPtDist 0.1;");
@@ -87,11 +87,30 @@ TEST_F(ExecuterTest, ScanPointCommandsAppendAndEraseInForcePositions) {
   EXPECT_EQ(data(1).definedPositions.size(), 1u);
 }
 
+// An added position counts against the same ceiling as imported ones; a refusal
+// adds to no entry.
+TEST_F(ExecuterTest, AddScanPointStopsAtTheMostPositionsASimulationMayHold) {
+  addEntries(2);
+  data(0).inForcePositions.resize(kMostScanPositions - 1);
+  run("ADD_SCANPOINT 1 2 3;");
+  EXPECT_EQ(data(0).inForcePositions.size(), kMostScanPositions);
+  try {
+    run("ADD_SCANPOINT 4 5 6;");
+    FAIL() << "the position beyond the ceiling was added";
+  } catch (const QuivexScriptError& error) {
+    EXPECT_EQ(std::string(error.what()), "ADD_SCANPOINT: the simulation of \"" + folder_.file("a.sim") +
+                                             "\" would hold 10000001 scan points, more than the 10000000 a "
+                                             "simulation may hold");
+  }
+  EXPECT_EQ(data(0).inForcePositions.size(), kMostScanPositions);
+  EXPECT_EQ(data(1).inForcePositions, (ScanPositions{{1, 2, 3}}));
+}
+
 TEST_F(ExecuterTest, ImportReadsTheFileOfEachEntryAndAFailureKeepsThatEntrysPositions) {
   addEntries(3);
   for (int i = 0; i < 3; ++i) data(i).inForcePositions.push_back({-1, -1, -1});
   folder_.write("a.txt", "1 2 3\r\n4 5 6\r\n");
-  folder_.write("b.txt", "-1.5e2 .5 5. end");
+  folder_.write("b.txt", "-1.5e2 .5 5.\n");
   // c.txt is missing.
   try {
     run("IMPORT_SCANPOINTS \"$(sim_path)/$(sim_name).txt\";");

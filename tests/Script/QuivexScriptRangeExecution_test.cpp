@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Options/OptionsRuntime.h"
 #include "Sample/OctTree.h"
 #include "Script/QuivexScriptParser.h"
 #include "Script/QuivexScriptRangeExecution.h"
@@ -49,6 +50,9 @@ class TrackedSimulations : public QuivexScriptRangeSimulations {
     return copy;
   }
   void destroySimulation(simulation_* simulation) override { destroy(simulation); }
+  RunMemoryEstimate runBytes(const simulation_& source) const override {
+    return estimateRunBytes(source, runtime, false);
+  }
   // The machine's memory stays out of the tests unless one sets it.
   std::optional<std::uint64_t> availableMemory() const override { return available; }
 
@@ -59,6 +63,7 @@ class TrackedSimulations : public QuivexScriptRangeSimulations {
   std::set<simulation_*> alive;
   int copies = 0;
   std::optional<std::uint64_t> available;
+  OptionsRuntime runtime;
 
  private:
   void destroy(simulation_* simulation) {
@@ -67,7 +72,8 @@ class TrackedSimulations : public QuivexScriptRangeSimulations {
   }
 };
 
-// The parts of the executer RANGE needs: entries, SET and RANGE.
+// The parts of the executer RANGE needs: entries, SET and RANGE; a SIM is only
+// read ahead by the RANGE before it.
 class RangeRunner : public QuivexScriptCommandRunner {
  public:
   explicit RangeRunner(TrackedSimulations& simulations, std::vector<SimulationEntry>& entries)
@@ -77,7 +83,7 @@ class RangeRunner : public QuivexScriptCommandRunner {
   }
   void operator()(const QuivexScriptCommandRangeMulti& c) override { executeScriptRange(c, entries_, simulations_); }
   void operator()(const QuivexScriptCommandLoad&) override { unused(); }
-  void operator()(const QuivexScriptCommandSim&) override { unused(); }
+  void operator()(const QuivexScriptCommandSim&) override {}
   void operator()(const QuivexScriptCommandExport&) override { unused(); }
   void operator()(const QuivexScriptCommandDataAnalyse&) override { unused(); }
   void operator()(const QuivexScriptCommandAddScanPoint&) override { unused(); }
@@ -283,6 +289,52 @@ TEST_F(RangeExecutionTest, CopiesTooLargeForTheMemoryAreRefusedBeforeAnyCopyNami
     EXPECT_EQ(out_.str(), c.message);
     // 20 copies kept and the one that found the range at its end.
     EXPECT_EQ(simulations_.copies, c.message.empty() ? 21 : 0);
+    expectConsistent();
+    entries_.clear();
+    for (simulation_* simulation : simulations_.takeSimulations()) simulations_.destroySimulation(simulation);
+  }
+}
+
+// A simulation with a 200^3 energy grid copies in a few kilobytes, but each run a SIM
+// keeps holds two matrices of that grid (128 MB): the command counts them for every
+// copy when a SIM after it keeps its results, for one run when SIM DELETE frees them,
+// and not at all without a SIM before the next RANGE.
+TEST_F(RangeExecutionTest, WhatTheRunsAfterTheCommandKeepCountsBeforeAnyCopy) {
+  const script_test::SimulationPtr source = script_test::newTestSimulation();
+  simulation_options& options = source->data().inForceOptions();
+  options.microscope.beamEnergy = 15;
+  for (int32_t& n : options.distributions.cartesianDivisions) n = 200;
+  const double grid = 2.0 * 8.0 * 200 * 200 * 200;
+  EXPECT_LT(simulations_.copyBytes(*source), grid / 1000);
+  EXPECT_GE(simulations_.runBytes(*source).kept, grid);
+  EXPECT_LT(simulations_.runBytes(*source).kept, 1.1 * grid);
+
+  const std::string kept = " MB for the results their runs keep), more than the 3072 MB available\n";
+  const struct {
+    const char* script;
+    std::string refusedBy;  // empty: the commands run
+    int copies;
+  } cases[] = {
+      {"RANGE ENERGY 1 40 1; SIM x_$(ranged_value1).qvx;", "RANGE ENERGY", 0},
+      {"RANGE ENERGY 1 40 1; SIM DELETE a_$(ranged_value1).qvx; SIM b_$(ranged_value1).qvx;", "RANGE ENERGY", 0},
+      {"RANGE ENERGY 1 40 1; SIM DELETE x_$(ranged_value1).qvx;", "", 41},
+      {"RANGE ENERGY 1 40 1;", "", 41},
+      {"RANGE ENERGY 1 20 1; SIM x_$(ranged_value1).qvx;", "", 21},
+      // The second command's copies replace the first's: only they are run.
+      {"RANGE ENERGY 1 40 1; RANGE Beam_Radius 1 1 1; SIM x_$(ranged_value1).qvx;", "RANGE Beam_Radius", 41},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    entries_.emplace_back(simulations_.adopt(source->clone()), "A.sim");
+    simulations_.available = std::uint64_t(3) << 30;
+    simulations_.copies = 0;
+    out_.str("");
+    EXPECT_EQ(run(c.script), c.refusedBy.empty()) << out_.str();
+    EXPECT_EQ(simulations_.copies, c.copies);
+    if (!c.refusedBy.empty()) {
+      EXPECT_EQ(out_.str().rfind(c.refusedBy + ": the 40 copies would need about ", 0), 0u) << out_.str();
+      EXPECT_NE(out_.str().find(kept), std::string::npos) << out_.str();
+    }
     expectConsistent();
     entries_.clear();
     for (simulation_* simulation : simulations_.takeSimulations()) simulations_.destroySimulation(simulation);

@@ -30,9 +30,7 @@ TEST(ScanPointFile, GroupsOfThreeBecomePositionsWhateverTheLayout) {
       {"one number a line", "1\n2\n3\n4\n5\n6\n", kOneTwoThreeFourFiveSix},
       {"CRLF and tabs", "\r\n 1\t2  3\r\n4 5 6\r\n\r\n", kOneTwoThreeFourFiveSix},
       {"number forms", "-1.5e2 .5 5.\n+2E-1 -0 1e+2", {{-150, 0.5, 5}, {0.2, 0, 100}}},
-      {"trailing word ignored", "1 2 3 end", {{1, 2, 3}}},
-      {"a later group without its first number ends the list", "1 2 3\nx 4 5 6\n7 8 9", {{1, 2, 3}}},
-      {"text after a NUL is not read", std::string("1 2 3\0 4 5 6", 12), {{1, 2, 3}}},
+      {"white space after the last group", "1 2 3\n4 5 6 \t\r\n\n  ", kOneTwoThreeFourFiveSix},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -65,37 +63,47 @@ TEST(ScanPointFile, NanAndInfinityAreNumbers) {
   EXPECT_EQ(positions[0][2], INFINITY);
 }
 
-// A failed read leaves the list as it was; a group cut short after its first
-// number is also a syntax error, reported before the script error.
-TEST(ScanPointFile, UnreadableContentsRaiseTheParseError) {
+// Anything but white space where a group would start, before the first group or
+// after the last, is named with the file and its line; a group cut short after its
+// first number is a syntax error, reported before the script error. Either way the
+// list stays as it was.
+TEST(ScanPointFile, ContentsThatAreNoPositionsRaiseAnErrorAndChangeNothing) {
+  const std::string nul(1, '\0');
+  const std::string longWord(100, 'w');
+  const std::string parseError = "error parsing scan_point import file";
   const struct {
-    const char* name;
     std::string bytes;
+    std::string error;  // after the path and a blank when it starts with "line"
     std::string messages;
   } cases[] = {
-      {"empty", "", ""},
-      {"only white space", " \r\n\t\n", ""},
-      {"starts with a word", "x 1 2", ""},
-      {"starts after a NUL", std::string("\0 1 2 3", 7), ""},
-      {"second group cut short", "1 2 3 4 5", "Error! Expecting <real-number> here: \"\"\n"},
-      {"second number missing", "1 2 3\r\n4 ;5 6\r\n",
-       "Error! Expecting <real-number> at line 2, column 3 here: \";5 6\n\"\n"},
-      {"third number malformed", "1 2 e3 4", "Error! Expecting <real-number> here: \"e3 4\"\n"},
+      {"1 2 3\n# note\n4 5 6\n7 8 9\n", "line 2: \"# note\" is not a number", ""},
+      {"1 2 3\r\n4 5 6 \t\r\nend   \r\n", "line 3: \"end\" is not a number", ""},
+      {"1 2 3\n1e999 0 0\n", "line 2: \"1e999 0 0\" is not a number", ""},
+      {"1 2 3\n" + nul + "4 5 6\n", "line 2: a NUL byte is not a number", ""},
+      {"1 2 3 " + nul, "line 1: a NUL byte is not a number", ""},
+      {nul + " 1 2 3", "line 1: a NUL byte is not a number", ""},
+      {"x 1 2", "line 1: \"x 1 2\" is not a number", ""},
+      {"\n" + longWord, "line 2: \"" + longWord.substr(0, 40) + "...\" is not a number", ""},
+      {"", "line 1: the file ends before its first scan point", ""},
+      {" \r\n\t\n", "line 3: the file ends before its first scan point", ""},
+      {"1 2 3 4 5", parseError, "Error! Expecting <real-number> here: \"\"\n"},
+      {"1 2 3\r\n4 ;5 6\r\n", parseError, "Error! Expecting <real-number> at line 2, column 3 here: \";5 6\n\"\n"},
+      {"1 2 e3 4", parseError, "Error! Expecting <real-number> here: \"e3 4\"\n"},
   };
   TempDir dir;
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
     const std::string path = dir.write("points.txt", c.bytes);
     Positions positions = {{9, 9, 9}};
     std::ostringstream messages;
     try {
       readScanPointFile(path, positions, messages);
-      ADD_FAILURE() << c.name << ": no error";
+      ADD_FAILURE() << "no error";
     } catch (const QuivexScriptError& error) {
-      EXPECT_STREQ(error.what(), "error parsing scan_point import file") << c.name;
+      EXPECT_EQ(error.what(), c.error.rfind("line ", 0) == 0 ? path + " " + c.error : c.error);
     }
-    EXPECT_EQ(messages.str(), c.messages) << c.name;
-    const Positions unchanged = {{9, 9, 9}};
-    EXPECT_EQ(positions, unchanged) << c.name;
+    EXPECT_EQ(messages.str(), c.messages);
+    EXPECT_EQ(positions, (Positions{{9, 9, 9}}));
   }
 }
 
@@ -128,7 +136,7 @@ TEST(ScanPointFile, APathThatDoesNotOpenAsAFileRaisesTheOpenErrorWithItsReason) 
 
 TEST(ScanPointFile, EachPositionComesWithTheLineItStartsOn) {
   TempDir dir;
-  const std::string path = dir.write("points.txt", "\n1 2 3\r\n\n  4\n5 6 7 8\n9\n\nend\n");
+  const std::string path = dir.write("points.txt", "\n1 2 3\r\n\n  4\n5 6 7 8\n9\n\n");
   Positions positions = {{0, 0, 0}};
   std::vector<std::size_t> lines;
   std::ostringstream messages;
@@ -182,13 +190,18 @@ TEST(ScanPointFile, PositionsThatWouldNotFitAreRefusedNamingTheirCount) {
 }
 
 // A file of 1 GB whose text ends at a NUL after one group: its size alone would not
-// fit, what it holds does.
+// fit, what it holds does, and it is read no further than the NUL, which is named.
 TEST(ScanPointFile, ALargeFileIsJudgedByTheTextBeforeItsFirstNul) {
   TempDir dir;
   const std::string path = dir.write("sparse.txt", "1 2 3\n");
   std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
   Positions positions;
   std::ostringstream messages;
-  readScanPointFile(path, positions, messages, nullptr, std::uint64_t(64) << 20);
-  EXPECT_EQ(positions, (Positions{{1, 2, 3}}));
+  try {
+    readScanPointFile(path, positions, messages, nullptr, std::uint64_t(64) << 20);
+    ADD_FAILURE() << "no error";
+  } catch (const QuivexScriptError& error) {
+    EXPECT_EQ(error.what(), path + " line 2: a NUL byte is not a number");
+  }
+  EXPECT_TRUE(positions.empty());
 }
