@@ -1,6 +1,7 @@
 #pragma once
 // A rectangular grid of doubles, indexed by row, then column.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

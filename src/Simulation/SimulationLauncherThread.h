@@ -22,14 +22,13 @@
 
 #include <boost/any.hpp>
 
+#include "Simulation/simulation_.h"
 #include "Threads/IExecutable.h"
 #include "Threads/ThreadableItemGroup.h"
 #include "Threads/WorkerPool.h"
 
-class ScanPointWork;
 class ThreadableItem;
 class quivex_simulator;
-class simulation_;
 
 // One scan point of a group: calculated through its swap wrapper (held in memory for
 // the calculation and let go afterwards, also when the calculation throws).

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <future>
 #include <thread>
 
 #include "ApplicationTestSupport.h"
 #include "Application/QuivexAppCommand.h"
+#include "support/HangGuard.h"
 
 using namespace apptest;
 
@@ -19,13 +19,6 @@ const char kTemporaryQuestion[] =
     "using another instance of quivex, choose Yes and another directory will be used. Else the temporary directory "
     "is probably there because of a crash so the data are unusable, so choose No and data will be deleted\n\n"
     "Do you want use another temporary directory?";
-
-// Runs f on a new thread; false when it did not return within a few seconds.
-template <class F>
-bool returnsWithoutTheGuiThread(F f) {
-  auto done = std::async(std::launch::async, f);
-  return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-}
 
 }  // namespace
 
@@ -88,13 +81,13 @@ TEST_F(Application, StatusWithoutDisplayedSimulationChangesPanesNotTitle) {
 TEST_F(Application, MessagesNobodyWaitsForNeverBlockTheWorker) {
   start();
   // The GUI thread never drains here; the frame frees what is left when it goes.
-  EXPECT_TRUE(returnsWithoutTheGuiThread([&] {
+  callGuarded("messages sent from a worker thread", [&] {
     for (int i = 0; i < 3; ++i) {
       frame().updateStatusBar(SimulationStatus{});
       frame().passMsg(PassMsgRedraw);
       frame().tellUser("text", "caption");
     }
-  }));
+  });
   EXPECT_GE(app->wakes.load(), 9);
   EXPECT_TRUE(opener().messages.empty());
 }
@@ -154,7 +147,7 @@ TEST_F(Application, ShutdownLetsAPausedSimulationGo) {
   simulation_* simulation = startDisplayedRun(*app, "p.qvx", kEndless, 1);
   frame().pauseSimulations();
   EXPECT_EQ(simulation->getState(), SimulationPaused);
-  EXPECT_TRUE(returnsWithoutTheGuiThread([&] { app->shutdown(); }));
+  callGuarded("the shutdown from a thread other than the GUI's", [&] { app->shutdown(); });
   EXPECT_EQ(app->simulator(), nullptr);
   EXPECT_EQ(frame().selectedItem(), nullptr);  // nothing left on a deleted simulation
   EXPECT_TRUE(app->tree().tree().empty());

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <future>
 
 #include "ApplicationTestSupport.h"
 #include "Base/Constants.h"
@@ -14,6 +13,7 @@
 #include "Platform/SettingsFolders.h"
 #include "Application/QuivexCommands.h"
 #include "Simulation/SimulationLauncherThread.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -114,8 +114,7 @@ TEST_F(Application, StopRequestsTheStopWhateverTheState) {
   frame().startSimulation();
   app->tree().selectSimulationItem(simulation);
   frame().pauseSimulations();
-  auto stopped = std::async(std::launch::async, [&] { frame().stopSimulations(); });
-  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  callGuarded("the stop of a paused simulation", [&] { frame().stopSimulations(); });
   EXPECT_EQ(simulation->getState(), SimulationStopRequested);
   EXPECT_EQ(simulator().getLaunchedSimulationCount(), 0);
 }

@@ -15,6 +15,7 @@
 #include "Simulation/ScanPointCalculator.h"
 #include "Simulation/SimulatorTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
@@ -167,11 +168,11 @@ TEST_F(PausedSimulation, ExportReturnsWithoutWaitingForTheWorkers) {
     chosen.scanPoint = 0x1FFF;
     chosen.trajectories = 0x200;
     const std::string path = folder.file("paused.dat");
-    EXPECT_TRUE(simtest::returns([&] {
+    callGuarded("the export of a paused simulation", [&] {
       exportResultsTextFile(
           folder.path(), [&](TextExportOptions& o) { return o = chosen, true; }, *simulation, path,
           simulator.runtimeOptions());
-    }));
+    });
     EXPECT_NE(readWholeFile(path).find(quoted("Scan Point") + "\t1"), std::string::npos);
     simulator.stopSimulation(simulation.get());
   }

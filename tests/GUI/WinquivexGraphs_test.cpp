@@ -77,7 +77,7 @@ class WinquivexGraphs : public WinquivexRunTest {
 // the counts did, rather than lying flat on the baseline.
 TEST_F(WinquivexGraphs, IntensityCurveAxisFollowsTheRunAndNormalizeData) {
   ASSERT_EQ(run({{"file " + kExamples + "/gold_sphere_linescan.sim", "command 57601", "command 32774",
-                  "select Intensity Scans", "wait-finished 240"},
+                  "select Intensity Scans", "wait-finished 120"},
                  exportView("finished"),
                  {"command 32816", "click 1417", "press ok"},
                  exportView("normalized"),
@@ -101,7 +101,7 @@ TEST_F(WinquivexGraphs, IntensityCurveAxisFollowsTheRunAndNormalizeData) {
 // middle of the plot, at the top of an axis from 0.
 TEST_F(WinquivexGraphs, OnePointScanShowsItsMark) {
   ASSERT_EQ(run({{"file " + kExamples + "/bulk_cu_20keV.sim", "command 57601", "command 32774",
-                  "select Intensity Scans", "wait-finished 240"},
+                  "select Intensity Scans", "wait-finished 120"},
                  exportView("one-point"),
                  {"exit"}}),
             0)

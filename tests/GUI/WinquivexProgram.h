@@ -1,10 +1,12 @@
 #pragma once
 // Starts the built GUI program on a script, as the program tests do.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,6 +30,24 @@ inline bool linkPhysicalData(const std::filesystem::path& folder) {
   return true;
 }
 
+// The longest a run of the program may take before `timeout` ends it with status 124,
+// and the part of it kept for the start and the script's other lines.
+constexpr int kProgramTimeLimit = 150;
+constexpr int kProgramTimeBesideWaits = 30;
+
+// A script's own waits must give up before the time limit does: then the program says
+// what did not happen instead of a bare 124. Fails the test on a longer wait.
+inline void expectWaitsWithinTheTimeLimit(const std::vector<std::string>& script) {
+  for (const std::string& line : script) {
+    std::istringstream words(line);
+    std::string verb;
+    int seconds = 0;
+    if (words >> verb >> seconds && verb == "wait-finished" && seconds > kProgramTimeLimit - kProgramTimeBesideWaits)
+      ADD_FAILURE() << "\"" << line << "\" outlasts the program's time limit of " << kProgramTimeLimit << " s less "
+                    << kProgramTimeBesideWaits << " s for the rest of the run";
+  }
+}
+
 // Runs the program in dir on script (lines joined), with dir as its home and its own
 // data and configuration folders ("data", "config"), the standard error into
 // "stderr.txt", on a screen of the given size; returns the exit status.
@@ -38,6 +58,7 @@ inline bool linkPhysicalData(const std::filesystem::path& folder) {
 inline int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments,
                       const std::string& screen = "1280x1024x24") {
   namespace fs = std::filesystem;
+  expectWaitsWithinTheTimeLimit(script);
   std::string text;
   for (const std::string& line : script) text += line + "\n";
   const std::string scriptPath = dir.write("script.txt", text);
@@ -62,7 +83,7 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
       "if [ ! -s '" + display + "' ]; then kill $server; exit 125; fi\n"
       "DISPLAY=:$(cat '" + display + "') HOME='" + dir.path() + "' XDG_DATA_HOME='" + dir.file("data") +
       "' XDG_CONFIG_HOME='" + dir.file("config") + "' QUIVEX_PROGRAM_DIR='" + program.string() +
-      "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout 150 '" +
+      "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout " + std::to_string(kProgramTimeLimit) + " '" +
       winquivexProgram() + "' " + arguments + " 2>'" + dir.file("stderr.txt") + "'\n"
       "status=$?\n"
       "kill $server\n"

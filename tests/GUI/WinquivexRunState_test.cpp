@@ -76,7 +76,7 @@ TEST_F(WinquivexRunState, PaneZeroSaysWhetherTheRunGoesIsPausedOrStopped) {
 }
 
 TEST_F(WinquivexRunState, PaneZeroSaysFinishedAndAReopenedRunShowsItsOwnFigures) {
-  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32774", "wait-finished 240",
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32774", "wait-finished 120",
                  "select bulk_cu_20keV [20.00 KeV]", "wait-pane 0 Finished", "shot " + dir.file("finished.png"),
                  "dump " + dir.file("finished.txt"), "file " + dir.file("ran.qvx"), "command 57604", "command 32941",
                  "dump " + dir.file("closed.txt"), "file " + dir.file("ran.qvx"), "command 57601",

@@ -211,7 +211,7 @@ TEST_F(WinquivexResults, OpensTheSavedRunAndShowsItsNodes) {
 }
 
 TEST_F(WinquivexResults, RunsFromTheRunCommandThenSavesAndReopens) {
-  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32774", "wait-finished 240",
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32774", "wait-finished 120",
                  "select bulk_cu_20keV [20.00 KeV]", "dump " + dir.file("finished.txt"), "file " + dir.file("ran"),
                  "command 57604", "command 32941", "dump " + dir.file("closed.txt"), "file " + dir.file("ran.qvx"),
                  "command 57601", "dump " + dir.file("reopened.txt"), "shot " + dir.file("reopened.png"), "exit"}),

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,13 +109,6 @@ inline bool somePointRuns(simulation_& simulation) {
     });
     return runs;
   });
-}
-
-// Runs f on another thread; false when it did not return within the hang guard.
-template <class F>
-bool returns(F f) {
-  auto done = std::async(std::launch::async, f);
-  return done.wait_for(kHangGuard) == std::future_status::ready;
 }
 
 constexpr int kEndless = 100000000;  // electrons no test waits for

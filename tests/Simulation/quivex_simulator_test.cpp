@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <limits>
 #include <sstream>
 #include <memory>
@@ -34,6 +33,7 @@
 #include "SimulatorTestSupport.h"
 #include "support/CapturedLog.h"
 #include "support/GoneProcess.h"
+#include "support/HangGuard.h"
 #include "support/RecordingUI.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
@@ -227,7 +227,7 @@ TEST_F(Simulator, StopEndsRunningAndPausedSimulationsAndPutsTheirPointsBack) {
       ASSERT_TRUE(somePointRuns(*simulation));
       simulation->setState(before);
       // No one sets the state to stop first: stopping alone must not wait for ever.
-      ASSERT_TRUE(returns([&] { simulator.stopSimulation(simulation.get()); }));
+      callGuarded("stopSimulation of a running simulation", [&] { simulator.stopSimulation(simulation.get()); });
       EXPECT_EQ(simulator.getLaunchedSimulationCount(), 0);
       EXPECT_EQ(simulation->getState(), SimulationStopRequested);
       EXPECT_EQ(simulation->data().getScanPointsDone(), 0);
@@ -318,7 +318,7 @@ TEST_F(Simulator, DeletingARunningSimulationOrTheSimulatorStopsItFirst) {
   prepareRun(*deleted, line(2), kEndless);
   ASSERT_EQ(simulator->runSimulation(deleted).code, ErrorNone);
   ASSERT_TRUE(somePointRuns(*deleted));
-  ASSERT_TRUE(returns([&] { simulator->deleteSimulation(deleted); }));
+  callGuarded("deleteSimulation of a running simulation", [&] { simulator->deleteSimulation(deleted); });
   EXPECT_EQ(simulator->getLaunchedSimulationCount(), 0);
 
   simulation_* listed = simulator->newSimulation();
@@ -327,7 +327,7 @@ TEST_F(Simulator, DeletingARunningSimulationOrTheSimulatorStopsItFirst) {
   ASSERT_TRUE(somePointRuns(*listed));
   simulator->simulations.push_back(listed);  // deleted with the simulator
   const std::string folder = simulator->swapFolder();
-  ASSERT_TRUE(returns([&] { simulator.reset(); }));
+  callGuarded("the simulator's destruction", [&] { simulator.reset(); });
   EXPECT_FALSE(fs::exists(folder));
 }
 
@@ -639,7 +639,7 @@ TEST_F(Simulator, WithoutItsLauncherThreadEveryRunIsRefusedWithTheReason) {
     EXPECT_EQ(simulation->getState(), SimulationNotStarted);
     EXPECT_EQ(log.find(1, "The simulation launcher could not be started").size(), 1u) << log.contents();
     simulation.reset();
-    EXPECT_TRUE(returns([&] { simulator.reset(); }));
+    callGuarded("the simulator's destruction", [&] { simulator.reset(); });
   }
 }
 

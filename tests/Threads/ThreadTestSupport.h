@@ -18,12 +18,10 @@
 #include "Threads/IExecutable.h"
 #include "Threads/ThreadableItem.h"
 #include "Threads/ThreadableItemInterfaceCreator.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 namespace simtest {
-
-// Long enough for any sane machine under a sanitizer; only a guard against hanging.
-constexpr std::chrono::seconds kHangGuard(20);
 
 // Polls a condition that another thread makes true; false when the guard ran out.
 inline bool eventually(const std::function<bool()>& condition) {

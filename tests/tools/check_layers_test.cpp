@@ -2,34 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 
+#include "support/CommandRun.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct CheckRun {
-  int status = -1;
-  std::string output;
-};
-
-CheckRun runCheck(const std::string& sourceDir) {
-  const std::string command =
-      std::string(QUIVEX_TEST_SOURCE_DIR) + "/tools/check_layers/check_layers.sh '" + sourceDir + "' 2>&1";
-  CheckRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer{};
-  size_t read = 0;
-  while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), read);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+CommandRun runCheck(const std::string& sourceDir) {
+  return runCommand(std::string(QUIVEX_TEST_SOURCE_DIR) + "/tools/check_layers/check_layers.sh '" + sourceDir +
+                    "' 2>&1");
 }
 
 // Low <- Mid <- Top, and Side beside Mid on Low.
@@ -56,20 +40,26 @@ class LayerTree : public ::testing::Test {
 }  // namespace
 
 TEST(CheckLayers, TheSourceTreeKeepsItsLayers) {
-  const CheckRun run = runCheck(std::string(QUIVEX_TEST_SOURCE_DIR) + "/src");
+  const CommandRun run = runCheck(std::string(QUIVEX_TEST_SOURCE_DIR) + "/src");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Simulation -> Results"), std::string::npos) << run.output;
 }
 
 TEST_F(LayerTree, IncludesDownwardsPassAndAreListedByFolderPair) {
-  const CheckRun run = runCheck(dir.path());
+  // Files of the tree as the compiler finds them: beside the including file (".."
+  // included) or from the top, also between angle brackets.
+  dir.write("Mid/c.cpp",
+            "#include \"../Low/a.h\"\n#include <Low/a.h>\n#include <vector>\n#include \"../../Outside/x.h\"\n");
+  const CommandRun run = runCheck(dir.path());
   EXPECT_EQ(run.status, 0) << run.output;
   // Top reaches Low through Mid; a folder's own includes and files outside the tree
   // are not listed.
   EXPECT_NE(run.output.find("Top -> Low"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Top -> Mid"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::regex_search(run.output, std::regex("Mid -> Low +3\n"))) << run.output;
   EXPECT_EQ(run.output.find("Mid -> Mid"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("NotInTree"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Outside"), std::string::npos) << run.output;
 }
 
 TEST_F(LayerTree, RefusesUpwardAndSidewaysIncludesNamingFileAndLine) {
@@ -82,11 +72,14 @@ TEST_F(LayerTree, RefusesUpwardAndSidewaysIncludesNamingFileAndLine) {
       {"Low/up.h", "#pragma once\n\n#include \"Mid/b.h\"\n", "Low/up.h:3: Low includes Mid/b.h"},
       {"Mid/side.cpp", "#include \"Side/s.h\"\n", "Mid/side.cpp:1: Mid includes Side/s.h"},
       {"Low/deep.cpp", "  #  include \"Top/Sub/t.cpp\"\n", "Low/deep.cpp:1: Low includes Top/Sub/t.cpp"},
+      {"Low/relative.h", "#pragma once\n#include \"../Mid/b.h\"\n", "Low/relative.h:2: Low includes Mid/b.h"},
+      {"Top/Sub/side.cpp", "#include \"../../Side/s.h\"\n", "Top/Sub/side.cpp:1: Top includes Side/s.h"},
+      {"Low/angle.cpp", "#include <Top/Sub/t.cpp>\n", "Low/angle.cpp:1: Low includes Top/Sub/t.cpp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = dir.write(c.file, c.text);
-    const CheckRun run = runCheck(dir.path());
+    const CommandRun run = runCheck(dir.path());
     std::filesystem::remove(path);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
@@ -95,7 +88,7 @@ TEST_F(LayerTree, RefusesUpwardAndSidewaysIncludesNamingFileAndLine) {
 
 TEST_F(LayerTree, RefusesALayerNamedBeforeItsLineAndAFileOutsideEveryFolder) {
   dir.write("layers.txt", "Low: Mid\nMid: Low\nSide: Low\nTop: Mid\n");
-  CheckRun run = runCheck(dir.path());
+  CommandRun run = runCheck(dir.path());
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("Low names Mid, which has no earlier line"), std::string::npos) << run.output;
 
