@@ -181,10 +181,28 @@ void drawCurve(Canvas2D& canvas, GraphData& data, const OptionsGraph& options, c
   switch (graphType) {
     case GraphContinuousLine: {
       canvas.setPen(colour, 1);
+      // The line breaks where the data lack values, so that no stretch of it stands
+      // for what was not computed. A point alone between two breaks is drawn as the
+      // top of its bar (a few pixels at least), clipped to the plot as bars are.
+      auto drawPart = [&](const std::vector<PixelPoint>& part) {
+        if (part.size() > 1) {
+          canvas.drawPolyline(part);
+          return;
+        }
+        const int reach = std::max(2, static_cast<int>(half));
+        canvas.drawLine({std::max(x0, part[0].x - reach), part[0].y},
+                        {std::min(x0 + area.width, part[0].x + reach), part[0].y});
+      };
       std::vector<PixelPoint> line{{x0, static_cast<int>(yb - valueAt(first))}};
-      for (int i = first + 1; i <= last; ++i)
-        line.push_back({x0 + static_cast<int>(offsetOf(i)), yb - static_cast<int>(valueAt(i))});
-      canvas.drawPolyline(line);
+      for (int i = first + 1; i <= last; ++i) {
+        const PixelPoint at{x0 + static_cast<int>(offsetOf(i)), yb - static_cast<int>(valueAt(i))};
+        if (i > 0 && i < n && data.gapBefore(static_cast<unsigned>(i))) {
+          drawPart(line);
+          line.clear();
+        }
+        line.push_back(at);
+      }
+      drawPart(line);
       break;
     }
     case GraphBar:

@@ -41,12 +41,6 @@ std::vector<double> distinctSorted(std::vector<double> coordinates) {
   return coordinates;
 }
 
-// Evenly spaced headings between the extremes; a single line or column has its one
-// coordinate (the spacing would be 0 / 0).
-double heading(double min, double max, int index, int count) {
-  return count > 1 ? min + index * (max - min) / (count - 1) : min;
-}
-
 const char* kindName(int32_t type) {
   switch (type) {
     case IntensityBackscattered:
@@ -72,6 +66,42 @@ const char* kindName(int32_t type) {
 float resolution(int count, double min, double max) {
   const double range = max - min;
   return range > 0.0 ? static_cast<float>(count / range) : 1.0f;
+}
+
+// Index of a grid line's coordinate; the surface's vertices carry them unchanged.
+size_t gridIndex(const std::vector<double>& lines, double coordinate) {
+  return static_cast<size_t>(std::lower_bound(lines.begin(), lines.end(), coordinate) - lines.begin());
+}
+
+// How far a tile reaches from grid line i towards the lines before and after it: half
+// way; at the edge of the grid, as far as on its other side.
+std::pair<double, double> tileReach(const std::vector<double>& lines, size_t i) {
+  const double before = i > 0 ? (lines[i] - lines[i - 1]) / 2 : 0.0;
+  const double after = i + 1 < lines.size() ? (lines[i + 1] - lines[i]) / 2 : 0.0;
+  return {i > 0 ? before : after, i + 1 < lines.size() ? after : before};
+}
+
+// A value that no triangle of the surface reaches (none of its grid neighbours holds
+// one) is still shown: a flat tile at its height over its own cell, as a bar stands
+// for a lone value of a curve.
+void addTilesForLoneValues(const IntensityImageRecord& grid, const std::vector<GridPoint>& points, size_t firstNew,
+                           TriangleList& triangles) {
+  std::vector<bool> reached(points.size(), false);
+  const auto ny = static_cast<size_t>(grid.ny);
+  for (size_t t = firstNew; t < triangles.size(); ++t)
+    for (const Vector3* p : {&triangles[t]->p0, &triangles[t]->p1, &triangles[t]->p2})
+      reached[gridIndex(grid.firsts, p->x) * ny + gridIndex(grid.seconds, p->y)] = true;
+  for (const GridPoint& p : points) {
+    if (std::isnan(p.height)) continue;
+    const size_t i = gridIndex(grid.firsts, p.u), j = gridIndex(grid.seconds, p.v);
+    if (reached[i * ny + j]) continue;
+    const auto [left, right] = tileReach(grid.firsts, i);
+    const auto [below, above] = tileReach(grid.seconds, j);
+    const Vector3 a{p.u - left, p.v - below, p.height}, b{p.u - left, p.v + above, p.height},
+        c{p.u + right, p.v + above, p.height}, d{p.u + right, p.v - below, p.height};
+    triangles.push_back(std::make_unique<CTriangle>(a, b, c));
+    triangles.push_back(std::make_unique<CTriangle>(a, c, d));
+  }
 }
 
 void saveOrThrow(const std::string& path, std::ios::openmode mode, const std::function<void(std::ostream&)>& writer) {
@@ -114,15 +144,17 @@ void IntensityImage::fillGrid(const std::vector<Sample>& list, IntensityImageRec
     firsts.push_back(s.first);
     seconds.push_back(s.second);
   }
-  const std::vector<double> A = distinctSorted(std::move(firsts));
-  const std::vector<double> B = distinctSorted(std::move(seconds));
+  record.firsts = distinctSorted(std::move(firsts));
+  record.seconds = distinctSorted(std::move(seconds));
+  const std::vector<double>& A = record.firsts;
+  const std::vector<double>& B = record.seconds;
   record.nx = static_cast<int>(A.size());
   record.ny = static_cast<int>(B.size());
   record.firstMin = A.empty() ? 0.0 : A.front();
   record.firstMax = A.empty() ? 0.0 : A.back();
   record.secondMin = B.empty() ? 0.0 : B.front();
   record.secondMax = B.empty() ? 0.0 : B.back();
-  record.values = Matrix2D(record.nx, record.ny, 0.0);
+  record.values = Matrix2D(record.nx, record.ny, std::numeric_limits<double>::quiet_NaN());
   record.pointsWithoutResult = 0;
 
   std::vector<Sample> sorted = list;
@@ -180,10 +212,10 @@ void IntensityImage::writeText(std::string& text) const {
       break;
   }
   const IntensityImageRecord& r = image_;
-  for (int i = 0; i < r.nx; ++i) out << heading(r.firstMin, r.firstMax, i, r.nx) << "\t";
+  for (int i = 0; i < r.nx; ++i) out << r.firsts[static_cast<size_t>(i)] << "\t";
   out << "\n";
   for (int j = 0; j < r.ny; ++j) {
-    out << heading(r.secondMin, r.secondMax, j, r.ny) << "\t";
+    out << r.seconds[static_cast<size_t>(j)] << "\t";
     for (int i = 0; i < r.nx; ++i)
       out << static_cast<float>(r.values.values[static_cast<size_t>(i)][static_cast<size_t>(j)]) << "\t";
     out << "\n";
@@ -233,18 +265,19 @@ void IntensityImage::buildSurfaceMesh(TriangleList& triangles) {
   const std::vector<Sample> list = samples();
   fillGrid(list, image_);
   double maximum = 0.0, minimum = 3e34;
-  std::vector<GridPoint> points;
   for (const Sample& s : list) {
-    // A point without a result keeps its place in the grid, so that its neighbours
-    // are joined as in a full scan; its triangles are dropped below.
-    if (!s.hasResult) {
-      points.push_back({s.first, s.second, std::numeric_limits<double>::quiet_NaN()});
-      continue;
-    }
+    if (!s.hasResult) continue;
     maximum = std::max(maximum, s.value);
     minimum = std::min(minimum, s.value);
-    points.push_back({s.first, s.second, s.value});
   }
+  // The surface runs over the whole grid: a place without a value (no point there, or
+  // a point without a result) keeps its neighbours joined as in a full scan, and its
+  // triangles are dropped below, leaving a hole.
+  std::vector<GridPoint> points;
+  for (int j = 0; j < image_.ny; ++j)
+    for (int i = 0; i < image_.nx; ++i)
+      points.push_back({image_.firsts[static_cast<size_t>(i)], image_.seconds[static_cast<size_t>(j)],
+                        image_.values.values[static_cast<size_t>(i)][static_cast<size_t>(j)]});
   // No point with a result: the scale is not left at its search value.
   if (!list.empty() && std::none_of(list.begin(), list.end(), [](const Sample& s) { return s.hasResult; }))
     minimum = maximum;
@@ -282,6 +315,7 @@ void IntensityImage::buildSurfaceMesh(TriangleList& triangles) {
                                    return std::isnan(t->p0.z) || std::isnan(t->p1.z) || std::isnan(t->p2.z);
                                  }),
                   triangles.end());
+  addTilesForLoneValues(image_, points, kept, triangles);
 }
 
 std::array<float, 3 * kIntensityColourEntries> intensityColourTable(OptionsIntensity& intensity) {

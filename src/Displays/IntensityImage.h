@@ -18,9 +18,11 @@ class OptionsMicroscope;
 class QuivexUIMessageInterface;
 
 // The grid: values[i][j] belongs to the i-th smallest first-axis and the j-th smallest
-// second-axis coordinate of the scan plane.
+// second-axis coordinate of the scan plane, firsts[i] and seconds[j].
 struct IntensityImageRecord {
   Matrix2D values;
+  std::vector<double> firsts;
+  std::vector<double> seconds;
   // Scan points on the grid that hold no result (not a number in values).
   int pointsWithoutResult = 0;
   int nx = 0;
@@ -39,23 +41,24 @@ class IntensityImage {
   IntensityImage(const OptionsIntensity& intensity, const OptionsGraph* graph, IntensityScanSource& simulation,
                  QuivexUIMessageInterface* ui);
 
-  // The simulation's scan points laid on their grid; 0 where the scan has no point,
-  // not a number where its point holds no result (its run stopped or failed before
-  // it): no value that reads as measured. A second point at a taken position is left
-  // out.
+  // The simulation's scan points laid on their grid; not a number where the scan has
+  // no point (an irregular scan) or where its point holds no result (its run stopped
+  // or failed before it): no value that reads as measured. A second point at a taken
+  // position is left out.
   void buildGrid(IntensityImageRecord& record) const;
   // '*': a TIFF of a freshly built grid; '\n': the text table of the held grid. Other
   // codes do nothing. A file that cannot be written throws {3, path}, the old one kept.
   void exportTo(const std::string& path, char code) const;
-  // Appends the text table of the held grid.
+  // Appends the text table of the held grid, headed by the grid's coordinates.
   void writeText(std::string& text) const;
   // One strip of 32-bit floats, row j for the j-th second-axis coordinate. Throws
   // {3, path} when the file cannot be written.
   static void writeTiff(const std::string& path, const IntensityImageRecord& record);
-  // Rebuilds the grid and appends the surface through every scan point that holds a
-  // result, heights scaled from the colour limits to 0 (bottom) and 1 (top) and never
-  // below 0. The limits come from those points; where a point holds no result the
-  // surface has a hole rather than the bottom colour.
+  // Rebuilds the grid and appends the surface over it through every scan point that
+  // holds a result, heights scaled from the colour limits to 0 (bottom) and 1 (top) and
+  // never below 0. The limits come from those points; where the grid has no value (no
+  // point there, or a point without a result) the surface has a hole rather than the
+  // bottom colour.
   void buildSurfaceMesh(TriangleList& triangles);
 
   const IntensityImageRecord& image() const { return image_; }

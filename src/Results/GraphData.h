@@ -42,6 +42,9 @@ class GraphData {
   double getBinIndex(double x) const;
   double scaleToDisplay(double x, double low, double high, double extent) const;
   double getDisplayValue(double i, double low, double high, double extent) const;
+  // True when the curve lacks values between bin and the bin before it (a scan's
+  // points without a result): a line drawn from one to the other would pass over them.
+  virtual bool gapBefore(unsigned /*bin*/) const { return false; }
 
   // Adds w to the bin of x; returns the bin or -1 (value dropped).
   int add(double x, double w);

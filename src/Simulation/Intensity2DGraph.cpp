@@ -108,6 +108,10 @@ void Intensity2DGraph::build() {
   }
 }
 
+bool Intensity2DGraph::gapBefore(unsigned bin) const {
+  return bin > 0 && bin < shownPoints_.size() && shownPoints_[bin] != shownPoints_[bin - 1] + 1;
+}
+
 double Intensity2DGraph::pointValue(const IntensityValueSelector& selector, scan_point& point,
                                     IntensityScanSource* source) {
   if (point.state != ScanPointDone) return 0.0;

@@ -41,6 +41,8 @@ class Intensity2DGraph : public GraphData {
 
   // The scan points the last build left out because they hold no result.
   size_t pointsWithoutResult() const { return pointsWithoutResult_; }
+  // Points left out lie between bin and the one before it in the scan.
+  bool gapBefore(unsigned bin) const override;
 
   // The selected value of one point; 0 for a point that is not done (callers that
   // show values leave such points out). Values that must be brought up to date

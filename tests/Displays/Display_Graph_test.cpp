@@ -8,7 +8,9 @@
 #include "Displays/DisplayKind.h"
 #include "Options/DisplaySettings.h"
 #include "Results/GraphData.h"
+#include "Simulation/Intensity2DGraph.h"
 #include "support/ErrorCode.h"
+#include "support/FakeIntensitySource.h"
 #include "support/RecordingCanvas.h"
 #include "support/TempDir.h"
 
@@ -270,5 +272,46 @@ TEST(Display_Graph, OnePointCurveShowsItsPoint) {
     EXPECT_GE(bottomRight.x - topLeft.x, 5) << type;
     EXPECT_NEAR(topLeft.y, (456 + 38) / 2, 4) << type;
     EXPECT_EQ(settings.graph.graphType, type);
+  }
+}
+
+// A line scan whose run stopped or failed on some points, drawn as a continuous line
+// without scales (550 pixels wide, 300 high, value 5 of a fixed 0 to 10 half-way up):
+// the line breaks where points hold no result, and a point alone between two gaps is
+// the top of its bar, clipped to the plot as bars are.
+TEST(Display_Graph, ContinuousLineBreaksAtPointsWithoutAResult) {
+  struct Case {
+    std::string states;  // per point along x, 10 nm apart: 'd' done, '-' no result
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      {"ddd--d--dddd",
+       {"polyline 0,150 50,150 100,150 pen ff0000/1", "line 225,150 275,150 pen ff0000/1",
+        "polyline 400,150 450,150 500,150 550,150 pen ff0000/1"}},
+      {"d-dd-d",
+       {"line 0,150 55,150 pen ff0000/1", "polyline 220,150 330,150 pen ff0000/1",
+        "line 495,150 550,150 pen ff0000/1"}},
+      {"--dddd", {"polyline 0,150 183,150 366,150 550,150 pen ff0000/1"}},
+      {"dddd", {"polyline 0,150 183,150 366,150 550,150 pen ff0000/1"}},
+  };
+  for (const Case& c : cases) {
+    FakeIntensitySource scan;
+    for (size_t i = 0; i < c.states.size(); ++i) {
+      scan_point& point = scan.addPoint(10.0 * i, 0.0, 0.0);
+      point.state = c.states[i] == 'd' ? ScanPointDone : ScanPointNew;
+      point.electronsDone = 100;
+      point.results.backscatteredCount = 5;
+    }
+    DisplaySettings settings = curveSettings();
+    settings.intensity.autoscaleMaximum = 0;
+    settings.intensity.scaleMaximum = 10.0f;
+    settings.graph.showScales = 0;
+    settings.graph.graphType = GraphContinuousLine;
+    Intensity2DGraph curve(settings, scan, nullptr);
+    Display_Graph graph(DisplayKind::IntensityScans, &settings, &curve, 575, 300);
+    graph.autoScale();
+    RecordingCanvas canvas;
+    graph.drawGraph(canvas, 0, 0, 575, 300);
+    EXPECT_EQ(canvas.describeAll(), c.drawn) << c.states;
   }
 }

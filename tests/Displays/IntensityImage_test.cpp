@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -45,6 +46,20 @@ std::string readFile(const std::string& path) {
   return bytes.str();
 }
 
+// The one strip of a floating-point image, row by row; empty when it cannot be read.
+std::vector<float> tiffSamples(const std::string& path) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return {};
+  uint32_t width = 0, length = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+  std::vector<float> samples(static_cast<size_t>(width) * length);
+  const tmsize_t bytes = static_cast<tmsize_t>(samples.size() * sizeof(float));
+  if (TIFFReadEncodedStrip(tif, 0, samples.data(), bytes) != bytes) samples.clear();
+  TIFFClose(tif);
+  return samples;
+}
+
 // A 3 x 2 raster in the XY plane, x 0 to 20, y 0 to 10; the value at (10 i, 10 j) is
 // 10 i + j. The points are added out of order, as a scan never gives them.
 class IntensityRaster : public ::testing::Test {
@@ -77,7 +92,7 @@ TEST_F(IntensityRaster, GridHoldsEachPointAtItsCoordinates) {
     for (int j = 0; j < 2; ++j) EXPECT_EQ(r.values.values[i][j], 10 * i + j) << i << "," << j;
 }
 
-TEST_F(IntensityRaster, MissingPointLeavesZeroAndDuplicateNeverOpensARow) {
+TEST_F(IntensityRaster, MissingPointLeavesNoValueAndDuplicateNeverOpensARow) {
   scan.points.erase(scan.points.begin() + 1);  // (0, 10), value 1
   scan.add(20.0, 0.0, 0.0, 99);                // a second point at (20, 0)
   scan.add(20.0, 10.0, 0.0, 98);               // and at (20, 10), the last row
@@ -85,7 +100,8 @@ TEST_F(IntensityRaster, MissingPointLeavesZeroAndDuplicateNeverOpensARow) {
   const IntensityImageRecord& r = map->image();
   ASSERT_EQ(r.ny, 2);
   ASSERT_TRUE(r.values.hasShape(3, 2));
-  EXPECT_EQ(r.values.values[0][1], 0.0);
+  EXPECT_TRUE(std::isnan(r.values.values[0][1]));
+  EXPECT_EQ(r.pointsWithoutResult, 0);  // no point there, rather than one without a result
   EXPECT_EQ(r.values.values[1][1], 11.0);
   EXPECT_EQ(r.values.values[2][0], 20.0);  // the first point at a position stands for it
   EXPECT_EQ(r.values.values[2][1], 21.0);
@@ -302,6 +318,152 @@ TEST_F(IntensityRaster, SurfaceHeightsAndLimits) {
     for (const auto& t : triangles)
       for (const Vector3& p : {t->p0, t->p1, t->p2}) EXPECT_NEAR(p.z, c.height, 1e-9) << c.name;
   }
+}
+
+// Maps of backscattered counts whose limits follow the data.
+class CountMap : public ::testing::Test {
+ protected:
+  CountMap() {
+    intensity.intensityType = IntensityBackscattered;
+    intensity.autoscaleMaximum = intensity.autoscaleMinimum = true;
+    graph.normalize = 0;
+  }
+  std::unique_ptr<IntensityImage> image() { return std::make_unique<IntensityImage>(intensity, &graph, scan, nullptr); }
+
+  FakeScan scan;
+  OptionsIntensity intensity;
+  OptionsGraph graph;
+  TempDir dir;
+};
+
+// A line scan at y = -0.22 between the columns of an area scan added later, as the
+// line and area tools lay them: x -4 to 26 for the line, 0 to 20 and y -10 to 10 for
+// the area. No two points are neighbours on the grid.
+class LineBetweenAreaColumns : public CountMap {
+ protected:
+  LineBetweenAreaColumns() {
+    for (int k = 0; k < 4; ++k) scan.add(-4.0 + 10 * k, -0.22, 0.0, 100 + k);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) scan.add(10.0 * i, -10.0 + 10 * j, 0.0, 10 * i + j);
+  }
+};
+
+// A regular area as the scan tool lays it (start plus whole spacings, column by
+// column) at a spacing that is no binary fraction: the table is the one written
+// before the headings were taken from the scan's own coordinates.
+TEST_F(CountMap, RegularAreaTableIsUnchanged) {
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 3; ++j) scan.add(-0.3 + i * 0.1, 12.5 + j * 0.1, 0.0, 0.25 * i + j);
+  graph.normalize = 1;
+  const auto map = image();
+  std::string text;
+  map->writeText(text);
+  EXPECT_EQ(text,
+            "BE Coefficient\n\nPos Z : 0 nm\n\n"
+            "Pos X\\Pos Y\t-0.3\t-0.2\t-0.1\t5.55112e-17\t0.1\t0.2\t0.3\t\n"
+            "12.5\t0\t0.25\t0.5\t0.75\t1\t1.25\t1.5\t\n"
+            "12.6\t1\t1.25\t1.5\t1.75\t2\t2.25\t2.5\t\n"
+            "12.7\t2\t2.25\t2.5\t2.75\t3\t3.25\t3.5\t\n");
+  // Every cell holds its point's value, in the TIFF as well.
+  const std::string path = dir.file("area.tif");
+  map->exportTo(path, '*');
+  EXPECT_EQ(tiffSamples(path), (std::vector<float>{0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1, 1.25, 1.5, 1.75, 2, 2.25, 2.5,
+                                                   2, 2.25, 2.5, 2.75, 3, 3.25, 3.5}));
+}
+
+// The grid's places where neither scan lies hold no value, and the table's headings
+// are the scan's own coordinates, not even steps between the extremes.
+TEST_F(LineBetweenAreaColumns, TableAndTiffHaveHolesAndTheScansCoordinates) {
+  const auto map = image();
+  const IntensityImageRecord& r = map->image();
+  ASSERT_EQ(r.nx, 7);
+  ASSERT_EQ(r.ny, 4);
+  EXPECT_EQ(r.pointsWithoutResult, 0);
+  std::string text;
+  map->writeText(text);
+  EXPECT_EQ(text,
+            "BE Coefficient\n\nPos Z : 0 nm\n\n"
+            "Pos X\\Pos Y\t-4\t0\t6\t10\t16\t20\t26\t\n"
+            "-10\tnan\t0\tnan\t10\tnan\t20\tnan\t\n"
+            "-0.22\t100\tnan\t101\tnan\t102\tnan\t103\t\n"
+            "0\tnan\t1\tnan\t11\tnan\t21\tnan\t\n"
+            "10\tnan\t2\tnan\t12\tnan\t22\tnan\t\n");
+
+  const std::string path = dir.file("irregular.tif");
+  map->exportTo(path, '*');
+  const std::vector<float> samples = tiffSamples(path);
+  ASSERT_EQ(samples.size(), 28u);
+  for (size_t n = 0; n < samples.size(); ++n) {
+    const size_t i = n % 7, j = n / 7;
+    const bool pointThere = j == 1 ? i % 2 == 0 : i % 2 == 1;
+    EXPECT_EQ(std::isnan(samples[n]), !pointThere) << i << "," << j;
+  }
+  EXPECT_EQ(samples[7], 100.0f);         // (-4, -0.22)
+  EXPECT_EQ(samples[2 * 7 + 5], 21.0f);  // (20, 0)
+}
+
+// Whether (u, v) lies in the triangle's projection on the scan plane, edges included.
+bool covers(const CTriangle& t, double u, double v) {
+  auto side = [&](const Vector3& a, const Vector3& b) { return (b.x - a.x) * (v - a.y) - (b.y - a.y) * (u - a.x); };
+  const double d0 = side(t.p0, t.p1), d1 = side(t.p1, t.p2), d2 = side(t.p2, t.p0);
+  return (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
+}
+
+// The heights of the surface's triangles over (u, v).
+std::vector<double> heightsAt(const TriangleList& triangles, double u, double v) {
+  std::vector<double> heights;
+  for (const auto& t : triangles)
+    if (covers(*t, u, v))
+      for (const Vector3& p : {t->p0, t->p1, t->p2}) heights.push_back(p.z);
+  return heights;
+}
+
+// A 4 x 3 raster with the point at (10, 10) taken out, as the scan tools' "Delete"
+// leaves it: the surface has a hole around that place, as around a point without a
+// result, rather than a sheet drawn over it from the points beside it.
+TEST_F(CountMap, PlaceWithoutAPointIsAHoleInTheSurface) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (i != 1 || j != 1) scan.add(10.0 * i, 10.0 * j, 0.0, i + j);
+  const auto map = image();
+  TriangleList triangles;
+  map->buildSurfaceMesh(triangles);
+  ASSERT_FALSE(triangles.empty());
+  struct Probe {
+    double u, v;
+    bool inHole;
+  };
+  const Probe probes[] = {{6, 10, true}, {14, 10, true}, {10, 6, true}, {10, 14, true},
+                          {2, 2, false}, {25, 5, false}, {25, 15, false}, {18, 18, false}};
+  for (const Probe& p : probes) EXPECT_EQ(heightsAt(triangles, p.u, p.v).empty(), p.inHole) << p.u << ", " << p.v;
+  EXPECT_EQ(map->minimumValue(), 0.0);
+  EXPECT_EQ(map->maximumValue(), 5.0);
+}
+
+// No point is joined to another; each shows as a flat tile at its height over its own
+// cell, half way to the grid lines beside it, and the places between stay open.
+TEST_F(LineBetweenAreaColumns, PointsWithoutNeighboursShowAsTilesOfTheirCells) {
+  const auto map = image();
+  TriangleList triangles;
+  map->buildSurfaceMesh(triangles);
+  EXPECT_EQ(triangles.size(), 2u * scan.points.size());
+  for (const auto& point : scan.points) {
+    const double u = point->position[0], v = point->position[1];
+    const std::vector<double> heights = heightsAt(triangles, u, v);
+    ASSERT_FALSE(heights.empty()) << u << ", " << v;
+    for (double h : heights) EXPECT_NEAR(h, point->results.backscatteredCount / 103.0, 1e-12) << u << ", " << v;
+  }
+  // (0, -10)'s tile reaches half way to the columns -4 and 6 and to the row -0.22, and
+  // with no row below, as far down as up.
+  struct Probe {
+    double u, v;
+    bool onTile;
+  };
+  const Probe probes[] = {{-1.9, -10, true}, {-2.1, -10, false}, {2.9, -10, true},  {3.1, -10, false},
+                          {0, -5.2, true},   {0, -5.0, false},   {0, -14.8, true},  {0, -15.0, false},
+                          // places of the grid without a point
+                          {-4, -10, false},  {0, -0.22, false},  {16, 10, false},   {26, 0, false}};
+  for (const Probe& p : probes) EXPECT_EQ(heightsAt(triangles, p.u, p.v).empty(), !p.onTile) << p.u << ", " << p.v;
 }
 
 TEST(IntensityColourTable, BlackAndWhiteIsAGreyRamp) {

@@ -227,6 +227,45 @@ TEST_F(IntensityMapPicture, MapFillsTheViewInTheRainbowOfANewUser) {
   }
 }
 
+// A 5 x 5 raster seen "Flat", once whole and once with its middle point taken out (as
+// the scan tools' "Delete" leaves it): the map keeps its outline, and where the point
+// is missing the background shows through.
+TEST_F(IntensityMapPicture, PlaceWithoutAPointShowsThroughTheMap) {
+  settings.intensity.displayMode = IntensityFlat;
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole" : "middle point taken out");
+    display.reset();
+    image.reset();
+    scan = std::make_unique<FakeIntensitySource>();
+    for (int j = 0; j < 5; ++j)
+      for (int i = 0; i < 5; ++i) {
+        if (!whole && i == 2 && j == 2) continue;
+        scan_point& p = scan->addPoint(10.0 * i, 10.0 * j, 0.0);
+        p.state = ScanPointDone;
+        p.electronsDone = 100;
+        p.results.backscatteredCount = i + j;
+      }
+    image = std::make_unique<IntensityImage>(settings, *scan, nullptr);
+    display = std::make_unique<Display_IntensityGL>(&settings, image.get(), kWidth, kHeight);
+    const RgbImage picture = draw();
+    keepPicture(picture, whole ? "intensity-whole.bmp" : "intensity-hole.bmp");
+    // The map's extent left of the legend, and the blank pixels in its middle fifth.
+    int top = kHeight, bottom = -1, left = kWidth, right = -1;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < 470; ++x)
+        if (countColour(cropped(picture, x, y, 1, 1), 255, 255, 255, 0) == 0)
+          top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GT(right - left, 200);
+    ASSERT_GT(bottom - top, 200);
+    const int w = (right - left) / 5, h = (bottom - top) / 5;
+    const int blank = countColour(cropped(picture, left + 2 * w, top + 2 * h, w, h), 255, 255, 255, 0);
+    if (whole)
+      EXPECT_EQ(blank, 0);
+    else
+      EXPECT_GT(blank, w * h / 3);
+  }
+}
+
 TEST_F(IntensityMapPicture, DraggingMovesTheCamera) {
   raster([](int i, int j) { return i + 2 * j; });
   expectLeftDragMovesTheCamera(*display, [this] { return draw(); });

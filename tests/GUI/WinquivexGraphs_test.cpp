@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/artprov.h>
@@ -112,6 +113,58 @@ TEST_F(WinquivexGraphs, OnePointScanShowsItsMark) {
   EXPECT_NEAR((ink.left + ink.right) / 2, ink.width / 2, ink.width / 10);
   EXPECT_LT(ink.top, ink.height / 5);
   keep({"one-point"});
+}
+
+// A line scan of twenty points whose run stopped with six of them undone, two stretches
+// of three around a single point, opened with the graph type "Continuous Line": the line
+// breaks over both stretches, and the point between them shows on its own.
+TEST_F(WinquivexGraphs, StoppedLineScanBreaksItsContinuousLine) {
+  const std::string path = saveExampleRun(
+      "stopped-line.qvx", false,
+      [](simulation_data& data) {
+        data.definedOptions().microscope.electronCount = 40;
+        data.definedPositions.clear();
+        for (int k = 0; k < 20; ++k) data.definedPositions.push_back({-95.0 + 10 * k, 0.0, 0.0});
+      },
+      [](simulation_& simulation) {
+        int index = 0;
+        simulation.forEachScanPoint([&index](scan_point& point) {
+          if ((index >= 7 && index <= 9) || (index >= 11 && index <= 13)) point.state = ScanPointNew;
+          ++index;
+        });
+        simulation.setState(SimulationStopRequested);
+      });
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(run({{"file " + path, "command 57601", "select Intensity Scans", "command 32816", "click 1104",
+                  "press ok"},
+                 exportView("stopped-line"),
+                 {"exit"}}),
+            0)
+      << log();
+
+  // The columns the curve's red reaches, in separate stretches from left to right.
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(picture("stopped-line"), wxBITMAP_TYPE_BMP));
+  std::vector<std::pair<int, int>> stretches;
+  for (int x = 0; x < image.GetWidth(); ++x) {
+    bool red = false;
+    for (int y = 0; y < image.GetHeight() && !red; ++y)
+      red = image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80;
+    if (!red) continue;
+    if (!stretches.empty() && stretches.back().second == x - 1)
+      stretches.back().second = x;
+    else
+      stretches.push_back({x, x});
+  }
+  ASSERT_EQ(stretches.size(), 3u) << "the line, the lone point and the line again";
+  // Points 19 apart over the plot: each gap spans four spacings, the lone point's mark
+  // at most one.
+  const double spacing = (stretches[2].second - stretches[0].first) / 19.0;
+  EXPECT_NEAR(stretches[1].first - stretches[0].second, 4 * spacing - spacing / 2, spacing / 2);
+  EXPECT_NEAR(stretches[2].first - stretches[1].second, 4 * spacing - spacing / 2, spacing / 2);
+  EXPECT_LE(stretches[1].second - stretches[1].first, spacing + 1);
+  EXPECT_GE(stretches[1].second - stretches[1].first, 4);
+  keep({"stopped-line"});
 }
 
 }  // namespace

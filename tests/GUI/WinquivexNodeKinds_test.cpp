@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/image.h>
+
 #include "Displays/Display_GraphAll.h"
 #include "Displays/DisplayKind.h"
 #include "GUI/WinquivexProgram.h"
@@ -427,6 +429,64 @@ TEST_F(WinquivexNodeKinds, AStoppedRasterReopensStoppedAndItsMapLeavesOutTheMiss
   const ViewInk ink = inkInView(dir.file("map.png"), dir.file("map.dump"));
   keepShot(dir.file("map.png"));
   EXPECT_GT(ink.colours, 16u);
+}
+
+// A line scan at y = -0.22 nm and an area scan added to it, their columns between each
+// other's: the map shows every point, the table is headed by the scan's own
+// coordinates, and where neither scan has a point it writes "nan", as the TIFF holds no
+// number there.
+TEST_F(WinquivexNodeKinds, AnIrregularScansMapHasHolesAndItsOwnCoordinates) {
+  const std::string path = saveExampleRun("irregular.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 10;
+    data.definedPositions.clear();
+    for (int k = 0; k < 4; ++k) data.definedPositions.push_back({-14.0 + 10 * k, -0.22, 0.0});
+    for (int x : {-10, 0, 10})
+      for (int y : {-10, 0, 10}) data.definedPositions.push_back({double(x), double(y), 0.0});
+  });
+  ASSERT_TRUE(fs::exists(path));
+
+  ASSERT_EQ(run({"file " + path, "command 57601", "select Intensity Scans", "shot " + dir.file("map.png"),
+                 "dump " + dir.file("map.dump"), "file " + dir.file("map.txt"), "command 32959",
+                 "file " + dir.file("map.tif"), "command 32959", "exit"}),
+            0)
+      << log();
+  // No two points are neighbours on the grid, yet each shows, as a tile of its cell:
+  // colour left of the legend (which takes the right third of the view).
+  keepShot(dir.file("map.png"));
+  const std::vector<std::string> view = dumpLines(dir.file("map.dump"), "view ");
+  ASSERT_EQ(view.size(), 1u);
+  int x = 0, y = 0, w = 0, h = 0;
+  std::istringstream(view[0]) >> x >> y >> w >> h;
+  wxImage shot;
+  ASSERT_TRUE(shot.LoadFile(dir.file("map.png"), wxBITMAP_TYPE_PNG));
+  int coloured = 0;
+  for (int row = y; row < std::min(y + h, shot.GetHeight()); ++row)
+    for (int column = x; column < std::min(x + w * 3 / 5, shot.GetWidth()); ++column) {
+      const int r = shot.GetRed(column, row), g = shot.GetGreen(column, row), b = shot.GetBlue(column, row);
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 60) ++coloured;
+    }
+  EXPECT_GT(coloured, 13 * 200);
+
+  const std::vector<std::string> table = lines(readWholeFile(dir.file("map.txt")));
+  ASSERT_EQ(table.size(), 9u) << readWholeFile(dir.file("map.txt"));
+  EXPECT_EQ(table[4], "Pos X\\Pos Y\t-14\t-10\t-4\t0\t6\t10\t16\t");
+  const char* const rowHeadings[] = {"-10", "-0.22", "0", "10"};
+  for (std::size_t row = 0; row < 4; ++row) {
+    std::vector<std::string> cells;
+    std::istringstream in(table[5 + row]);
+    for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 8u) << table[5 + row];
+    EXPECT_EQ(cells[0], rowHeadings[row]);
+    // The line's points in the columns of even index, the area's in the others.
+    for (std::size_t column = 0; column < 7; ++column)
+      EXPECT_EQ(cells[1 + column] == "nan", (row == 1) == (column % 2 == 1)) << table[5 + row];
+  }
+
+  TiffImage image;
+  ASSERT_TRUE(readTiff(dir.file("map.tif"), image));
+  ASSERT_EQ(image.pixels.size(), 28u);
+  for (std::size_t n = 0; n < image.pixels.size(); ++n)
+    EXPECT_EQ(std::isnan(image.pixels[n]), (n / 7 == 1) == (n % 7 % 2 == 1)) << n;
 }
 
 }  // namespace

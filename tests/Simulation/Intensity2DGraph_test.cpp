@@ -82,6 +82,11 @@ TEST(Intensity2DGraph, PointsWithoutAResultAreLeftOut) {
   EXPECT_EQ(graph.pointsWithoutResult(), 2u);
   EXPECT_EQ(graph.positions(), (std::vector<double>{10, 30, 40}));
   EXPECT_EQ(graph.values(), (std::vector<double>{1, 3, 0})) << "a measured zero stays";
+  // Where a line through the curve would pass over the points left out: between the
+  // bins of 10 and 30 only (nothing lies before the first bin, nor past the last).
+  std::vector<bool> gaps;
+  for (unsigned bin = 0; bin <= graph.size(); ++bin) gaps.push_back(graph.gapBefore(bin));
+  EXPECT_EQ(gaps, (std::vector<bool>{false, true, false, false}));
   graph.computeStatistics();
   EXPECT_EQ(graph.maximumValue, 3);
   std::string text;
