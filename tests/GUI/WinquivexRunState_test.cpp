@@ -16,9 +16,6 @@
 #include "Base/Constants.h"
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
-#include "Simulation/SimulationFactory.h"
-#include "Simulation/SimulatorTestSupport.h"
-#include "Simulation/quivex_simulator_rw.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -35,21 +32,6 @@ class WinquivexRunState : public WinquivexRunTest {
  protected:
   // Any argument keeps the splash away, which would cover the window in the shots.
   int run(const std::vector<std::string>& script) { return runProgram(dir, script, "nosplash"); }
-
-  // The copper example with as many electrons as given, saved (not run) as name.
-  std::string saveExampleSimulation(const std::string& name, int electrons) {
-    quivex_simulator simulator(&ui, false);
-    SimulatorFactory<quivex_simulator> factory(simulator);
-    std::vector<simulation_*> opened;
-    quivex_simulator_rw(factory).open(kExampleSim, ".sim", opened);
-    EXPECT_EQ(opened.size(), 1u);
-    if (opened.empty()) return "";
-    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
-    simulation->data().definedOptions().microscope.electronCount = electrons;
-    const std::string path = dir.file(name);
-    quivex_simulator_rw(factory).save({simulation.get()}, path, ".sim");
-    return path;
-  }
 };
 
 TEST_F(WinquivexRunState, PaneZeroSaysWhetherTheRunGoesIsPausedOrStopped) {
