@@ -72,10 +72,17 @@ void QuivexMainFrame::push(QuivexAppCommand* command, bool wait) {
 }
 
 void QuivexMainFrame::updateStatusBar(const SimulationStatus& status) {
-  if (onGuiThread())
-    accessor_->updateStatusBar(status);
-  else
+  if (!onGuiThread()) {
     push(new QuivexAppCommandUpdateStatusBar(status), false);
+    return;
+  }
+  // The statuses still queued were made before this one: carried out after it, one
+  // sent just before a Stop would show the stopped run as running again.
+  for (QuivexAppCommand* stale : requests_.takeUnwaited([](QuivexAppCommand* command) {
+         return dynamic_cast<QuivexAppCommandUpdateStatusBar*>(command) != nullptr;
+       }))
+    delete stale;
+  accessor_->updateStatusBar(status);
 }
 
 bool QuivexMainFrame::askUserYesNo(const std::string& text, const std::string& caption) {

@@ -47,6 +47,8 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
 
   // QuivexUIMessageInterface, callable from any thread. Off the GUI thread the first,
   // fourth and fifth never wait; the two questions wait for the GUI thread's answer.
+  // A status given on the GUI thread is shown at once, and the older ones still
+  // queued are dropped.
   void updateStatusBar(const SimulationStatus& status) override;
   bool askUserYesNo(const std::string& text, const std::string& caption) override;
   int report_error(const quivex_error& error) override;

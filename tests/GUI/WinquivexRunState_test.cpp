@@ -57,6 +57,21 @@ TEST_F(WinquivexRunState, PaneZeroSaysWhetherTheRunGoesIsPausedOrStopped) {
   expectNotBlank(dir.file("paused.png"));
 }
 
+// The launcher reports from a thread of its own: a report queued just before the
+// click on Stop is taken in after it, and must not show the stopped run as running.
+TEST_F(WinquivexRunState, AReportQueuedJustBeforeStopLeavesTheBarAtStopped) {
+  const std::string sim = saveExampleSimulation("long.sim", 50000000);
+  ASSERT_TRUE(fs::exists(sim));
+  ASSERT_EQ(run({"file " + sim, "command 57601", "select long [0.00 KeV]", "command 32774",
+                 "select long [20.00 KeV]", "wait-pane 0 Running", "late-status 1065",
+                 "dump " + dir.file("stopped.txt"), "shot " + dir.file("stopped.png"), "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(dumpLines(dir.file("stopped.txt"), "pane0 "), std::vector<std::string>{"Stopped"});
+  EXPECT_EQ(dumpLines(dir.file("stopped.txt"), "pane4 "), std::vector<std::string>{"Time Remaining: 00:00:00"});
+  expectNotBlank(dir.file("stopped.png"));
+}
+
 TEST_F(WinquivexRunState, PaneZeroSaysFinishedAndAReopenedRunShowsItsOwnFigures) {
   ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32774", "wait-finished 240",
                  "select bulk_cu_20keV [20.00 KeV]", "wait-pane 0 Finished", "shot " + dir.file("finished.png"),
