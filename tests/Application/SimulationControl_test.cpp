@@ -109,11 +109,14 @@ TEST_F(Application, StopRequestsTheStopWhateverTheState) {
   frame().stopSimulations();
   EXPECT_EQ(simulation->getState(), SimulationStopRequested);
 
-  // A paused simulation stops at once and leaves the launcher.
+  // A paused simulation stops at once and leaves the launcher. Its stopped results are
+  // in no file: Run asks, and Yes runs.
   simulation->data().definedOptions().microscope.electronCount = kEndless;
+  opener().yesNoAnswers = {true};
   frame().startSimulation();
   app->tree().selectSimulationItem(simulation);
   frame().pauseSimulations();
+  ASSERT_EQ(simulation->getState(), SimulationPaused);
   auto stopped = std::async(std::launch::async, [&] { frame().stopSimulations(); });
   ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(simulation->getState(), SimulationStopRequested);
