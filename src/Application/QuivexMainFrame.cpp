@@ -72,10 +72,17 @@ void QuivexMainFrame::push(QuivexAppCommand* command, bool wait) {
 }
 
 void QuivexMainFrame::updateStatusBar(const SimulationStatus& status) {
-  if (onGuiThread())
-    accessor_->updateStatusBar(status);
-  else
+  if (!onGuiThread()) {
     push(new QuivexAppCommandUpdateStatusBar(status), false);
+    return;
+  }
+  // The statuses still queued were made before this one: carried out after it, one
+  // sent just before a Stop would show the stopped run as running again.
+  for (QuivexAppCommand* stale : requests_.takeUnwaited([](QuivexAppCommand* command) {
+         return dynamic_cast<QuivexAppCommandUpdateStatusBar*>(command) != nullptr;
+       }))
+    delete stale;
+  accessor_->updateStatusBar(status);
 }
 
 bool QuivexMainFrame::askUserYesNo(const std::string& text, const std::string& caption) {
@@ -225,12 +232,17 @@ void QuivexMainFrame::markSaved(const std::vector<simulation_*>& simulations, co
 
 namespace {
 
+// A simulation as the questions name it: its file's name without the folder.
+std::string questionName(const simulation_& simulation) {
+  const std::string name = std::filesystem::path(simulation.getFileName()).filename().string();
+  return name.empty() ? FileTypeConstants::kUntitled : name;
+}
+
 // The question before a simulation's unsaved work goes, with what would be lost. A
 // run's start takes the settings into the run, so settings still marked beside a run
 // were changed after it.
 std::string saveChangesQuestion(simulation_& simulation) {
-  std::string name = std::filesystem::path(simulation.getFileName()).filename().string();
-  if (name.empty()) name = FileTypeConstants::kUntitled;
+  const std::string name = questionName(simulation);
   const bool run = simulation.data().hasUnsavedRun();
   const bool settings = simulation.data().hasUnsavedSettings();
   const std::string lost = run && settings ? "The results of its run are in no file, nor are the changes made to its "
@@ -316,8 +328,21 @@ bool QuivexMainFrame::selectLastRun() {
   return true;
 }
 
+bool QuivexMainFrame::askToDiscardUnsavedResults(const std::vector<simulation_*>& simulations) {
+  for (simulation_* simulation : simulations) {
+    // A run going on or paused is not reset by Run; one never started has no results.
+    const SimulationState state = simulation->getState();
+    if (state != SimulationFinished && state != SimulationStopRequested) continue;
+    if (!simulation->data().hasUnsavedRun()) continue;
+    const std::string question =
+        "The results of the last run of " + questionName(*simulation) + " are in no file. Discard them and run again?";
+    if (!opener_->askYesNo(question, FileTypeConstants::kApplicationTitle)) return false;
+  }
+  return true;
+}
+
 void QuivexMainFrame::startSimulation() {
-  // Taken now: clearing the tree below forgets the selection.
+  // Taken now: the launch clears the tree, which forgets the selection.
   const std::vector<simulation_*> simulations = getDisplayedSimulations();
   bool anyPaused = false;
   for (simulation_* simulation : simulations)
@@ -327,7 +352,11 @@ void QuivexMainFrame::startSimulation() {
     return;
   }
   // A refused run must leave the results, the tree and the display as they were.
-  if (!checkBeforeRun(simulations)) return;
+  if (!checkBeforeRun(simulations) || !askToDiscardUnsavedResults(simulations)) return;
+  launchSimulations(simulations);
+}
+
+void QuivexMainFrame::launchSimulations(const std::vector<simulation_*>& simulations) {
   for (simulation_* simulation : simulations)
     if (simulation->getFileName().empty())
       simulation->setFileName(std::string(FileTypeConstants::kUntitled) + FileTypeConstants::kQvxExtension);
@@ -410,10 +439,11 @@ void QuivexMainFrame::onOptionsChanged() {
     if (!writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_)) Platform::reportSettingsWriteFailure(doNotAskPath_);
   }
   if (notice.answer == ChangesNoticeResult::RestartNow) {
-    // Checked before the stop: a refused restart leaves a run going and a finished
-    // one finished.
-    if (!checkBeforeRun(getDisplayedSimulations())) return;
+    // Checked and asked before the stop: a refused or declined restart leaves a run
+    // going and a finished one finished.
+    const std::vector<simulation_*> displayed = getDisplayedSimulations();
+    if (!checkBeforeRun(displayed) || !askToDiscardUnsavedResults(displayed)) return;
     stopSimulations();
-    startSimulation();
+    launchSimulations(displayed);
   }
 }

@@ -47,6 +47,8 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
 
   // QuivexUIMessageInterface, callable from any thread. Off the GUI thread the first,
   // fourth and fifth never wait; the two questions wait for the GUI thread's answer.
+  // A status given on the GUI thread is shown at once, and the older ones still
+  // queued are dropped.
   void updateStatusBar(const SimulationStatus& status) override;
   bool askUserYesNo(const std::string& text, const std::string& caption) override;
   int report_error(const quivex_error& error) override;
@@ -93,7 +95,8 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
 
   // Simulation control, on the displayed simulation. A run starts only when the
   // values it would take pass the checks; a refusal is shown and changes nothing.
-  // The started simulation stays selected and shown.
+  // Results in no file are discarded only after the user said so. The started
+  // simulation stays selected and shown.
   void startSimulation();
   void resumeSimulations();
   void pauseSimulations();
@@ -142,6 +145,13 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // The checks of the values a run of each simulation would take, before anything is
   // discarded; false after showing the first refusal.
   bool checkBeforeRun(const std::vector<simulation_*>& simulations);
+  // Before a new run discards a finished or stopped run whose results are in no file:
+  // "The results of the last run of NAME are in no file. Discard them and run again?"
+  // False at the first No.
+  bool askToDiscardUnsavedResults(const std::vector<simulation_*>& simulations);
+  // Run once checked and asked: resets each simulation that is not running and starts
+  // it, then rebuilds the tree with the run selected.
+  void launchSimulations(const std::vector<simulation_*>& simulations);
   // The simulation last started, selected again whenever a tree rebuild left nothing
   // selected; cleared when it leaves the simulator.
   bool selectLastRun();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -33,6 +34,7 @@
 #include "Program/WinquivexFrame.h"
 #include "Application/QuivexCommands.h"
 #include "Application/QuivexMainFrame.h"
+#include "Application/StatusBarTexts.h"
 #include "Threads/SimulationState.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"
@@ -384,6 +386,20 @@ bool WinquivexScript::run(const std::string& line) {
       return "pane " + std::to_string(pane) + " reads \"" + bar->GetStatusText(pane).utf8_string() + "\", not \"" +
              text + "\"";
     });
+  } else if (verb == "late-status") {
+    // The displayed simulation's status as it stands, queued from a thread of its own
+    // as the launcher's are, then the command carried out at once, before the queue is
+    // taken in: as when the launcher reports just before the user's click lands.
+    QuivexMainFrame* mainFrame = app_.mainFrame();
+    const std::vector<simulation_*> displayed = mainFrame->getDisplayedSimulations();
+    if (displayed.empty()) {
+      fail("no simulation is displayed");
+      return true;
+    }
+    const SimulationStatus status = statusOfSimulation(*displayed.front());
+    std::thread([mainFrame, status] { mainFrame->updateStatusBar(status); }).join();
+    wxCommandEvent command(wxEVT_MENU, std::stoi(rest));
+    frame->GetEventHandler()->ProcessEvent(command);
   } else if (verb == "window") {
     targetTitle_ = rest;
   } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu" || verb == "activate" ||

@@ -18,6 +18,9 @@
 //   wait-finished S      waits up to S seconds for every simulation to finish and the
 //                        window to have taken in the end of the run
 //   wait-pane N TEXT     waits up to two minutes for status-bar pane N to read TEXT
+//   late-status ID       queues the displayed simulation's status from another thread,
+//                        as the launcher does, then carries out command ID at once: the
+//                        status is taken in after the command
 //   window [TITLE]       later press, type, menu and dialog-shot lines act on the shown
 //                        window titled TITLE (a modeless or "modal by hand" one);
 //                        without a title, on the modal dialog again

@@ -169,6 +169,9 @@ void SimulationLauncherThread::updateTime() {
 
 void SimulationLauncherThread::getProgress() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // Nothing launched speaks of no run: a stop between a cycle's look and its report
+  // has said "Stopped" already, and a report now would say "Ready" over it.
+  if (launchMap_.empty()) return;
   double sum = 0.0;
   int64_t total = 0;
   double backscattering = 0.0;

@@ -84,7 +84,8 @@ class SimulationLauncherThread : public IExecutable {
   std::recursive_mutex& mutex() { return mutex_; }
 
   // Computes the progress of everything launched and sends it to the front end, with
-  // the liveliest state among the launched simulations (combinedSimulationState).
+  // the liveliest state among the launched simulations (combinedSimulationState);
+  // sends nothing when nothing is launched.
   void getProgress();
   // The supervision loop.
   int execute(boost::any param) override;

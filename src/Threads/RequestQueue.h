@@ -3,9 +3,11 @@
 // consumer has served its request, or posts it and goes on. All queues of one consumer
 // share its wake-up flag and one mutex, so the consumer can hold several of them still.
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "Threads/EventFlag.h"
 
@@ -69,6 +71,24 @@ class RequestQueue {
       if (waiter) waiter->set();
     items_.clear();
     waiters_.clear();
+  }
+
+  // Takes out the requests nobody waits for that match, oldest first, and hands them
+  // to the caller; the others keep their order and their waiters.
+  template <class Match>
+  std::vector<T*> takeUnwaited(const Match& match) {
+    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    std::vector<T*> taken;
+    for (std::size_t i = 0; i < items_.size();) {
+      if (waiters_[i] == nullptr && match(items_[i])) {
+        taken.push_back(items_[i]);
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        waiters_.erase(waiters_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+    return taken;
   }
 
   bool empty() const {

@@ -18,7 +18,9 @@ SimulationStatus makeSimulationStatus(int32_t state, double progressFraction, in
   status.elapsedSeconds = elapsedSeconds;
   // 2^63 is the first double past INT64_MAX; anything at or above it saturates.
   constexpr double kInt64Limit = 9223372036854775808.0;
-  if (!std::isfinite(remaining) || remaining <= 0.0)
+  // A run stopped or finished has nothing left to do, whatever its progress.
+  const bool goesOn = state == SimulationRunning || state == SimulationPaused;
+  if (!goesOn || !std::isfinite(remaining) || remaining <= 0.0)
     status.remainingSeconds = 0;
   else if (remaining >= kInt64Limit)
     status.remainingSeconds = std::numeric_limits<int64_t>::max();

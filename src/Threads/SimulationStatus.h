@@ -15,7 +15,8 @@ struct SimulationStatus {
 
 // Fills the record from a progress fraction in [0, 1]. A progress of exactly 0 counts
 // as 1e-10 so that nothing divides by zero; the remaining time is extrapolated from the
-// elapsed time and kept within [0, INT64_MAX] (0 when it is not finite).
+// elapsed time and kept within [0, INT64_MAX] (0 when it is not finite, and for a
+// state other than running or paused).
 SimulationStatus makeSimulationStatus(int32_t state, double progressFraction, int64_t elapsedSeconds,
                                       double backscatteringCoefficient, double secondaryElectronYield);
 

@@ -78,6 +78,26 @@ TEST_F(Application, StatusWithoutDisplayedSimulationChangesPanesNotTitle) {
   EXPECT_TRUE(app->titles.empty());
 }
 
+// The launcher reports from its own thread, and from the GUI thread when Stop takes
+// the run out: a report still queued then is older than the Stop's own.
+TEST_F(Application, AStatusGivenOnTheGuiThreadIsNotUndoneByAnOlderQueuedOne) {
+  start();
+  addDisplayedSimulation(*app, "a.qvx");
+  std::thread launcher([&] {
+    frame().updateStatusBar(SimulationStatus{SimulationRunning, 0, 0, 40, 5, 89.9});
+    frame().tellUser("text", "caption");
+  });
+  launcher.join();
+  frame().updateStatusBar(SimulationStatus{SimulationStopRequested, 0, 0, 41, 0, 90.0});
+  frame().runQueuedCommands();
+  EXPECT_EQ(opener().panes[0], "Stopped");
+  EXPECT_EQ(opener().panes[5], "Progress: 90.0%");
+  EXPECT_EQ(app->title(), "a.qvx Progress: 90.0% - Quivex v3.3");
+  // The other messages stay queued, in their order.
+  ASSERT_EQ(opener().messages.size(), 1u);
+  EXPECT_EQ(opener().messages[0].text, "text");
+}
+
 TEST_F(Application, MessagesNobodyWaitsForNeverBlockTheWorker) {
   start();
   // The GUI thread never drains here; the frame frees what is left when it goes.

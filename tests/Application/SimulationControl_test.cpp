@@ -109,14 +109,40 @@ TEST_F(Application, StopRequestsTheStopWhateverTheState) {
   frame().stopSimulations();
   EXPECT_EQ(simulation->getState(), SimulationStopRequested);
 
-  // A paused simulation stops at once and leaves the launcher.
+  // A paused simulation stops at once and leaves the launcher. Its stopped results are
+  // in no file: Run asks, and Yes runs.
   simulation->data().definedOptions().microscope.electronCount = kEndless;
+  opener().yesNoAnswers = {true};
   frame().startSimulation();
   app->tree().selectSimulationItem(simulation);
   frame().pauseSimulations();
+  ASSERT_EQ(simulation->getState(), SimulationPaused);
   callGuarded("the stop of a paused simulation", [&] { frame().stopSimulations(); });
   EXPECT_EQ(simulation->getState(), SimulationStopRequested);
   EXPECT_EQ(simulator().getLaunchedSimulationCount(), 0);
+}
+
+// Whatever the launcher had queued before the click, the status bar ends at the
+// Stop's own report: "Stopped", the time the run took, and no time remaining.
+TEST_F(Application, AfterStopTheStatusBarSaysStoppedWithNoTimeRemaining) {
+  std::atomic<int64_t> seconds{1000};
+  struct ClockGuard {
+    ~ClockGuard() { SimulationLauncherThread::setClockForTesting(nullptr); }
+  } clockGuard;
+  SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
+  start();
+  simulation_* simulation = startDisplayedRun(*app, "s.qvx", kEndless, 2);
+  ASSERT_TRUE(drainUntil(frame(), [&] { return opener().panes[0] == "Running"; }));
+  seconds += 30;
+  // A report queued and not taken in when Stop comes.
+  const int wakes = app->wakes;
+  ASSERT_TRUE(simtest::eventually([&] { return app->wakes > wakes; }));
+  frame().stopSimulations();
+  frame().runQueuedCommands();
+  EXPECT_EQ(simulation->getState(), SimulationStopRequested);
+  EXPECT_EQ(opener().panes[0], "Stopped");
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 00:00:30");
+  EXPECT_EQ(opener().panes[4], "Time Remaining: 00:00:00");
 }
 
 TEST_F(Application, ChangesNoticeAndDoNotAsk) {

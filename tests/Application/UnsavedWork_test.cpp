@@ -51,6 +51,84 @@ TEST_F(Application, ARunRefusedByItsValuesKeepsTheResultsTheTreeAndTheState) {
   EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulation});
 }
 
+// Run resets a finished or stopped run, and so does "Restart Now" after a settings
+// dialog: with the run's results in no file it asks first, and No keeps the run as it
+// was; a run never made, or whose results are in a file, starts without a question.
+TEST_F(Application, RunAsksBeforeDiscardingResultsThatAreInNoFile) {
+  start();
+  TempDir folder;
+  enum class Before { NeverRun, Finished, Stopped };
+  const struct {
+    const char* what;
+    Before before;
+    bool resultsSaved;
+    bool restartNow;
+    bool asked;
+  } cases[] = {
+      {"never run", Before::NeverRun, false, false, false},
+      {"finished", Before::Finished, false, false, true},
+      {"finished, Restart Now", Before::Finished, false, true, true},
+      {"stopped", Before::Stopped, false, false, true},
+      {"stopped, Restart Now", Before::Stopped, false, true, true},
+      {"stopped, results saved", Before::Stopped, true, false, false},
+      {"finished, results saved, Restart Now", Before::Finished, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    simulation_* simulation = addDisplayedSimulation(*app, folder.file("run.sim"));
+    defineQuickRun(*simulation, c.before == Before::Stopped ? kEndless : 10, 1);
+    if (c.before != Before::NeverRun) {
+      frame().startSimulation();
+      if (c.before == Before::Stopped)
+        frame().stopSimulations();
+      else
+        ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
+    }
+    if (c.resultsSaved) {
+      opener().fileAnswers = {FileDialogResult(folder.file("run.qvx"), false)};
+      frame().fileMenuAction().OnFileSaveAs();
+      ASSERT_FALSE(simulation->data().hasUnsavedRun());
+    }
+    const std::string name = fs::path(simulation->getFileName()).filename().string();
+    const SimulationState state = simulation->getState();
+    const size_t points = simulation->scanPointCount();
+    const int treeClears = app->tree().clears;
+    opener().questions.clear();
+    opener().noticeAnswer = {ChangesNoticeResult::RestartNow, false};
+    const auto run = [&] {
+      if (c.restartNow)
+        frame().onOptionsChanged();
+      else
+        frame().startSimulation();
+    };
+
+    opener().yesNoAnswers = {false};
+    run();
+    if (c.asked) {
+      ASSERT_EQ(opener().questions.size(), 1u);
+      EXPECT_EQ(opener().questions[0].text,
+                "The results of the last run of " + name + " are in no file. Discard them and run again?");
+      EXPECT_EQ(opener().questions[0].caption, "Quivex v3.3");
+      EXPECT_EQ(simulation->getState(), state);
+      EXPECT_EQ(simulation->scanPointCount(), points);
+      EXPECT_EQ(app->tree().clears, treeClears);
+      EXPECT_TRUE(simulation->data().hasUnsavedRun());
+      opener().yesNoAnswers = {true};
+      run();
+      EXPECT_EQ(opener().questions.size(), 2u);
+    } else {
+      EXPECT_TRUE(opener().questions.empty());
+    }
+    // Run again, from the start.
+    EXPECT_EQ(app->tree().clears, treeClears + 1);
+    EXPECT_NE(simulation->getState(), SimulationStopRequested);
+
+    frame().stopSimulations();
+    frame().fileMenuAction().OnCloseSimulation();  // not saved
+    ASSERT_TRUE(simulator().simulations.empty());
+  }
+}
+
 TEST_F(Application, TheRunningSimulationStaysSelectedAfterRunAndAtItsEnd) {
   start();
   addDisplayedSimulation(*app, "other.sim");

@@ -16,9 +16,6 @@
 #include "Base/Constants.h"
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
-#include "Simulation/SimulationFactory.h"
-#include "Simulation/SimulatorTestSupport.h"
-#include "Simulation/quivex_simulator_rw.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -35,21 +32,6 @@ class WinquivexRunState : public WinquivexRunTest {
  protected:
   // Any argument keeps the splash away, which would cover the window in the shots.
   int run(const std::vector<std::string>& script) { return runProgram(dir, script, "nosplash"); }
-
-  // The copper example with as many electrons as given, saved (not run) as name.
-  std::string saveExampleSimulation(const std::string& name, int electrons) {
-    quivex_simulator simulator(&ui, false);
-    SimulatorFactory<quivex_simulator> factory(simulator);
-    std::vector<simulation_*> opened;
-    quivex_simulator_rw(factory).open(kExampleSim, ".sim", opened);
-    EXPECT_EQ(opened.size(), 1u);
-    if (opened.empty()) return "";
-    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
-    simulation->data().definedOptions().microscope.electronCount = electrons;
-    const std::string path = dir.file(name);
-    quivex_simulator_rw(factory).save({simulation.get()}, path, ".sim");
-    return path;
-  }
 };
 
 TEST_F(WinquivexRunState, PaneZeroSaysWhetherTheRunGoesIsPausedOrStopped) {
@@ -73,6 +55,21 @@ TEST_F(WinquivexRunState, PaneZeroSaysWhetherTheRunGoesIsPausedOrStopped) {
   EXPECT_EQ(dumpLines(dir.file("stopped.txt"), "pane0 "), std::vector<std::string>{"Stopped"});
   expectNotBlank(dir.file("running.png"));
   expectNotBlank(dir.file("paused.png"));
+}
+
+// The launcher reports from a thread of its own: a report queued just before the
+// click on Stop is taken in after it, and must not show the stopped run as running.
+TEST_F(WinquivexRunState, AReportQueuedJustBeforeStopLeavesTheBarAtStopped) {
+  const std::string sim = saveExampleSimulation("long.sim", 50000000);
+  ASSERT_TRUE(fs::exists(sim));
+  ASSERT_EQ(run({"file " + sim, "command 57601", "select long [0.00 KeV]", "command 32774",
+                 "select long [20.00 KeV]", "wait-pane 0 Running", "late-status 1065",
+                 "dump " + dir.file("stopped.txt"), "shot " + dir.file("stopped.png"), "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(dumpLines(dir.file("stopped.txt"), "pane0 "), std::vector<std::string>{"Stopped"});
+  EXPECT_EQ(dumpLines(dir.file("stopped.txt"), "pane4 "), std::vector<std::string>{"Time Remaining: 00:00:00"});
+  expectNotBlank(dir.file("stopped.png"));
 }
 
 TEST_F(WinquivexRunState, PaneZeroSaysFinishedAndAReopenedRunShowsItsOwnFigures) {

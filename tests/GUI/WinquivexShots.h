@@ -114,23 +114,45 @@ class WinquivexRunTest : public simtest::Simulator {
                              const std::function<void(simulation_&)>& look = {}) {
     quivex_simulator simulator(&ui, true);
     if (keepAllTrajectories) simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
-    SimulatorFactory<quivex_simulator> factory(simulator);
-    std::vector<simulation_*> opened;
-    quivex_simulator_rw(factory).open(std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim", ".sim",
-                                      opened);
-    EXPECT_EQ(opened.size(), 1u);
-    if (opened.empty()) return "";
-    simtest::SimulationPtr simulation(opened.at(0), simtest::SimulationDeleter{&simulator});
+    simtest::SimulationPtr simulation = openExample(simulator);
+    if (!simulation) return "";
     adjust(simulation->data());
     simulation->applyDefinedSettings();
     const quivex_error result = simulator.runSimulation(simulation.get());
     EXPECT_EQ(result.code, ErrorNone) << result.detail;
     EXPECT_TRUE(simtest::leavesTheLauncher(simulator));
     if (look) look(*simulation);
-    const std::string path = dir.file(name);
-    quivex_simulator_rw(factory).save({simulation.get()}, path, ".qvx");
-    return path;
+    return saveInDir(simulator, *simulation, name, ".qvx");
+  }
+
+  // The copper example with as many electrons as given, saved (not run) in dir as name
+  // (".sim").
+  std::string saveExampleSimulation(const std::string& name, int electrons) {
+    quivex_simulator simulator(&ui, false);
+    simtest::SimulationPtr simulation = openExample(simulator);
+    if (!simulation) return "";
+    simulation->data().definedOptions().microscope.electronCount = electrons;
+    return saveInDir(simulator, *simulation, name, ".sim");
   }
 
   TempDir dir;
+
+ private:
+  // The copper example's simulation, made by simulator; null when it could not be read.
+  simtest::SimulationPtr openExample(quivex_simulator& simulator) {
+    SimulatorFactory<quivex_simulator> factory(simulator);
+    std::vector<simulation_*> opened;
+    quivex_simulator_rw(factory).open(std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim", ".sim",
+                                      opened);
+    EXPECT_EQ(opened.size(), 1u);
+    return simtest::SimulationPtr(opened.empty() ? nullptr : opened.at(0), simtest::SimulationDeleter{&simulator});
+  }
+
+  std::string saveInDir(quivex_simulator& simulator, simulation_& simulation, const std::string& name,
+                        const std::string& extension) {
+    SimulatorFactory<quivex_simulator> factory(simulator);
+    const std::string path = dir.file(name);
+    quivex_simulator_rw(factory).save({&simulation}, path, extension);
+    return path;
+  }
 };

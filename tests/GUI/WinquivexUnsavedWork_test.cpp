@@ -128,6 +128,59 @@ TEST_F(WinquivexWork, SaveAsOffersWhatTheSimulationHoldsAndTheRunStaysSelected) 
   EXPECT_EQ(title("saved.txt").rfind("*" + dir.file("partial.sim"), 0), 0u) << title("saved.txt");
 }
 
+// Run and "Restart Now" on a run whose results are in no file ask first, and No keeps
+// the run; an opened results file is saved work and runs again without a question.
+TEST_F(WinquivexWork, RunAsksBeforeDiscardingResultsInNoFileAndNoKeepsThem) {
+  const std::string done = makeDone();
+  ASSERT_EQ(run({"file " + done, kOpen, kRun, "wait-finished 100", "wait-pane 0 Finished",
+                 "dump " + dir.file("ran.txt"), "answer no", kRun, "dump " + dir.file("kept.txt"), kMicroscope,
+                 "press ok", "answer no", "press " + std::string(kRestartNow), "dump " + dir.file("restart.txt"),
+                 "boxes", kRun, "dialog-shot " + dir.file("question.png"), "press yes", "wait-finished 100",
+                 "wait-pane 0 Finished", "dump " + dir.file("again.txt"), kExit, "press no"}),
+            0)
+      << log();
+  const std::string question =
+      "question [Quivex v3.3] The results of the last run of done.qvx are in no file. Discard them and run again?";
+  const std::string text = log();
+  std::vector<std::string> answers;
+  for (std::size_t at = text.find(question); at != std::string::npos; at = text.find(question, at + 1))
+    answers.push_back(text.substr(at + question.size(), text.find('\n', at) - at - question.size()));
+  // The shown box is logged without its answer.
+  EXPECT_EQ(answers, (std::vector<std::string>{": no", ": no", ""})) << text;
+  for (const char* dump : {"kept.txt", "restart.txt"}) {
+    EXPECT_EQ(nodes(dump), nodes("ran.txt")) << dump;
+    EXPECT_EQ(dumpLines(dir.file(dump), "pane0 "), std::vector<std::string>{"Finished"}) << dump;
+    EXPECT_EQ(title(dump).rfind("*" + done, 0), 0u) << title(dump);
+  }
+  EXPECT_EQ(dumpLines(dir.file("again.txt"), "pane0 "), std::vector<std::string>{"Finished"});
+  expectNotBlank(dir.file("question.png"), 5);
+}
+
+// A reopened stopped run is in its file: Run starts it again at once. Its new run,
+// stopped, is in no file, and Run asks.
+TEST_F(WinquivexWork, AReopenedStoppedRunRunsAtOnceAndItsNewRunIsAskedAbout) {
+  const std::string sim = saveExampleSimulation("long.sim", 50000000);
+  ASSERT_EQ(run({"file " + sim, kOpen, "select long [0.00 KeV]", kRun, "select long [20.00 KeV]",
+                 "wait-pane 0 Running", kStop, "wait-pane 0 Stopped", "file " + dir.file("partial.qvx"), kSaveAs,
+                 kClose, "file " + dir.file("partial.qvx"), kOpen, "select partial [20.00 KeV]",
+                 "dump " + dir.file("opened.txt"), kRun, "select partial [20.00 KeV]", "wait-pane 0 Running", kStop,
+                 "wait-pane 0 Stopped", "dump " + dir.file("stopped.txt"), "answer no", kRun,
+                 "dump " + dir.file("kept.txt"), "answer no", "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(dumpLines(dir.file("opened.txt"), "pane0 "), std::vector<std::string>{"Stopped"});
+  EXPECT_EQ(title("opened.txt"), dir.file("partial.qvx"));
+  const std::string question =
+      "question [Quivex v3.3] The results of the last run of partial.qvx are in no file. Discard them and run again?";
+  const std::string text = log();
+  const std::size_t asked = text.find(question + ": no");
+  ASSERT_NE(asked, std::string::npos) << text;
+  EXPECT_EQ(text.find(question), asked) << text;  // the first Run did not ask
+  EXPECT_EQ(text.find(question, asked + 1), std::string::npos) << text;
+  EXPECT_EQ(nodes("kept.txt"), nodes("stopped.txt"));
+  EXPECT_EQ(dumpLines(dir.file("kept.txt"), "pane0 "), std::vector<std::string>{"Stopped"});
+}
+
 // The layer window left without a change leaves the simulation unmarked, by Done,
 // Escape or its close box; Escape after a change asks, and No puts the sample back.
 TEST_F(WinquivexWork, TheLayerWindowMarksOnlyAChangeAndEscapeCancels) {

@@ -311,6 +311,31 @@ TEST_F(Simulator, TheStatusSaysWhetherTheRunGoesIsPausedOrStopped) {
   EXPECT_EQ(ui.statuses().back().state, SimulationStopRequested);
 }
 
+// A stop may come between the launcher's look at a cycle and the cycle's report: the
+// report then finds nothing launched and must not say "Ready" over the stop's
+// "Stopped".
+TEST_F(Simulator, AStopJustBeforeTheCyclesReportStaysTheLastWord) {
+  std::atomic<bool> stopAtNextReport{false};
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(1), kEndless);
+  // A running cycle reads the clock just before its report.
+  SimulationLauncherThread::setClockForTesting([&] {
+    if (stopAtNextReport.exchange(false)) simulator.stopSimulation(simulation.get());
+    return int64_t{1000};
+  });
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(eventually([&] {
+    const auto statuses = ui.statuses();
+    return !statuses.empty() && statuses.back().state == SimulationRunning;
+  }));
+  const int64_t polls = simulator.launcher().getIdlePollCount();
+  stopAtNextReport = true;
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  ASSERT_TRUE(launcherIdledSince(simulator, polls));  // the cycle is over
+  EXPECT_EQ(ui.statuses().back().state, SimulationStopRequested);
+}
+
 TEST_F(Simulator, DeletingARunningSimulationOrTheSimulatorStopsItFirst) {
   auto simulator = std::make_unique<quivex_simulator>(&ui, true);
   simulator->setMaxNbOfThread(2);

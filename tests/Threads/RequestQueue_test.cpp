@@ -35,6 +35,31 @@ TEST(RequestQueue, PopsInArrivalOrderWithTheirWaiters) {
   EXPECT_FALSE(f.queue.pop(item, waiter));
 }
 
+TEST(RequestQueue, TakesOutOnlyMatchingRequestsNobodyWaitsFor) {
+  Fixture f;
+  int items[] = {1, 2, 3, 4, 5};
+  f.queue.push(&items[0], false);
+  f.queue.push(&items[1], false);
+  f.consumerFlag.wait();  // cleared: the next set is the waiting push's
+  // A waiting producer's request stays, even when it matches.
+  std::thread producer([&] { f.queue.pushAndWait(&items[2]); });
+  f.consumerFlag.wait();
+  f.queue.push(&items[3], false);
+  f.queue.push(&items[4], false);
+  const std::vector<int*> taken = f.queue.takeUnwaited([](int* item) { return *item % 2 == 1; });
+  EXPECT_EQ(taken, (std::vector<int*>{&items[0], &items[4]}));
+  std::vector<int> left;
+  int* item = nullptr;
+  EventFlag* waiter = nullptr;
+  while (f.queue.pop(item, waiter)) {
+    left.push_back(*item);
+    EXPECT_EQ(waiter != nullptr, *item == 3) << *item;
+    if (waiter) waiter->set();
+  }
+  producer.join();
+  EXPECT_EQ(left, (std::vector<int>{2, 3, 4}));
+}
+
 TEST(RequestQueue, WaitingPushReturnsOnlyOnceServed) {
   Fixture f;
   int request = 7;

@@ -39,6 +39,16 @@ TEST(SimulationStatus, FillFollowsTheProgressFraction) {
   }
 }
 
+TEST(SimulationStatus, OnlyARunGoingOnOrPausedHasTimeRemaining) {
+  const struct {
+    int32_t state;
+    int64_t remaining;
+  } cases[] = {{SimulationRunning, 30}, {SimulationPaused, 30}, {SimulationStopRequested, 0},
+               {SimulationFinished, 0}, {SimulationNotStarted, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(makeSimulationStatus(c.state, 0.25, 10, 0, 0).remainingSeconds, c.remaining) << c.state;
+}
+
 TEST(SimulationStatus, NonFiniteRemainingTimeBecomesZero) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
