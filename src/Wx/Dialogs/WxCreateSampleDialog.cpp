@@ -88,10 +88,11 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); }, wxID_CANCEL);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endModalByHand(wxID_CANCEL); });
+  // The close box and Escape leave as "Exit" does.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { leave(); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE)
-      endModalByHand(wxID_CANCEL);
+      leave();
     else
       e.Skip();
   });
@@ -159,18 +160,33 @@ void WxCreateSampleDialog::refill() {
   useSubstrate_->SetValue(dialog_.useSubstrate != 0);
 }
 
+void WxCreateSampleDialog::showRefusal() {
+  refill();
+  if (dialog_.refusedControl() == 0) return;
+  if (wxWindow* refused = FindWindow(dialog_.refusedControl())) refused->SetFocus();
+}
+
+void WxCreateSampleDialog::leave() {
+  CreateSampleDlg::ExitAnswer answer = CreateSampleDlg::ExitAnswer::Stay;
+  reportingErrors(host_, [&] { answer = dialog_.onExit(); });
+  if (answer == CreateSampleDlg::ExitAnswer::Keep)
+    endModalByHand(wxID_OK);
+  else if (answer == CreateSampleDlg::ExitAnswer::Drop)
+    endModalByHand(wxID_CANCEL);
+  else
+    showRefusal();
+}
+
 void WxCreateSampleDialog::runCommand(int id) {
   if (id == wxID_OK || id == kCmdGenerateSample) {
-    if (dialog_.acceptSample()) {
+    if (dialog_.acceptSample())
       endModalByHand(wxID_OK);
-      return;
-    }
-    refill();
-    if (wxWindow* refused = FindWindow(dialog_.refusedControl())) refused->SetFocus();
+    else
+      showRefusal();
     return;
   }
   if (id == wxID_CANCEL || id == kCmdExit) {
-    endModalByHand(wxID_CANCEL);
+    leave();
     return;
   }
   if (runPreviewPictureCommand(id, kCmdCopyDisplay, kCmdExportDisplay, preview_.window, host_)) return;
