@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 
+#include "Dialogs/DialogFieldText.h"
 #include "Dialogs/MeshMergeTools.h"
 #include "Dialogs/ListSelection.h"
 #include "Dialogs/SampleDialogHost.h"
@@ -428,6 +429,18 @@ void CreateSampleDlg::onUseSubstrateChanged(int value) {
   sample_.hasSubstrate = value;
   frame();
   repaint();
+}
+
+bool CreateSampleDlg::onSubstrateSizeText(const std::string& text) {
+  double size = 0.0;
+  if (parseFieldNumber(text, size)) {
+    refusedControl_ = 0;
+    onSubstrateSizeChanged(size);
+    return true;
+  }
+  refusedControl_ = kControlSubstrateSize;
+  host_.showMessage(namedFieldMessage(kSubstrateSizeLabel, kEnterNumberMessage), "Error");
+  return false;
 }
 
 void CreateSampleDlg::onSubstrateSizeChanged(double size) {

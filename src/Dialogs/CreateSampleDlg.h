@@ -101,6 +101,11 @@ class CreateSampleDlg {
   void onWireFrameChanged(int value);
   void onUseSubstrateChanged(int value);
   void onSubstrateSizeChanged(double size);
+  // The substrate size as typed: a number is taken as onSubstrateSizeChanged takes it;
+  // anything else is refused with the field named, and the field is the
+  // refusedControl. True when taken.
+  bool onSubstrateSizeText(const std::string& text);
+  static constexpr const char* kSubstrateSizeLabel = "Substrate size (nm):";
 
   void setPreview(SamplePreview* preview) { preview_ = preview; }
   quivex_sample& sample() { return sample_; }

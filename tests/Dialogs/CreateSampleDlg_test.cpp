@@ -339,3 +339,21 @@ TEST_F(CreateSample, ExitAsksBeforeDroppingChangesOnly) {
   EXPECT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(dialog.selection(), std::vector<int>{1});
 }
+
+// A substrate size that is not a number is refused naming the field, which is to take
+// the focus back; the sample keeps its size.
+TEST_F(CreateSample, ASubstrateSizeThatIsNoNumberIsNamedAndRefused) {
+  sample.substrate.scale = Vector3(1000.0, 1000.0, 1000.0);
+  for (const char* text : {"abc", "nan", "", "1e999"}) {
+    SCOPED_TRACE(text);
+    host.messages.clear();
+    EXPECT_FALSE(dialog.onSubstrateSizeText(text));
+    EXPECT_EQ(host.messages,
+              (std::vector<ScriptedHost::Message>{{"Substrate size (nm): Please enter a number.", "Error"}}));
+    EXPECT_EQ(dialog.refusedControl(), kControlSubstrateSize);
+    EXPECT_EQ(sample.substrate.scale.x, 1000.0);
+  }
+  EXPECT_TRUE(dialog.onSubstrateSizeText(" 2500 "));
+  EXPECT_EQ(sample.substrate.scale.z, 2500.0);
+  EXPECT_EQ(dialog.refusedControl(), 0);
+}

@@ -69,7 +69,8 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   useSubstrate_ = new wxCheckBox(this, kControlUseSubstrate, "Use Substrate");
   useSubstrate_->SetValue(dialog_.useSubstrate != 0);
   bottom->Add(useSubstrate_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-  bottom->Add(new wxStaticText(this, wxID_ANY, "Substrate size (nm):"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  bottom->Add(new wxStaticText(this, wxID_ANY, CreateSampleDlg::kSubstrateSizeLabel), 0,
+              wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   substrateSize_ = new wxTextCtrl(this, kControlSubstrateSize, formatFieldNumber(dialog_.substrateSize),
                                   wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
   bottom->Add(substrateSize_, 0, wxRIGHT, 8);
@@ -111,11 +112,14 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   useSubstrate_->Bind(wxEVT_CHECKBOX,
                       [this](wxCommandEvent& e) { dialog_.onUseSubstrateChanged(e.IsChecked() ? 1 : 0); });
   auto takeSize = [this]() {
-    double size = 0.0;
-    if (parseFieldNumber(substrateSize_->GetValue().ToStdString(), size))
-      dialog_.onSubstrateSizeChanged(size);
-    else
-      host_.showMessage(kEnterNumberMessage, "Error");
+    bool taken = true;
+    reportingErrors(host_, [&] { taken = dialog_.onSubstrateSizeText(substrateSize_->GetValue().utf8_string()); });
+    if (taken) return;
+    // Back to the field, once the focus change that brought the message is over.
+    CallAfter([this] {
+      substrateSize_->SetFocus();
+      substrateSize_->SelectAll();
+    });
   };
   substrateSize_->Bind(wxEVT_KILL_FOCUS, [takeSize](wxFocusEvent& e) {
     takeSize();
