@@ -255,8 +255,8 @@ bool SettingsDialog::refuseUnusableOption(const simulation_options& options, con
   const auto controlOf = [&fields](const void* field) {
     return std::find_if(fields.begin(), fields.end(), [field](const OptionControl& f) { return f.field == field; });
   };
-  const OptionControl& first = *controlOf(refused.fields.front());
-  controls_.focus = first.control;
+  const auto first = controlOf(refused.fields.front());
+  if (first != fields.end()) controls_.focus = first->control;
   // Named by the labels of the refused fields' controls (a grid's counts: each of
   // them) and in the units the first of them shows; a control without a label keeps
   // the run's own wording.
@@ -273,10 +273,10 @@ bool SettingsDialog::refuseUnusableOption(const simulation_options& options, con
   std::string text = refused.text();
   if (!subject.empty()) {
     ValueRange shown = refused.range;
-    shown.lowest *= first.shownScale;
-    shown.highest *= first.shownScale;
-    if (first.shownUnit) shown.unit = first.shownUnit;
-    text = invalidValueText(subject, refused.value * first.shownScale, shown);
+    shown.lowest *= first->shownScale;
+    shown.highest *= first->shownScale;
+    if (first->shownUnit) shown.unit = first->shownUnit;
+    text = invalidValueText(subject, refused.value * first->shownScale, shown);
   }
   if (sink()) sink()({text, caption(), MessageIcon::Stop, controls_.focus});
   return true;

@@ -30,7 +30,8 @@ TEST_F(WinquivexFieldMessages, SettingsDialogsNameTheFieldByItsLabelInItsUnits) 
                  "command 32932", "type 1327 2000", "press ok", "dump " + dir.file("angle.txt"), "press cancel",
                  // "Select Distributions": a cell of the table of edits.
                  "command 32810", "type 1114 0", "press ok", "dump " + dir.file("divisions.txt"), "press cancel",
-                 "exit"}),
+                 // The sensor's "X" in its titled box "Matrix Division size (mm):".
+                 "command 32866", "type 1227 x", "press ok", "dump " + dir.file("cell.txt"), "press cancel", "exit"}),
             0)
       << log();
   for (const char* message :
@@ -38,12 +39,14 @@ TEST_F(WinquivexFieldMessages, SettingsDialogsNameTheFieldByItsLabelInItsUnits) 
         "error [Microscope and Simulation Properties] Invalid Energy: 600 keV (allowed above 0 up to 500 keV)",
         "error [ADF Sensor Settings] Invalid Max Angle (mrad): 2000 mrad (allowed 0 to 1570.796327 mrad)",
         "error [Distributions] Invalid Distribution of Maximum depth of electrons, Divisions: 0 (allowed 1 to "
-        "100000)"})
+        "100000)",
+        "error [Backscattered Electron Sensor Settings] Matrix Division size (mm) X: Please enter a number."})
     EXPECT_TRUE(logHas(message)) << message << "\n" << log();
   EXPECT_EQ(focus("energy-text.txt"), std::vector<std::string>{"1055"});
   EXPECT_EQ(focus("energy-value.txt"), std::vector<std::string>{"1055"});
   EXPECT_EQ(focus("angle.txt"), std::vector<std::string>{"1327"});
   EXPECT_EQ(focus("divisions.txt"), std::vector<std::string>{"1114"});
+  EXPECT_EQ(focus("cell.txt"), std::vector<std::string>{"1227"});
 }
 
 TEST_F(WinquivexFieldMessages, SampleDialogsNameTheFieldAndPutTheCursorInIt) {

@@ -216,8 +216,8 @@ wxSizer* WxSettingsDialog::editRow(wxWindow* parent, int id, const std::string& 
                                    int labelId, int unitId) {
   // A row inside a titled box ("X" in "Matrix Division size (mm):") is named with it.
   std::string name = text;
-  if (const auto* box = dynamic_cast<const wxStaticBox*>(parent); box && !box->GetLabel().empty())
-    name = fieldName(box->GetLabel().utf8_string()) + " " + text;
+  if (const auto* box = dynamic_cast<const wxStaticBox*>(parent); box && !box->GetLabelText().empty())
+    name = fieldName(box->GetLabelText().utf8_string()) + " " + text;
   nameControl(id, name);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(label(parent, labelId, text), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
