@@ -22,9 +22,9 @@ SettingsDialog::End ADFSetDlg::onOk() {
   // minimum) are refused here rather than changed into others.
   simulation_options trial;
   trial.adf = working_;
-  if (refuseUnusableOption(trial, {{&trial.adf.minAngle, IdMinAngle},
-                                   {&trial.adf.maxAngle, IdMaxAngle},
-                                   {&trial.adf.quantumEfficiency, IdEfficiency}}))
+  if (refuseUnusableOption(trial, {{&trial.adf.minAngle, IdMinAngle, 1000.0, "mrad"},
+                                   {&trial.adf.maxAngle, IdMaxAngle, 1000.0, "mrad"},
+                                   {&trial.adf.quantumEfficiency, IdEfficiency, 100.0, "%"}}))
     return End::Open;
   const OptionsADFSet& w = working_;
   caller_.enabled = w.enabled;

@@ -9,10 +9,11 @@ std::string CMergeRadiusDlg::divisionsText() const { return std::to_string(value
 std::optional<DialogMessage> CMergeRadiusDlg::onOK(const std::string& radius, const std::string& divisions) {
   MergeRadiusValues read;
   if (!parseFieldNumber(radius, read.radius))
-    return DialogMessage{kEnterNumberMessage, "Error", MessageIcon::Stop, kRadiusId};
+    return DialogMessage{namedFieldMessage(kRadiusLabel, kEnterNumberMessage), "Error", MessageIcon::Stop, kRadiusId};
   int count = 0;
   if (!parseFieldInt(divisions, count) || count < 0)
-    return DialogMessage{kEnterNumberMessage, "Error", MessageIcon::Stop, kDivisionsId};
+    return DialogMessage{namedFieldMessage(kDivisionsLabel, kEnterNumberMessage), "Error", MessageIcon::Stop,
+                         kDivisionsId};
   read.divisions = static_cast<unsigned>(count);
   const std::string refusal = checkMergeRadiusValues(read);
   if (!refusal.empty())

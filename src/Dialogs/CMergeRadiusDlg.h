@@ -11,15 +11,18 @@
 class CMergeRadiusDlg {
  public:
   static constexpr int kDialogId = 201;
-  static constexpr int kRadiusId = 1267;     // "Radius of Blending Zone:", nm
-  static constexpr int kDivisionsId = 1268;  // "Number of Divisions:"
+  static constexpr int kRadiusId = 1267;  // nm
+  static constexpr int kDivisionsId = 1268;
+  static constexpr const char* kRadiusLabel = "Radius of Blending Zone:";
+  static constexpr const char* kDivisionsLabel = "Number of Divisions:";
 
   explicit CMergeRadiusDlg(MergeRadiusValues& values) : values_(values) {}
 
   std::string radiusText() const;
   std::string divisionsText() const;
-  // OK with the fields' texts: the values are taken, or the message is shown and the
-  // dialog stays open with the values untouched.
+  // OK with the fields' texts: the values are taken, or the message (naming a field
+  // that holds no number) is shown and the dialog stays open with the values
+  // untouched.
   std::optional<DialogMessage> onOK(const std::string& radius, const std::string& divisions);
 
  private:

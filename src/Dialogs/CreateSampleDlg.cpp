@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 
+#include "Dialogs/DialogFieldText.h"
 #include "Dialogs/MeshMergeTools.h"
 #include "Dialogs/ListSelection.h"
 #include "Dialogs/SampleDialogHost.h"
@@ -37,7 +38,7 @@ std::string extensionWithoutDot(const std::string& path) {
 const std::vector<SampleCommandText>& CreateSampleDlg::commandTexts() {
   static const std::vector<SampleCommandText> list = {
       {kCmdGenerateSample, "&Generate Sample", "Generate the sample and close"},
-      {kCmdExit, "E&xit", "Close without keeping the changes"},
+      {kCmdExit, "E&xit", "Close, asking before changes are dropped"},
       {kCmdNewSample, "&New", "Start an empty sample"},
       {kCmdOpenSample, "&Open", "Open a sample file"},
       {kCmdSaveSample, "&Save", "Save the sample to a file"},
@@ -134,6 +135,12 @@ std::vector<std::string> CreateSampleDlg::rowNames() const {
   return names;
 }
 
+CreateSampleDlg::ExitAnswer CreateSampleDlg::onExit() {
+  if (!changed_) return ExitAnswer::Drop;
+  if (!host_.askYesNo("Keep the changes made to the sample?", "Create Sample", false)) return ExitAnswer::Drop;
+  return acceptSample() ? ExitAnswer::Keep : ExitAnswer::Stay;
+}
+
 bool CreateSampleDlg::acceptSample() {
   refusedControl_ = 0;
   std::string refusal;
@@ -201,6 +208,7 @@ bool CreateSampleDlg::onCommand(int id) {
   switch (id) {
     case kCmdNewSample:
     case kCmdDeleteAll:
+      if (!sample_.objects.empty() || !sample_.substrate.polygons.empty()) changed_ = true;
       sample_.clear();
       selection_.clear();
       break;
@@ -265,6 +273,7 @@ void CreateSampleDlg::addObject(int32_t type) {
   SampleObject* object = createSampleObject(type);
   if (type == SampleObjectTypePlane) object->scale = Vector3(substrateSize, substrateSize, 1.0);
   sample_.addObject(object);
+  changed_ = true;
   // The refill resets the list box and so its selection.
   selection_.clear();
 }
@@ -274,13 +283,14 @@ void CreateSampleDlg::modifySelected() {
     SampleObject* object = sample_.getObject(id);
     if (!object) continue;
     std::unique_ptr<SampleObjectEditor> editor = makeSampleObjectEditor(*object);
-    if (editor) host_.runObjectEditor(*editor);
+    if (editor && host_.runObjectEditor(*editor)) changed_ = true;
   }
   selection_.clear();
 }
 
 void CreateSampleDlg::deleteSelected() {
   if (selection_.empty()) return;
+  changed_ = true;
   const int k = selection_.back() - static_cast<int>(selection_.size());
   sample_.removeObjects(selectedIds());
   selection_.clear();
@@ -295,6 +305,7 @@ void CreateSampleDlg::duplicateSelected() {
     copy->name = sample_.makeUniqueObjectName(*copy);
     const int32_t freeId = sample_.getFreeObjectId();
     sample_.objects[freeId] = std::move(copy);
+    changed_ = true;
   }
   selection_.clear();
 }
@@ -302,8 +313,12 @@ void CreateSampleDlg::duplicateSelected() {
 void CreateSampleDlg::translateSelected() {
   Vector3 offset(0.0, 0.0, 0.0);
   if (!host_.runTranslate(offset)) return;
-  for (int32_t id : selectedIds())
-    if (SampleObject* object = sample_.getObject(id)) object->translate(offset.x, offset.y, offset.z);
+  for (int32_t id : selectedIds()) {
+    SampleObject* object = sample_.getObject(id);
+    if (!object) continue;
+    object->translate(offset.x, offset.y, offset.z);
+    changed_ = true;
+  }
 }
 
 void CreateSampleDlg::substrateTool(int id) {
@@ -313,6 +328,7 @@ void CreateSampleDlg::substrateTool(int id) {
   for (int32_t objectId : ids) {
     const SampleObject* object = sample_.getObject(objectId);
     if (!object) continue;
+    changed_ = true;
     quivex_error error;
     if (id == kCmdPlaceOver) {
       sample_.getObject(objectId)->placeOverSubstrate();
@@ -340,6 +356,7 @@ void CreateSampleDlg::openSample() {
     quivex_sample loaded;
     reader.loadSampleFile(path, loaded);
     sample_ = loaded;
+    changed_ = true;
   } catch (const quivex_error& error) {
     host_.showMessage(getErrorMessage(error), "Open Sample Error!");
   } catch (const std::exception& error) {
@@ -387,6 +404,8 @@ void CreateSampleDlg::importFile() {
   if (path.empty()) return;
   const std::string extension = lowerCase(extensionWithoutDot(path));
   if (extension == "3ds") {
+    // Even a failed import may have changed part of the sample.
+    changed_ = true;
     const ThreeDSImportResult result = importThreeDSObjects(path, sample_);
     if (!result.warning.empty()) host_.showMessage(result.warning, "Import");
     if (result.error.code != ErrorNone) host_.showMessage(getErrorMessage(result.error), "Import Error");
@@ -406,14 +425,30 @@ void CreateSampleDlg::onWireFrameChanged(int value) {
 
 void CreateSampleDlg::onUseSubstrateChanged(int value) {
   useSubstrate = value;
+  if (sample_.hasSubstrate != value) changed_ = true;
   sample_.hasSubstrate = value;
   frame();
   repaint();
 }
 
+bool CreateSampleDlg::onSubstrateSizeText(const std::string& text) {
+  double size = 0.0;
+  if (parseFieldNumber(text, size)) {
+    refusedControl_ = 0;
+    onSubstrateSizeChanged(size);
+    return true;
+  }
+  refusedControl_ = kControlSubstrateSize;
+  host_.showMessage(namedFieldMessage(kSubstrateSizeLabel, kEnterNumberMessage), "Error");
+  return false;
+}
+
 void CreateSampleDlg::onSubstrateSizeChanged(double size) {
   substrateSize = size;
-  sample_.substrate.scale = Vector3(size, size, size);
+  const Vector3 scale(size, size, size);
+  // The field reports every time it loses the focus, typed in or not.
+  if (sample_.substrate.scale != scale) changed_ = true;
+  sample_.substrate.scale = scale;
   frame();
   repaint();
 }

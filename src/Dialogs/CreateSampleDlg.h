@@ -2,7 +2,8 @@
 // The create-sample dialog's state and commands on a working sample: the object
 // list, adding, modifying, duplicating, translating and deleting objects, the
 // substrate tools, 3DS import, and the ".sam" files. It never copies the sample
-// back: the caller keeps or drops the working copy after OK or Cancel.
+// back: the caller keeps or drops the working copy after OK or Cancel. Exit, Escape
+// and the close box ask before changes made here are dropped.
 #include <string>
 #include <vector>
 
@@ -89,9 +90,22 @@ class CreateSampleDlg {
   // the substrate size.
   int refusedControl() const { return refusedControl_; }
 
+  // How Exit, Escape and the close box leave: at once, as Exit, while nothing was
+  // changed; after a change the user is asked whether to keep the changes, and Keep
+  // ends as "Generate Sample" does (after its check, which may keep the dialog open).
+  enum class ExitAnswer { Stay, Keep, Drop };
+  ExitAnswer onExit();
+  // True once a command changed the working sample.
+  bool changed() const { return changed_; }
+
   void onWireFrameChanged(int value);
   void onUseSubstrateChanged(int value);
   void onSubstrateSizeChanged(double size);
+  // The substrate size as typed: a number is taken as onSubstrateSizeChanged takes it;
+  // anything else is refused with the field named, and the field is the
+  // refusedControl. True when taken.
+  bool onSubstrateSizeText(const std::string& text);
+  static constexpr const char* kSubstrateSizeLabel = "Substrate size (nm):";
 
   void setPreview(SamplePreview* preview) { preview_ = preview; }
   quivex_sample& sample() { return sample_; }
@@ -125,6 +139,7 @@ class CreateSampleDlg {
   SamplePreview* preview_ = nullptr;
   std::vector<int> selection_;
   int refusedControl_ = 0;
+  bool changed_ = false;
 };
 
 // A typed ".sam" save name: without an extension ".sam" is appended. True when the

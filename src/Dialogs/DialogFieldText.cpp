@@ -28,6 +28,16 @@ std::string formatWith(const char* format, double value) {
 
 }  // namespace
 
+std::string fieldName(const std::string& label) {
+  const auto end = label.find_last_not_of(" :\t");
+  return end == std::string::npos ? std::string() : label.substr(0, end + 1);
+}
+
+std::string namedFieldMessage(const std::string& label, const std::string& text) {
+  const std::string name = fieldName(label);
+  return name.empty() ? text : name + ": " + text;
+}
+
 std::string formatFieldNumber(double value) { return formatWith("%.15g", value); }
 
 std::string formatFieldFloat(float value) { return formatWith("%.7g", static_cast<double>(value)); }

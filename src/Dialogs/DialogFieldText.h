@@ -24,6 +24,13 @@ bool parseFieldInt(const std::string& text, int& value);
 extern const char* const kEnterNumberMessage;   // a number field that does not parse
 extern const char* const kEnterIntegerMessage;  // an integer field that does not parse
 
+// A field's name in messages: the label shown beside it without the colon and blanks
+// that end it ("Energy:" gives "Energy").
+std::string fieldName(const std::string& label);
+// A refusal of what a field holds, naming the field: "Energy: Please enter a
+// number."; the text alone for a field without a label.
+std::string namedFieldMessage(const std::string& label, const std::string& text);
+
 // The edits that act on focus loss (the user-scales fields) read at most this many
 // characters and take the number the text starts with.
 inline constexpr std::size_t kFocusEditTextLimit = 89;

@@ -18,8 +18,10 @@ class DialogSampleObjectsTranslate {
 
   // Every field starts at 0, whatever the last translation was.
   std::string editText(int axis) const;
-  // OK with the three texts: the offset is taken, or the message is shown (the focus on
-  // the first field that is not a number) and the offset stays untouched.
+  // "X (nm):", "Y (nm):", "Z (nm):".
+  static const char* label(int axis);
+  // OK with the three texts: the offset is taken, or the message naming the first field
+  // that is not a number is shown (the focus on it) and the offset stays untouched.
   std::optional<DialogMessage> onOK(const std::array<std::string, 3>& texts);
 
  private:

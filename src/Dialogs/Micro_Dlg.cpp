@@ -35,7 +35,10 @@ Micro_Dlg::Micro_Dlg(simulation_* simulation, ViewTransform& camera, int* wizard
       sample_(std::make_unique<quivex_sample>(simulation->data().definedSample())),
       points_(simulation->data().definedPositions),
       rotationY_(sample_->tilt),
-      rotationZ_(sample_->rotation) {}
+      rotationZ_(sample_->rotation) {
+  // The percentage edit sits beside the "Percentage" button, with no label of its own.
+  controls_.setLabel(IdNoisePercentage, "Percentage");
+}
 
 Micro_Dlg::~Micro_Dlg() {
   const int mode = camera_.leftButtonAction;
@@ -297,10 +300,10 @@ SettingsDialog::End Micro_Dlg::onOk() {
   m = working_;
   std::vector<OptionControl> fields = {{&m.electronCount, IdElectrons},
                                        {&m.beamEnergy, IdEnergy},
-                                       {&m.beamRadius, IdBeamDiameter},
+                                       {&m.beamRadius, IdBeamDiameter, 2.0},
                                        {&m.scanPointSpacing, IdSpacing}};
   if (m.advancedBeamSettings)
-    fields.insert(fields.end(), {{&m.beamSemiAngle, IdSemiAngle},
+    fields.insert(fields.end(), {{&m.beamSemiAngle, IdSemiAngle, 1000.0, "mrad"},
                                  {&m.zPlanePosition, IdPlaneZ},
                                  {&m.yPlanePosition, IdPlaneY},
                                  {&m.xPlanePosition, IdPlaneX},

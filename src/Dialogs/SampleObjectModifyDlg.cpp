@@ -45,6 +45,7 @@ void SampleObjectEditor::addField(int id, const std::string& group, EditorField:
   EditorField f;
   f.id = id;
   f.group = group;
+  f.name = fieldName(group);
   f.kind = kind;
   f.text = text;
   fields_.push_back(f);
@@ -57,9 +58,12 @@ void SampleObjectEditor::addDouble(int id, const std::string& group, double valu
 }
 
 void SampleObjectEditor::addVector(int firstId, const std::string& group, const Vector3& value) {
-  addDouble(firstId, group, value.x);
-  addDouble(firstId + 1, group, value.y);
-  addDouble(firstId + 2, group, value.z);
+  const double components[] = {value.x, value.y, value.z};
+  const char* const axes[] = {" x", " y", " z"};
+  for (int axis = 0; axis < 3; ++axis) {
+    addDouble(firstId + axis, group, components[axis]);
+    fields_.back().name += axes[axis];
+  }
 }
 
 EditorField* SampleObjectEditor::field(int id) {
@@ -93,7 +97,7 @@ bool SampleObjectEditor::onOK(SampleDialogHost& host) {
       double v = f.initialValue;
       if (f.text != f.initialText && !parseFieldNumber(f.text, v)) {
         refusedField_ = f.id;
-        host.showMessage(kEnterNumberMessage, "Error");
+        host.showMessage(namedFieldMessage(f.name, kEnterNumberMessage), "Error");
         return false;
       }
       values_[f.id] = v;
@@ -101,7 +105,7 @@ bool SampleObjectEditor::onOK(SampleDialogHost& host) {
       int v = 0;
       if (!parseFieldInt(f.text, v)) {
         refusedField_ = f.id;
-        host.showMessage(kEnterIntegerMessage, "Error");
+        host.showMessage(namedFieldMessage(f.name, kEnterIntegerMessage), "Error");
         return false;
       }
       values_[f.id] = v;

@@ -4,7 +4,7 @@
 // control id, lets the user edit them and writes them back only in onOK; Cancel
 // leaves the object untouched. A text that does not parse is refused, and so is an
 // object a run would refuse (sampleObjectRefusal: the same limits), the field named
-// in the message and given the focus.
+// in the message ("Translation (nm) z: Please enter a number.") and given the focus.
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +32,7 @@ struct EditorField {
   enum Kind { Text, Double, Integer };
   int id = 0;
   std::string group;  // the label of the row the field sits in ("Translation (nm):")
+  std::string name;   // the field in messages: the row's label, and the axis in a row of three
   Kind kind = Double;
   std::string text;
   bool shown = true;

@@ -1,5 +1,6 @@
 #include "Dialogs/SettingsDialog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <cmath>
 #include <cstdio>
@@ -68,7 +69,7 @@ void DialogControls::checkPosition(const std::vector<int>& group, int position) 
 bool DataExchange::refuse(int id, const std::string& text) {
   failed_ = true;
   controls_.focus = id;
-  if (sink_) sink_({text, caption_, MessageIcon::Stop, id});
+  if (sink_) sink_({namedFieldMessage(controls_.label(id), text), caption_, MessageIcon::Stop, id});
   return false;
 }
 
@@ -114,17 +115,19 @@ void DataExchange::scaledNumber(int id, double& value, double scale, double lowe
     controls_.showText(id, formatFieldNumber(value * scale));
     return;
   }
+  // The range as the field shows it.
+  const std::string range = rangeText("a number", lowest * scale, highest * scale);
   double entered = 0.0;
   if (controls_.isShownText(id)) {
     entered = value;  // untouched: exactly what was stored
   } else if (parseFieldNumber(controls_.text(id), entered)) {
     entered /= scale;
   } else {
-    refuse(id, std::isinf(highest) ? "Please enter a number." : rangeText("a number", lowest, highest));
+    refuse(id, std::isinf(highest) ? kEnterNumberMessage : range);
     return;
   }
   if (entered < lowest || entered > highest) {
-    refuse(id, rangeText("a number", lowest, highest));
+    refuse(id, range);
     return;
   }
   value = entered;
@@ -247,11 +250,34 @@ void SettingsDialog::message(const std::string& text, const std::string& caption
 bool SettingsDialog::refuseUnusableOption(const simulation_options& options, const std::vector<OptionControl>& fields) {
   std::vector<const void*> addresses;
   for (const OptionControl& f : fields) addresses.push_back(f.field);
-  std::string text;
-  const void* refused = findUnusableOption(options, addresses, text);
-  if (!refused) return false;
-  for (const OptionControl& f : fields)
-    if (f.field == refused) controls_.focus = f.control;
+  const OptionRefusal refused = findOptionRefusal(options, addresses);
+  if (!refused.refused()) return false;
+  const auto controlOf = [&fields](const void* field) {
+    return std::find_if(fields.begin(), fields.end(), [field](const OptionControl& f) { return f.field == field; });
+  };
+  const auto first = controlOf(refused.fields.front());
+  if (first != fields.end()) controls_.focus = first->control;
+  // Named by the labels of the refused fields' controls (a grid's counts: each of
+  // them) and in the units the first of them shows; a control without a label keeps
+  // the run's own wording.
+  std::string subject;
+  for (const void* field : refused.fields) {
+    const auto control = controlOf(field);
+    const std::string name = control == fields.end() ? std::string() : fieldName(controls_.label(control->control));
+    if (name.empty()) {
+      subject.clear();
+      break;
+    }
+    subject += (subject.empty() ? "" : " * ") + name;
+  }
+  std::string text = refused.text();
+  if (!subject.empty()) {
+    ValueRange shown = refused.range;
+    shown.lowest *= first->shownScale;
+    shown.highest *= first->shownScale;
+    if (first->shownUnit) shown.unit = first->shownUnit;
+    text = invalidValueText(subject, refused.value * first->shownScale, shown);
+  }
   if (sink()) sink()({text, caption(), MessageIcon::Stop, controls_.focus});
   return true;
 }

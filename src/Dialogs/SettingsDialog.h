@@ -17,10 +17,13 @@
 
 class simulation_options;
 
-// A field of the options a dialog edits, and the control that shows it.
+// A field of the options a dialog edits, and the control that shows it: as the
+// stored value times shownScale, in shownUnit (null: the option's own unit).
 struct OptionControl {
   const void* field;
   int control;
+  double shownScale = 1.0;
+  const char* shownUnit = nullptr;
 };
 
 // Control ids every settings dialog uses.
@@ -35,6 +38,7 @@ enum SettingsDialogControl : int {
 };
 
 struct DialogControl {
+  std::string label;  // what the user reads beside the control, naming it in messages
   std::string text;
   bool checked = false;
   bool enabled = true;
@@ -48,6 +52,8 @@ class DialogControls {
  public:
   DialogControl& at(int id) { return controls_[id]; }
   const std::string& text(int id) const { return find(id).text; }
+  const std::string& label(int id) const { return find(id).label; }
+  void setLabel(int id, const std::string& label) { controls_[id].label = label; }
   // Shows a value; the text is remembered so that an untouched field reads back the
   // stored value exactly rather than its rounded display.
   void showText(int id, const std::string& text);
@@ -77,7 +83,8 @@ class DialogControls {
 
 // One pass of data exchange between the controls and a group: showing writes the
 // values into the controls; taking reads and checks them, and stops at the first
-// refusal with a message naming what is allowed and the focus on that control.
+// refusal with a message naming the control by its label and what is allowed (in the
+// units the control shows), the focus on that control.
 class DataExchange {
  public:
   DataExchange(DialogControls& controls, bool taking, const MessageSink& sink, std::string caption)
@@ -160,7 +167,9 @@ class SettingsDialog {
   void message(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::Information) const;
   // OK's check once the data is taken: the first of the fields (addresses inside
   // options, a copy holding the working values) that a run would refuse is named in
-  // one message, the run's, and its control gets the focus; true then.
+  // one message, by the label of its control and in the units the control shows
+  // (the run's option name and units for a control without a label), and its
+  // control gets the focus; true then.
   bool refuseUnusableOption(const simulation_options& options, const std::vector<OptionControl>& fields);
   // Shows the working values (taking false) or takes and checks the entries.
   virtual bool exchange(bool taking) = 0;

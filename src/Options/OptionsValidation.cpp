@@ -169,29 +169,27 @@ const std::vector<RuntimeRow>& runtimeRows() {
 
 quivex_error refusal(const std::string& text) { return quivex_error(ErrorValidityCheckFailed, text); }
 
-// The field a run refuses (its address in the options checked) and why; no field
-// when it takes them all.
-struct Refusal {
-  const void* field = nullptr;
-  std::string text;
-};
+OptionRefusal refusalOf(const void* field, const std::string& name, double value, const ValueRange& range) {
+  return {{field}, "option " + name, value, range};
+}
 
 // Which fields are checked: all, or those a dialog edits.
 using FieldFilter = std::function<bool(const void*)>;
 
 template <typename Options>
-Refusal checkRows(const std::vector<LimitRow<Options>>& rows, const Options& options, const FieldFilter& checked) {
+OptionRefusal checkRows(const std::vector<LimitRow<Options>>& rows, const Options& options,
+                        const FieldFilter& checked) {
   for (const LimitRow<Options>& row : rows) {
     const FieldView field = row.field(options);
     if (checked(field.address) && !row.limit.range.contains(field.value))
-      return {field.address, invalidOptionText(row.limit, field.value)};
+      return refusalOf(field.address, row.limit.name, field.value, row.limit.range);
   }
   return {};
 }
 
 // The field must also lie strictly below (or, with below false, not below) the
 // value of another field: its own range narrowed by that bound.
-Refusal checkOrder(const simulation_options& options, const double& field, double other, bool below) {
+OptionRefusal checkOrder(const simulation_options& options, const double& field, double other, bool below) {
   OptionLimit limit = *findOptionLimit(options, &field);
   ValueRange& range = limit.range;
   if (below && other <= range.highest) {
@@ -202,32 +200,32 @@ Refusal checkOrder(const simulation_options& options, const double& field, doubl
     range.lowest = other;
   }
   if (range.contains(field)) return {};
-  return {&field, invalidOptionText(limit, field)};
+  return refusalOf(&field, limit.name, field, range);
 }
 
 // Each count is within its bound, but together they may make a matrix no run can
-// hold; the first count of the layout is named as the field.
-Refusal checkEnergyGridCells(const OptionsDistributions& d) {
+// hold; the counts of the layout are the fields, the first of them first.
+OptionRefusal checkEnergyGridCells(const OptionsDistributions& d) {
   const ValueRange cells = ValueRange::from(1, kMostEnergyGridCells, "cells");
   double count = 0;
-  const char* fields = "";
-  const void* first = nullptr;
+  const char* names = "";
+  std::vector<const void*> counts;
   if (d.energyGridLayout == GridCartesian) {
     count = static_cast<double>(d.cartesianDivisions[0]) * d.cartesianDivisions[1] * d.cartesianDivisions[2];
-    fields = "cartesianDivisions[x]*[y]*[z]";
-    first = &d.cartesianDivisions[0];
+    names = "cartesianDivisions[x]*[y]*[z]";
+    counts = {&d.cartesianDivisions[0], &d.cartesianDivisions[1], &d.cartesianDivisions[2]};
   } else if (d.energyGridLayout == GridCylindric) {
     count = static_cast<double>(d.cylindricRadiusDivisions) * d.cylindricDepthDivisions;
-    fields = "cylindricRadiusDivisions*cylindricDepthDivisions";
-    first = &d.cylindricRadiusDivisions;
+    names = "cylindricRadiusDivisions*cylindricDepthDivisions";
+    counts = {&d.cylindricRadiusDivisions, &d.cylindricDepthDivisions};
   }
   if (count <= kMostEnergyGridCells) return {};
-  return {first, invalidValueText(std::string("option ") + fields, count, cells)};
+  return {counts, std::string("option ") + names, count, cells};
 }
 
-Refusal findRefusal(const simulation_options& options, const FieldFilter& checked) {
-  Refusal result = checkRows(optionRows(), options, checked);
-  if (result.field) return result;
+OptionRefusal findRefusal(const simulation_options& options, const FieldFilter& checked) {
+  OptionRefusal result = checkRows(optionRows(), options, checked);
+  if (result.refused()) return result;
 
   // Electrons are followed down to the minimum energies, so the beam starts above them.
   const OptionsPhysicModel& physics = options.physicModel;
@@ -235,28 +233,27 @@ Refusal findRefusal(const simulation_options& options, const FieldFilter& checke
   for (const double* field :
        {&physics.minimumElectronEnergy, &physics.minimumElectronEnergyMonsel, &physics.minimumSecondaryEnergy}) {
     if (checked(field)) result = checkOrder(options, *field, beam, true);
-    if (result.field) return result;
+    if (result.refused()) return result;
   }
   const OptionsDistributions& d = options.distributions;
   if (checked(d.energyGridLayout == GridCartesian ? static_cast<const void*>(&d.cartesianDivisions[0])
                                                   : &d.cylindricRadiusDivisions))
     result = checkEnergyGridCells(d);
-  if (result.field) return result;
+  if (result.refused()) return result;
   const OptionsAdvBackSet& sensor = options.advBackSet;
   if (checked(&options.adf.maxAngle)) result = checkOrder(options, options.adf.maxAngle, options.adf.minAngle, false);
-  if (!result.field && checked(&sensor.filterMaximumEnergy))
+  if (!result.refused() && checked(&sensor.filterMaximumEnergy))
     result = checkOrder(options, sensor.filterMaximumEnergy, sensor.filterMinimumEnergy, false);
-  if (result.field) return result;
+  if (result.refused()) return result;
 
   if (checked(&sensor.filterValues))
     for (double value : sensor.filterValues)
-      if (!std::isfinite(value))
-        return {&sensor.filterValues, invalidValueText("option filterValues", value, ValueRange::finite())};
+      if (!std::isfinite(value)) return refusalOf(&sensor.filterValues, "filterValues", value, ValueRange::finite());
   if (checked(&sensor.sensorMatrix))
     for (const std::vector<double>& row : sensor.sensorMatrix.values)
       for (double value : row)
         if (!std::isfinite(value))
-          return {&sensor.sensorMatrix, invalidValueText("option sensorMatrix", value, ValueRange::finite())};
+          return refusalOf(&sensor.sensorMatrix, "sensorMatrix", value, ValueRange::finite());
   return {};
 }
 
@@ -275,17 +272,21 @@ std::string invalidOptionText(const OptionLimit& limit, double value) {
 }
 
 quivex_error checkOptionsUsable(const simulation_options& options) {
-  const Refusal refused = findRefusal(options, everyField);
-  return refused.field ? refusal(refused.text) : quivex_error();
+  const OptionRefusal refused = findRefusal(options, everyField);
+  return refused.refused() ? refusal(refused.text()) : quivex_error();
+}
+
+OptionRefusal findOptionRefusal(const simulation_options& options, const std::vector<const void*>& fields) {
+  return findRefusal(options, [&fields](const void* field) {
+    return std::find(fields.begin(), fields.end(), field) != fields.end();
+  });
 }
 
 const void* findUnusableOption(const simulation_options& options, const std::vector<const void*>& fields,
                                std::string& text) {
-  const Refusal refused = findRefusal(options, [&fields](const void* field) {
-    return std::find(fields.begin(), fields.end(), field) != fields.end();
-  });
-  text = refused.text;
-  return refused.field;
+  const OptionRefusal refused = findOptionRefusal(options, fields);
+  text = refused.refused() ? refused.text() : std::string();
+  return refused.refused() ? refused.fields.front() : nullptr;
 }
 
 quivex_error checkScanPosition(double x, double y, double z, const std::string& where) {
@@ -299,6 +300,6 @@ quivex_error checkScanPosition(double x, double y, double z, const std::string& 
 }
 
 quivex_error checkRuntimeUsable(const OptionsRuntime& runtime) {
-  const Refusal refused = checkRows(runtimeRows(), runtime, everyField);
-  return refused.field ? refusal(refused.text) : quivex_error();
+  const OptionRefusal refused = checkRows(runtimeRows(), runtime, everyField);
+  return refused.refused() ? refusal(refused.text()) : quivex_error();
 }

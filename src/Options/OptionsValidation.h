@@ -61,11 +61,27 @@ std::string invalidOptionText(const OptionLimit& limit, double value);
 // Code 0 otherwise.
 quivex_error checkOptionsUsable(const simulation_options& options);
 
+// A value a run cannot use: the field (a grid of too many cells: its counts, the
+// first first), the value and what is allowed, with the field's option name as the
+// subject ("option maxAngle"), so that a dialog can name it by its own label.
+struct OptionRefusal {
+  std::vector<const void*> fields;  // empty when nothing is refused
+  std::string subject;
+  double value = 0.0;
+  ValueRange range;
+
+  bool refused() const { return !fields.empty(); }
+  // "Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)".
+  std::string text() const { return invalidValueText(subject, value, range); }
+};
+
 // The first of `fields` (addresses inside options, as findOptionLimit takes them)
-// whose value a run cannot use by checkOptionsUsable's rules, its message in text:
-// what a dialog refuses of the fields it edits. Null, text empty, when it can use
-// every one of them. A relation between two fields is the later field's (maxAngle
-// below minAngle is maxAngle's); a grid of too many cells its first count's.
+// whose value a run cannot use by checkOptionsUsable's rules: what a dialog refuses
+// of the fields it edits. A relation between two fields is the later field's
+// (maxAngle below minAngle is maxAngle's, its range narrowed by minAngle).
+OptionRefusal findOptionRefusal(const simulation_options& options, const std::vector<const void*>& fields);
+// The same as its first field and its message in text; null, text empty, when a run
+// can use every one of them.
 const void* findUnusableOption(const simulation_options& options, const std::vector<const void*>& fields,
                                std::string& text);
 

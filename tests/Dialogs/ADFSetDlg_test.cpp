@@ -29,9 +29,10 @@ TEST_F(ADFSetDialog, ShowsPercentAndMilliradians) {
   EXPECT_EQ(dlg.controls().text(ADFSetDlg::IdMaxAngle), "500");
 }
 
-// Semi-angles a run refuses are refused at OK with the run's message and the field
+// Semi-angles a run refuses are refused at OK with the run's limits and the field
 // focused, not changed into others (a clamped maximum of 1.57079632695 rad was still
-// beyond a right angle); the bounds themselves pass.
+// beyond a right angle); the bounds themselves pass. The message names the fields by
+// their labels, as the window names them, and speaks in mrad as they do.
 TEST_F(ADFSetDialog, OkRefusesSemiAnglesARunCannotUse) {
   struct Case {
     const char* minimum;
@@ -40,10 +41,10 @@ TEST_F(ADFSetDialog, OkRefusesSemiAnglesARunCannotUse) {
     const char* message;
   };
   const Case cases[] = {
-      {"200", "2000", ADFSetDlg::IdMaxAngle, "Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
-      {"300", "100", ADFSetDlg::IdMaxAngle, "Invalid option maxAngle: 0.1 rad (allowed 0.3 to 1.570796327 rad)"},
-      {"-5", "100", ADFSetDlg::IdMinAngle, "Invalid option minAngle: -0.005 rad (allowed 0 to 1.570796327 rad)"},
-      {"2000", "100", ADFSetDlg::IdMinAngle, "Invalid option minAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
+      {"200", "2000", ADFSetDlg::IdMaxAngle, "Invalid Max Angle (mrad): 2000 mrad (allowed 0 to 1570.796327 mrad)"},
+      {"300", "100", ADFSetDlg::IdMaxAngle, "Invalid Max Angle (mrad): 100 mrad (allowed 300 to 1570.796327 mrad)"},
+      {"-5", "100", ADFSetDlg::IdMinAngle, "Invalid Min Angle (mrad): -5 mrad (allowed 0 to 1570.796327 mrad)"},
+      {"2000", "100", ADFSetDlg::IdMinAngle, "Invalid Min Angle (mrad): 2000 mrad (allowed 0 to 1570.796327 mrad)"},
       {"300", "300", 0, ""},
       {"0", "1570.796", 0, ""},
   };
@@ -53,6 +54,8 @@ TEST_F(ADFSetDialog, OkRefusesSemiAnglesARunCannotUse) {
     ADFSetDlg dlg(adf, nullptr);
     Messages shown;
     dlg.setMessageSink(shown.sink());
+    dlg.controls().setLabel(ADFSetDlg::IdMinAngle, "Min Angle (mrad)");
+    dlg.controls().setLabel(ADFSetDlg::IdMaxAngle, "Max Angle (mrad)");
     dlg.initDialog();
     type(dlg, ADFSetDlg::IdMinAngle, c.minimum);
     type(dlg, ADFSetDlg::IdMaxAngle, c.maximum);

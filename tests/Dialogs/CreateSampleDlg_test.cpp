@@ -254,3 +254,106 @@ TEST_F(CreateSample, GenerateRefusesWhatARunWouldRefuseAndPointsAtIt) {
   EXPECT_TRUE(dialog.acceptSample());
   EXPECT_EQ(host.messages.size(), 2u);
 }
+
+// Exit (Escape, the close box) ends at once while nothing changed; after a change it
+// asks, No ends as Exit (the caller drops the working copy), Yes as "Generate
+// Sample", whose check may keep the dialog open.
+TEST_F(CreateSample, ExitAsksBeforeDroppingChangesOnly) {
+  using Answer = CreateSampleDlg::ExitAnswer;
+  using Act = std::function<void(CreateSampleDlg&, quivex_sample&, ScriptedHost&)>;
+  struct Case {
+    const char* name;
+    Act act;
+    bool changes;
+  };
+  const auto command = [](int id, std::vector<int> rows = {0}) -> Act {
+    return [id, rows](CreateSampleDlg& d, quivex_sample&, ScriptedHost&) {
+      d.setSelection(rows);
+      d.onCommand(id);
+    };
+  };
+  const auto after = [](std::function<void(ScriptedHost&)> setUp, Act act) -> Act {
+    return [setUp, act](CreateSampleDlg& d, quivex_sample& s, ScriptedHost& h) {
+      setUp(h);
+      act(d, s, h);
+    };
+  };
+  const Case cases[] = {
+      {"nothing", [](CreateSampleDlg&, quivex_sample&, ScriptedHost&) {}, false},
+      {"wire frame", [](CreateSampleDlg& d, quivex_sample&, ScriptedHost&) { d.onWireFrameChanged(1); }, false},
+      {"object added", command(kCmdAddBox), true},
+      {"object modified", command(kCmdModify), true},
+      {"editor cancelled",
+       after([](ScriptedHost& h) { h.editor = [](SampleObjectEditor&) { return false; }; }, command(kCmdModify)),
+       false},
+      {"object deleted", command(kCmdDelete), true},
+      {"delete without a selection", command(kCmdDelete, {}), false},
+      {"object duplicated", command(kCmdDuplicate), true},
+      {"object translated", command(kCmdTranslate), true},
+      {"translation cancelled", after([](ScriptedHost& h) { h.translateOk = false; }, command(kCmdTranslate)), false},
+      {"all deleted", command(kCmdDeleteAll), true},
+      {"substrate switched",
+       [](CreateSampleDlg& d, quivex_sample& s, ScriptedHost&) { d.onUseSubstrateChanged(!s.hasSubstrate); }, true},
+      {"substrate switch left as it was",
+       [](CreateSampleDlg& d, quivex_sample& s, ScriptedHost&) { d.onUseSubstrateChanged(s.hasSubstrate); }, false},
+      {"substrate size typed",
+       [](CreateSampleDlg& d, quivex_sample&, ScriptedHost&) { d.onSubstrateSizeChanged(2500.0); }, true},
+      {"substrate size left as it was",
+       [](CreateSampleDlg& d, quivex_sample& s, ScriptedHost&) { d.onSubstrateSizeChanged(s.substrate.scale.x); },
+       false},
+  };
+  for (const Case& c : cases) {
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (keep ? ", kept" : ", dropped"));
+      quivex_sample working;
+      working.substrate.scale = Vector3(1000.0, 1000.0, 1000.0);
+      working.addObject(new Sphere());
+      ScriptedHost asked;
+      asked.editor = [&asked](SampleObjectEditor& editor) {
+        editor.setText(kControlRadius, "40");
+        return editor.onOK(asked);
+      };
+      asked.translation = Vector3(0.0, 0.0, 5.0);
+      asked.answers = {keep};
+      CreateSampleDlg exiting(&camera, &simulator, working, &options, asked);
+      c.act(exiting, working, asked);
+      EXPECT_EQ(exiting.changed(), c.changes);
+      const Answer answer = exiting.onExit();
+      if (!c.changes) {
+        EXPECT_EQ(answer, Answer::Drop);
+        EXPECT_TRUE(asked.questions.empty());
+        continue;
+      }
+      EXPECT_EQ(asked.questions,
+                (std::vector<ScriptedHost::Message>{{"Keep the changes made to the sample?", "Create Sample"}}));
+      EXPECT_EQ(answer, keep ? Answer::Keep : Answer::Drop);
+    }
+  }
+
+  // Kept changes pass the check of "Generate Sample": refused, the dialog stays open
+  // on the refused object.
+  add(kCmdAddSphere, 2);
+  static_cast<Sphere&>(*sample.getObject(1)).radius = -200.0;
+  host.answers = {true};
+  EXPECT_EQ(dialog.onExit(), Answer::Stay);
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(dialog.selection(), std::vector<int>{1});
+}
+
+// A substrate size that is not a number is refused naming the field, which is to take
+// the focus back; the sample keeps its size.
+TEST_F(CreateSample, ASubstrateSizeThatIsNoNumberIsNamedAndRefused) {
+  sample.substrate.scale = Vector3(1000.0, 1000.0, 1000.0);
+  for (const char* text : {"abc", "nan", "", "1e999"}) {
+    SCOPED_TRACE(text);
+    host.messages.clear();
+    EXPECT_FALSE(dialog.onSubstrateSizeText(text));
+    EXPECT_EQ(host.messages,
+              (std::vector<ScriptedHost::Message>{{"Substrate size (nm): Please enter a number.", "Error"}}));
+    EXPECT_EQ(dialog.refusedControl(), kControlSubstrateSize);
+    EXPECT_EQ(sample.substrate.scale.x, 1000.0);
+  }
+  EXPECT_TRUE(dialog.onSubstrateSizeText(" 2500 "));
+  EXPECT_EQ(sample.substrate.scale.z, 2500.0);
+  EXPECT_EQ(dialog.refusedControl(), 0);
+}

@@ -100,3 +100,19 @@ TEST(DialogFieldText, AnUntouchedFloatFieldKeepsTheStoredFloatExactly) {
 }
 
 }  // namespace
+
+// A field is named by its label without the colon that ends it; a field without a
+// label leaves the message as it is.
+TEST(DialogFieldText, AMessageNamesItsFieldByTheLabel) {
+  const struct {
+    const char* label;
+    const char* message;
+  } cases[] = {
+      {"Energy:", "Energy: Please enter a number."},
+      {"Z (Focal Point) at :", "Z (Focal Point) at: Please enter a number."},
+      {"Min Angle (mrad)", "Min Angle (mrad): Please enter a number."},
+      {"", "Please enter a number."},
+      {" : ", "Please enter a number."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(namedFieldMessage(c.label, kEnterNumberMessage), c.message) << c.label;
+}

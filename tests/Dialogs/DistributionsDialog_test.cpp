@@ -155,6 +155,51 @@ TEST_F(DistributionsDialog, OkRefusesWhatARunRefuses) {
   }
 }
 
+// Named as the window names its edits: a grid of too many cells by each of its
+// counts, a count by its own label; the first count takes the focus.
+TEST_F(DistributionsDialog, ARefusalNamesTheEditsByTheirLabels) {
+  const struct {
+    int layout;
+    std::vector<std::pair<int, const char*>> typed;
+    int focus;
+    const char* message;
+  } cases[] = {
+      {GridCartesian,
+       {{Distribution_Dlg::IdCartesianDivisionsX, "1000"},
+        {Distribution_Dlg::IdCartesianDivisionsY, "1000"},
+        {Distribution_Dlg::IdCartesianDivisionsZ, "1000"}},
+       Distribution_Dlg::IdCartesianDivisionsX,
+       "Invalid Cartesian Divisions X * Cartesian Divisions Y * Cartesian Divisions Z: 1000000000 cells (allowed 1 to "
+       "10000000 cells)"},
+      {GridCylindric,
+       {{Distribution_Dlg::IdCylinderRadiusDivisions, "5000"}, {Distribution_Dlg::IdCylinderHeightDivisions, "5000"}},
+       Distribution_Dlg::IdCylinderRadiusDivisions,
+       "Invalid Cylindric Radius Divisions * Cylindric Z Divisions: 25000000 cells (allowed 1 to 10000000 cells)"},
+      {GridCartesian,
+       {{row(0).divisions, "0"}},
+       row(0).divisions,
+       "Invalid Distribution of Maximum depth of electrons, Divisions: 0 (allowed 1 to 100000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    messages.shown.clear();
+    distributions.energyGridLayout = c.layout;
+    auto dialog = open();
+    for (const auto& [id, label] : std::vector<std::pair<int, const char*>>{
+             {Distribution_Dlg::IdCartesianDivisionsX, "Cartesian Divisions X"},
+             {Distribution_Dlg::IdCartesianDivisionsY, "Cartesian Divisions Y"},
+             {Distribution_Dlg::IdCartesianDivisionsZ, "Cartesian Divisions Z"},
+             {Distribution_Dlg::IdCylinderRadiusDivisions, "Cylindric Radius Divisions"},
+             {Distribution_Dlg::IdCylinderHeightDivisions, "Cylindric Z Divisions"},
+             {row(0).divisions, "Distribution of Maximum depth of electrons, Divisions"}})
+      dialog->controls().setLabel(id, label);
+    for (const auto& [id, text] : c.typed) type(*dialog, id, text);
+    EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(dialog->controls().focus, c.focus);
+  }
+}
+
 TEST_F(DistributionsDialog, RangeModeAndLogRules) {
   distributions.transmittedEnergy.logarithmic = 1;
   auto dialog = open();

@@ -129,18 +129,22 @@ TEST_F(MicroscopeDialog, AnImportOutsideThePlanesLogsAndAddsNothing) {
   EXPECT_TRUE(log.holds("Micro_Dlg::newNumber")) << log.contents();
 }
 
+// Fields labelled as the window labels them are named by their labels in the units
+// they show, what does not parse and what a run refuses alike.
 TEST_F(MicroscopeDialog, FieldRangesAndMessages) {
   const struct {
     int id;
     const char* text;
     const char* message;
+    bool labelled = false;
   } cases[] = {
       {Micro_Dlg::IdElectrons, "0", "Please enter an integer between 1 and 1000000000."},
       {Micro_Dlg::IdEnergy, "-1", "Please enter a number between 0 and 10000000."},
       {Micro_Dlg::IdEnergy, "1e400", "Please enter a number between 0 and 10000000."},
-      {Micro_Dlg::IdNoisePercentage, "100.5", "Please enter a number between 0 and 100."},
+      // The percentage edit is named after the button beside it.
+      {Micro_Dlg::IdNoisePercentage, "100.5", "Percentage: Please enter a number between 0 and 100."},
       {Micro_Dlg::IdPlaneZ, "-10000001", "Please enter a number between -10000000 and 10000000."},
-      {Micro_Dlg::IdSemiAngle, "-1", "Please enter a number between 0 and 10000000."},
+      {Micro_Dlg::IdSemiAngle, "-1", "Please enter a number between 0 and 10000000000."},  // mrad
       {Micro_Dlg::IdBeamDiameter, "ten", "Please enter a number."},
       // What the edit takes but a run refuses: the run's message, once.
       {Micro_Dlg::IdEnergy, "0", "Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
@@ -149,12 +153,29 @@ TEST_F(MicroscopeDialog, FieldRangesAndMessages) {
       {Micro_Dlg::IdSpacing, "-5", "Invalid option scanPointSpacing: -5 nm (allowed 0 to 1000000000 nm)"},
       {Micro_Dlg::IdSemiAngle, "1600",
        "Invalid option beamSemiAngle: 1.6 rad (allowed from 0, below 1.570796327 rad)"},
+      // Labelled as the window labels them.
+      {Micro_Dlg::IdEnergy, "nan", "Energy: Please enter a number between 0 and 10000000.", true},
+      {Micro_Dlg::IdEnergy, "ten", "Energy: Please enter a number between 0 and 10000000.", true},
+      {Micro_Dlg::IdElectrons, "many", "Number of simulated electrons: Please enter an integer between 1 and 1000000000.",
+       true},
+      {Micro_Dlg::IdBeamDiameter, "nan", "Beam diameter(nm): Please enter a number.", true},
+      {Micro_Dlg::IdEnergy, "600", "Invalid Energy: 600 keV (allowed above 0 up to 500 keV)", true},
+      {Micro_Dlg::IdBeamDiameter, "-2", "Invalid Beam diameter(nm): -2 nm (allowed 0 to 2000000000 nm)", true},
+      {Micro_Dlg::IdSemiAngle, "1600", "Invalid Beam Semi-Angle: 1600 mrad (allowed from 0, below 1570.796327 mrad)",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     messages.shown.clear();
     const OptionsMicroscope before = options();
     auto dialog = open();
+    if (c.labelled)
+      for (const auto& [id, label] : std::vector<std::pair<int, const char*>>{
+               {Micro_Dlg::IdEnergy, "Energy:"},
+               {Micro_Dlg::IdElectrons, "Number of simulated electrons:"},
+               {Micro_Dlg::IdBeamDiameter, "Beam diameter(nm):"},
+               {Micro_Dlg::IdSemiAngle, "Beam Semi-Angle"}})
+        dialog->controls().setLabel(id, label);
     type(*dialog, c.id, c.text);
     EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);
     EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message});

@@ -150,17 +150,19 @@ TEST(SampleObjectEditors, ValuesNoSolidCanHaveAreRefusedWithTheFieldNamedAndFocu
   }
 }
 
+// The message names the field by its row's label, with the axis in a row of three.
 TEST(SampleObjectEditors, UnparsableTextsAreRefusedAndTheObjectKeepsItsValues) {
   struct Case {
     int id;
     const char* text;
     const char* message;
   };
-  for (const Case& c :
-       {Case{kControlTranslationX, "abc", "Please enter a number."},
-        Case{kControlRotationX + 2, "1.5x", "Please enter a number."},
-        Case{kControlRadius, "", "Please enter a number."}, Case{kControlDivisions, "7.5", "Please enter an integer."},
-        Case{kControlDivisions, "99999999999", "Please enter an integer."}}) {
+  for (const Case& c : {Case{kControlTranslationX, "abc", "Translation (nm) x: Please enter a number."},
+                        Case{kControlRotationX + 2, "1.5x", "Rotation (deg) z: Please enter a number."},
+                        Case{kControlSizeX + 1, "nan", "Scale y: Please enter a number."},
+                        Case{kControlRadius, "", "Radius (nm): Please enter a number."},
+                        Case{kControlDivisions, "7.5", "Divisions: Please enter an integer."},
+                        Case{kControlDivisions, "99999999999", "Divisions: Please enter an integer."}}) {
     SCOPED_TRACE(c.text);
     Sphere sphere;
     sphere.name = "Sphere_0";

@@ -23,11 +23,11 @@ TEST(CMergeRadiusDlg, ShowsTheValuesAndTakesOnlyValidOnes) {
     const char* text;
   };
   const Row refused[] = {
-      {"two", "8", CMergeRadiusDlg::kRadiusId, "Please enter a number."},
-      {"2.5nm", "8", CMergeRadiusDlg::kRadiusId, "Please enter a number."},
-      {"nan", "8", CMergeRadiusDlg::kRadiusId, "Please enter a number."},
-      {"2", "-1", CMergeRadiusDlg::kDivisionsId, "Please enter a number."},
-      {"2", "4.5", CMergeRadiusDlg::kDivisionsId, "Please enter a number."},
+      {"two", "8", CMergeRadiusDlg::kRadiusId, "Radius of Blending Zone: Please enter a number."},
+      {"2.5nm", "8", CMergeRadiusDlg::kRadiusId, "Radius of Blending Zone: Please enter a number."},
+      {"nan", "8", CMergeRadiusDlg::kRadiusId, "Radius of Blending Zone: Please enter a number."},
+      {"2", "-1", CMergeRadiusDlg::kDivisionsId, "Number of Divisions: Please enter a number."},
+      {"2", "4.5", CMergeRadiusDlg::kDivisionsId, "Number of Divisions: Please enter a number."},
       {"2", "1001", CMergeRadiusDlg::kDivisionsId, "The number of divisions must not exceed 1000."},
   };
   for (const Row& row : refused) {
@@ -53,10 +53,11 @@ TEST(DialogSampleObjectsTranslate, StartsAtZeroAndTakesThreeFiniteNumbers) {
   for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(dialog.editText(axis), "0");
 
   const std::array<std::string, 3> bad[] = {{"x", "0", "0"}, {"0", "1e999", "0"}, {"0", "0", "inf"}};
+  const char* const named[] = {"X (nm)", "Y (nm)", "Z (nm)"};
   for (int i = 0; i < 3; ++i) {
     const std::optional<DialogMessage> message = dialog.onOK(bad[i]);
     ASSERT_TRUE(message) << i;
-    EXPECT_EQ(message->text, "Please enter a number.");
+    EXPECT_EQ(message->text, std::string(named[i]) + ": Please enter a number.");
     EXPECT_EQ(message->focus, DialogSampleObjectsTranslate::kFirstEditId + i);
     EXPECT_EQ(offset.x, 1.0);
   }

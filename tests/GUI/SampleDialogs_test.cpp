@@ -243,7 +243,7 @@ TEST(SampleDialogWindows, PlaneEditorHidesItsZSizeAndRefusesBadText) {
   });
   EXPECT_EQ(dialog.ShowModal(), wxID_OK);
   script.Stop();
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"Please enter a number."}));
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Size (nm) x: Please enter a number."}));
   EXPECT_EQ(plane.scale.x, 40.0);
   EXPECT_EQ(plane.scale.z, 1.0);
 }

@@ -213,6 +213,38 @@ TEST_F(WinquivexWork, TheLayerWindowMarksOnlyAChangeAndEscapeCancels) {
   EXPECT_EQ(title("kept.txt").rfind("*" + done, 0), 0u) << title("kept.txt");
 }
 
+// The create-sample window drops no change unasked. Left without one it closes at
+// once; after one, Exit, Escape and its close box ask, No drops the change (the
+// layer window then has none to keep), Yes keeps it as "Generate Mesh" does.
+TEST_F(WinquivexWork, TheCreateSampleWindowAsksBeforeDroppingChanges) {
+  const std::string done = makeDone();
+  const std::string layers = "window Edit Layers";
+  const std::string create = "window Create Sample";
+  const std::string addSphere = "menu 32859";
+  ASSERT_EQ(run({"file " + done, kOpen, kModifySample, layers, "press 1240", create, "press cancel", layers,
+                 "press 1240", create, addSphere, "answer no", "press cancel", layers, "press 1240", create, addSphere,
+                 "answer no", "key escape", layers, "press 1240", create, addSphere, "answer no", "close-dialog",
+                 layers, "press ok", "window", "dump " + dir.file("dropped.txt"), kModifySample, layers, "press 1240",
+                 create, addSphere, "activate Sphere_0", "window Modify Cone, Cylinder or Sphere", "type 1273 40",
+                 "press ok", create, "answer yes", "press cancel", layers, "dump " + dir.file("returned.txt"),
+                 "press ok", "window", "press ok", "dump " + dir.file("kept.txt"), "answer no", "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(title("dropped.txt"), done);
+  EXPECT_TRUE(dumpLines(dir.file("dropped.txt"), "dialog ").empty());
+  // No question without a change, one for each way out after one.
+  const std::string question = "question [Create Sample] Keep the changes made to the sample?: ";
+  const std::string text = log();
+  std::vector<std::string> answers;
+  for (std::size_t at = text.find(question); at != std::string::npos; at = text.find(question, at + 1))
+    answers.push_back(text.substr(at + question.size(), text.find('\n', at) - at - question.size()));
+  EXPECT_EQ(answers, (std::vector<std::string>{"no", "no", "no", "yes"})) << text;
+  // Kept: the window closed on the layer window, and Done marks the simulation.
+  const std::vector<std::string> open = dumpLines(dir.file("returned.txt"), "dialog ");
+  EXPECT_EQ(std::count(open.begin(), open.end(), "Create Sample"), 0) << text;
+  EXPECT_EQ(title("kept.txt").rfind("*" + done, 0), 0u) << title("kept.txt");
+}
+
 // In the new-simulation wizard, Escape and a page's close box cancel the wizard and
 // leave no simulation behind, as its Cancel does.
 TEST_F(WinquivexWork, EscapeAndTheCloseBoxCancelTheWizard) {

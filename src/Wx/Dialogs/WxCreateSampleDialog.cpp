@@ -69,7 +69,8 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   useSubstrate_ = new wxCheckBox(this, kControlUseSubstrate, "Use Substrate");
   useSubstrate_->SetValue(dialog_.useSubstrate != 0);
   bottom->Add(useSubstrate_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-  bottom->Add(new wxStaticText(this, wxID_ANY, "Substrate size (nm):"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  bottom->Add(new wxStaticText(this, wxID_ANY, CreateSampleDlg::kSubstrateSizeLabel), 0,
+              wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   substrateSize_ = new wxTextCtrl(this, kControlSubstrateSize, formatFieldNumber(dialog_.substrateSize),
                                   wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
   bottom->Add(substrateSize_, 0, wxRIGHT, 8);
@@ -88,10 +89,11 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent& e) { runCommand(e.GetId()); }, wxID_CANCEL);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { runCommand(e.GetId()); });
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endModalByHand(wxID_CANCEL); });
+  // The close box and Escape leave as "Exit" does.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { leave(); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE)
-      endModalByHand(wxID_CANCEL);
+      leave();
     else
       e.Skip();
   });
@@ -110,11 +112,14 @@ WxCreateSampleDialog::WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& di
   useSubstrate_->Bind(wxEVT_CHECKBOX,
                       [this](wxCommandEvent& e) { dialog_.onUseSubstrateChanged(e.IsChecked() ? 1 : 0); });
   auto takeSize = [this]() {
-    double size = 0.0;
-    if (parseFieldNumber(substrateSize_->GetValue().ToStdString(), size))
-      dialog_.onSubstrateSizeChanged(size);
-    else
-      host_.showMessage(kEnterNumberMessage, "Error");
+    bool taken = true;
+    reportingErrors(host_, [&] { taken = dialog_.onSubstrateSizeText(substrateSize_->GetValue().utf8_string()); });
+    if (taken) return;
+    // Back to the field, once the focus change that brought the message is over.
+    CallAfter([this] {
+      substrateSize_->SetFocus();
+      substrateSize_->SelectAll();
+    });
   };
   substrateSize_->Bind(wxEVT_KILL_FOCUS, [takeSize](wxFocusEvent& e) {
     takeSize();
@@ -159,18 +164,33 @@ void WxCreateSampleDialog::refill() {
   useSubstrate_->SetValue(dialog_.useSubstrate != 0);
 }
 
+void WxCreateSampleDialog::showRefusal() {
+  refill();
+  if (dialog_.refusedControl() == 0) return;
+  if (wxWindow* refused = FindWindow(dialog_.refusedControl())) refused->SetFocus();
+}
+
+void WxCreateSampleDialog::leave() {
+  CreateSampleDlg::ExitAnswer answer = CreateSampleDlg::ExitAnswer::Stay;
+  reportingErrors(host_, [&] { answer = dialog_.onExit(); });
+  if (answer == CreateSampleDlg::ExitAnswer::Keep)
+    endModalByHand(wxID_OK);
+  else if (answer == CreateSampleDlg::ExitAnswer::Drop)
+    endModalByHand(wxID_CANCEL);
+  else
+    showRefusal();
+}
+
 void WxCreateSampleDialog::runCommand(int id) {
   if (id == wxID_OK || id == kCmdGenerateSample) {
-    if (dialog_.acceptSample()) {
+    if (dialog_.acceptSample())
       endModalByHand(wxID_OK);
-      return;
-    }
-    refill();
-    if (wxWindow* refused = FindWindow(dialog_.refusedControl())) refused->SetFocus();
+    else
+      showRefusal();
     return;
   }
   if (id == wxID_CANCEL || id == kCmdExit) {
-    endModalByHand(wxID_CANCEL);
+    leave();
     return;
   }
   if (runPreviewPictureCommand(id, kCmdCopyDisplay, kCmdExportDisplay, preview_.window, host_)) return;

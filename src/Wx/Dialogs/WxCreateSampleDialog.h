@@ -22,7 +22,7 @@ class WxCreateSampleDialog : public WxModalByHandDialog {
   WxCreateSampleDialog(wxWindow* parent, CreateSampleDlg& dialog);
   ~WxCreateSampleDialog() override;
 
-  // OK for "Generate Mesh", Cancel otherwise.
+  // OK for "Generate Mesh" (or changes kept at Exit), Cancel otherwise.
   int run();
   void runCommand(int id);
   WxSampleToolbox* toolbox() { return toolbox_; }
@@ -37,6 +37,10 @@ class WxCreateSampleDialog : public WxModalByHandDialog {
   wxMenu* makePopup(const SampleMenuPopup& popup) const;
   void refill();
   void takeSelection();
+  // Exit, Escape and the close box.
+  void leave();
+  // After "Generate Sample" refused: the refused control takes the focus.
+  void showRefusal();
 
   CreateSampleDlg& dialog_;
   WxSampleDialogHost host_;

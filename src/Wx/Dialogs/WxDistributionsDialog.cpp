@@ -17,6 +17,14 @@ bool isGridEdit(int id) {
   return false;
 }
 
+// A row's text as the first part of its edits' names: "Distribution of the surface
+// radius of BE." gives "Distribution of the surface radius of BE, Divisions".
+std::string rowName(const char* label, const char* column) {
+  std::string name = label;
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  return name + ", " + column;
+}
+
 }  // namespace
 
 WxDistributionsDialog::WxDistributionsDialog(wxWindow* parent, quivex_sample& sample,
@@ -78,6 +86,9 @@ wxSizer* WxDistributionsDialog::rowsGrid() {
     grid->Add(edit(this, row.divisions), 0);
     grid->Add(edit(this, row.minimum), 0);
     grid->Add(edit(this, row.maximum), 0);
+    nameControl(row.divisions, rowName(row.label, "Divisions"));
+    nameControl(row.minimum, rowName(row.label, "Min"));
+    nameControl(row.maximum, rowName(row.label, "Max"));
   }
   // The X-ray row: kept for its values, never shown.
   grid->Add(new wxStaticText(this, wxID_ANY, ""), 0);
@@ -101,6 +112,15 @@ wxSizer* WxDistributionsDialog::energyByPosition() {
   auto* centre = new wxBoxSizer(wxHORIZONTAL);
   centre->Add(new wxStaticText(this, wxID_ANY, "Center (nm):"), 0, wxALIGN_CENTER_VERTICAL);
   for (int id : {D::IdCentreX, D::IdCentreY, D::IdCentreZ}) centre->Add(edit(this, id), 0, wxLEFT, 2);
+  const char* const axes[] = {"X", "Y", "Z"};
+  const int centres[] = {D::IdCentreX, D::IdCentreY, D::IdCentreZ};
+  const int sizes[] = {D::IdCartesianSizeX, D::IdCartesianSizeY, D::IdCartesianSizeZ};
+  const int divisions[] = {D::IdCartesianDivisionsX, D::IdCartesianDivisionsY, D::IdCartesianDivisionsZ};
+  for (int axis = 0; axis < 3; ++axis) {
+    nameControl(centres[axis], std::string("Center (nm) ") + axes[axis]);
+    nameControl(sizes[axis], std::string("Cartesian Size (nm) ") + axes[axis]);
+    nameControl(divisions[axis], std::string("Cartesian Divisions ") + axes[axis]);
+  }
   box->Add(centre, 0, wxALL, 2);
   box->Add(radioBox(this, "Position :", D::kPositionGroup, {"Absolute", "Relative to the scan point"}), 0, wxALL, 2);
   auto* cartesian = new wxFlexGridSizer(4, 2, 2);
@@ -127,6 +147,8 @@ wxSizer* WxDistributionsDialog::energyByPosition() {
     round->Add(new wxStaticText(this, wxID_ANY, shape.name));
     round->Add(edit(this, shape.size));
     round->Add(edit(this, shape.divisions));
+    nameControl(shape.size, std::string(shape.name) + " Size (nm)");
+    nameControl(shape.divisions, std::string(shape.name) + " Divisions");
     round->Add(check(this, shape.log, "Logarithmic"));
   }
   box->Add(round, 0, wxALL, 2);

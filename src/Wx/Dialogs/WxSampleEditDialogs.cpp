@@ -119,9 +119,9 @@ WxTranslateDialog::WxTranslateDialog(wxWindow* parent, Vector3& offset)
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(this, wxID_ANY, "Apply this translation to all the selectionned objects?"), 0, wxALL, 8);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  const char* labels[3] = {"X (nm):", "Y (nm):", "Z (nm):"};
   for (int i = 0; i < 3; ++i) {
-    row->Add(new wxStaticText(this, wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    row->Add(new wxStaticText(this, wxID_ANY, DialogSampleObjectsTranslate::label(i)), 0,
+             wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     edits_[i] = new wxTextCtrl(this, DialogSampleObjectsTranslate::kFirstEditId + i, dialog_.editText(i));
     row->Add(edits_[i], 1, wxRIGHT, 8);
   }
@@ -143,10 +143,10 @@ void WxTranslateDialog::onOK(wxCommandEvent&) {
 WxMergeOptionsDialog::WxMergeOptionsDialog(wxWindow* parent, MergeRadiusValues& values)
     : wxDialog(parent, CMergeRadiusDlg::kDialogId, "Merge Options"), dialog_(values) {
   auto* grid = new wxFlexGridSizer(2, 5, 5);
-  grid->Add(new wxStaticText(this, wxID_ANY, "Radius of Blending Zone:"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(new wxStaticText(this, wxID_ANY, CMergeRadiusDlg::kRadiusLabel), 0, wxALIGN_CENTER_VERTICAL);
   radius_ = new wxTextCtrl(this, CMergeRadiusDlg::kRadiusId, dialog_.radiusText());
   grid->Add(radius_, 1, wxEXPAND);
-  grid->Add(new wxStaticText(this, wxID_ANY, "Number of Divisions:"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(new wxStaticText(this, wxID_ANY, CMergeRadiusDlg::kDivisionsLabel), 0, wxALIGN_CENTER_VERTICAL);
   divisions_ = new wxTextCtrl(this, CMergeRadiusDlg::kDivisionsId, dialog_.divisionsText());
   grid->Add(divisions_, 1, wxEXPAND);
   auto* top = new wxBoxSizer(wxVERTICAL);

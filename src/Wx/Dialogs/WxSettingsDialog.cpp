@@ -214,11 +214,20 @@ wxWindow* WxSettingsDialog::edit(wxWindow* parent, int id, long style) {
 
 wxSizer* WxSettingsDialog::editRow(wxWindow* parent, int id, const std::string& text, const std::string& unit,
                                    int labelId, int unitId) {
+  // A row inside a titled box ("X" in "Matrix Division size (mm):") is named with it.
+  std::string name = text;
+  if (const auto* box = dynamic_cast<const wxStaticBox*>(parent); box && !box->GetLabelText().empty())
+    name = fieldName(box->GetLabelText().utf8_string()) + " " + text;
+  nameControl(id, name);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(label(parent, labelId, text), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   row->Add(edit(parent, id), 0, wxALIGN_CENTER_VERTICAL);
   if (!unit.empty()) row->Add(label(parent, unitId, unit), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   return row;
+}
+
+void WxSettingsDialog::nameControl(int id, const std::string& name) {
+  if (model_) model_->controls().setLabel(id, name);
 }
 
 wxWindow* WxSettingsDialog::check(wxWindow* parent, int id, const std::string& text) {

@@ -48,9 +48,13 @@ class WxSettingsDialog : public wxDialog {
   // of ending a modal loop.
   void endModelessWith(std::function<void(SettingsDialog::End)> onEnd) { onModelessEnd_ = std::move(onEnd); }
 
-  // Layout helpers; each registers its widget under id.
+  // Layout helpers; each registers its widget under id. An edit row also names its
+  // control by its label, for the messages about it.
   wxSizer* editRow(wxWindow* parent, int id, const std::string& label, const std::string& unit = "",
                    int labelId = wxID_ANY, int unitId = wxID_ANY);
+  // Names a control whose label is not beside it (a cell of a table of edits), once
+  // the neutral dialog is attached.
+  void nameControl(int id, const std::string& name);
   wxWindow* edit(wxWindow* parent, int id, long style = 0);
   wxWindow* check(wxWindow* parent, int id, const std::string& label);
   wxWindow* button(wxWindow* parent, int id, const std::string& label);
