@@ -113,7 +113,11 @@ std::string checkRecord(std::istream& in) {
 SwapManagerThread::SwapManagerThread(SwapManager* manager, const std::string& swapFolder)
     : swapFolder_(swapFolder), manager_(manager) {
   ownItem_ = new ThreadableItem(this, false);
-  ownItem_->start(0, -1);
+  if (ownItem_->start(0, -1) != 0) {
+    serving_ = false;
+    QUIVEX_LOG(1, "The swap manager could not be started: scan points stay in memory");
+    closeQueues();
+  }
 }
 
 SwapManagerThread::~SwapManagerThread() {
@@ -156,14 +160,19 @@ int SwapManagerThread::execute(boost::any /*param*/) {
     runLoggingExceptions("Swap free room", [this] { keepFreeRoom(); });
     m.wakeFlag.wait();
   }
+  closeQueues();
+  return 0;
+}
+
+void SwapManagerThread::closeQueues() {
   // Nobody serves the queues any more: let every waiting producer go.
+  SwapManager& m = *manager_;
   m.releaseQueue.close();
   m.removeItemQueue.close();
   m.unregisterGroupQueue.close();
   m.registerGroupQueue.close();
   m.addItemQueue.close();
   m.swapInQueue.close();
-  return 0;
 }
 
 void SwapManagerThread::setSwapFolder(const std::string& folder, bool ownsFolder) {

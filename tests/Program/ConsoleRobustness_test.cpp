@@ -164,18 +164,32 @@ TEST(ConsoleRobustness, TheSwapConsoleEndsOnAFullSwapDiskAndLeavesNoSwapFiles) {
   EXPECT_EQ(fs::directory_iterator(console.programFolder().file("temp")), fs::directory_iterator());
 }
 
-// The system refuses the launcher its thread (a process limit): the run is refused with
-// the reason at once, where it used to wait for an end that never came.
-TEST(ConsoleRobustness, AConsoleWithoutItsLauncherThreadRefusesTheRunAndExits1) {
-  for (bool swapping : {false, true}) {
-    SCOPED_TRACE(swapping ? "swapping" : "in memory");
+// The system refuses the launcher or the swap manager its thread (a process limit): the
+// run is refused with the reason at once, where it used to wait for an end that never
+// came (or, without the swap manager, LOAD waited for ever).
+TEST(ConsoleRobustness, AConsoleWithoutItsLauncherOrSwapThreadRefusesTheRunAndExits1) {
+  const struct {
+    const char* environment;
+    bool swapping;
+    const char* out;
+  } cases[] = {
+      {"QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ", false,
+       "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n"},
+      {"QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ", true,
+       "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n"},
+      {"QUIVEX_SWAP_THREAD_FAILS_FOR_TESTING=1 ", true,
+       "Generic failure\nthe swap manager could not be started: the system refused it a thread\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.environment) + (c.swapping ? "swapping" : "in memory"));
     ConsoleRun console;
     writeBaseSimulation(console.file("base.sim"));
-    console.setEnvironment("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ");
+    // A run that still waited for ever ends, and fails, instead of holding the tests.
+    console.setEnvironment(std::string(c.environment) + "timeout 600 ");
     const ConsoleResult result =
-        console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", swapping);
+        console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", c.swapping);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n");
+    EXPECT_EQ(result.out, c.out);
     EXPECT_FALSE(fs::exists(console.file("out.qvx")));
   }
 }
