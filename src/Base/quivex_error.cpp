@@ -8,7 +8,8 @@ std::string getErrorMessage(const quivex_error& error) {
     case ErrorNone: return "Module returned successfuly.";
     case ErrorGeneric: return withDetail("Generic failure.", "Generic failure\n");
     case ErrorMemoryAllocation:
-      return "Memory allocation failed: there is not enough memory on your system.";
+      return withDetail("Memory allocation failed: there is not enough memory on your system.",
+                        "Memory allocation failed: there is not enough memory on your system.\n");
     case ErrorFileOpen:
       return withDetail("Impossible to open the requested file.", "Impossible to open the requested file.\n");
     case ErrorFileRead:

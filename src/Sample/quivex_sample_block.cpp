@@ -134,7 +134,10 @@ quivex_error quivex_sample::readBody(std::istream& in, int32_t version) {
   }
   const int32_t hasTree = readInt32(in);
   if (!in) return damaged("sample data cut short");
-  if (hasTree != 0 && tree->read(in) != ErrorNone) return damaged("oct-tree block damaged");
+  if (hasTree != 0) {
+    const quivex_error treeRead = tree->read(in);
+    if (treeRead.code != ErrorNone) return treeRead;
+  }
 
   if (!readTag(in, kTagWidth, kRegionsTag)) return quivex_error(ErrorTagNotFound);
   const int32_t regionCount = readInt32(in);

@@ -292,7 +292,18 @@ void quivex_simulator_rw::open(const std::string& path, const std::string& exten
   if (!kindOf(kind, fileKind) || (fileKind != FileKind::Results && fileKind != FileKind::Simulations))
     throw quivex_error(ErrorFileOpen, "with filename = \"" + path + "\"");
   setFlags(true, true, true, fileKind == FileKind::Results);
-  read(in, list);
+  readNamingFile(in, list);
+}
+
+void quivex_simulator_rw::readNamingFile(std::istream& in, std::vector<simulation_*>& list) {
+  try {
+    read(in, list);
+  } catch (quivex_error& error) {
+    // The sample knows it would not fit, but not which file it was read from.
+    if (error.code == ErrorMemoryAllocation)
+      error.detail = "The file \"" + path_ + "\" cannot be loaded. " + error.detail;
+    throw;
+  }
 }
 
 void quivex_simulator_rw::read(std::istream& in, std::vector<simulation_*>& list) {
@@ -441,7 +452,7 @@ void quivex_simulator_rw::loadFirst(const std::string& path, const std::function
   std::ifstream in;
   openInputFile(in, path);
   std::vector<simulation_*> loaded;
-  read(in, loaded);
+  readNamingFile(in, loaded);
   try {
     if (loaded.empty()) throw quivex_error(ErrorFileRead, "no simulation in \"" + path + "\"");
     take(*loaded.front());

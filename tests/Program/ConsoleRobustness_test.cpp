@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "ConsoleRun.h"
@@ -190,6 +191,29 @@ TEST(ConsoleRobustness, AConsoleWithoutItsLauncherOrSwapThreadRefusesTheRunAndEx
         console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", c.swapping);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.out);
+    EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+  }
+}
+
+// A sphere of 357142 θ divisions would make some 20 million triangles: the run refuses
+// it from its divisions before making any, in a process given 2 GB of address space
+// (where making them ran out of memory), and the user reads the refusal's own sentence
+// with its sizes in the unit that shows them.
+TEST(ConsoleRobustness, ASampleTooLargeForMemoryIsRefusedFromItsDivisionsWithTheReason) {
+  const std::regex refusal(
+      "Memory allocation failed: there is not enough memory on your system\\.\n"
+      "The sample's 19999966 triangles and their oct-tree would take about [0-9]+\\.[0-9] GB of memory; "
+      "([0-9]+\\.[0-9] GB|[0-9]+ MB) are available\\. Use fewer divisions or smaller meshes\\.\n");
+  for (bool swapping : {false, true}) {
+    SCOPED_TRACE(swapping ? "swapping" : "in memory");
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));  // a sphere of 4 x 4 divisions, a box, the substrate
+    console.setEnvironment("prlimit --as=2000000000 ");
+    const ConsoleResult result = console.runScript(
+        "LOAD ./base.sim; RANGE_SAMPLE DIVTHETA Sphere_0 357142 357142 1; ADD_SCANPOINT 0 0 -100; SIM out.qvx;",
+        swapping);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(std::regex_match(result.out, refusal)) << result.out << result.err;
     EXPECT_FALSE(fs::exists(console.file("out.qvx")));
   }
 }
