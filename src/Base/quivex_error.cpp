@@ -21,7 +21,7 @@ std::string getErrorMessage(const quivex_error& error) {
     case ErrorValidityCheckConcerns:
       return "There were concerns with the validity check, \t\t\t\t   but the simulation can continue.";
     case ErrorFileVersion: return "File version not supported for sample module.";
-    case ErrorInvalidStream: return "The stream is invalid.";
+    case ErrorInvalidStream: return withDetail("The stream is invalid.", "The stream is invalid.\n");
     case ErrorTagNotFound:
       return error.detail.empty() ? std::string("The simulation file seemed valid, but a tag was not found!")
                                   : error.detail;

@@ -299,9 +299,12 @@ void quivex_simulator_rw::readNamingFile(std::istream& in, std::vector<simulatio
   try {
     read(in, list);
   } catch (quivex_error& error) {
-    // The sample knows it would not fit, but not which file it was read from.
-    if (error.code == ErrorMemoryAllocation)
-      error.detail = "The file \"" + path_ + "\" cannot be loaded. " + error.detail;
+    // The blocks know what was wrong, but not which file they were read from.
+    const std::string file = "The file \"" + path_ + "\"";
+    if (error.code == ErrorInvalidStream)
+      error.detail = file + " is damaged" + (error.detail.empty() ? std::string(".") : " (" + error.detail + ").");
+    else if (error.code == ErrorMemoryAllocation)
+      error.detail = file + " cannot be loaded. " + error.detail;
     throw;
   }
 }

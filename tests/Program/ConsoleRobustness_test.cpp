@@ -218,4 +218,30 @@ TEST(ConsoleRobustness, ASampleTooLargeForMemoryIsRefusedFromItsDivisionsWithThe
   }
 }
 
+// A damaged file, loaded by its name or found in a folder, is named with the block and
+// what is wrong with it.
+TEST(ConsoleRobustness, ADamagedFileIsNamedWithItsBlockAndWhatIsWrong) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const std::string whole = readWholeFile(console.file("base.sim"));
+  // Half way lies within the sample's triangles.
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  console.write("b.sim", cut);
+  fs::create_directories(console.file("runs"));
+  console.write("runs/b.sim", cut);
+  const struct {
+    const char* target;
+    const char* file;  // as a pattern
+  } cases[] = {{"./b.sim", "\\./b\\.sim"}, {"./runs", "\\./runs/b\\.sim"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const ConsoleResult result = console.runScript(std::string("LOAD ") + c.target + "; SIM out.qvx;");
+    EXPECT_EQ(result.status, 1);
+    const std::regex damaged(std::string("The stream is invalid\\.\nThe file \"") + c.file +
+                             "\" is damaged \\(oct-tree block: its [0-9]+ triangles would need [0-9]+ bytes, "
+                             "[0-9]+ are left\\)\\.\n");
+    EXPECT_TRUE(std::regex_match(result.out, damaged)) << result.out;
+  }
+}
+
 }  // namespace

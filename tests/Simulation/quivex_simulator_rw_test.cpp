@@ -640,9 +640,17 @@ TEST(SimulationFile, EveryTruncationFailsCleanlyAndChangesNothing) {
   for (size_t n = 400; n < bytes.size(); n += 1 + bytes.size() / 300) cuts.push_back(n);
   for (size_t n : cuts) {
     const std::string path = dir.write("cut.qvx", bytes.substr(0, n));
-    const int code = errorCode([&] { quivex_simulator_rw(factory).open(path, "qvx", opened.list); });
+    const quivex_error error = thrownBy([&] { quivex_simulator_rw(factory).open(path, "qvx", opened.list); });
+    const int code = error.code;
     EXPECT_TRUE(code == ErrorFileVersion || code == ErrorInvalidStream || code == ErrorTagNotFound)
         << "cut at " << n << " gave " << code;
+    // The user is told which file, which block and what was wrong with it.
+    if (code == ErrorInvalidStream) {
+      const std::string damaged = "The file \"" + path + "\" is damaged (";
+      EXPECT_EQ(error.detail.compare(0, damaged.size(), damaged), 0) << "cut at " << n << ": " << error.detail;
+      EXPECT_GT(error.detail.size(), damaged.size() + 2) << "cut at " << n << ": " << error.detail;
+      EXPECT_EQ(getErrorMessage(error), "The stream is invalid.\n" + error.detail);
+    }
     ASSERT_EQ(opened.list.size(), 1u) << "cut at " << n;
     EXPECT_EQ(opened.list[0], before);
     ASSERT_EQ(factory.live, liveBefore) << "cut at " << n;

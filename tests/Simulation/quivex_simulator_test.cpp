@@ -578,16 +578,20 @@ TEST_F(Simulator, DamagedSwapFilesFailTheirPointsAndTheOthersAreSaved) {
     return std::string();
   };
   ASSERT_TRUE(eventually([&] { return !swapFile(1).empty() && !swapFile(2).empty(); }));
-  const std::string cut = readWholeFile(swapFile(1));
-  std::ofstream(swapFile(1), std::ios::binary | std::ios::trunc) << cut.substr(0, cut.size() - 1);
+  const std::string cutFile = swapFile(1);
+  const std::string cut = readWholeFile(cutFile);
+  std::ofstream(cutFile, std::ios::binary | std::ios::trunc) << cut.substr(0, cut.size() - 1);
   const std::size_t size = fs::file_size(swapFile(2));
   std::ofstream(swapFile(2), std::ios::binary | std::ios::trunc) << std::string(size, '\x5a');
 
   SimulatorFactory<quivex_simulator> factory(simulator);
   const std::string path = dir.file("run.qvx");
-  const std::string report =
-      "2 of 4 scan point(s) could not be calculated: the results of the scan point at (10, 0, 0) could not be read "
-      "back from its swap file (The stream is invalid.)";
+  // The first failure names its swap file and what is wrong with it.
+  const std::size_t payload = cut.size() - SwapManagerThread::kRecordHeaderBytes;
+  const std::string report = "2 of 4 scan point(s) could not be calculated: the results of the scan point at (10, 0, "
+                             "0) could not be read back: the swap file " +
+                             cutFile + " is damaged (holds " + std::to_string(payload - 1) +
+                             " payload bytes instead of " + std::to_string(payload) + ")";
   for (int save = 0; save < 2; ++save) {
     SCOPED_TRACE(save);
     quivex_simulator_rw writer(factory);
