@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <istream>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "Base/Constants.h"
@@ -49,6 +51,21 @@ void getFileDialogFilter(int kind, std::string& defaultPattern, std::string& fil
 std::string toString(int value) { return std::to_string(value); }
 
 std::string megabytesText(double bytes) { return std::to_string(static_cast<long long>(bytes / 1048576.0)) + " MB"; }
+
+std::string memorySizeText(double bytes) {
+  constexpr double kKilobyte = 1024.0;
+  constexpr double kMegabyte = 1048576.0;
+  constexpr double kGigabyte = 1073741824.0;
+  if (bytes >= kGigabyte) {
+    // Rounded down, as the smaller units are.
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << std::floor(bytes / kGigabyte * 10.0) / 10.0 << " GB";
+    return text.str();
+  }
+  if (bytes >= kMegabyte) return megabytesText(bytes);
+  if (bytes >= kKilobyte) return std::to_string(static_cast<long long>(bytes / kKilobyte)) + " KB";
+  return std::to_string(static_cast<long long>(bytes)) + " bytes";
+}
 
 std::string toLower(const std::string& text) {
   std::string lower = text;

@@ -35,6 +35,10 @@ void deleteAll(std::vector<T*>& items) {
 std::string toString(int value);
 // A byte count in whole megabytes (2^20 bytes, rounded down): "42545 MB".
 std::string megabytesText(double bytes);
+// A byte count in the unit that shows it: whole bytes, KB or MB below 1 KB, 1 MB and
+// 1 GB, GB with one decimal from there (units of 2^10, 2^20, 2^30 bytes, rounded down):
+// "512 bytes", "440 KB", "953 MB", "42.5 GB".
+std::string memorySizeText(double bytes);
 // Lower-cases ASCII letters only, whatever the locale.
 std::string toLower(const std::string& text);
 // Empty, or nothing but ' ', '\r' and '\n'.

@@ -8,7 +8,8 @@ std::string getErrorMessage(const quivex_error& error) {
     case ErrorNone: return "Module returned successfuly.";
     case ErrorGeneric: return withDetail("Generic failure.", "Generic failure\n");
     case ErrorMemoryAllocation:
-      return "Memory allocation failed: there is not enough memory on your system.";
+      return withDetail("Memory allocation failed: there is not enough memory on your system.",
+                        "Memory allocation failed: there is not enough memory on your system.\n");
     case ErrorFileOpen:
       return withDetail("Impossible to open the requested file.", "Impossible to open the requested file.\n");
     case ErrorFileRead:
@@ -20,7 +21,7 @@ std::string getErrorMessage(const quivex_error& error) {
     case ErrorValidityCheckConcerns:
       return "There were concerns with the validity check, \t\t\t\t   but the simulation can continue.";
     case ErrorFileVersion: return "File version not supported for sample module.";
-    case ErrorInvalidStream: return "The stream is invalid.";
+    case ErrorInvalidStream: return withDetail("The stream is invalid.", "The stream is invalid.\n");
     case ErrorTagNotFound:
       return error.detail.empty() ? std::string("The simulation file seemed valid, but a tag was not found!")
                                   : error.detail;

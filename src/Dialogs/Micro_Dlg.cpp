@@ -243,10 +243,9 @@ void Micro_Dlg::turnSample() {
   // not first by the run that refuses it.
   const quivex_error error = sample_->applyTiltAndRotation(rotationY_, rotationZ_);
   if (error.code == ErrorNone) return;
-  std::string text = "Problem while generating the regions: " + getErrorMessage(error);
-  // The count and the memory the refusal names.
-  if (!error.detail.empty()) text += "\n" + error.detail;
-  message(text, "Error while generating the regions", MessageIcon::Stop);
+  // The message holds the count and the memory the refusal names.
+  message("Problem while generating the regions: " + getErrorMessage(error), "Error while generating the regions",
+          MessageIcon::Stop);
 }
 
 void Micro_Dlg::newNumber(const std::string& text) {

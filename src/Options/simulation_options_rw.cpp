@@ -49,7 +49,7 @@ quivex_error simulation_options_rw::write(const simulation_options& options, std
 }
 
 quivex_error simulation_options_rw::read(simulation_options& options, std::istream& in) {
-  if (hasNoFile(in)) return quivex_error(ErrorInvalidStream);
+  if (hasNoFile(in)) return quivex_error(ErrorInvalidStream, "options block: the file ends before it");
   if (!readTag(in, kTagWidth, kBeginTag)) return quivex_error(ErrorTagNotFound);
   const int32_t version = readInt32(in);
   if (version < kCurrentLayoutVersion) return read_3135(options, in, version);
@@ -115,7 +115,7 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
     readInt32(in, distributions.xrayLogarithmic);
   }
 
-  if (hasNoFile(in)) return quivex_error(ErrorInvalidStream);
+  if (hasNoFile(in)) return quivex_error(ErrorInvalidStream, "older options block: truncated distribution scales");
 
   if (!findSection(in, "*DISTSELECT")) return quivex_error(ErrorTagNotFound);
   readInt32(in, distributions.xrayEnabled);

@@ -22,20 +22,20 @@ quivex_error writeRuntimeState(std::ostream& out, const SimulationRunState& stat
 }
 
 quivex_error readRuntimeState(std::istream& in, SimulationRunState& state) {
-  if (!in) return quivex_error(ErrorInvalidStream);
+  if (!in) return quivex_error(ErrorInvalidStream, "run-state block: the file ends before it");
   if (!readTag(in, kTagWidth, kTag)) return quivex_error(ErrorTagNotFound, kTag);
   const int32_t version = readInt32(in);
-  if (!in) return quivex_error(ErrorInvalidStream);
+  if (!in) return quivex_error(ErrorInvalidStream, "run-state block: truncated version");
   if (version != kVersion) return quivex_error(ErrorFileVersion);
   return readSimState(in, state);
 }
 
 quivex_error readSimState(std::istream& in, SimulationRunState& state) {
-  if (!in) return quivex_error(ErrorInvalidStream);
+  if (!in) return quivex_error(ErrorInvalidStream, "run-state block: the file ends before its values");
   if (!readTag(in, kTagWidth, kStateTag)) return quivex_error(ErrorTagNotFound, kStateTag);
   double energy = readDouble(in);
   double range = readDouble(in);
-  if (!in) return quivex_error(ErrorInvalidStream);
+  if (!in) return quivex_error(ErrorInvalidStream, "run-state block: truncated values");
   state.beamEnergy = energy;
   state.maximumElectronRange = range;
   return quivex_error();

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <iomanip>
 #include <optional>
 #include <istream>
 #include <ostream>
@@ -15,6 +14,7 @@
 #include "Platform/Log.h"
 #include "Geometry/Vector3Stream.h"
 #include "Base/StreamUtils.h"
+#include "Base/Utilities.h"
 #include "Base/quivex_error.h"
 
 namespace {
@@ -23,12 +23,6 @@ bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 
 std::atomic<size_t> divisions{0};
 std::atomic<uint64_t> memoryCeiling{0};
-
-std::string gigabytes(uint64_t bytes) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(1) << static_cast<double>(bytes) / 1e9 << " GB";
-  return text.str();
-}
 
 size_t countBelow(const OctTreeNode& node) {
   size_t n = 1;
@@ -147,8 +141,8 @@ std::string OctTree::memoryRefusal(size_t n) {
   const uint64_t available = availableMemory();
   if (needed <= available) return std::string();
   return "The sample's " + std::to_string(n) + " triangles and their oct-tree would take about " +
-         gigabytes(needed) + " of memory; " + gigabytes(available) +
-         " are available. Use fewer divisions or smaller meshes.";
+         memorySizeText(static_cast<double>(needed)) + " of memory; " +
+         memorySizeText(static_cast<double>(available)) + " are available. Use fewer divisions or smaller meshes.";
 }
 
 size_t OctTree::divisionCount() { return divisions.load(); }
@@ -163,7 +157,10 @@ void OctTree::write(std::ostream& out) {
   for (const CTriangle& t : triangles_) t.write(out);
 }
 
-int32_t OctTree::read(std::istream& in) {
+quivex_error OctTree::read(std::istream& in) {
+  const auto damaged = [](const std::string& what) {
+    return quivex_error(ErrorInvalidStream, "oct-tree block: " + what);
+  };
   double size = 0.0;
   int32_t storedLevels = 0;
   Vector3 extentMax;
@@ -174,19 +171,28 @@ int32_t OctTree::read(std::istream& in) {
   readVector(in, extentMax);
   readVector(in, extentMin);
   readInt32(in, n);
-  if (!in || !std::isfinite(size) || size < 0.0) return ErrorInvalidStream;
+  if (!in) return damaged("header cut short");
+  if (!std::isfinite(size) || size < 0.0) return damaged("size not a finite number of at least 0");
 
   std::vector<CTriangle> list;
   if (n > 0) {
     const int64_t left = bytesRemaining(in);
     const int64_t needed = static_cast<int64_t>(n) * CTriangle::kRecordBytes;
-    if (left >= 0 && needed > left) return ErrorInvalidStream;
+    if (left >= 0 && needed > left)
+      return damaged("its " + std::to_string(n) + " triangles would need " + std::to_string(needed) + " bytes, " +
+                     std::to_string(left) + " are left");
+    // Judged from the count before anything is read: the build multiplies the file's
+    // size many times over.
+    const std::string refusal = memoryRefusal(static_cast<size_t>(n));
+    if (!refusal.empty()) return quivex_error(ErrorMemoryAllocation, refusal);
     // Without a known size, grow as records actually arrive.
     if (left >= 0) list.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
       CTriangle t;
       t.read(in);
-      if (!in || !isFinite(t.p0) || !isFinite(t.p1) || !isFinite(t.p2)) return ErrorInvalidStream;
+      if (!in) return damaged("triangle " + std::to_string(i + 1) + " of " + std::to_string(n) + " cut short");
+      if (!isFinite(t.p0) || !isFinite(t.p1) || !isFinite(t.p2))
+        return damaged("triangle " + std::to_string(i + 1) + " has a corner that is not a finite number");
       list.push_back(t);
     }
   }
@@ -194,5 +200,5 @@ int32_t OctTree::read(std::istream& in) {
   extentMax_ = extentMax;
   extentMin_ = extentMin;
   build(size, list);
-  return ErrorNone;
+  return quivex_error();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/quivex_error.h"
 #include "Geometry/CTriangle.h"
 #include "Sample/OctTreeNode.h"
 #include "Geometry/Vector3.h"
@@ -52,11 +53,13 @@ class OctTree {
   // write one tree at the same time.
   void write(std::ostream& out);
   // Reads a block and rebuilds the cells from the stored size and triangles (maxLevels
-  // becomes 40; the extent stays as read; region pointers null). Returns 0, or
-  // ErrorInvalidStream with the tree unchanged when the block is truncated or damaged
-  // (a count beyond the bytes left, a failed read, a size that is negative or not
-  // finite, a vertex that is not finite).
-  int32_t read(std::istream& in);
+  // becomes 40; the extent stays as read; region pointers null). Returns code 0, or,
+  // with the tree unchanged: ErrorInvalidStream saying what is wrong when the block is
+  // truncated or damaged (a count beyond the bytes left, a failed read, a size that is
+  // negative or not finite, a vertex that is not finite); ErrorMemoryAllocation with
+  // memoryRefusal's sentence, before any triangle is read, when the stored count would
+  // not fit.
+  quivex_error read(std::istream& in);
 
   double size() const { return size_; }
   void setSize(double size) { size_ = size; }

@@ -79,11 +79,15 @@ class quivex_sample {
   const SampleObject* findRefusedObject(std::string& message) const;
 
   // Regions, triangles and tree, turned by tilt and rotation; the tree is built once.
-  // Refused, with the sample's regions and an empty tree, when the tree would not fit
-  // in memory (OctTree::memoryRefusal).
+  // Refused, with the sample's regions and an empty tree, when the triangles and tree
+  // would not fit in memory (OctTree::memoryRefusal of plannedTriangleCount), before
+  // any triangle is made.
   quivex_error generateRegions();
   // The same without the turn.
   quivex_error generate_areas_();
+  // The triangles a generation would make, from the substrate's and the objects' own
+  // counts (SampleObject::plannedTriangleCount).
+  size_t plannedTriangleCount() const;
   // Stores the angles, then generateRegions.
   quivex_error applyTiltAndRotation(double tiltAngle, double rotationAngle);
   Region_Info* createRegion(const ObjectSide& side, int32_t id);

@@ -27,7 +27,7 @@ constexpr int32_t kVersionWithObjectIds = 30200002;
 constexpr int64_t kMinObjectBytes = 4 + 4 + 4 + 96;
 constexpr int64_t kMinRegionBytes = 4 + 20;
 
-quivex_error damaged(const std::string& what) { return quivex_error(ErrorInvalidStream, "Sample block: " + what); }
+quivex_error damaged(const std::string& what) { return quivex_error(ErrorInvalidStream, "sample block: " + what); }
 
 int32_t readObjectVersion(std::istream& in) {
   if (!findTag(in, SampleObject::kMarker, SampleObject::kMarkerBytes)) return SampleObject::kUnmarkedObjectVersion;
@@ -67,17 +67,17 @@ quivex_error quivex_sample::write(std::ostream& out) {
 }
 
 quivex_error quivex_sample::read(std::ifstream& in) {
-  if (!in.is_open()) return quivex_error(ErrorInvalidStream);
+  if (!in.is_open()) return quivex_error(ErrorInvalidStream, "sample block: the file is not open");
   return readVersioned(in);
 }
 
 quivex_error quivex_sample::read(std::istream& in) { return readVersioned(in); }
 
 quivex_error quivex_sample::readVersioned(std::istream& in) {
-  if (!in) return quivex_error(ErrorInvalidStream);
+  if (!in) return damaged("the file ends before it");
   if (!readTag(in, kTagWidth, kSampleTag)) return quivex_error(ErrorTagNotFound);
   const int32_t version = readInt32(in);
-  if (!in) return quivex_error(ErrorInvalidStream);
+  if (!in) return damaged("version cut short");
   if (version < kOldestBlockVersion) return quivex_error(ErrorFileVersion);
 
   // A block that fails half way must not leave this sample half replaced.
@@ -134,7 +134,10 @@ quivex_error quivex_sample::readBody(std::istream& in, int32_t version) {
   }
   const int32_t hasTree = readInt32(in);
   if (!in) return damaged("sample data cut short");
-  if (hasTree != 0 && tree->read(in) != ErrorNone) return damaged("oct-tree block damaged");
+  if (hasTree != 0) {
+    const quivex_error treeRead = tree->read(in);
+    if (treeRead.code != ErrorNone) return treeRead;
+  }
 
   if (!readTag(in, kTagWidth, kRegionsTag)) return quivex_error(ErrorTagNotFound);
   const int32_t regionCount = readInt32(in);

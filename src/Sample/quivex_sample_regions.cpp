@@ -136,11 +136,27 @@ void quivex_sample::restoreMerges(const RegionMap& old) {
 
 quivex_error quivex_sample::generate_areas_() { return buildAreas(false); }
 
+size_t quivex_sample::plannedTriangleCount() const {
+  uint64_t n = hasSubstrate ? substrate.plannedTriangleCount() : 0;
+  for (const auto& entry : objects) n += entry.second->plannedTriangleCount();
+  return static_cast<size_t>(n);
+}
+
 quivex_error quivex_sample::buildAreas(bool turned) {
   RegionMap old;
   old.swap(regions);
   tree->resetRoot();
+  // Refused from the shapes' divisions before any triangle is made: the triangles of a
+  // sphere of a million divisions alone would take gigabytes and a minute to make, and
+  // a tree that does not fit would stall the machine or end the program.
+  const std::string refusal = OctTree::memoryRefusal(plannedTriangleCount());
+  if (!refusal.empty()) {
+    QUIVEX_LOG(1, refusal);
+    regions.swap(old);
+    return quivex_error(ErrorMemoryAllocation, refusal);
+  }
   std::vector<CTriangle> work;
+  work.reserve(plannedTriangleCount());
 
   if (hasSubstrate) {
     Region_Info* inside = regionForSide({&substrate, 1}, old, 1);
@@ -170,14 +186,6 @@ quivex_error quivex_sample::buildAreas(bool turned) {
     t.regionA = findRegion(t.regionIdA);
     t.regionB = findRegion(t.regionIdB);
     m = std::max(m, largestCoordinate(t));
-  }
-  // Refused before the tree takes its memory: a tree that does not fit would stall
-  // the machine or end the program.
-  const std::string refusal = OctTree::memoryRefusal(work.size());
-  if (!refusal.empty()) {
-    QUIVEX_LOG(1, refusal);
-    regions.swap(old);
-    return quivex_error(ErrorMemoryAllocation, refusal);
   }
   tree->setExtent(Vector3(-20.0 * m, -20.0 * m, -20.0 * m), Vector3(20.0 * m, 20.0 * m, 20.0 * m));
   tree->build(2.1 * 10.0 * m, work);

@@ -36,6 +36,8 @@ std::vector<SampleObjectLimit> Box::valueLimits() const {
   return limits;
 }
 
+uint64_t Box::plannedTriangleCount() const { return findUnusableField().empty() ? 12 : 0; }
+
 void Box::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Box::GenerateTriangles")) return;
   const std::vector<Vector3> c = corners();

@@ -37,6 +37,11 @@ std::string Cone::findUnusableField() const {
   return field;
 }
 
+uint64_t Cone::plannedTriangleCount() const {
+  if (!findUnusableField().empty() || divisionsTheta <= 0) return 0;
+  return 2 * static_cast<uint64_t>(divisionsTheta);
+}
+
 void Cone::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Cone::GenerateTriangles")) return;
   const int n = divisionsTheta;

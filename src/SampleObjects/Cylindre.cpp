@@ -21,6 +21,11 @@ std::string Cylindre::findUnusableField() const {
   return field;
 }
 
+uint64_t Cylindre::plannedTriangleCount() const {
+  if (!findUnusableField().empty() || divisionsTheta <= 0) return 0;
+  return 4 * static_cast<uint64_t>(divisionsTheta);
+}
+
 void Cylindre::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Cylindre::GenerateTriangles")) return;
   const int n = divisionsTheta;

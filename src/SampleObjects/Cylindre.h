@@ -7,6 +7,7 @@ class Cylindre : public SampleObjectSpheric {
  public:
   Cylindre();
   void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const override;
+  uint64_t plannedTriangleCount() const override;
   void write(std::ostream& out) const override;
   void read(std::istream& in, int32_t objectVersion) override;
   SampleObject* clone() const override { return new Cylindre(*this); }

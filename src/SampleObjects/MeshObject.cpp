@@ -36,6 +36,8 @@ std::vector<SampleObjectLimit> MeshObject::valueLimits() const {
   return limits;
 }
 
+uint64_t MeshObject::plannedTriangleCount() const { return findUnusableField().empty() ? triangles.size() : 0; }
+
 void MeshObject::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "MeshObject::GenerateTriangles")) return;
   std::vector<CTriangle> own;

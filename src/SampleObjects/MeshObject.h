@@ -8,6 +8,7 @@ class MeshObject : public SampleObject {
  public:
   MeshObject();
   void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const override;
+  uint64_t plannedTriangleCount() const override;
   void placeOverSubstrate() override { placeFromPoints(transformedVertices(), true); }
   void placeUnderSubstrate() override { placeFromPoints(transformedVertices(), false); }
   // Count, then each triangle's record. Reading appends to the list.

@@ -18,6 +18,8 @@ std::vector<SampleObjectLimit> Plane::valueLimits() const {
   return limits;
 }
 
+uint64_t Plane::plannedTriangleCount() const { return findUnusableField().empty() ? 2 : 0; }
+
 void Plane::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Plane::GenerateTriangles")) return;
   const std::vector<Vector3> p = corners();

@@ -7,6 +7,7 @@ class Plane : public SampleObject {
  public:
   Plane();
   void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const override;
+  uint64_t plannedTriangleCount() const override;
   void placeOverSubstrate() override { placeFromPoints(corners(), true); }
   void placeUnderSubstrate() override { placeFromPoints(corners(), false); }
   SampleObject* clone() const override { return new Plane(*this); }

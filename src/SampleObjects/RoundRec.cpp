@@ -119,6 +119,16 @@ void RoundRec::buildCorner(std::vector<CTriangle>& own, int a, int b, int c) con
   add(Fy(0.0, C.z), Fy(C.x, C.z), Fy(0.0, 0.0));
 }
 
+uint64_t RoundRec::plannedTriangleCount() const {
+  if (!findUnusableField().empty()) return 0;
+  // Per corner: the sphere's eighth (a fan, then two a cell), two a ring on each of its
+  // two edges, two a division on the third, and four for the faces; then four more
+  // for the top and bottom faces.
+  const uint64_t theta = static_cast<uint64_t>(divisionsTheta);
+  const uint64_t phi = static_cast<uint64_t>(divisionsPhi);
+  return 8 * (4 * phi + 2 * theta * phi + theta + 4) + 4;
+}
+
 void RoundRec::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "RoundRec::GenerateTriangles")) return;
   std::vector<CTriangle> own;

@@ -8,6 +8,7 @@ class RoundRec : public SampleObjectSpheric {
  public:
   RoundRec();
   void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const override;
+  uint64_t plannedTriangleCount() const override;
   // Radius and stretch; the division counts are not stored (a read box has 4 and 4).
   void write(std::ostream& out) const override;
   void read(std::istream& in, int32_t objectVersion) override;

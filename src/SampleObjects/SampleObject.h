@@ -59,6 +59,10 @@ class SampleObject {
   // Appends this shape's triangles, region A (the side the normals point into) the
   // side-1 region. A plain object appends nothing.
   virtual void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const;
+  // How many triangles GenerateTriangles appends, known without making them (for the
+  // substrate, whose cut-out outlines are triangulated, at most that many): a sample
+  // judges the memory of its triangles and tree by it before it makes any.
+  virtual uint64_t plannedTriangleCount() const { return 0; }
   // Move along z so the highest point lies on the surface z = 0 (over) or the
   // lowest point does (under). A shape with no points stays where it is.
   virtual void placeOverSubstrate();

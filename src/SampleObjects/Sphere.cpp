@@ -38,6 +38,13 @@ std::vector<SampleObjectLimit> Sphere::valueLimits() const {
   return limits;
 }
 
+uint64_t Sphere::plannedTriangleCount() const {
+  if (!findUnusableField().empty() || divisionsTheta <= 0) return 0;
+  // Per octant a fan at the pole, then two triangles a cell on each further ring.
+  const uint64_t theta = static_cast<uint64_t>(divisionsTheta);
+  return 8 * theta * (2 * static_cast<uint64_t>(divisionsPhi) - 1);
+}
+
 void Sphere::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Sphere::GenerateTriangles")) return;
   const int nTheta = divisionsTheta;

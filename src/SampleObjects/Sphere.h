@@ -7,6 +7,7 @@ class Sphere : public SampleObjectSpheric {
  public:
   Sphere();
   void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const override;
+  uint64_t plannedTriangleCount() const override;
   // Radius, then divisionsPhi, then divisionsTheta.
   void write(std::ostream& out) const override;
   void read(std::istream& in, int32_t objectVersion) override;

@@ -46,6 +46,16 @@ std::vector<SampleObjectLimit> Substrate::valueLimits() const {
   return limits;
 }
 
+uint64_t Substrate::plannedTriangleCount() const {
+  if (!findUnusableField().empty()) return 0;
+  // Without outlines the rectangle's two; with them, the triangulation's table holds
+  // at most twice its points and ten.
+  if (polygons.empty()) return 2;
+  uint64_t points = 5;
+  for (const SubstratePolygon& polygon : polygons) points += polygon.size();
+  return 2 * points + 10;
+}
+
 void Substrate::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "Substrate::GenerateTriangles")) return;
 

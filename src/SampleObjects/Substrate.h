@@ -23,6 +23,7 @@ class Substrate : public SampleObject {
   Vector3 transformPoint(double x, double y, double z) const override;
   Vector3 transform(const Vector3& p) const override;
   void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const override;
+  uint64_t plannedTriangleCount() const override;
   // The base record, then the polygon list.
   void write(std::ostream& out) const override;
   // Replaces the polygon list by the stored one.

@@ -70,6 +70,8 @@ std::vector<SampleObjectLimit> TruncatedPyramid::valueLimits() const {
   return limits;
 }
 
+uint64_t TruncatedPyramid::plannedTriangleCount() const { return findUnusableField().empty() ? 12 : 0; }
+
 void TruncatedPyramid::GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const {
   if (refusesToTriangulate(__FILE__, "TruncatedPyramid::GenerateTriangles")) return;
   const std::vector<Vector3> c = transformedCorners();

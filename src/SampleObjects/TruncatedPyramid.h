@@ -9,6 +9,7 @@ class TruncatedPyramid : public SampleObject {
  public:
   TruncatedPyramid();
   void GenerateTriangles(std::vector<CTriangle>& list, Region_Info* side1, Region_Info* side2) const override;
+  uint64_t plannedTriangleCount() const override;
   void placeOverSubstrate() override { placeFromPoints(transformedCorners(), true); }
   void placeUnderSubstrate() override { placeFromPoints(transformedCorners(), false); }
   // The seven fields; records older than the marker's version carry a corner list first.

@@ -182,7 +182,7 @@ void readForm(const scan_point& point, scan_point_results& r, const simulation_o
 quivex_error runForm(const scan_point& point, scan_point_results& results, const simulation_options& options,
                      std::istream& in, DetectorForm detectorForm, bool stored, double zMaxScale) {
   results.clear();
-  if (!in.good()) return quivex_error(ErrorInvalidStream);
+  if (!in.good()) return quivex_error(ErrorInvalidStream, "older scan point results: the file ends before them");
   try {
     readForm(point, results, options, in, detectorForm, stored, zMaxScale);
   } catch (const MissingSubBlock& missing) {
@@ -267,7 +267,7 @@ quivex_error readLegacyResults3010403(const scan_point& point, scan_point_result
 
 quivex_error readLegacyScanPointResults(const scan_point& point, std::istream& in, scan_point_results& results,
                                         const simulation_options& options) {
-  if (!in.good()) return quivex_error(ErrorInvalidStream);
+  if (!in.good()) return quivex_error(ErrorInvalidStream, "older scan point results: the file ends before them");
   if (!readTag(in, kTagWidth, kResultsTag)) return quivex_error(ErrorTagNotFound, "Tag not found : *SCANPTRESULTS%");
   const int32_t version = readInt32(in);
   if (!in) return quivex_error(ErrorInvalidStream, "older scan point results: truncated version");
@@ -285,7 +285,7 @@ quivex_error readLegacyScanPointResults(const scan_point& point, std::istream& i
 
 quivex_error readDepositTotal(std::istream& in, simulation_results& results, const simulation_options& options) {
   results.resetEnergyMatrices();
-  if (!in.good()) return quivex_error(ErrorInvalidStream);
+  if (!in.good()) return quivex_error(ErrorInvalidStream, "deposit total: the file ends before it");
   if (!readTag(in, kTagWidth, kDepositTotalTag)) return quivex_error(ErrorTagNotFound, "Tag not found : *DEPOSTOTAL%%%%");
   uint8_t flag = 0;
   readByte(in, flag);

@@ -16,8 +16,9 @@ void SwapManager::swapInOrThrow(SwappableItemStructAny* item) {
   swapIn(item);
   if (item->isInMemory()) return;
   release(item);
-  // No code recorded: the request was never served (the swap thread has ended).
-  const int32_t code = item->getSwapInError() != ErrorNone ? item->getSwapInError() : ErrorFileRead;
-  throw quivex_error(code, "the swapped-out contents of item " + std::to_string(item->getGroupId()) + "_" +
-                               std::to_string(item->getItemId()) + " could not be read back");
+  const quivex_error error = item->getSwapInError();
+  if (error.code != ErrorNone) throw error;
+  // No error recorded: the request was never served (the swap thread has ended).
+  throw quivex_error(ErrorFileRead, "the swapped-out contents of item " + std::to_string(item->getGroupId()) + "_" +
+                                        std::to_string(item->getItemId()) + " could not be read back");
 }

@@ -20,8 +20,8 @@ class SwapManager {
   // isInMemory, or use swapInOrThrow.
   void swapIn(SwappableItemStructAny* item) { swapInQueue.pushAndWait(item); }
   // swapIn for holders that read the contents: when they could not be read back, the
-  // count just taken is released again and quivex_error is thrown with the code of the
-  // swap file's failure (the file stays, so a later attempt may succeed).
+  // count just taken is released again and the swap file's failure is thrown, naming
+  // the file and what was wrong (the file stays, so a later attempt may succeed).
   void swapInOrThrow(SwappableItemStructAny* item);
   // Counts one holder less; never waits.
   void release(SwappableItemStructAny* item) { releaseQueue.push(item, false); }

@@ -113,7 +113,11 @@ std::string checkRecord(std::istream& in) {
 SwapManagerThread::SwapManagerThread(SwapManager* manager, const std::string& swapFolder)
     : swapFolder_(swapFolder), manager_(manager) {
   ownItem_ = new ThreadableItem(this, false);
-  ownItem_->start(0, -1);
+  if (ownItem_->start(0, -1) != 0) {
+    serving_ = false;
+    QUIVEX_LOG(1, "The swap manager could not be started: scan points stay in memory");
+    closeQueues();
+  }
 }
 
 SwapManagerThread::~SwapManagerThread() {
@@ -156,14 +160,19 @@ int SwapManagerThread::execute(boost::any /*param*/) {
     runLoggingExceptions("Swap free room", [this] { keepFreeRoom(); });
     m.wakeFlag.wait();
   }
+  closeQueues();
+  return 0;
+}
+
+void SwapManagerThread::closeQueues() {
   // Nobody serves the queues any more: let every waiting producer go.
+  SwapManager& m = *manager_;
   m.releaseQueue.close();
   m.removeItemQueue.close();
   m.unregisterGroupQueue.close();
   m.registerGroupQueue.close();
   m.addItemQueue.close();
   m.swapInQueue.close();
-  return 0;
 }
 
 void SwapManagerThread::setSwapFolder(const std::string& folder, bool ownsFolder) {
@@ -268,38 +277,43 @@ bool SwapManagerThread::readItemFromFile(SwappableItemGroupAny& group, Swappable
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     QUIVEX_LOG(1, "Cannot open the swap file " + path);
-    item.setSwapInError(ErrorFileOpen);
+    item.setSwapInError(quivex_error(ErrorFileOpen, "the swap file " + path + " could not be opened"));
     return false;
   }
   const std::string damage = checkRecord(in);
   if (!damage.empty()) {
     QUIVEX_LOG(1, "The swap file " + path + " could not be read back (" + damage + "); it is kept");
-    item.setSwapInError(ErrorInvalidStream);
+    item.setSwapInError(quivex_error(ErrorInvalidStream, "the swap file " + path + " is damaged (" + damage + ")"));
     return false;
   }
   const int64_t before = item.memoryEstimate();
-  int32_t code = ErrorNone;  // kept for the holder waiting on this item
+  // Kept for the holder waiting on this item.
+  quivex_error failure(ErrorInvalidStream, "the swap file " + path + " is damaged (its contents do not read back)");
   const bool read = runLoggingExceptions("Reading the swap file " + path, [&] {
     try {
       group.swapInItem(in, &item);
     } catch (const quivex_error& error) {
-      code = error.code;
+      failure = quivex_error(error.code, "the swap file " + path + " could not be read back (" +
+                                             (error.detail.empty() ? getErrorMessage(error) : error.detail) + ")");
       throw;
     } catch (const std::bad_alloc&) {
-      code = ErrorMemoryAllocation;
+      failure = quivex_error(ErrorMemoryAllocation, "the swap file " + path + " could not be read back (no memory)");
+      throw;
+    } catch (const std::exception& error) {
+      failure = quivex_error(ErrorFileRead, "the swap file " + path + " could not be read back (" + error.what() + ")");
       throw;
     } catch (...) {
-      code = ErrorFileRead;
+      failure = quivex_error(ErrorFileRead, "the swap file " + path + " could not be read back");
       throw;
     }
   });
   addUsedBytes(item.memoryEstimate() - before);
   if (!read || in.fail() || !item.isInMemory()) {
     QUIVEX_LOG(1, "The swap file " + path + " could not be read back; it is kept");
-    item.setSwapInError(code != ErrorNone ? code : ErrorInvalidStream);
+    item.setSwapInError(failure);
     return false;
   }
-  item.setSwapInError(ErrorNone);
+  item.setSwapInError(quivex_error());
   in.close();
   std::error_code error;
   std::filesystem::remove(path, error);

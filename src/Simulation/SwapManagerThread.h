@@ -27,7 +27,8 @@ class SwapManagerThread : public IExecutable {
   static constexpr std::size_t kRecordHeaderBytes = 20;
 
   // Starts the thread at once. The folder is not this thread's to delete until
-  // setSwapFolder says so.
+  // setSwapFolder says so. When the system refuses the thread, the queues are closed at
+  // once (so that no request ever waits for it) and isServing answers false.
   SwapManagerThread(SwapManager* manager, const std::string& swapFolder);
   // Ends the thread (requests still queued are dropped and their producers let go),
   // then deletes the swap folder if it is this thread's own.
@@ -36,6 +37,9 @@ class SwapManagerThread : public IExecutable {
   SwapManagerThread& operator=(const SwapManagerThread&) = delete;
 
   int execute(boost::any param) override;
+  // False when the thread could not be started: items then stay in memory and nothing
+  // is ever swapped.
+  bool isServing() const { return serving_; }
 
   // An empty folder turns swapping off: contents then stay in memory. With ownsFolder
   // the folder and everything in it is deleted with this thread.
@@ -84,8 +88,10 @@ class SwapManagerThread : public IExecutable {
   void moveToBack(SwappableItemGroupAny* group);
   void addUsedBytes(int64_t delta) { usedBytes_.store(usedBytes_.load() + delta); }
   void failWriting(const std::string& path, const std::string& reason, int64_t needed);
+  void closeQueues();
 
   ThreadableItem* ownItem_ = nullptr;
+  bool serving_ = true;  // set once, by the constructor
   std::map<int32_t, SwappableItemGroupAny*> groups_;
   std::list<SwappableItemGroupAny*> recency_;  // front: least recently used
   std::mutex folderMutex_;

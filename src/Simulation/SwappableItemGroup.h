@@ -56,10 +56,12 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
     const int32_t itemId = item->getItemId();
     (*manager_)->addItem(item);
     if (items_.count(itemId) == 0) {
-      // Nobody served the request (the swap thread has ended): the group keeps the item
-      // in memory, so it is neither lost nor leaked.
-      QUIVEX_LOG(1, "Swap group " + std::to_string(id_) + ": item " + std::to_string(itemId) +
-                        " kept in memory, the swap manager did not add it");
+      // Nobody served the request (the swap thread has ended, or never started, which
+      // was said once): the group keeps the item in memory, so it is neither lost nor
+      // leaked.
+      if (thread_->isServing())
+        QUIVEX_LOG(1, "Swap group " + std::to_string(id_) + ": item " + std::to_string(itemId) +
+                          " kept in memory, the swap manager did not add it");
       addItem(item);
     }
     return item;
@@ -73,8 +75,9 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
     if (it != items_.end() && it->second == item) {
       // Not served (the swap thread has ended, or never knew this group): nothing else
       // touches the item any more, so it goes here.
-      QUIVEX_LOG(1, "Swap group " + std::to_string(id_) + ": item " + std::to_string(itemId) +
-                        " deleted without the swap manager");
+      if (thread_->isServing())
+        QUIVEX_LOG(1, "Swap group " + std::to_string(id_) + ": item " + std::to_string(itemId) +
+                          " deleted without the swap manager");
       removeItem(item);
     }
   }

@@ -1,9 +1,9 @@
 #pragma once
 // One item whose bulky contents the swap manager may write to a file and read back.
 // The bookkeeping fields (lock count, ids, memory size) are read and written only on the
-// swap-manager thread. The in-memory bit and the code of the last failed read-back are
-// written there too but are atomic: a holder checks them after its swap-in request, while
-// the swap thread may be reading the same item back for a prefetch.
+// swap-manager thread. The in-memory bit and the error of the last failed read-back are
+// written there too but are atomic or locked: a holder checks them after its swap-in
+// request, while the swap thread may be reading the same item back for a prefetch.
 //
 // Writing is done in two steps, so that nothing is freed before its file is known to be
 // complete: save writes the contents and keeps them; discardSaved frees them once the
@@ -12,6 +12,9 @@
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <mutex>
+
+#include "Base/quivex_error.h"
 
 class SwappableItemStructAny {
  public:
@@ -42,10 +45,17 @@ class SwappableItemStructAny {
   // Acquire: contents read back before the bit was set are visible to whoever sees it.
   bool isInMemory() const { return (flags_.load(std::memory_order_acquire) & FlagInMemory) != 0; }
   int32_t getFlags() const { return flags_.load(std::memory_order_acquire); }
-  // The quivex_error code of the last attempt to read the contents back (0 after a
-  // successful one): the reason a lock gives when the contents could not come back.
-  int32_t getSwapInError() const { return swapInError_.load(std::memory_order_relaxed); }
-  void setSwapInError(int32_t code) { swapInError_.store(code, std::memory_order_relaxed); }
+  // The error of the last attempt to read the contents back, naming the swap file and
+  // what was wrong with it (code 0 after a successful one): the reason a lock gives
+  // when the contents could not come back.
+  quivex_error getSwapInError() const {
+    std::lock_guard<std::mutex> lock(swapInErrorMutex_);
+    return swapInError_;
+  }
+  void setSwapInError(const quivex_error& error) {
+    std::lock_guard<std::mutex> lock(swapInErrorMutex_);
+    swapInError_ = error;
+  }
   int32_t getLockCount() const { return lockCount_; }
   void addLock() { ++lockCount_; }
   // Returns the count left; never goes below 0.
@@ -67,7 +77,8 @@ class SwappableItemStructAny {
  private:
   int64_t memorySize_ = 0;
   std::atomic<int32_t> flags_{FlagInMemory};
-  std::atomic<int32_t> swapInError_{0};
+  mutable std::mutex swapInErrorMutex_;
+  quivex_error swapInError_;
   int32_t lockCount_ = 0;
   int32_t itemId_;
   int32_t groupId_;

@@ -32,6 +32,13 @@
 
 namespace {
 
+// Whether the environment variable is set to something: the program tests make the
+// system refuse a thread through one.
+bool setForTesting(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
 // Saves killed before their rename leave "<name>.tmp<pid>_<n>" beside their target. In
 // the program's own folders nobody may save that file again to clear them: they go at
 // start (those of processes still running, another instance saving, stay), before the
@@ -66,12 +73,17 @@ quivex_simulator::quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPo
   launcher_ = std::make_unique<SimulationLauncherThread>(this, &launcherItem_);
   launcherItem_ = new ThreadableItem(launcher_.get(), boost::any(false));
   // The console tests make the system refuse this one thread, as a process limit would.
-  const char* refused = std::getenv("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING");
-  if ((refused && *refused) || launcherItem_->start(boost::any(this), -1) != 0) {
+  if (setForTesting("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING") || launcherItem_->start(boost::any(this), -1) != 0) {
     // Nothing would ever end a launched run: every run is refused with the reason.
-    launcherFailure_ = "the simulation launcher could not be started: the system refused it a thread";
+    refuseRuns("the simulation launcher could not be started: the system refused it a thread");
     QUIVEX_LOG(1, "The simulation launcher could not be started: no simulation can run");
   }
+}
+
+void quivex_simulator::refuseRuns(const std::string& reason) {
+  // The first reason stands: a process limit refuses every thread, the first asked for
+  // says so.
+  if (runFailure_.empty()) runFailure_ = reason;
 }
 
 void quivex_simulator::settleTemporaryFolder() {
@@ -82,8 +94,16 @@ void quivex_simulator::settleTemporaryFolder() {
     if (error) QUIVEX_LOG(1, "Cannot create the temporary folder " + root + ": " + error.message());
     return;
   }
-  // The swap thread runs from here on, on a folder that is not yet its own.
+  // The swap thread runs from here on, on a folder that is not yet its own. The console
+  // tests make the system refuse it, as a process limit would.
+  const bool refusedForTesting = setForTesting("QUIVEX_SWAP_THREAD_FAILS_FOR_TESTING");
+  if (refusedForTesting) ThreadableItem::setThreadCreationFailsForTesting(true);
   swapHolder_ = std::make_unique<SwapHolder>(SwapFolder::numberedFolder(root, 0));
+  if (refusedForTesting) ThreadableItem::setThreadCreationFailsForTesting(false);
+  // Without it every scan point would stay in memory, which a program that swaps was
+  // chosen to avoid: its runs are refused, as they are without a launcher.
+  if (!swapHolder_->thread->isServing())
+    refuseRuns("the swap manager could not be started: the system refused it a thread");
   swapFolder_ = std::make_unique<SwapFolder>();
   if (swapFolder_->settle(root, *ui_))
     swapHolder_->thread->setSwapFolder(swapFolder_->path(), true);
@@ -148,7 +168,7 @@ quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
     }
     if (result.code == ErrorValidityCheckFailed) result.code = ErrorGeneric;
     if (result.code != ErrorNone) return result;
-    if (!launcherFailure_.empty()) return quivex_error(ErrorGeneric, launcherFailure_);
+    if (!runFailure_.empty()) return quivex_error(ErrorGeneric, runFailure_);
     launcher_->addSimulation(simulation);
     return result;
   } catch (const quivex_error& error) {

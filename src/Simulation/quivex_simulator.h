@@ -45,8 +45,9 @@ class quivex_simulator {
   quivex_error validateSimulation(simulation_* simulation);
   // Validates (telling the user each concern, code 8, and validating again), then
   // launches. Never throws: every failure comes back as the result, and a simulation
-  // that could not be launched keeps its state. Without a launcher thread nothing is
-  // launched: the result is code 1 with the reason.
+  // that could not be launched keeps its state. Without a launcher thread, or a swap
+  // manager thread where scan points are swapped, nothing is launched: the result is
+  // code 1 with the reason.
   quivex_error runSimulation(simulation_* simulation);
   // Stops a launched simulation: its state becomes stop requested, its calculations
   // return at their next electron, its groups are waited for. Nothing for a
@@ -89,6 +90,7 @@ class quivex_simulator {
 
  private:
   void settleTemporaryFolder();
+  void refuseRuns(const std::string& reason);
   void useDataFolders();
 
   QuivexUIMessageInterface* ui_;
@@ -99,9 +101,9 @@ class quivex_simulator {
   std::unique_ptr<SwapFolder> swapFolder_;
   std::unique_ptr<SimulationLauncherThread> launcher_;
   ThreadableItem* launcherItem_ = nullptr;
-  // Why no run can be launched (the launcher's thread could not be made); empty when
-  // it runs.
-  std::string launcherFailure_;
+  // Why no run can be launched (the launcher's or the swap manager's thread could not
+  // be made); empty when runs can be.
+  std::string runFailure_;
   std::atomic<bool> tellsFailedPoints_{true};
   std::unique_ptr<OptionsRuntime> runtime_;
   std::unique_ptr<Region_Library> library_;

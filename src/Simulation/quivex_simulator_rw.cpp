@@ -292,7 +292,21 @@ void quivex_simulator_rw::open(const std::string& path, const std::string& exten
   if (!kindOf(kind, fileKind) || (fileKind != FileKind::Results && fileKind != FileKind::Simulations))
     throw quivex_error(ErrorFileOpen, "with filename = \"" + path + "\"");
   setFlags(true, true, true, fileKind == FileKind::Results);
-  read(in, list);
+  readNamingFile(in, list);
+}
+
+void quivex_simulator_rw::readNamingFile(std::istream& in, std::vector<simulation_*>& list) {
+  try {
+    read(in, list);
+  } catch (quivex_error& error) {
+    // The blocks know what was wrong, but not which file they were read from.
+    const std::string file = "The file \"" + path_ + "\"";
+    if (error.code == ErrorInvalidStream)
+      error.detail = file + " is damaged" + (error.detail.empty() ? std::string(".") : " (" + error.detail + ").");
+    else if (error.code == ErrorMemoryAllocation)
+      error.detail = file + " cannot be loaded. " + error.detail;
+    throw;
+  }
 }
 
 void quivex_simulator_rw::read(std::istream& in, std::vector<simulation_*>& list) {
@@ -441,7 +455,7 @@ void quivex_simulator_rw::loadFirst(const std::string& path, const std::function
   std::ifstream in;
   openInputFile(in, path);
   std::vector<simulation_*> loaded;
-  read(in, loaded);
+  readNamingFile(in, loaded);
   try {
     if (loaded.empty()) throw quivex_error(ErrorFileRead, "no simulation in \"" + path + "\"");
     take(*loaded.front());

@@ -43,7 +43,7 @@ quivex_error quivex_simulator_rw::readScanPointContentLegacy(std::istream& in, s
                                                              const quivex_sample& sample,
                                                              const simulation_options& options,
                                                              const Region_Info* vacuum) {
-  if (!in.good()) return quivex_error(ErrorInvalidStream);
+  if (!in.good()) return quivex_error(ErrorInvalidStream, "scan point content: the file ends before it");
   if (!readTag(in, kTagWidth, kContentTag)) return quivex_error(ErrorTagNotFound);
 
   point.position[0] = readDouble(in);

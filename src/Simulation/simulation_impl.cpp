@@ -76,9 +76,10 @@ void simulation_impl<Policy>::forEachScanPointToSave(const ScanPointFunction& fn
       lock = points_->lock(it.item());
     } catch (const quivex_error& error) {
       simulation_data& record = data();
+      // The error names the swap file and what was wrong with it.
       const std::string reason = "the results of the scan point at " + positionText(point) +
-                                 " could not be read back from its swap file (" +
-                                 getErrorMessage(quivex_error(error.code)) + ")";
+                                 " could not be read back: " +
+                                 (error.detail.empty() ? getErrorMessage(error) : error.detail);
       {
         std::lock_guard<std::recursive_mutex> recordLock(record.recordMutex());
         int32_t done = ScanPointDone;

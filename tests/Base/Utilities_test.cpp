@@ -111,6 +111,28 @@ TEST(Numbers, RoundingAndBinArithmetic) {
     EXPECT_NEAR(valueToBinIndex(4, true, 1000, 1, binIndexToValue(4, true, 1000, 1, index)), index, 1e-12);
 }
 
+// A size is said in the unit that shows it, never "0.0 GB" for megabytes; each unit is
+// rounded down, so no figure says more than there is.
+TEST(MemorySizeText, ChoosesTheUnitThatShowsTheSize) {
+  const struct {
+    double bytes;
+    const char* text;
+  } cases[] = {
+      {0, "0 bytes"},
+      {1023, "1023 bytes"},
+      {1024, "1 KB"},
+      {450560, "440 KB"},
+      {1048575, "1023 KB"},
+      {1048576, "1 MB"},
+      {999.9 * 1048576, "999 MB"},
+      {1073741823, "1023 MB"},
+      {1073741824, "1.0 GB"},
+      {1.99 * 1073741824, "1.9 GB"},
+      {45.6e9, "42.4 GB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(memorySizeText(c.bytes), c.text) << c.bytes;
+}
+
 TEST(DeleteAll, DeletesAndEmpties) {
   static int alive = 0;
   struct Counted {

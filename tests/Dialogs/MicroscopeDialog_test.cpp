@@ -11,6 +11,7 @@
 #include "Sample/OctTree.h"
 #include "SettingsDialogTestSupport.h"
 #include "support/CapturedLog.h"
+#include "support/MemoryCeiling.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -360,17 +361,18 @@ TEST_F(MicroscopeDialog, ToolboxModesAndCameraAtDestruction) {
 // tree: Apply and OK say so with the sample's count, not only a later Run.
 TEST_F(MicroscopeDialog, ATurnThatCannotBeBuiltIsSaidAtApplyAndAtOk) {
   auto dialog = open();
-  struct Ceiling {
-    Ceiling() { OctTree::setMemoryCeiling(1); }
-    ~Ceiling() { OctTree::setMemoryCeiling(0); }
-  } ceiling;
+  MemoryCeiling ceiling(1000);
   type(*dialog, Micro_Dlg::IdRotationY, "30");
   dialog->onApplyRotation();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].caption, "Error while generating the regions");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Stop);
-  EXPECT_NE(messages.shown[0].text.find("Problem while generating the regions: "), std::string::npos);
-  EXPECT_NE(messages.shown[0].text.find(" triangles"), std::string::npos) << messages.shown[0].text;
+  // The refusal's own sentence once, its sizes in the unit that shows them.
+  const std::string refusal = OctTree::memoryRefusal(dialog->workingSample().plannedTriangleCount());
+  EXPECT_NE(refusal.find(" triangles and their oct-tree would take about "), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("; 1000 bytes are available."), std::string::npos) << refusal;
+  EXPECT_EQ(messages.shown[0].text, "Problem while generating the regions: Memory allocation failed: there is not "
+                                    "enough memory on your system.\n" + refusal);
   EXPECT_EQ(dialog->workingSample().tree->triangleCount(), 0u);
 
   dialog->onOk();

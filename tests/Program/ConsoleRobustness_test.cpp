@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "ConsoleRun.h"
@@ -164,19 +165,82 @@ TEST(ConsoleRobustness, TheSwapConsoleEndsOnAFullSwapDiskAndLeavesNoSwapFiles) {
   EXPECT_EQ(fs::directory_iterator(console.programFolder().file("temp")), fs::directory_iterator());
 }
 
-// The system refuses the launcher its thread (a process limit): the run is refused with
-// the reason at once, where it used to wait for an end that never came.
-TEST(ConsoleRobustness, AConsoleWithoutItsLauncherThreadRefusesTheRunAndExits1) {
+// The system refuses the launcher or the swap manager its thread (a process limit): the
+// run is refused with the reason at once, where it used to wait for an end that never
+// came (or, without the swap manager, LOAD waited for ever).
+TEST(ConsoleRobustness, AConsoleWithoutItsLauncherOrSwapThreadRefusesTheRunAndExits1) {
+  const struct {
+    const char* environment;
+    bool swapping;
+    const char* out;
+  } cases[] = {
+      {"QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ", false,
+       "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n"},
+      {"QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ", true,
+       "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n"},
+      {"QUIVEX_SWAP_THREAD_FAILS_FOR_TESTING=1 ", true,
+       "Generic failure\nthe swap manager could not be started: the system refused it a thread\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.environment) + (c.swapping ? "swapping" : "in memory"));
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    // A run that still waited for ever ends, and fails, instead of holding the tests.
+    console.setEnvironment(std::string(c.environment) + "timeout 600 ");
+    const ConsoleResult result =
+        console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", c.swapping);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+  }
+}
+
+// A sphere of 357142 θ divisions would make some 20 million triangles: the run refuses
+// it from its divisions before making any, in a process given 2 GB of address space
+// (where making them ran out of memory), and the user reads the refusal's own sentence
+// with its sizes in the unit that shows them.
+TEST(ConsoleRobustness, ASampleTooLargeForMemoryIsRefusedFromItsDivisionsWithTheReason) {
+  const std::regex refusal(
+      "Memory allocation failed: there is not enough memory on your system\\.\n"
+      "The sample's 19999966 triangles and their oct-tree would take about [0-9]+\\.[0-9] GB of memory; "
+      "([0-9]+\\.[0-9] GB|[0-9]+ MB) are available\\. Use fewer divisions or smaller meshes\\.\n");
   for (bool swapping : {false, true}) {
     SCOPED_TRACE(swapping ? "swapping" : "in memory");
     ConsoleRun console;
-    writeBaseSimulation(console.file("base.sim"));
-    console.setEnvironment("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ");
-    const ConsoleResult result =
-        console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", swapping);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n");
+    writeBaseSimulation(console.file("base.sim"));  // a sphere of 4 x 4 divisions, a box, the substrate
+    console.setEnvironment("prlimit --as=2000000000 ");
+    const ConsoleResult result = console.runScript(
+        "LOAD ./base.sim; RANGE_SAMPLE DIVTHETA Sphere_0 357142 357142 1; ADD_SCANPOINT 0 0 -100; SIM out.qvx;",
+        swapping);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(std::regex_match(result.out, refusal)) << result.out << result.err;
     EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+  }
+}
+
+// A damaged file, loaded by its name or found in a folder, is named with the block and
+// what is wrong with it.
+TEST(ConsoleRobustness, ADamagedFileIsNamedWithItsBlockAndWhatIsWrong) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const std::string whole = readWholeFile(console.file("base.sim"));
+  // Half way lies within the sample's triangles.
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  console.write("b.sim", cut);
+  fs::create_directories(console.file("runs"));
+  console.write("runs/b.sim", cut);
+  const struct {
+    const char* target;
+    const char* file;  // as a pattern
+  } cases[] = {{"./b.sim", "\\./b\\.sim"}, {"./runs", "\\./runs/b\\.sim"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const ConsoleResult result = console.runScript(std::string("LOAD ") + c.target + "; SIM out.qvx;");
+    EXPECT_EQ(result.status, 1);
+    const std::regex damaged(std::string("The stream is invalid\\.\nThe file \"") + c.file +
+                             "\" is damaged \\(oct-tree block: its [0-9]+ triangles would need [0-9]+ bytes, "
+                             "[0-9]+ are left\\)\\.\n");
+    EXPECT_TRUE(std::regex_match(result.out, damaged)) << result.out;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "SampleObjects/Sphere.h"
 #include "Base/StreamUtils.h"
 #include "Base/quivex_error.h"
+#include "support/MemoryCeiling.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -505,7 +506,7 @@ TEST(OctTree, BlockRoundTrip) {
   EXPECT_EQ(readInt32(head), 20);
 
   OctTree back;
-  ASSERT_EQ(back.read(s), ErrorNone);
+  ASSERT_EQ(back.read(s).code, ErrorNone);
   EXPECT_EQ(back.size(), 63.0);
   EXPECT_EQ(back.maxLevels(), 40);
   EXPECT_EQ(back.extentMax(), Vector3(60, 60, 60));
@@ -536,7 +537,7 @@ TEST(OctTree, BlockRoundTrip) {
     for (int i = 0; i < 6; ++i) writeDouble(empty, 1.0);
     writeInt32(empty, n);
     OctTree none;
-    EXPECT_EQ(none.read(empty), ErrorNone);
+    EXPECT_EQ(none.read(empty).code, ErrorNone);
     EXPECT_EQ(none.triangleCount(), 0u);
     EXPECT_EQ(none.size(), 4.0);
   }
@@ -568,26 +569,65 @@ TEST(OctTree, DamagedBlocksAreRejectedAndLeaveTheTreeAsItWas) {
   struct Case {
     const char* name;
     std::string bytes;
+    std::string detail;  // what the reader is told
   };
   const Case cases[] = {
-      {"truncated header", good.substr(0, 30)},
-      {"truncated record", good.substr(0, good.size() - 5)},
-      {"count beyond the bytes left", patchInt(60, 13)},
-      {"huge count", patchInt(60, 0x7fffffff)},
-      {"NaN size", patchDouble(0, std::nan(""))},
-      {"infinite size", patchDouble(0, HUGE_VAL)},
-      {"negative size", patchDouble(0, -1.0)},
-      {"NaN vertex", patchDouble(64 + 112 * 3 + 4 + 8 * 4, std::nan(""))},
-      {"infinite vertex", patchDouble(64 + 4, -HUGE_VAL)},
+      {"truncated header", good.substr(0, 30), "oct-tree block: header cut short"},
+      {"truncated record", good.substr(0, good.size() - 5),
+       "oct-tree block: its 12 triangles would need 1344 bytes, 1339 are left"},
+      {"count beyond the bytes left", patchInt(60, 13),
+       "oct-tree block: its 13 triangles would need 1456 bytes, 1344 are left"},
+      {"huge count", patchInt(60, 0x7fffffff),
+       "oct-tree block: its 2147483647 triangles would need 240518168464 bytes, 1344 are left"},
+      {"NaN size", patchDouble(0, std::nan("")), "oct-tree block: size not a finite number of at least 0"},
+      {"infinite size", patchDouble(0, HUGE_VAL), "oct-tree block: size not a finite number of at least 0"},
+      {"negative size", patchDouble(0, -1.0), "oct-tree block: size not a finite number of at least 0"},
+      {"NaN vertex", patchDouble(64 + 112 * 3 + 4 + 8 * 4, std::nan("")),
+       "oct-tree block: triangle 4 has a corner that is not a finite number"},
+      {"infinite vertex", patchDouble(64 + 4, -HUGE_VAL),
+       "oct-tree block: triangle 1 has a corner that is not a finite number"},
   };
   for (const Case& c : cases) {
     OctTree tree;
     tree.build(7.0, {flat(0, 0, 1)});
     std::istringstream in(c.bytes);
-    EXPECT_EQ(tree.read(in), ErrorInvalidStream) << c.name;
+    const quivex_error error = tree.read(in);
+    EXPECT_EQ(error.code, ErrorInvalidStream) << c.name;
+    EXPECT_EQ(error.detail, c.detail) << c.name;
     EXPECT_EQ(tree.size(), 7.0) << c.name;
     EXPECT_EQ(tree.triangleCount(), 1u) << c.name;
   }
+}
+
+// A stored tree is judged by its count before any triangle is read or sorted: one that
+// would not fit is refused with the count and the memory, and the tree stays as it was.
+TEST(OctTree, AStoredTreeThatWouldNotFitIsRefusedBeforeItIsRead) {
+  std::vector<CTriangle> list;
+  scenes::addBox(list, {-3, -2, -1}, {1, 2, 3});
+  OctTree source;
+  source.build(63.0, list);
+  std::stringstream stored;
+  source.write(stored);
+  const uint64_t needed = OctTree::estimatedBytes(list.size());
+  {
+    MemoryCeiling ceiling(needed - 1);
+    OctTree tree;
+    tree.build(7.0, {flat(0, 0, 1)});
+    const size_t divisions = OctTree::divisionCount();
+    std::istringstream in(stored.str());
+    const quivex_error error = tree.read(in);
+    EXPECT_EQ(error.code, ErrorMemoryAllocation);
+    EXPECT_EQ(error.detail, OctTree::memoryRefusal(list.size()));
+    EXPECT_NE(error.detail.find("The sample's 12 triangles"), std::string::npos) << error.detail;
+    EXPECT_EQ(OctTree::divisionCount(), divisions);
+    EXPECT_EQ(tree.size(), 7.0);
+    EXPECT_EQ(tree.triangleCount(), 1u);
+  }
+  MemoryCeiling ceiling(needed);
+  OctTree tree;
+  std::istringstream in(stored.str());
+  EXPECT_EQ(tree.read(in).code, ErrorNone);
+  EXPECT_EQ(tree.triangleCount(), list.size());
 }
 
 TEST(OctTree, CopyRepointsRegionsThroughTheOwnerAndOwnsItsCells) {

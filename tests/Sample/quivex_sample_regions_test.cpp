@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
+#include "Base/Utilities.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/Box.h"
 #include "SampleObjects/Cone.h"
@@ -14,6 +16,7 @@
 #include "SampleObjects/Sphere.h"
 #include "SampleObjects/TruncatedPyramid.h"
 #include "support/CapturedLog.h"
+#include "support/MemoryCeiling.h"
 
 namespace {
 
@@ -292,46 +295,77 @@ TEST(SampleRegions, FullBuildGeneratesAndDividesOnceAndLogsEveryShape) {
   EXPECT_EQ(sample.tree->triangleCount(), 776u);
 }
 
-// The ceiling a build may take, set for one test.
-class MemoryCeiling {
- public:
-  explicit MemoryCeiling(uint64_t bytes) { OctTree::setMemoryCeiling(bytes); }
-  ~MemoryCeiling() { OctTree::setMemoryCeiling(0); }
-  MemoryCeiling(const MemoryCeiling&) = delete;
-  MemoryCeiling& operator=(const MemoryCeiling&) = delete;
-};
-
-TEST(SampleRegions, ASampleWhoseTreeWouldNotFitIsRefusedBeforeTheBuild) {
-  auto sphereSample = [] {
-    quivex_sample sample;
-    sample.hasSubstrate = 1;
-    auto* sphere = new Sphere();
-    sphere->divisionsTheta = 100;  // 8 * 100 * 7 = 5 600 triangles, 2 more for the substrate
-    sample.addObject(sphere);
-    return sample;
+// Judged from the shapes' divisions before any triangle is made: a refused sample has
+// none of its shapes triangulated and an empty tree, and says so in the unit that shows
+// its sizes. At the estimate's own figure it builds, with exactly the count judged.
+TEST(SampleRegions, ASampleWhoseTrianglesWouldNotFitIsRefusedBeforeAnyIsMade) {
+  const struct {
+    const char* label;
+    std::function<SampleObject*()> make;
+    size_t triangles;  // the substrate's 2 included
+  } cases[] = {
+      {"sphere", [] {
+         auto* sphere = new Sphere();
+         sphere->divisionsTheta = 100;  // 8 * 100 * 7
+         return sphere;
+       },
+       5602},
+      {"cone", [] {
+         auto* cone = new Cone();
+         cone->divisionsTheta = 3000;
+         return cone;
+       },
+       6002},
+      {"cylinder", [] {
+         auto* cylinder = new Cylindre();
+         cylinder->divisionsTheta = 1500;
+         return cylinder;
+       },
+       6002},
+      {"rounded box", [] {
+         auto* box = new RoundRec();
+         box->divisionsTheta = 20;
+         box->divisionsPhi = 20;  // 8 * (80 + 800 + 20 + 4) + 4
+         return box;
+       },
+       7238},
   };
-  const uint64_t needed = OctTree::estimatedBytes(5602);
-  EXPECT_GT(needed, 5602u * sizeof(CTriangle));
-  EXPECT_GT(OctTree::estimatedBytes(5603), needed);
-  {
-    MemoryCeiling ceiling(needed - 1);
-    CapturedLog log;
-    quivex_sample sample = sphereSample();
-    const size_t divisions = OctTree::divisionCount();
-    const quivex_error refused = sample.generateRegions();
-    EXPECT_EQ(refused.code, ErrorMemoryAllocation);
-    EXPECT_NE(refused.detail.find("5602 triangles"), std::string::npos) << refused.detail;
-    EXPECT_NE(refused.detail.find(" GB of memory;"), std::string::npos) << refused.detail;
-    EXPECT_NE(refused.detail.find(" GB are available"), std::string::npos) << refused.detail;
-    EXPECT_EQ(log.find(1, "5602 triangles").size(), 1u) << log.contents();
-    EXPECT_EQ(OctTree::divisionCount(), divisions);
-    EXPECT_EQ(sample.tree->triangleCount(), 0u);
-    EXPECT_EQ(sample.tree->countNodes(), 1u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto makeSample = [&c] {
+      quivex_sample sample;
+      sample.hasSubstrate = 1;
+      sample.addObject(c.make());
+      return sample;
+    };
+    const uint64_t needed = OctTree::estimatedBytes(c.triangles);
+    EXPECT_GT(needed, c.triangles * sizeof(CTriangle));
+    EXPECT_GT(OctTree::estimatedBytes(c.triangles + 1), needed);
+    {
+      MemoryCeiling ceiling(needed - 1);
+      CapturedLog log;
+      quivex_sample sample = makeSample();
+      const size_t divisions = OctTree::divisionCount();
+      const quivex_error refused = sample.generateRegions();
+      EXPECT_EQ(refused.code, ErrorMemoryAllocation);
+      EXPECT_EQ(refused.detail, "The sample's " + std::to_string(c.triangles) +
+                                    " triangles and their oct-tree would take about " +
+                                    memorySizeText(static_cast<double>(needed)) + " of memory; " +
+                                    memorySizeText(static_cast<double>(needed - 1)) +
+                                    " are available. Use fewer divisions or smaller meshes.");
+      EXPECT_EQ(refused.detail.find("0.0 GB"), std::string::npos);
+      EXPECT_EQ(log.find(1, refused.detail).size(), 1u) << log.contents();
+      // Not one shape was triangulated.
+      EXPECT_TRUE(log.find(3, "Number of triangles for shape").empty()) << log.contents();
+      EXPECT_EQ(OctTree::divisionCount(), divisions);
+      EXPECT_EQ(sample.tree->triangleCount(), 0u);
+      EXPECT_EQ(sample.tree->countNodes(), 1u);
+    }
+    MemoryCeiling ceiling(needed);
+    quivex_sample sample = makeSample();
+    EXPECT_EQ(sample.generateRegions().code, ErrorNone);
+    EXPECT_EQ(sample.tree->triangleCount(), c.triangles);
   }
-  MemoryCeiling ceiling(needed);
-  quivex_sample sample = sphereSample();
-  EXPECT_EQ(sample.generateRegions().code, ErrorNone);
-  EXPECT_EQ(sample.tree->triangleCount(), 5602u);
 }
 
 }  // namespace

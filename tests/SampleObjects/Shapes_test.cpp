@@ -67,16 +67,34 @@ TEST(Shapes, TriangleCountsAndTheirLogEntries) {
        }),
        140, "(rounded box) Empty : 140"},
       {"pyramid", make<TruncatedPyramid>(), 12, "Number of triangles for shape (truncated pyramid) Empty : 12"},
+      {"sphere 7x5", make<Sphere>([](Sphere& s) {
+         s.divisionsTheta = 7;
+         s.divisionsPhi = 5;
+       }),
+       504, "(sphere) Empty : 504"},
+      {"cone 3", make<Cone>([](Cone& c) { c.divisionsTheta = 3; }), 6, "(cone) Empty : 6"},
+      {"cylinder 5", make<Cylindre>([](Cylindre& c) { c.divisionsTheta = 5; }), 20, "(cylindre) Empty : 20"},
+      {"rounded box 3x4", make<RoundRec>([](RoundRec& r) {
+         r.divisionsTheta = 3;
+         r.divisionsPhi = 4;
+       }),
+       380, "(rounded box) Empty : 380"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     CapturedLog log;
     std::unique_ptr<SampleObject> object(c.factory());
+    // Known before any triangle is made: the sample judges its memory by it.
+    EXPECT_EQ(object->plannedTriangleCount(), c.count);
     std::vector<CTriangle> list(1);  // what the list held before is kept
     object->GenerateTriangles(list, nullptr, nullptr);
     EXPECT_EQ(list.size(), c.count + 1);
     EXPECT_EQ(log.find(3, c.logText).size(), 1u);
   }
+  MeshObject mesh;
+  mesh.triangles.assign(3, CTriangle(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)));
+  EXPECT_EQ(mesh.plannedTriangleCount(), 3u);
+  EXPECT_EQ(triangulate(mesh).size(), 3u);
 }
 
 TEST(Shapes, ClosedShapesHaveInwardNormalsOverSizesAndRotations) {
@@ -264,6 +282,7 @@ TEST(Shapes, UnusableValuesGiveNoTrianglesAndALevelOneEntry) {
     std::unique_ptr<SampleObject> object(c.factory());
     const Vector3 before = object->translation;
     EXPECT_TRUE(triangulate(*object).empty());
+    EXPECT_EQ(object->plannedTriangleCount(), 0u);
     EXPECT_EQ(log.find(1, c.field).size(), 1u);
     EXPECT_NE(object->findUnusableField().find(c.field), std::string::npos);
     if (std::isfinite(before.z)) {

@@ -79,6 +79,7 @@ TEST(Substrate, LogsItsCountAndLabelsTheSides) {
   std::vector<CTriangle> list;
   substrate.GenerateTriangles(list, inside, nullptr);
   EXPECT_EQ(log.find(3, "Number of triangles for shape (substrate) Substrate : 2").size(), 1u);
+  EXPECT_EQ(substrate.plannedTriangleCount(), 2u);
   for (const CTriangle& t : list) {
     EXPECT_EQ(t.regionA, inside);
     EXPECT_EQ(t.regionIdA, 1);
@@ -96,6 +97,8 @@ TEST(Substrate, OutlineCutsAwayTheTrianglesItEncloses) {
   const std::vector<CTriangle> list = surface(substrate);
   // Eight points with four on the hull triangulate into ten; the square's two go.
   EXPECT_EQ(list.size(), 8u);
+  // What a sample judges its memory by is never below what is made.
+  EXPECT_GE(substrate.plannedTriangleCount(), 10u);
   double total = 0;
   for (const CTriangle& t : list) {
     total += area(t);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
+#include "Threads/ThreadTestSupport.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 
@@ -253,6 +255,35 @@ TEST(ScanPointCopy, RegionsAreFoundByIdInTheNewSampleAndVacuumOtherwise) {
   EXPECT_EQ(copy->results.adfDetector.keptAngles, source.results.adfDetector.keptAngles);
   EXPECT_EQ(copy->results.adfDetector.transmittedCount, 2);
   EXPECT_FALSE(copy->results.adfDetector.hasGenerator());
+}
+
+// A copy (a RANGE of a run's results) needs every point back from its swap file: one
+// that was altered fails the copy, and the user is told which file and what is wrong.
+TEST(ScanPointCopy, ACopyOverADamagedSwapFileNamesTheFileAndWhatIsWrong) {
+  TempDir dir;
+  SwapHolder holder(dir.path());
+  holder.thread->setBudget(1);  // every point goes out once released
+  std::unique_ptr<simulation_> source(newSimulationHandle(&holder, &plainCreator()));
+  prepare(*source);
+  run(*source);
+  std::string file;
+  ASSERT_TRUE(simtest::eventually([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".tmp") file = entry.path().string();
+    return !file.empty();
+  }));
+  std::string bytes = readWholeFile(file);
+  bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
+  dir.write(std::filesystem::path(file).filename().string(), bytes);
+
+  try {
+    std::unique_ptr<simulation_> copy(source->clone());
+    ADD_FAILURE() << "the copy was made";
+  } catch (const quivex_error& error) {
+    EXPECT_EQ(error.code, ErrorInvalidStream);
+    EXPECT_EQ(getErrorMessage(error), "The stream is invalid.\nthe swap file " + file +
+                                          " is damaged (its checksum does not match its contents)");
+  }
 }
 
 }  // namespace

@@ -127,7 +127,9 @@ TEST_F(Launcher, AFailingCalculationIsContainedAndTheRunEndsStoppedSayingWhatFai
     EXPECT_EQ(simulation->data().getScanPointsDone(), c.done);
     EXPECT_EQ(simulation->data().getScanPointsFailed(), c.failed);
     EXPECT_EQ(simulation->scanPoints()[1]->state.load(), ScanPointNew);
-    EXPECT_EQ(log.find(1, "left uncalculated: The stream is invalid. (damaged swap file of point 1)").size(), 1u) << log.contents();
+    // The failure with its detail, on the line after the code's text.
+    EXPECT_EQ(log.find(1, "left uncalculated: The stream is invalid.").size(), 1u) << log.contents();
+    EXPECT_TRUE(log.holds("left uncalculated: The stream is invalid.\ndamaged swap file of point 1")) << log.contents();
     const std::string report = std::to_string(c.failed) + " of 4 scan point(s) could not be calculated: ";
     const auto told = ui.told();
     ASSERT_EQ(told.size(), 1u);

@@ -181,12 +181,17 @@ TEST_F(SwappedItemLockTest, UnreadableSwapFileFailsTheLockAndTheWalkWithItsCode)
     bool present;
     std::string bytes;
     int code;
+    std::string detail;  // the file, and what is wrong with it
   };
+  const std::string payload = std::to_string(whole.size() - SwapManagerThread::kRecordHeaderBytes);
+  const std::string shortPayload = std::to_string(whole.size() - SwapManagerThread::kRecordHeaderBytes - 1);
   const Case cases[] = {
-      {"empty", true, "", ErrorInvalidStream},
-      {"length only", true, whole.substr(0, 4), ErrorInvalidStream},
-      {"one byte short", true, whole.substr(0, whole.size() - 1), ErrorInvalidStream},
-      {"missing", false, "", ErrorFileOpen},
+      {"empty", true, "", ErrorInvalidStream, "the swap file " + file + " is damaged (shorter than its header)"},
+      {"length only", true, whole.substr(0, 4), ErrorInvalidStream,
+       "the swap file " + file + " is damaged (shorter than its header)"},
+      {"one byte short", true, whole.substr(0, whole.size() - 1), ErrorInvalidStream,
+       "the swap file " + file + " is damaged (holds " + shortPayload + " payload bytes instead of " + payload + ")"},
+      {"missing", false, "", ErrorFileOpen, "the swap file " + file + " could not be opened"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,7 +200,13 @@ TEST_F(SwappedItemLockTest, UnreadableSwapFileFailsTheLockAndTheWalkWithItsCode)
     else
       std::filesystem::remove(file);
 
-    EXPECT_EQ(errorCode([&] { Lock lock(&holder_->managerPointer, items[1]); }), c.code);
+    try {
+      Lock lock(&holder_->managerPointer, items[1]);
+      ADD_FAILURE() << "the lock was taken";
+    } catch (const quivex_error& error) {
+      EXPECT_EQ(error.code, c.code);
+      EXPECT_EQ(error.detail, c.detail);
+    }
     EXPECT_FALSE(items[1]->isInMemory());
 
     Iterator it = group.lockedBegin();

@@ -17,6 +17,7 @@
 #include "support/BlockBuilder.h"
 #include "support/CapturedLog.h"
 #include "support/ErrorCode.h"
+#include "support/MemoryCeiling.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 
@@ -50,6 +51,17 @@ std::string saved(SimulationFactory& factory, const std::vector<simulation_*>& s
   while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
   return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at byte "
                                        << at;
+}
+
+// The error f throws; code 0 when it throws none.
+template <class F>
+quivex_error thrownBy(F&& f) {
+  try {
+    f();
+  } catch (const quivex_error& e) {
+    return e;
+  }
+  return quivex_error();
 }
 
 std::string tagBytes(const std::string& text) {
@@ -628,13 +640,64 @@ TEST(SimulationFile, EveryTruncationFailsCleanlyAndChangesNothing) {
   for (size_t n = 400; n < bytes.size(); n += 1 + bytes.size() / 300) cuts.push_back(n);
   for (size_t n : cuts) {
     const std::string path = dir.write("cut.qvx", bytes.substr(0, n));
-    const int code = errorCode([&] { quivex_simulator_rw(factory).open(path, "qvx", opened.list); });
+    const quivex_error error = thrownBy([&] { quivex_simulator_rw(factory).open(path, "qvx", opened.list); });
+    const int code = error.code;
     EXPECT_TRUE(code == ErrorFileVersion || code == ErrorInvalidStream || code == ErrorTagNotFound)
         << "cut at " << n << " gave " << code;
+    // The user is told which file, which block and what was wrong with it.
+    if (code == ErrorInvalidStream) {
+      const std::string damaged = "The file \"" + path + "\" is damaged (";
+      EXPECT_EQ(error.detail.compare(0, damaged.size(), damaged), 0) << "cut at " << n << ": " << error.detail;
+      EXPECT_GT(error.detail.size(), damaged.size() + 2) << "cut at " << n << ": " << error.detail;
+      EXPECT_EQ(getErrorMessage(error), "The stream is invalid.\n" + error.detail);
+    }
     ASSERT_EQ(opened.list.size(), 1u) << "cut at " << n;
     EXPECT_EQ(opened.list[0], before);
     ASSERT_EQ(factory.live, liveBefore) << "cut at " << n;
   }
+}
+
+// A stored sample is judged by the triangle count of its tree before any triangle is
+// read or sorted: one that would not fit is refused naming the file, the count and the
+// memory, and nothing is loaded.
+TEST(SimulationFile, AStoredSampleThatWouldNotFitIsRefusedNamingTheFile) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::definedSimulation(factory);
+  const size_t triangles = source->data().definedSample().tree->triangleCount();
+  ASSERT_GT(triangles, 0u);
+  const std::string path = dir.file("big.sim");
+  saved(factory, {source}, path, "sim");
+  const std::string samplePath = dir.file("big.sam");
+  quivex_simulator_rw(factory).saveSampleFile(samplePath, source->data().definedSample());
+  factory.deleteSimulation(source);
+
+  const uint64_t needed = OctTree::estimatedBytes(triangles);
+  {
+    MemoryCeiling ceiling(needed - 1);
+    const size_t divisions = OctTree::divisionCount();
+    std::vector<simulation_*> list;
+    const quivex_error refused = thrownBy([&] { quivex_simulator_rw(factory).open(path, "sim", list); });
+    EXPECT_EQ(refused.code, ErrorMemoryAllocation);
+    EXPECT_EQ(refused.detail, "The file \"" + path + "\" cannot be loaded. " + OctTree::memoryRefusal(triangles));
+    EXPECT_EQ(getErrorMessage(refused),
+              "Memory allocation failed: there is not enough memory on your system.\n" + refused.detail);
+    quivex_sample sample;
+    const quivex_error sampleRefused =
+        thrownBy([&] { quivex_simulator_rw(factory).loadSampleFile(samplePath, sample); });
+    EXPECT_EQ(sampleRefused.code, ErrorMemoryAllocation);
+    EXPECT_EQ(sampleRefused.detail,
+              "The file \"" + samplePath + "\" cannot be loaded. " + OctTree::memoryRefusal(triangles));
+    EXPECT_TRUE(sample.objects.empty());
+    EXPECT_EQ(OctTree::divisionCount(), divisions);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(factory.live, 0);
+  }
+  MemoryCeiling ceiling(needed);
+  Opened opened(factory);
+  quivex_simulator_rw(factory).open(path, "sim", opened.list);
+  ASSERT_EQ(opened.list.size(), 1u);
+  EXPECT_EQ(opened.list[0]->data().definedSample().tree->triangleCount(), triangles);
 }
 
 TEST(SimulationFile, HostileCountsAndPaths) {

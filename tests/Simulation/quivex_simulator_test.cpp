@@ -603,16 +603,20 @@ TEST_F(Simulator, DamagedSwapFilesFailTheirPointsAndTheOthersAreSaved) {
     return std::string();
   };
   ASSERT_TRUE(eventually([&] { return !swapFile(1).empty() && !swapFile(2).empty(); }));
-  const std::string cut = readWholeFile(swapFile(1));
-  std::ofstream(swapFile(1), std::ios::binary | std::ios::trunc) << cut.substr(0, cut.size() - 1);
+  const std::string cutFile = swapFile(1);
+  const std::string cut = readWholeFile(cutFile);
+  std::ofstream(cutFile, std::ios::binary | std::ios::trunc) << cut.substr(0, cut.size() - 1);
   const std::size_t size = fs::file_size(swapFile(2));
   std::ofstream(swapFile(2), std::ios::binary | std::ios::trunc) << std::string(size, '\x5a');
 
   SimulatorFactory<quivex_simulator> factory(simulator);
   const std::string path = dir.file("run.qvx");
-  const std::string report =
-      "2 of 4 scan point(s) could not be calculated: the results of the scan point at (10, 0, 0) could not be read "
-      "back from its swap file (The stream is invalid.)";
+  // The first failure names its swap file and what is wrong with it.
+  const std::size_t payload = cut.size() - SwapManagerThread::kRecordHeaderBytes;
+  const std::string report = "2 of 4 scan point(s) could not be calculated: the results of the scan point at (10, 0, "
+                             "0) could not be read back: the swap file " +
+                             cutFile + " is damaged (holds " + std::to_string(payload - 1) +
+                             " payload bytes instead of " + std::to_string(payload) + ")";
   for (int save = 0; save < 2; ++save) {
     SCOPED_TRACE(save);
     quivex_simulator_rw writer(factory);
@@ -638,31 +642,57 @@ TEST_F(Simulator, DamagedSwapFilesFailTheirPointsAndTheOthersAreSaved) {
   EXPECT_EQ(xs, (std::vector<double>{0, 10, 20, 30}));
 }
 
-// The launcher's thread refused by the system (a process limit): no run is launched,
-// since nothing would ever end it; each says why instead.
-TEST_F(Simulator, WithoutItsLauncherThreadEveryRunIsRefusedWithTheReason) {
-  enum class Refused { Everything, LauncherOnly };
-  for (const Refused refused : {Refused::Everything, Refused::LauncherOnly}) {
-    SCOPED_TRACE(refused == Refused::Everything ? "every thread refused" : "the launcher's thread refused");
+// The launcher's or the swap manager's thread refused by the system (a process limit):
+// no run is launched, since nothing would ever end it or serve its scan points; each
+// says why instead. Without the swap manager nothing waits on its queues: simulations
+// are made, hold their points in memory and are deleted.
+TEST_F(Simulator, WithoutItsLauncherOrSwapThreadEveryRunIsRefusedWithTheReason) {
+  const std::string launcherRefused = "the simulation launcher could not be started: the system refused it a thread";
+  const std::string swapRefused = "the swap manager could not be started: the system refused it a thread";
+  const struct {
+    const char* label;
+    bool swapping;
+    const char* variable;  // the one thread refused; every thread when null
+    std::string reason;
+    const char* logged;
+  } cases[] = {
+      {"every thread refused, in memory", false, nullptr, launcherRefused,
+       "The simulation launcher could not be started"},
+      {"the launcher's thread refused", false, "QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING", launcherRefused,
+       "The simulation launcher could not be started"},
+      {"every thread refused, swapping", true, nullptr, swapRefused, "The swap manager could not be started"},
+      {"the swap manager's thread refused", true, "QUIVEX_SWAP_THREAD_FAILS_FOR_TESTING", swapRefused,
+       "The swap manager could not be started"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     CapturedLog log;
     std::unique_ptr<quivex_simulator> simulator;
-    if (refused == Refused::Everything) {
+    if (!c.variable) {
       ThreadableItem::setThreadCreationFailsForTesting(true);
-      simulator = std::make_unique<quivex_simulator>(&ui, false);
+      simulator = std::make_unique<quivex_simulator>(&ui, c.swapping);
       ThreadableItem::setThreadCreationFailsForTesting(false);
     } else {
-      setenv("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING", "1", 1);
-      simulator = std::make_unique<quivex_simulator>(&ui, false);
-      unsetenv("QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING");
+      setenv(c.variable, "1", 1);
+      simulator = std::make_unique<quivex_simulator>(&ui, c.swapping);
+      unsetenv(c.variable);
     }
-    SimulationPtr simulation = newSimulation(*simulator);
+    SimulationPtr simulation;
+    callGuarded("registering a simulation's scan points", [&] {
+      simulation = newSimulation(*simulator);
+      simulation->addScanPoint(new scan_point(1.0, 2.0, 3.0, &simulation->data()));
+      int points = 0;
+      simulation->forEachScanPoint([&points](scan_point& point) { points += point.position[0] == 1.0; });
+      EXPECT_EQ(points, 1);
+      simulation->removeAllScanPoints();
+    });
     prepareRun(*simulation, line(2), 5);
     const quivex_error result = simulator->runSimulation(simulation.get());
     EXPECT_EQ(result.code, ErrorGeneric);
-    EXPECT_EQ(result.detail, "the simulation launcher could not be started: the system refused it a thread");
+    EXPECT_EQ(result.detail, c.reason);
     EXPECT_EQ(simulator->getLaunchedSimulationCount(), 0);
     EXPECT_EQ(simulation->getState(), SimulationNotStarted);
-    EXPECT_EQ(log.find(1, "The simulation launcher could not be started").size(), 1u) << log.contents();
+    EXPECT_EQ(log.find(1, c.logged).size(), 1u) << log.contents();
     simulation.reset();
     callGuarded("the simulator's destruction", [&] { simulator.reset(); });
   }
