@@ -205,9 +205,22 @@ void WinquivexFrame::restorePlacement(wxConfigBase& config) {
   for (int index = 0; index < 4; ++index) complete = complete && config.Read(kPlacementKeys[index], &values[index]);
   if (complete) saved = ScreenRect{values[0], values[1], values[2], values[3]};
   normalRect_ = toWxRect(mainWindowStartRect(saved, displayWorkAreas(), kDefaultWidth, kDefaultHeight));
+  // Asked before Show too: without a window manager, or with one that takes it, the
+  // window appears there at once.
   SetSize(normalRect_);
-  bool maximized = false;
-  if (config.Read(kMaximizedKey, &maximized) && maximized) Maximize();
+  placeToTake_ = normalRect_;
+  maximizeWhenPlaced_ = false;
+  config.Read(kMaximizedKey, &maximizeWhenPlaced_);
+}
+
+void WinquivexFrame::takeRestoredPlace() {
+  if (!placeToTake_) return;
+  const wxRect place = *placeToTake_;
+  placeToTake_.reset();
+  if (GetRect() != place) SetSize(place);
+  // Maximized only now, so that the window manager keeps the restored place as the
+  // one to return to.
+  if (maximizeWhenPlaced_) Maximize();
 }
 
 void WinquivexFrame::savePlacement(wxConfigBase& config) const {
