@@ -47,8 +47,8 @@ class WinquivexFrame : public wxFrame {
   void buildMenus(wxFileHistory* history);
   void buildToolBar();
   void buildStatusBar();
-  // The panes after the first keep their widths while the window leaves pane 0 room
-  // for a prompt, and give up width when it does not.
+  // The panes after the first keep their widths while the bar leaves pane 0 room for
+  // its widest state, and give up width when it does not.
   void layOutStatusBar();
   void onCommand(wxCommandEvent& event);
   bool simulationDisplayed() const;
