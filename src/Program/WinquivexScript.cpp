@@ -377,10 +377,11 @@ bool WinquivexScript::run(const std::string& line) {
                             rectText(serverFrameRect(*frame)) + ")";
                    });
   } else if (verb == "placed") {
-    // The frame and the display toolbox, the windows whose places the dump gives.
+    // The frame and the shown dialogs, toolboxes included: the windows whose places
+    // the dump and the controls give.
     std::vector<wxWindow*> windows{frame};
     for (wxWindow* window : wxTopLevelWindows)
-      if (dynamic_cast<WxDisplayToolDlg*>(window) && window->IsShown()) windows.push_back(window);
+      if (dynamic_cast<wxDialog*>(window) && window->IsShown()) windows.push_back(window);
     const auto misplaced = [windows]() -> wxWindow* {
       for (wxWindow* window : windows)
         if (serverFrameRect(*window) != window->GetScreenRect()) return window;
@@ -471,7 +472,8 @@ bool WinquivexScript::run(const std::string& line) {
       const std::function<void(wxWindow&)> write = [&](wxWindow& parent) {
         for (wxWindow* child : parent.GetChildren()) {
           if (child->IsTopLevel() || !child->IsShown()) continue;
-          if (child->GetId() >= 0) out << "control " << child->GetId() << ' ' << rectText(child->GetScreenRect()) << '\n';
+          if (child->GetId() >= 0)
+            out << "control " << child->GetId() << ' ' << rectText(child->GetScreenRect()) << '\n';
           write(*child);
         }
       };

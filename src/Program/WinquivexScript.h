@@ -13,9 +13,10 @@
 //                        until the dialog it opened is running)
 //   place X Y W H        moves and sizes the frame window, as a user would, and waits
 //                        until it lies there, on the X server too
-//   placed               waits until the frame window and the display toolbox lie on
-//                        the X server where the program has them (a window manager
-//                        may still be placing them)
+//   placed               waits until the frame window and the shown dialogs lie on the
+//                        X server where the program has them (a window manager may
+//                        still be placing them); none may lie over another's top-left
+//                        corner
 //   status S B Y E R P   the status the engine reports for a run: state, backscattering
 //                        coefficient, secondary yield, elapsed and remaining seconds,
 //                        percent done

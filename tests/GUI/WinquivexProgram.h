@@ -66,7 +66,8 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
                        "' 2>&1 &\n"
                        "manager=$!\n"
                        "tries=0\n"
-                       "while [ ! -e '" + ready + "' ] && [ $tries -lt 600 ]; do sleep 0.05; tries=$((tries + 1)); done\n"
+                       "while [ ! -e '" + ready + "' ] && [ $tries -lt 600 ]; do sleep 0.05; "
+                       "tries=$((tries + 1)); done\n"
                        "if [ ! -e '" + ready + "' ]; then kill $manager $server; exit 125; fi\n";
   const std::string command =
       "cd '" + dir.path() + "' || exit 125\n"

@@ -165,7 +165,7 @@ TEST_F(WinquivexWindows, TheDisplayToolboxLeavesModalDialogsFreeAndGoesWithTheLa
       {"distributions", "Distributions", {"command 32810"}, {"press cancel"}},
       {"wizard",
        "Edit Layers",
-       {"command 57600", "window Edit Layers", "controls " + dir.file("layers.txt")},
+       {"command 57600", "window Edit Layers", "placed", "controls " + dir.file("layers.txt")},
        {"key escape", "window"}},
   };
   std::vector<std::string> script = {"file " + kExampleSim, "command 57601", "command 32873", "placed",
@@ -176,6 +176,7 @@ TEST_F(WinquivexWindows, TheDisplayToolboxLeavesModalDialogsFreeAndGoesWithTheLa
     script.push_back("dump " + dir.file(name + "-open.txt"));
     script.push_back("screen-shot " + dir.file(name + ".png"));
     script.insert(script.end(), d.close.begin(), d.close.end());
+    script.push_back("placed");
     script.push_back("dump " + dir.file(name + "-closed.txt"));
   }
   script.insert(script.end(), {"command 32941", "dump " + dir.file("no-simulation.txt"), "exit"});
@@ -221,8 +222,8 @@ TEST_F(WinquivexWindows, TheStatusBarShowsItsTextsWhole) {
       std::vector<std::string> script = {"file " + kExampleSim, "command 57601"};
       script.insert(script.end(), c.place.begin(), c.place.end());
       // Nine characters of coefficient and yield, a whole day of times.
-      script.insert(script.end(), {"status 3 0.0765432 0.0123457 86399 86399 99.96", "shot " + dir.file("bar.png"),
-                                   "dump " + dir.file("bar.txt"), "exit"});
+      script.insert(script.end(), {"placed", "status 3 0.0765432 0.0123457 86399 86399 99.96",
+                                   "shot " + dir.file("bar.png"), "dump " + dir.file("bar.txt"), "exit"});
       ASSERT_EQ(run(script, c.screen, manager), 0) << log();
       const std::string dump = dir.file("bar.txt");
       EXPECT_EQ(dumpLines(dump, "pane1 "), std::vector<std::string>{"Backscattering Coefficient: 0.0765432"});
@@ -239,7 +240,7 @@ TEST_F(WinquivexWindows, TheStatusBarShowsItsTextsWhole) {
 // inside it, its tools ("Change View" and "Reset" were cut off) included.
 TEST_F(WinquivexWindows, TheMicroscopeDialogFitsA1024By768Screen) {
   withAndWithoutWindowManager([&](bool manager) {
-    ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "dump " + dir.file("main.txt"), "command 32773",
+    ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "dump " + dir.file("main.txt"), "command 32773", "placed",
                    "controls " + dir.file("controls.txt"), "dialog-shot " + dir.file("microscope.png"),
                    "press cancel", "exit"},
                   "1024x768x24", manager),
@@ -251,7 +252,8 @@ TEST_F(WinquivexWindows, TheMicroscopeDialogFitsA1024By768Screen) {
     EXPECT_TRUE(liesInside(window, area)) << window << " on " << area;
     for (int tool : {static_cast<int>(MicroTools_dlg::IdChangeView), static_cast<int>(MicroTools_dlg::IdReset)})
       EXPECT_EQ(controls.count(tool), 1u) << tool;
-    for (const auto& [id, rect] : controls) EXPECT_TRUE(liesInside(rect, window)) << id << ' ' << rect;
+    for (const auto& [id, rect] : controls)
+      EXPECT_TRUE(liesInside(rect, window)) << id << ' ' << rect << " in " << window;
     keepShot(dir.file("microscope.png"));
   });
 }

@@ -55,16 +55,12 @@ WxSampleToolbox::WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const
   if (top && !top->IsShown()) top->CentreOnParent();
   placeBeside(top);
   if (top) {
-    // A window manager may still place the owner its own way once it is shown: the
-    // toolbox keeps to its side until the owner is first drawn, on the screen.
+    // A window manager may place the owner its own way once it is shown, after the
+    // toolbox was placed: the toolbox keeps to its side as it moves.
     wxWeakRef<WxSampleToolbox> self(this);
     top->Bind(wxEVT_MOVE, [self, top](wxMoveEvent& event) {
       event.Skip();
-      if (self && !self->ownerDrawn_) self->placeBeside(top);
-    });
-    top->Bind(wxEVT_PAINT, [self](wxPaintEvent& event) {
-      event.Skip();
-      if (self) self->ownerDrawn_ = true;
+      if (self) self->placeBeside(top);
     });
   }
   // Shown at once, beside its owner.

@@ -35,7 +35,8 @@ class WxSampleToolbox : public wxDialog {
   static constexpr int kDialogId = 208;
 
   // Shown with its right edge on the parent's left edge, tops level (right of the
-  // parent where the screen leaves no room on its left).
+  // parent where the screen leaves no room on its left), and kept there as the
+  // parent moves.
   WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const quivex_sample* sample, ViewTransform* camera);
 
   void updateButtons() { strip_->updateButtons(); }
@@ -47,5 +48,4 @@ class WxSampleToolbox : public wxDialog {
   void placeBeside(wxWindow* owner);
 
   WxSampleToolStrip* strip_;
-  bool ownerDrawn_ = false;
 };
