@@ -12,6 +12,8 @@ packages=(
   # Mesa for display tests, Xvfb for the program's own tests, libtiff for images.
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libosmesa6-dev libftgl-dev fonts-dejavu-core
   libtiff-dev xvfb xauth
+  # A window manager, for the GUI tests of where windows go when one places them.
+  openbox
 )
 
 missing=()

@@ -81,6 +81,9 @@ class OpenDialogAction {
   // and whenever the displayed simulation changes.
   virtual void closeEnergyByPositionOptions() = 0;
   virtual DisplayTool_dlg* createDisplayToolbox(QuivexView* view) = 0;
+  // Hides the display toolbox, if made; the next toggle shows it again. Nothing by
+  // default (headless).
+  virtual void hideDisplayToolbox() {}
   // Writes the status-bar panes (see statusBarPaneTexts); nothing once the frame
   // window is gone.
   virtual void updateStatusBar(const SimulationStatus& status) = 0;

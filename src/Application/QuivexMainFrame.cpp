@@ -201,6 +201,8 @@ void QuivexMainFrame::setFileNameTitle() {
 
 void QuivexMainFrame::showNoSimulation() {
   lastRunStatus_.reset();
+  // Its buttons act on a display of a simulation, and its tool-bar button is off now.
+  opener_->hideDisplayToolbox();
   application_->setTitle(FileTypeConstants::kApplicationTitle);
   opener_->updateStatusBar(SimulationStatus());
 }

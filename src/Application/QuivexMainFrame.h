@@ -72,7 +72,8 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   void setWindowTitle(const std::string& text);
   // Title "<file name>"; nothing when no simulation is displayed.
   void setFileNameTitle();
-  // Once the last simulation is closed: the program's title and an empty status bar.
+  // Once the last simulation is closed: the program's title, an empty status bar and
+  // no display toolbox.
   void showNoSimulation();
 
   // Unsaved work (simulation_data): the run is marked when it starts, the settings

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <numeric>
 
-std::vector<int> statusPaneWidths(int totalWidth, const std::vector<int>& wanted) {
+std::vector<int> statusPaneWidths(int totalWidth, int leastFirst, const std::vector<int>& wanted, int leastLast) {
   std::vector<int> widths{0};
   widths.insert(widths.end(), wanted.begin(), wanted.end());
   const int fixed = std::accumulate(wanted.begin(), wanted.end(), 0);
-  const int promptRoom = std::min(kPromptRoom, static_cast<int>(totalWidth * kPromptShare));
-  widths[0] = std::max(totalWidth - fixed, promptRoom);
+  const int firstRoom = std::min(leastFirst, static_cast<int>(totalWidth * kPromptShare));
+  widths[0] = std::max(totalWidth - fixed, firstRoom);
   int deficit = fixed - (totalWidth - widths[0]);
   if (deficit <= 0 || wanted.empty()) return widths;
   int& last = widths.back();
-  const int fromLast = std::min(deficit, std::max(0, last - kLastPaneLeast));
+  const int fromLast = std::min(deficit, std::max(0, last - leastLast));
   last -= fromLast;
   deficit -= fromLast;
   const int others = fixed - wanted.back();

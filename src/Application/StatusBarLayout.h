@@ -1,19 +1,18 @@
 #pragma once
-// The widths of the main window's status-bar panes. Pane 0, where command prompts
-// and messages show, stretches over what the other panes leave; those are as wide as
-// their first texts. In a window too narrow for all of them pane 0 keeps enough room
-// to be read: the last pane (blank, kept for the layout) gives up its width first,
-// then the others in proportion.
+// The widths of the main window's status-bar panes. Pane 0, where the simulation's
+// state, command prompts and messages show, stretches over what the other panes
+// leave; those are as wide as the widest texts they show. In a window too narrow for
+// all of them pane 0 keeps room for its widest state: the last pane (blank, kept for
+// the layout, under the size grip) gives up its width first, then the others in
+// proportion.
 
 #include <vector>
 
-// Pane 0 never gets less than this share of the bar, nor more than kPromptRoom
-// pixels of it at the other panes' expense.
+// Pane 0 never gets less than its least width, nor more than this share of the bar at
+// the other panes' expense.
 constexpr double kPromptShare = 0.3;
-constexpr int kPromptRoom = 160;
-// What the last pane keeps of its width when the others need it.
-constexpr int kLastPaneLeast = 16;
 
 // The pane widths in pixels for a bar totalWidth wide: pane 0 first, then the other
-// panes' widths (each at least 1), from their wanted widths in order.
-std::vector<int> statusPaneWidths(int totalWidth, const std::vector<int>& wanted);
+// panes' widths (each at least 1), from pane 0's least width, the other panes' wanted
+// widths in order and the least width the last pane keeps.
+std::vector<int> statusPaneWidths(int totalWidth, int leastFirst, const std::vector<int>& wanted, int leastLast);

@@ -85,3 +85,14 @@ SimulationStatus statusToShow(simulation_& simulation, const std::optional<Simul
 std::string progressTitle(const std::string& fileName, const std::string& progress) {
   return fileName + " " + progress + " - " + FileTypeConstants::kApplicationTitle;
 }
+
+std::array<std::vector<std::string>, 6> statusPaneSizingTexts() {
+  std::array<std::vector<std::string>, 6> texts;
+  for (int32_t state :
+       {SimulationNotStarted, SimulationRunning, SimulationPaused, SimulationStopRequested, SimulationFinished})
+    texts[0].push_back(stateText(state));
+  const std::array<std::string, 6> widest =
+      statusBarPaneTexts(SimulationStatus{SimulationFinished, 0.0888888, 0.0888888, 86399, 86399, 100.0});
+  for (std::size_t pane = 1; pane < widest.size(); ++pane) texts[pane].push_back(widest[pane]);
+  return texts;
+}

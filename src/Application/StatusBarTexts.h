@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Threads/SimulationStatus.h"
 
@@ -31,3 +32,9 @@ std::string timeSpanText(int64_t seconds);
 
 // "<file name> <progress text> - Quivex v3.3"
 std::string progressTitle(const std::string& fileName, const std::string& progress);
+
+// What the panes are sized for, each pane's texts at their widest as runs show them:
+// pane 0 the state of a simulation at each step of its life ("Undefined state", which
+// no run sends, aside); the others a coefficient and a yield of nine characters
+// (0.0xxxxxx), times of 23:59:59 and 100 percent.
+std::array<std::vector<std::string>, 6> statusPaneSizingTexts();

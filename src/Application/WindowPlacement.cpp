@@ -41,3 +41,10 @@ ScreenRect toolboxRect(int width, int height, const ScreenRect& view, const Scre
   if (beside.right() <= area.right()) return fitIntoArea(beside, area);
   return fitIntoArea({view.right() - kToolboxMargin - width, view.y + kToolboxMargin, width, height}, area);
 }
+
+ScreenRect ownerToolboxRect(const ScreenRect& wanted, const ScreenRect& owner, const ScreenRect& area) {
+  if (liesInside(wanted, area)) return wanted;
+  const ScreenRect right{owner.right(), owner.y, wanted.width, wanted.height};
+  if (liesInside(right, area)) return right;
+  return fitIntoArea(wanted, area);
+}

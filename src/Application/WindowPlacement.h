@@ -41,3 +41,8 @@ constexpr int kToolboxMargin = 8;
 // the work area has room there, else inside the view's top-right corner; in either
 // case inside the area, so never over the menus above the view.
 ScreenRect toolboxRect(int width, int height, const ScreenRect& view, const ScreenRect& area);
+
+// A toolbox beside the dialog it serves, owner: at wanted (its place by the owner's
+// side) when that lies inside the work area, else right of the owner with their tops
+// level when that does, else wanted moved the least way into the area.
+ScreenRect ownerToolboxRect(const ScreenRect& wanted, const ScreenRect& owner, const ScreenRect& area);

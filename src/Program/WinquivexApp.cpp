@@ -186,9 +186,14 @@ int WinquivexApp::OnRun() {
 }
 
 int WinquivexApp::FilterEvent(wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  // A window of the frame drawn: the frame is on the screen and may take its place.
+  if (type == wxEVT_PAINT && frameWindow_)
+    if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        window && wxGetTopLevelParent(window) == frameWindow_)
+      frameWindow_->takeRestoredPlace();
   // A key or button anywhere closes the splash and goes no further.
   if (splash_ && splash_->IsShown()) {
-    const wxEventType type = event.GetEventType();
     if (type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
       splash_->Close(true);
       return Event_Processed;

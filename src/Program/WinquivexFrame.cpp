@@ -1,6 +1,8 @@
 #include "Program/WinquivexFrame.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "Application/QuivexCommands.h"
 #include "Application/QuivexMainFrame.h"
 #include "Application/StatusBarLayout.h"
+#include "Application/StatusBarTexts.h"
 #include "Application/WindowPlacement.h"
 #include "Wx/Dialogs/WxScreenAreas.h"
 
@@ -41,14 +44,18 @@ std::string promptTip(const QuivexCommand& command) {
 
 bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-// The status bar's fields after the stretching first one are as wide as their first
-// texts.
+// The texts the status bar's fields after the stretching first one show until the
+// first update.
 const char* const kInitialPanes[] = {"Backscattering Coefficient 0.000000 ",
                                      "Secondary Yield: 0.000000",
                                      "Elapsed Time: 00:00:00",
                                      "Time Remaining: 00:00:00",
                                      "Progress:     0.0%",
                                      "                        "};
+
+// How far in from its field's edges (inside the field's border) the bar draws a
+// text, each side.
+constexpr int kStatusTextMargin = 2;
 
 // The window's size at its first start, or when its saved place no longer fits.
 constexpr int kDefaultWidth = 1100;
@@ -143,14 +150,31 @@ void WinquivexFrame::buildToolBar() {
 
 void WinquivexFrame::buildStatusBar() {
   wxStatusBar* bar = CreateStatusBar(7);
+  // A pane is as wide as the widest text it shows, measured with the bar's font, and
+  // the room the bar leaves around a text: its border and its text margin each side.
+  const int padding = 2 * bar->GetBorderX() + 2 * kStatusTextMargin;
+  const auto widest = [&](const std::vector<std::string>& texts) {
+    int width = 0;
+    for (const std::string& text : texts)
+      width = std::max(width, bar->GetTextExtent(wxString::FromUTF8(text.c_str())).GetWidth());
+    return width + padding;
+  };
+  const std::array<std::vector<std::string>, 6> sizing = statusPaneSizingTexts();
+  statusPaneLeastFirst_ = widest(sizing[0]);
   statusPaneWidths_.clear();
-  for (const char* text : kInitialPanes) statusPaneWidths_.push_back(bar->GetTextExtent(text).GetWidth() + 12);
+  for (std::size_t pane = 1; pane <= std::size(kInitialPanes); ++pane) {
+    std::vector<std::string> texts{kInitialPanes[pane - 1]};
+    if (pane < sizing.size()) texts.insert(texts.end(), sizing[pane].begin(), sizing[pane].end());
+    statusPaneWidths_.push_back(widest(texts));
+  }
+  // The last pane shows nothing: it may shrink to its borders.
+  statusPaneLeastLast_ = padding;
   layOutStatusBar();
   bar->SetStatusText("Ready", 0);
   for (int pane = 1; pane < 7; ++pane) bar->SetStatusText(kInitialPanes[pane - 1], pane);
   SetStatusBarPane(0);
-  // The bar spans the frame: its panes follow the frame's width.
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+  // The panes follow the bar's width, which follows the frame's.
+  bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     layOutStatusBar();
     event.Skip();
   });
@@ -159,11 +183,18 @@ void WinquivexFrame::buildStatusBar() {
 void WinquivexFrame::layOutStatusBar() {
   wxStatusBar* bar = GetStatusBar();
   if (!bar || statusPaneWidths_.empty()) return;
-  // The bar spans the frame's client area; before it is laid out it has no width of
-  // its own.
-  std::vector<int> widths = statusPaneWidths(GetClientSize().GetWidth(), statusPaneWidths_);
+  // What the panes may span: the bar's width less what the bar keeps for itself (the
+  // size grip under GTK while the window can be resized), found with every pane
+  // stretching.
+  const int count = bar->GetFieldsCount();
+  std::vector<int> widths(count, -1);
+  bar->SetStatusWidths(count, widths.data());
+  wxRect last;
+  if (!bar->GetFieldRect(count - 1, last)) return;
+  const int room = last.GetRight() + 1 + bar->GetBorderX();
+  widths = statusPaneWidths(room, statusPaneLeastFirst_, statusPaneWidths_, statusPaneLeastLast_);
   widths[0] = -1;  // the stretching pane takes what the others leave
-  bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+  bar->SetStatusWidths(count, widths.data());
 }
 
 bool WinquivexFrame::simulationDisplayed() const { return !frame_->getDisplayedSimulations().empty(); }
@@ -205,9 +236,22 @@ void WinquivexFrame::restorePlacement(wxConfigBase& config) {
   for (int index = 0; index < 4; ++index) complete = complete && config.Read(kPlacementKeys[index], &values[index]);
   if (complete) saved = ScreenRect{values[0], values[1], values[2], values[3]};
   normalRect_ = toWxRect(mainWindowStartRect(saved, displayWorkAreas(), kDefaultWidth, kDefaultHeight));
+  // Asked before Show too: without a window manager, or with one that takes it, the
+  // window appears there at once.
   SetSize(normalRect_);
-  bool maximized = false;
-  if (config.Read(kMaximizedKey, &maximized) && maximized) Maximize();
+  placeToTake_ = normalRect_;
+  maximizeWhenPlaced_ = false;
+  config.Read(kMaximizedKey, &maximizeWhenPlaced_);
+}
+
+void WinquivexFrame::takeRestoredPlace() {
+  if (!placeToTake_) return;
+  const wxRect place = *placeToTake_;
+  placeToTake_.reset();
+  if (GetRect() != place) SetSize(place);
+  // Maximized only now, so that the window manager keeps the restored place as the
+  // one to return to.
+  if (maximizeWhenPlaced_) Maximize();
 }
 
 void WinquivexFrame::savePlacement(wxConfigBase& config) const {

@@ -3,6 +3,7 @@
 // and the splitter with the results tree on the left and the main view on the right.
 // Every menu item, button and accelerator goes through the one command dispatcher.
 
+#include <optional>
 #include <vector>
 
 #include <wx/frame.h>
@@ -34,6 +35,11 @@ class WinquivexFrame : public wxFrame {
   // when the window still fits a present display's work area; otherwise the window
   // takes its default size centred in the primary display's work area. Before Show.
   void restorePlacement(wxConfigBase& config);
+  // Called when a window of the frame is drawn. The first time, the window is on the
+  // screen where any window manager put it: a window manager may place a new window
+  // where it likes and honour only a move made once it is shown, so the window is
+  // moved to the restored place if it lies elsewhere, then maximized if it was.
+  void takeRestoredPlace();
   // The place and size the window has when not maximized, and whether it is.
   void savePlacement(wxConfigBase& config) const;
 
@@ -41,8 +47,8 @@ class WinquivexFrame : public wxFrame {
   void buildMenus(wxFileHistory* history);
   void buildToolBar();
   void buildStatusBar();
-  // The panes after the first keep their widths while the window leaves pane 0 room
-  // for a prompt, and give up width when it does not.
+  // The panes after the first keep their widths while the bar leaves pane 0 room for
+  // its widest state, and give up width when it does not.
   void layOutStatusBar();
   void onCommand(wxCommandEvent& event);
   bool simulationDisplayed() const;
@@ -54,6 +60,13 @@ class WinquivexFrame : public wxFrame {
   wxSplitterWindow* splitter_ = nullptr;
   WxResultsTreeControl* tree_ = nullptr;
   WxResultsViewWindow* view_ = nullptr;
-  std::vector<int> statusPaneWidths_;  // panes 1 on, as wide as their first texts
+  // Panes 1 on as wide as their widest texts; the least widths of pane 0 (its widest
+  // state) and of the last pane (the size grip).
+  std::vector<int> statusPaneWidths_;
+  int statusPaneLeastFirst_ = 0;
+  int statusPaneLeastLast_ = 0;
   wxRect normalRect_;  // the last place and size while neither maximized nor iconized
+  // What restorePlacement chose, until the window is first drawn.
+  std::optional<wxRect> placeToTake_;
+  bool maximizeWhenPlaced_ = false;
 };

@@ -26,8 +26,10 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include "Wx/Dialogs/WxDisplayToolDlg.h"
 #include "Wx/Dialogs/WxFileDialogs.h"
 #include "Wx/Dialogs/WxModalByHand.h"
+#include "Wx/Dialogs/WxSampleToolbox.h"
 #include "Wx/Dialogs/WxScreenAreas.h"
 #include "Wx/Displays/WxResultsTreeControl.h"
 #include "Program/WinquivexApp.h"
@@ -36,6 +38,7 @@
 #include "Application/QuivexMainFrame.h"
 #include "Application/StatusBarTexts.h"
 #include "Threads/SimulationState.h"
+#include "Threads/SimulationStatus.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"
 
@@ -128,11 +131,39 @@ void clickControl(wxWindow* control) {
   control->GetEventHandler()->AddPendingEvent(click);
 }
 
+// A top-level window's rectangle as the X server has it, with the window manager's
+// decorations: the window under the root that holds the top-left corner of the
+// window's client area (so no other window may lie over that corner). The toolkit's
+// own figures follow the server only as its events come in.
+wxRect serverFrameRect(wxWindow& frame) {
+  const wxDisplayInfo info = wxGetDisplayInfo();
+  if (info.type != wxDisplayX11 || !info.dpy) return wxRect();
+  ::Display* display = static_cast<::Display*>(info.dpy);
+  const Window root = DefaultRootWindow(display);
+  const wxPoint inside = frame.ClientToScreen(wxPoint(1, 1));
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(display, root, root, inside.x, inside.y, &x, &y, &child) || !child) return wxRect();
+  Window parent = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(display, child, &parent, &x, &y, &width, &height, &border, &depth)) return wxRect();
+  return wxRect(x, y, static_cast<int>(width), static_cast<int>(height));
+}
+
+std::string rectText(const wxRect& rect) {
+  return std::to_string(rect.x) + " " + std::to_string(rect.y) + " " + std::to_string(rect.width) + " " +
+         std::to_string(rect.height);
+}
+
 }  // namespace
 
 bool saveWindowShot(wxWindow* window, const std::string& path) {
   window->Update();
-  const wxRect rect = window->GetScreenRect().Intersect(wxRect(wxGetDisplaySize()));
+  return saveScreenShot(window->GetScreenRect(), path);
+}
+
+bool saveScreenShot(const wxRect& area, const std::string& path) {
+  const wxRect rect = area.Intersect(wxRect(wxGetDisplaySize()));
   if (rect.IsEmpty()) return false;
   // The screen as the X server holds it, OpenGL canvases included; the toolkit's own
   // screen device context cannot be read under GTK 3.
@@ -342,11 +373,39 @@ bool WinquivexScript::run(const std::string& line) {
     // The window system moves the window later: the next line waits until it has.
     const wxRect wanted(x, y, width, height);
     if (!waiting_) frame->SetSize(wanted);
-    return waitFor([&] { return frame->GetScreenRect() == wanted; }, kPlaceWait, [&] {
-      const wxRect now = frame->GetScreenRect();
-      return "the window lies at " + std::to_string(now.x) + " " + std::to_string(now.y) + " " +
-             std::to_string(now.width) + " " + std::to_string(now.height);
+    return waitFor([&] { return frame->GetScreenRect() == wanted && serverFrameRect(*frame) == wanted; }, kPlaceWait,
+                   [&] {
+                     return "the window lies at " + rectText(frame->GetScreenRect()) + " (on the screen " +
+                            rectText(serverFrameRect(*frame)) + ")";
+                   });
+  } else if (verb == "placed") {
+    // The frame and the shown dialogs, toolboxes included: the windows whose places
+    // the dump and the controls give.
+    std::vector<wxWindow*> windows{frame};
+    for (wxWindow* window : wxTopLevelWindows)
+      if (dynamic_cast<wxDialog*>(window) && window->IsShown()) windows.push_back(window);
+    const auto misplaced = [windows]() -> wxWindow* {
+      for (wxWindow* window : windows)
+        if (serverFrameRect(*window) != window->GetScreenRect()) return window;
+      return nullptr;
+    };
+    return waitFor([&] { return !misplaced(); }, kPlaceWait, [&] {
+      wxWindow* window = misplaced();
+      return window ? "\"" + window->GetLabel().utf8_string() + "\" lies at " + rectText(serverFrameRect(*window)) +
+                          ", not at " + rectText(window->GetScreenRect())
+                    : std::string("the windows moved");
     });
+  } else if (verb == "status") {
+    // As the engine reports a run: state, coefficient, yield, elapsed and remaining
+    // seconds, percent done.
+    std::istringstream numbers(rest);
+    SimulationStatus status;
+    if (!(numbers >> status.state >> status.backscatteringCoefficient >> status.secondaryElectronYield >>
+          status.elapsedSeconds >> status.remainingSeconds >> status.progress)) {
+      fail("status needs a state and five numbers");
+      return true;
+    }
+    if (QuivexMainFrame* mainFrame = app_.mainFrame()) mainFrame->updateStatusBar(status);
   } else if (verb == "close") {
     // From the event loop, as a click would come: the answer may end the program.
     frame->CallAfter([frame] { frame->Close(); });
@@ -403,7 +462,8 @@ bool WinquivexScript::run(const std::string& line) {
   } else if (verb == "window") {
     targetTitle_ = rest;
   } else if (verb == "press" || verb == "type" || verb == "dialog-shot" || verb == "menu" || verb == "activate" ||
-             verb == "click" || verb == "leave" || verb == "spin" || verb == "key" || verb == "close-dialog") {
+             verb == "click" || verb == "leave" || verb == "spin" || verb == "key" || verb == "close-dialog" ||
+             verb == "controls") {
     wxTopLevelWindow* dialog = nullptr;
     const auto shown = [&] {
       dialog = targetTitle_.empty() ? modalDialog() : shownWindowTitled(targetTitle_);
@@ -420,6 +480,21 @@ bool WinquivexScript::run(const std::string& line) {
       }
       if (!redrawn(*dialog)) return false;
       if (!saveWindowShot(dialog, rest)) fail("cannot save " + rest);
+      return true;
+    }
+    if (verb == "controls") {
+      std::ofstream out(rest);
+      out << "window " << rectText(dialog->GetScreenRect()) << '\n';
+      const std::function<void(wxWindow&)> write = [&](wxWindow& parent) {
+        for (wxWindow* child : parent.GetChildren()) {
+          if (child->IsTopLevel() || !child->IsShown()) continue;
+          if (child->GetId() >= 0)
+            out << "control " << child->GetId() << ' ' << rectText(child->GetScreenRect()) << '\n';
+          write(*child);
+        }
+      };
+      write(*dialog);
+      if (!out) fail("cannot write " + rest);
       return true;
     }
     if (verb == "menu") {
@@ -490,6 +565,10 @@ bool WinquivexScript::run(const std::string& line) {
   } else if (verb == "shot") {
     if (!redrawn(*frame)) return false;
     if (!saveWindowShot(frame, rest)) fail("cannot save " + rest);
+  } else if (verb == "screen-shot") {
+    // The whole screen, the frame window and whatever lies over it, once it is redrawn.
+    if (!redrawn(*frame)) return false;
+    if (!saveScreenShot(wxRect(wxGetDisplaySize()), rest)) fail("cannot save " + rest);
   } else if (verb == "dump") {
     std::ofstream out(rest);
     out << "title " << frame->GetTitle().utf8_string() << '\n';
@@ -512,10 +591,15 @@ bool WinquivexScript::run(const std::string& line) {
     writeRect("menubar", frame->GetMenuBar()->GetScreenRect());
     writeRect("toolbar", frame->GetToolBar()->GetScreenRect());
     writeRect("statusbar", frame->GetStatusBar()->GetScreenRect());
+    writeRect("screen-frame", serverFrameRect(*frame));
+    // The panes whose text the bar had to shorten when it last drew them.
+    for (int pane = 0; pane < frame->GetStatusBar()->GetFieldsCount(); ++pane)
+      if (frame->GetStatusBar()->GetField(pane).IsEllipsized()) out << "cut " << pane << '\n';
     for (wxWindow* window : wxTopLevelWindows)
       if (dynamic_cast<wxDialog*>(window) && window->IsShown()) {
         out << "dialog " << window->GetLabel().utf8_string() << '\n';
-        if (window->GetLabel() == "Toolbox") writeRect("toolbox", window->GetScreenRect());
+        if (dynamic_cast<WxDisplayToolDlg*>(window)) writeRect("toolbox", window->GetScreenRect());
+        if (dynamic_cast<WxSampleToolbox*>(window)) writeRect("sample-toolbox", window->GetScreenRect());
       }
     if (const wxWindow* focus = wxWindow::FindFocus()) out << "focus " << focus->GetId() << '\n';
     WxResultsTreeControl& tree = *frame->treeControl();

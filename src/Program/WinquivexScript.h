@@ -12,7 +12,14 @@
 //   command ID           a menu command; the next line waits until it has run (or
 //                        until the dialog it opened is running)
 //   place X Y W H        moves and sizes the frame window, as a user would, and waits
-//                        until it lies there
+//                        until it lies there, on the X server too
+//   placed               waits until the frame window and the shown dialogs lie on the
+//                        X server where the program has them (a window manager may
+//                        still be placing them); none may lie over another's top-left
+//                        corner
+//   status S B Y E R P   the status the engine reports for a run: state, backscattering
+//                        coefficient, secondary yield, elapsed and remaining seconds,
+//                        percent done
 //   close                the window's close box; the next line waits as after command
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish and the
@@ -38,12 +45,20 @@
 //   spin ID N            puts N into that spin field of the dialog as typed, without a
 //                        spin event (the dialog reads it on its next step)
 //   shot PATH            saves a PNG of the frame window once it has been redrawn
+//   screen-shot PATH     saves a PNG of the whole screen once the frame window has been
+//                        redrawn
 //   dialog-shot PATH     saves a PNG of the modal dialog, once one is shown and redrawn
+//   controls PATH        writes the screen rectangle of the modal dialog (or the window
+//                        line's one), "window X Y W H", and "control ID X Y W H" for
+//                        each shown control with an id of its own
 //   dump PATH            writes title, status panes, recent files, the view's place in
 //                        the frame window, the screen rectangles of the frame, its
-//                        display's work area, its bars and the toolbox, whether it is
-//                        maximized, the shown dialogs' titles, the id of the window
-//                        with the focus and the tree
+//                        display's work area, its bars, the display toolbox and a
+//                        sample dialog's toolbox, the frame's rectangle on the X
+//                        server ("screen-frame"), the panes the
+//                        bar drew shortened ("cut N"), whether it is maximized, the
+//                        shown dialogs' titles, the id of the window with the focus
+//                        and the tree
 //   enabled PATH         writes "menu ID on|off" and "tool ID on|off" for each command of
 //                        the menus and the tool bar
 //   exit                 cancels any running dialog, then the Exit command
@@ -63,6 +78,7 @@
 
 class WinquivexApp;
 class WinquivexFrame;
+class wxRect;
 class wxTopLevelWindow;
 
 class WinquivexScript : public wxEvtHandler, private wxEventFilter {
@@ -121,3 +137,5 @@ class WinquivexScript : public wxEvtHandler, private wxEventFilter {
 
 // Saves a picture of window as it shows on screen; false when it could not be taken.
 bool saveWindowShot(wxWindow* window, const std::string& path);
+// Saves a picture of the part of the screen inside area.
+bool saveScreenShot(const wxRect& area, const std::string& path);

@@ -117,6 +117,7 @@ class FakeOpener : public OpenDialogAction {
   simulation_options* layersOptions = nullptr;
   simulation_* microscopeSimulation = nullptr;
   int waitCursorDepth = 0, waitCursors = 0;
+  int toolboxHides = 0;
   FakeMainView* view = nullptr;
   FakeSectionView* section = nullptr;
 
@@ -169,6 +170,7 @@ class FakeOpener : public OpenDialogAction {
     energyDialogsOpen = 0;
   }
   DisplayTool_dlg* createDisplayToolbox(QuivexView*) override { return nullptr; }
+  void hideDisplayToolbox() override { ++toolboxHides; }
   void updateStatusBar(const SimulationStatus& status) override { panes = statusBarPaneTexts(status); }
   bool askYesNo(const std::string& text, const std::string& caption) override {
     questions.push_back({text, caption});

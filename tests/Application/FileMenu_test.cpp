@@ -245,9 +245,11 @@ TEST_F(Application, ClosingAPausedSimulationWithItsEnergyDialogOpen) {
   EXPECT_EQ(simulator().simulations, std::list<simulation_*>{kept});
   EXPECT_EQ(simulator().getLaunchedSimulationCount(), 0);
   EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{kept});
+  EXPECT_EQ(opener().toolboxHides, 0);  // the display toolbox stays while one is shown
 
   frame().fileMenuAction().OnCloseSimulation();
   EXPECT_TRUE(simulator().simulations.empty());
   EXPECT_TRUE(frame().getDisplayedSimulations().empty());
   EXPECT_GE(app->frameAction->refreshes, 1);
+  EXPECT_EQ(opener().toolboxHides, 1);  // and closes with the last
 }

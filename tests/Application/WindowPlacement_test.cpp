@@ -92,3 +92,24 @@ TEST(WindowPlacement, ToolboxBesideTheView) {
     EXPECT_TRUE(liesInside(toolbox, c.area)) << c.what;
   }
 }
+
+// A sample dialog's toolbox sits left of its dialog, tops level; where the screen
+// leaves no room there, right of it; where neither fits, moved the least way onto the
+// screen.
+TEST(WindowPlacement, ToolboxBesideItsDialog) {
+  const struct {
+    const char* what;
+    ScreenRect owner;
+    ScreenRect area;
+    ScreenRect toolbox;
+  } cases[] = {
+      {"room on the left", {300, 200, 760, 520}, kScreen, {189, 200, 111, 287}},
+      {"dialog at the screen's left edge", {40, 200, 760, 520}, kScreen, {800, 200, 111, 287}},
+      {"dialog as wide as the screen", {0, 200, 1280, 520}, kScreen, {0, 200, 111, 287}},
+      {"dialog's top under the panel", {300, 10, 760, 520}, kBelowPanel, {189, 32, 111, 287}},
+  };
+  for (const auto& c : cases) {
+    const ScreenRect left{c.owner.x - 111, c.owner.y, 111, 287};
+    EXPECT_EQ(ownerToolboxRect(left, c.owner, c.area), c.toolbox) << c.what;
+  }
+}

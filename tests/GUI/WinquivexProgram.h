@@ -48,15 +48,19 @@ inline void expectWaitsWithinTheTimeLimit(const std::vector<std::string>& script
   }
 }
 
+// Whether the window manager the placement tests run under is installed.
+inline bool haveWindowManager() { return std::system("command -v openbox >/dev/null 2>&1") == 0; }
+
 // Runs the program in dir on script (lines joined), with dir as its home and its own
 // data and configuration folders ("data", "config"), the standard error into
-// "stderr.txt", on a screen of the given size; returns the exit status.
+// "stderr.txt", on a screen of the given size, under a window manager (openbox) when
+// asked; returns the exit status.
 //
 // Each run gets an X server of its own: GUI tests run side by side, and on a shared
 // screen another program's window (there is no window manager to keep them apart) can
 // lie over this one's and end up in its screenshots.
 inline int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments,
-                      const std::string& screen = "1280x1024x24") {
+                      const std::string& screen = "1280x1024x24", bool windowManager = false) {
   namespace fs = std::filesystem;
   expectWaitsWithinTheTimeLimit(script);
   std::string text;
@@ -73,6 +77,19 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
   // A number left by an earlier run in the same folder names a server that is gone.
   std::error_code ignored;
   fs::remove(display, ignored);
+  // The window manager runs its start-up command once it manages the screen.
+  const std::string ready = dir.file("manager-ready");
+  const std::string startManager =
+      !windowManager ? std::string()
+                     : "rm -f '" + ready + "'\n"
+                       "DISPLAY=:$(cat '" + display + "') HOME='" + dir.path() +
+                       "' openbox --sm-disable --startup \"touch '" + ready + "'\" >'" + dir.file("openbox.txt") +
+                       "' 2>&1 &\n"
+                       "manager=$!\n"
+                       "tries=0\n"
+                       "while [ ! -e '" + ready + "' ] && [ $tries -lt 600 ]; do sleep 0.05; "
+                       "tries=$((tries + 1)); done\n"
+                       "if [ ! -e '" + ready + "' ]; then kill $manager $server; exit 125; fi\n";
   const std::string command =
       "cd '" + dir.path() + "' || exit 125\n"
       "Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>'" + display + "' 2>'" + dir.file("xvfb.txt") +
@@ -81,11 +98,13 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
       "tries=0\n"
       "while [ ! -s '" + display + "' ] && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done\n"
       "if [ ! -s '" + display + "' ]; then kill $server; exit 125; fi\n"
+      "manager=\n" + startManager +
       "DISPLAY=:$(cat '" + display + "') HOME='" + dir.path() + "' XDG_DATA_HOME='" + dir.file("data") +
       "' XDG_CONFIG_HOME='" + dir.file("config") + "' QUIVEX_PROGRAM_DIR='" + program.string() +
       "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout " + std::to_string(kProgramTimeLimit) + " '" +
       winquivexProgram() + "' " + arguments + " 2>'" + dir.file("stderr.txt") + "'\n"
       "status=$?\n"
+      "if [ -n \"$manager\" ]; then kill $manager; wait $manager; fi\n"
       "kill $server\n"
       "wait $server\n"
       "exit $status\n";

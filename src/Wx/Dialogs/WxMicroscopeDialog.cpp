@@ -24,18 +24,26 @@ WxMicroscopeDialog::WxMicroscopeDialog(wxWindow* parent, simulation_* simulation
   tools_ = std::make_unique<MicroTools_dlg>(*preview_, dialog_.workingSample(), camera);
 
   using D = Micro_Dlg;
+  // The tools stand in a column beside the preview: in a row above it they made the
+  // dialog wider than a 1024-pixel screen.
+  auto* tooled = new wxBoxSizer(wxHORIZONTAL);
+  tooled->Add(toolStrip(), 0, wxALL, kBorder);
+  tooled->Add(previewWindow_, 1, wxEXPAND | wxALL, kBorder);
   auto* left = new wxBoxSizer(wxVERTICAL);
-  left->Add(toolStrip(), 0, wxEXPAND | wxALL, kBorder);
-  left->Add(previewWindow_, 1, wxEXPAND | wxALL, kBorder);
+  left->Add(tooled, 1, wxEXPAND);
   auto* mouse = new wxStaticBoxSizer(wxHORIZONTAL, this, "Mouse Position (nm)");
   mouse->Add(editRow(this, D::IdMouseX, "X :"), 0, wxALL, kBorder);
   mouse->Add(editRow(this, D::IdMouseY, "Y :"), 0, wxALL, kBorder);
   mouse->Add(editRow(this, D::IdMouseZ, "Z :"), 0, wxALL, kBorder);
   mouse->Add(button(this, D::IdAddPoint, "Add Point"), 0, wxALL, kBorder);
   left->Add(mouse, 0, wxEXPAND | wxALL, kBorder);
+  // The scan points' count and their import share a row, under the preview: the
+  // settings column alone is as tall as a 768-pixel screen allows.
   auto* count = new wxBoxSizer(wxHORIZONTAL);
   count->Add(editRow(this, D::IdPointCount, "Number of Points:"), 0, wxALL, kBorder);
   static_cast<wxTextCtrl*>(control(D::IdPointCount))->SetEditable(false);
+  count->Add(button(this, D::IdImport, "Import..."), 0, wxALL, kBorder);
+  count->Add(button(this, D::IdImportHelp, "?"), 0, wxALL, kBorder);
   left->Add(count, 0, wxALIGN_CENTER_HORIZONTAL);
 
   auto* body = new wxBoxSizer(wxHORIZONTAL);
@@ -68,15 +76,15 @@ WxMicroscopeDialog::~WxMicroscopeDialog() {
 }
 
 wxSizer* WxMicroscopeDialog::toolStrip() {
-  auto* strip = new wxBoxSizer(wxHORIZONTAL);
+  auto* strip = new wxBoxSizer(wxVERTICAL);
   auto toggle = [this, strip](int id, const char* text) {
     auto* made = new wxToggleButton(this, id, text);
     add(id, made);
-    strip->Add(made, 0, wxRIGHT, 2);
+    strip->Add(made, 0, wxEXPAND | wxBOTTOM, 2);
   };
   for (const MicroTools_dlg::Tool& tool : MicroTools_dlg::tools()) toggle(tool.id, tool.label);
   toggle(MicroTools_dlg::IdChangeView, "Change View");
-  strip->Add(button(this, MicroTools_dlg::IdReset, "Reset"), 0);
+  strip->Add(button(this, MicroTools_dlg::IdReset, "Reset"), 0, wxEXPAND);
   return strip;
 }
 
@@ -128,11 +136,6 @@ wxSizer* WxMicroscopeDialog::settingsColumn() {
   rotation->Add(editRow(this, D::IdRotationZ, "Z Axis :"), 0, wxALL, kBorder);
   rotation->Add(button(this, D::IdApplyRotation, "Apply"), 0, wxALL, kBorder);
   column->Add(rotation, 0, wxEXPAND | wxBOTTOM, kBorder);
-
-  auto* import = new wxBoxSizer(wxHORIZONTAL);
-  import->Add(button(this, D::IdImport, "Import..."), 0, wxALL, kBorder);
-  import->Add(button(this, D::IdImportHelp, "?"), 0, wxALL, kBorder);
-  column->Add(import, 0);
   return column;
 }
 

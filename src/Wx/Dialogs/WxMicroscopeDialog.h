@@ -1,7 +1,7 @@
 #pragma once
-// The wx window of the microscope dialog, with its toolbox as a strip inside it (a
-// separate toolbox window gets no input while its host runs modal under GTK) and the
-// scan-point preview beside the settings.
+// The wx window of the microscope dialog, with its toolbox as a column of buttons
+// inside it, left of the scan-point preview (a separate toolbox window gets no input
+// while its host runs modal under GTK), and the settings beside the preview.
 
 #include <memory>
 

@@ -1,11 +1,15 @@
 #include "Wx/Dialogs/WxModalByHand.h"
 
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
 int WxModalByHandDialog::runModalByHand(wxWindow* toolbox) {
   code_ = wxID_CANCEL;
+  // Modal like ShowModal, so the hooks that watch modal dialogs see this one too.
+  if (const int hooked = wxModalDialogHook::CallEnter(this); hooked != wxID_NONE) return hooked;
+  wxModalDialogHookExitGuard hookExit(this);
   {
     wxWindowDisabler disabler(this, toolbox);
     Show();

@@ -1,5 +1,6 @@
 #include "Wx/Dialogs/WxOpenDialogAction.h"
 
+#include <wx/modalhook.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
@@ -20,6 +21,38 @@
 #include "Simulation/simulation_.h"
 #include "Application/StatusBarTexts.h"
 #include "Base/Utilities.h"
+
+// Keeps the toolbox, which stays above the main window, off every modal dialog: it
+// is hidden when the first one opens and shown again, without taking the focus, when
+// the last one has closed.
+class WxOpenDialogAction::ToolboxAside : public wxModalDialogHook {
+ public:
+  explicit ToolboxAside(WxOpenDialogAction& opener) : opener_(opener) { Register(); }
+  bool holdsAside() const { return open_ > 0; }
+
+ protected:
+  int Enter(wxDialog*) override {
+    if (open_++ == 0 && opener_.toolbox_ && opener_.toolbox_->IsShown()) {
+      opener_.toolbox_->Hide();
+      hidden_ = true;
+    }
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {
+    if (--open_ > 0) return;
+    if (hidden_ && opener_.toolbox_) opener_.toolbox_->ShowWithoutActivating();
+    hidden_ = false;
+  }
+
+ private:
+  WxOpenDialogAction& opener_;
+  int open_ = 0;
+  bool hidden_ = false;
+};
+
+WxOpenDialogAction::WxOpenDialogAction() : toolboxAside_(std::make_unique<ToolboxAside>(*this)) {}
+
+WxOpenDialogAction::~WxOpenDialogAction() = default;
 
 void WxOpenDialogAction::attachFrameWindow(wxWindow* frameWindow, wxStatusBar* statusBar) {
   if (!frameWindow) {
@@ -129,6 +162,12 @@ DisplayTool_dlg* WxOpenDialogAction::createDisplayToolbox(QuivexView* view) {
   auto* target = dynamic_cast<DisplayToolTarget*>(view);
   if (!target || !frameWindow_) return nullptr;
   toolbox_ = new WxDisplayToolDlg(frameWindow_, *target);
+  // A toolbox shown just before a modal dialog opened may reach the screen only once
+  // the window manager has answered, after it was hidden: it goes again.
+  toolbox_->Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown() && toolboxAside_->holdsAside()) toolbox_->Hide();
+  });
   // Beside the view, whose top-right corner is the frame's client area's: not where
   // the toolkit would put it, over the menus.
   const wxRect client(frameWindow_->ClientToScreen(wxPoint(0, 0)), frameWindow_->GetClientSize());
@@ -136,6 +175,10 @@ DisplayTool_dlg* WxOpenDialogAction::createDisplayToolbox(QuivexView* view) {
   toolbox_->Move(toWxRect(toolboxRect(size.x, size.y, toScreenRect(client), workAreaOf(frameWindow_))).GetPosition());
   toolbox_->Show();
   return toolbox_;
+}
+
+void WxOpenDialogAction::hideDisplayToolbox() {
+  if (toolbox_) toolbox_->Hide();
 }
 
 void WxOpenDialogAction::showAbout() {

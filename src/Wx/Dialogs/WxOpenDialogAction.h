@@ -2,6 +2,8 @@
 // The dialog opener of the wx program: file dialogs, message boxes, the status bar,
 // the two views, the settings and sample dialogs and the changes notice.
 
+#include <memory>
+
 #include "Application/OpenDialogAction.h"
 
 class ResultsView;
@@ -12,6 +14,9 @@ class wxWindow;
 
 class WxOpenDialogAction : public OpenDialogAction {
  public:
+  WxOpenDialogAction();
+  ~WxOpenDialogAction() override;
+
   // The frame window's status bar and the dialogs' parent; null once it is gone.
   void attachFrameWindow(wxWindow* frameWindow, wxStatusBar* statusBar);
 
@@ -39,8 +44,10 @@ class WxOpenDialogAction : public OpenDialogAction {
   // One window at a time: a second call brings the open one to the front.
   void showEnergyByPositionOptions(int* wizardMode, simulation_* simulation, OptionsMenuAction* actions) override;
   void closeEnergyByPositionOptions() override;
-  // Made once; later calls show or hide it.
+  // Made once; later calls show or hide it. It stays above the main window, so it is
+  // hidden while a modal dialog runs and shown again after.
   DisplayTool_dlg* createDisplayToolbox(QuivexView* view) override;
+  void hideDisplayToolbox() override;
 
   void updateStatusBar(const SimulationStatus& status) override;
   bool askYesNo(const std::string& text, const std::string& caption) override;
@@ -58,4 +65,6 @@ class WxOpenDialogAction : public OpenDialogAction {
   // Windows owned by wx (destroyed, never deleted).
   WxEnergyByPositionDlg* depos_ = nullptr;
   WxDisplayToolDlg* toolbox_ = nullptr;
+  class ToolboxAside;
+  std::unique_ptr<ToolboxAside> toolboxAside_;
 };

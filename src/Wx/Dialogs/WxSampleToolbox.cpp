@@ -3,6 +3,9 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/tglbtn.h>
+#include <wx/weakref.h>
+
+#include "Wx/Dialogs/WxScreenAreas.h"
 
 WxSampleToolStrip::WxSampleToolStrip(wxWindow* parent, SamplePreview* preview, const quivex_sample* sample,
                                      ViewTransform* camera, int orientation)
@@ -45,12 +48,32 @@ WxSampleToolbox::WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(strip_, 1, wxEXPAND);
   SetSizerAndFit(column);
-  int x = 0, y = 0;
-  const wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
-  SampleTools_dlg::placement(top != nullptr, top ? top->GetPosition().x : 0, top ? top->GetPosition().y : 0,
-                             GetSize().x, x, y);
-  Move(x, y);
+  wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
+  // An owner not shown yet has no place of its own: it is put where the toolkit would
+  // show it, centred on its parent, so that the toolbox can sit beside it and not at
+  // the screen's corner over the main window's menus.
+  if (top && !top->IsShown()) top->CentreOnParent();
+  placeBeside(top);
+  if (top) {
+    // A window manager may place the owner its own way once it is shown, after the
+    // toolbox was placed: the toolbox keeps to its side as it moves.
+    wxWeakRef<WxSampleToolbox> self(this);
+    top->Bind(wxEVT_MOVE, [self, top](wxMoveEvent& event) {
+      event.Skip();
+      if (self) self->placeBeside(top);
+    });
+  }
   // Shown at once, beside its owner.
   Show();
   updateButtons();
+}
+
+void WxSampleToolbox::placeBeside(wxWindow* owner) {
+  int x = 0, y = 0;
+  SampleTools_dlg::placement(owner != nullptr, owner ? owner->GetPosition().x : 0, owner ? owner->GetPosition().y : 0,
+                             GetSize().x, x, y);
+  const wxRect wanted(wxPoint(x, y), GetSize());
+  Move(owner ? toWxRect(ownerToolboxRect(toScreenRect(wanted), toScreenRect(owner->GetRect()), workAreaOf(owner)))
+                   .GetPosition()
+             : wanted.GetPosition());
 }

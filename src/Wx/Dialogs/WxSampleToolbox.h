@@ -34,7 +34,9 @@ class WxSampleToolbox : public wxDialog {
  public:
   static constexpr int kDialogId = 208;
 
-  // Shown with its right edge on the parent's left edge, tops level.
+  // Shown with its right edge on the parent's left edge, tops level (right of the
+  // parent where the screen leaves no room on its left), and kept there as the
+  // parent moves.
   WxSampleToolbox(wxWindow* parent, SamplePreview* preview, const quivex_sample* sample, ViewTransform* camera);
 
   void updateButtons() { strip_->updateButtons(); }
@@ -42,5 +44,8 @@ class WxSampleToolbox : public wxDialog {
   void onButton(int id) { strip_->onButton(id); }
 
  private:
+  // Beside owner (its parent dialog), or at the corner of the screen without one.
+  void placeBeside(wxWindow* owner);
+
   WxSampleToolStrip* strip_;
 };
