@@ -56,7 +56,9 @@ TEST(Toolkit, ProgramSaysWhyTheToolkitDidNotStart)
         ASSERT_TRUE(WIFEXITED(status)) << c.environment;
         EXPECT_EQ(WEXITSTATUS(status), 2) << c.environment;
         const std::string message = readWholeFile(dir.file("stderr.txt"));
-        EXPECT_NE(message.find("the toolkit did not start: wxEntryStart failed: " + c.cause), std::string::npos)
+        const std::string said = std::filesystem::path(self).filename().string() +
+                                 ": the toolkit did not start: wxEntryStart failed: " + c.cause;
+        EXPECT_NE(message.find(said), std::string::npos)
             << c.environment << "\n" << message;
     }
 }
