@@ -11,8 +11,10 @@ jobs=$(nproc)
 # Normal build: everything, data included, and every test.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-# The GUI's tests open real windows: the whole run gets its own X server.
-(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
+# The GUI's tests open real windows: the whole run gets its own X server. Without
+# -noreset the server resets each time its last client leaves, and drops a test program
+# that connects meanwhile: one starting as the only other one ends.
+(cd build && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs")
 
 # Sanitizer builds: only the listed test programs (tests/<Folder> -> test_<Folder>).
 sanitized_suite() {  # build-dir, sanitizer, folders...

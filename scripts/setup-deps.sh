@@ -9,9 +9,10 @@ packages=(
   libbenchmark-dev
   python3-numpy python3-matplotlib
   # The GUI: wxWidgets (GTK 3) with its OpenGL canvas, GL/GLU, outline fonts, off-screen
-  # Mesa for display tests, Xvfb for the program's own tests, libtiff for images.
+  # Mesa for display tests, Xvfb for the program's own tests, Xlib for the GUI tests' look
+  # at a display the toolkit could not open, libtiff for images.
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libosmesa6-dev libftgl-dev fonts-dejavu-core
-  libtiff-dev xvfb xauth
+  libtiff-dev libx11-dev xvfb xauth
   # A window manager, for the GUI tests of where windows go when one places them.
   openbox
 )
