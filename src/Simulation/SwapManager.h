@@ -2,6 +2,7 @@
 // The request queues of the swap-manager thread. Any thread but that one posts here;
 // all requests except a release wait until they have been served.
 
+#include <atomic>
 #include <mutex>
 
 #include "Threads/EventFlag.h"
@@ -33,6 +34,12 @@ class SwapManager {
   void removeItem(SwappableItemStructAny* item) { removeItemQueue.pushAndWait(item); }
   void unregisterGroup(SwappableItemGroupAny* group) { unregisterGroupQueue.pushAndWait(group); }
 
+  // Set once when the system refused the swap-manager its thread: nothing is ever
+  // served, and the groups, which may outlive the thread, keep their items without a
+  // word about each.
+  void markNeverServed() { neverServed_ = true; }
+  bool isNeverServed() const { return neverServed_; }
+
   // Set by every push; the swap-manager thread sleeps on it.
   EventFlag wakeFlag;
   // Shared by the six queues.
@@ -43,4 +50,6 @@ class SwapManager {
   RequestQueue<SwappableItemStructAny> removeItemQueue;
   RequestQueue<SwappableItemGroupAny> unregisterGroupQueue;
   RequestQueue<SwappableItemStructAny> releaseQueue;
+ private:
+  std::atomic<bool> neverServed_{false};
 };

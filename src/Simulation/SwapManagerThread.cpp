@@ -114,7 +114,7 @@ SwapManagerThread::SwapManagerThread(SwapManager* manager, const std::string& sw
     : swapFolder_(swapFolder), manager_(manager) {
   ownItem_ = new ThreadableItem(this, false);
   if (ownItem_->start(0, -1) != 0) {
-    serving_ = false;
+    manager_->markNeverServed();
     QUIVEX_LOG(1, "The swap manager could not be started: scan points stay in memory");
     closeQueues();
   }

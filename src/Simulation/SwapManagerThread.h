@@ -39,7 +39,7 @@ class SwapManagerThread : public IExecutable {
   int execute(boost::any param) override;
   // False when the thread could not be started: items then stay in memory and nothing
   // is ever swapped.
-  bool isServing() const { return serving_; }
+  bool isServing() const { return !manager_->isNeverServed(); }
 
   // An empty folder turns swapping off: contents then stay in memory. With ownsFolder
   // the folder and everything in it is deleted with this thread.
@@ -91,7 +91,6 @@ class SwapManagerThread : public IExecutable {
   void closeQueues();
 
   ThreadableItem* ownItem_ = nullptr;
-  bool serving_ = true;  // set once, by the constructor
   std::map<int32_t, SwappableItemGroupAny*> groups_;
   std::list<SwappableItemGroupAny*> recency_;  // front: least recently used
   std::mutex folderMutex_;

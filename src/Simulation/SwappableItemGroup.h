@@ -59,7 +59,7 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
       // Nobody served the request (the swap thread has ended, or never started, which
       // was said once): the group keeps the item in memory, so it is neither lost nor
       // leaked.
-      if (thread_->isServing())
+      if (!(*manager_)->isNeverServed())
         QUIVEX_LOG(1, "Swap group " + std::to_string(id_) + ": item " + std::to_string(itemId) +
                           " kept in memory, the swap manager did not add it");
       addItem(item);
@@ -75,7 +75,7 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
     if (it != items_.end() && it->second == item) {
       // Not served (the swap thread has ended, or never knew this group): nothing else
       // touches the item any more, so it goes here.
-      if (thread_->isServing())
+      if (!(*manager_)->isNeverServed())
         QUIVEX_LOG(1, "Swap group " + std::to_string(id_) + ": item " + std::to_string(itemId) +
                           " deleted without the swap manager");
       removeItem(item);

@@ -200,6 +200,11 @@ TEST(ConsoleRobustness, AConsoleWithoutItsLauncherOrSwapThreadRefusesTheRunAndEx
 // (where making them ran out of memory), and the user reads the refusal's own sentence
 // with its sizes in the unit that shows them.
 TEST(ConsoleRobustness, ASampleTooLargeForMemoryIsRefusedFromItsDivisionsWithTheReason) {
+  // A sanitizer maps terabytes of shadow memory at start: no program of such a build
+  // starts under an address-space limit, and without the limit the refusal would
+  // depend on the machine's memory.
+  if (std::string(QUIVEX_TEST_SANITIZER) != "")
+    GTEST_SKIP() << "a " << QUIVEX_TEST_SANITIZER << " sanitizer build cannot run under prlimit --as";
   const std::regex refusal(
       "Memory allocation failed: there is not enough memory on your system\\.\n"
       "The sample's 19999966 triangles and their oct-tree would take about [0-9]+\\.[0-9] GB of memory; "
