@@ -18,6 +18,10 @@
 #include "GUI/WinquivexShots.h"
 #include "Program/WinquivexArt.h"
 #include "Application/QuivexCommands.h"
+#include "Simulation/Intensity2DGraph.h"
+#include "Simulation/SimulationFactory.h"
+#include "Simulation/SimulatorTestSupport.h"
+#include "Simulation/quivex_simulator_rw.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -73,18 +77,36 @@ class WinquivexGraphs : public WinquivexRunTest {
 };
 
 // The gold line scan, run in the program with its intensity curve shown from the
-// start: once finished, only the highest bar reaches the top of the axis (the range
+// start: once finished, only the highest bars reach the top of the axis (the range
 // took the run's progress); after "Normalize data" the coefficients fill the axis as
 // the counts did, rather than lying flat on the baseline.
 TEST_F(WinquivexGraphs, IntensityCurveAxisFollowsTheRunAndNormalizeData) {
   ASSERT_EQ(run({{"file " + kExamples + "/gold_sphere_linescan.sim", "command 57601", "command 32774",
                   "select Intensity Scans", "wait-finished 120"},
                  exportView("finished"),
+                 {"file " + dir.file("ran.qvx"), "command 57604"},
                  {"command 32816", "click 1417", "press ok"},
                  exportView("normalized"),
                  {"exit"}}),
             0)
       << log();
+
+  // The run's counts, read back from the saved file: they are whole numbers, and
+  // every point whose count equals the highest, or nearly, reaches the top row.
+  std::vector<double> counts;
+  {
+    quivex_simulator simulator(&ui, true);
+    SimulatorFactory<quivex_simulator> factory(simulator);
+    std::vector<simulation_*> opened;
+    quivex_simulator_rw(factory).open(dir.file("ran.qvx"), ".qvx", opened);
+    ASSERT_EQ(opened.size(), 1u);
+    simtest::SimulationPtr ran(opened[0], simtest::SimulationDeleter{&simulator});
+    for (scan_point* point : ran->scanPoints())
+      counts.push_back(Intensity2DGraph::pointValue(IntensityValueSelector{}, *point, ran.get()));
+  }
+  ASSERT_FALSE(counts.empty());
+  const double most = *std::max_element(counts.begin(), counts.end());
+  ASSERT_GT(most, 0.0);
 
   for (const char* name : {"finished", "normalized"}) {
     const RedInk ink(picture(name));
@@ -93,7 +115,14 @@ TEST_F(WinquivexGraphs, IntensityCurveAxisFollowsTheRunAndNormalizeData) {
     // and the shortest stand well below it.
     EXPECT_LT(ink.top, ink.height / 8) << name;
     EXPECT_GT(ink.bottom - ink.top, ink.height / 2) << name;
-    EXPECT_LE(ink.runsAtTop, 2) << name << ": bars cut flat at the top of the axis";
+    // The bars stand on an axis from 0: the tallest spans bottom to top. Those within
+    // two pixels of it may share its top row; a cut axis flattens many more.
+    const double pixelsPerCount = (ink.bottom - ink.top) / most;
+    const auto nearTheTop = std::count_if(counts.begin(), counts.end(),
+                                          [&](double count) { return (most - count) * pixelsPerCount < 2.0; });
+    EXPECT_GE(ink.runsAtTop, 1) << name;
+    EXPECT_LE(ink.runsAtTop, nearTheTop) << name << ": bars cut flat at the top of the axis (" << nearTheTop
+                                         << " of the run's counts lie within two pixels of the highest)";
   }
   keep({"finished", "normalized"});
 }
