@@ -188,7 +188,7 @@ int WinquivexApp::OnRun() {
 int WinquivexApp::FilterEvent(wxEvent& event) {
   const wxEventType type = event.GetEventType();
   // A window of the frame drawn: the frame is on the screen and may take its place.
-  if (type == wxEVT_PAINT && frameWindow_)
+  if (type == wxEVT_PAINT && frameWindow_ && frameWindow_->awaitsRestoredPlace())
     if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
         window && wxGetTopLevelParent(window) == frameWindow_)
       frameWindow_->takeRestoredPlace();

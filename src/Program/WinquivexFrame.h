@@ -40,6 +40,8 @@ class WinquivexFrame : public wxFrame {
   // where it likes and honour only a move made once it is shown, so the window is
   // moved to the restored place if it lies elsewhere, then maximized if it was.
   void takeRestoredPlace();
+  // True until takeRestoredPlace has run: only till then need drawings be watched.
+  bool awaitsRestoredPlace() const { return placeToTake_.has_value(); }
   // The place and size the window has when not maximized, and whether it is.
   void savePlacement(wxConfigBase& config) const;
 

@@ -583,7 +583,7 @@ bool WinquivexScript::run(const std::string& line) {
     // Where the windows lie on the screen: the frame, its bars, its display's work
     // area and the floating toolbox.
     const auto writeRect = [&out](const char* name, const wxRect& rect) {
-      out << name << ' ' << rect.x << ' ' << rect.y << ' ' << rect.width << ' ' << rect.height << '\n';
+      out << name << ' ' << rectText(rect) << '\n';
     };
     writeRect("frame", frameRect);
     out << "maximized " << (frame->IsMaximized() ? 1 : 0) << '\n';
