@@ -98,8 +98,9 @@ void FileMenuAction::OnFileNew() {
       discardSimulations({simulation});
     return;
   }
-  // The pages edit the defined sample; the run copies it over the in-force one.
-  if (simulation->data().definedSample().getRegionCount() > 0 && !frame_->isSimulationRunning() &&
+  // The pages edit the defined sample; the run copies it over the in-force one. A run
+  // the last page's "Restart Now" started is not offered again.
+  if (simulation->data().definedSample().getRegionCount() > 0 && simulation->getState() == SimulationNotStarted &&
       opener_->askYesNo("Begin Simulation?", "New Simulation Request"))
     frame_->startSimulation();
 }
@@ -313,6 +314,19 @@ void FileMenuAction::OnFileSaveAs() {
 }
 
 bool FileMenuAction::saveSimulationsAs(const std::vector<simulation_*>& simulations) {
+  return saveAs(simulations, saveDialogKind(simulations), savedExtension(simulations));
+}
+
+bool FileMenuAction::saveResultsAs(simulation_* simulation) {
+  const int kind = simulation->getState() == SimulationFinished ? kSaveResultsDialog : kSaveUnfinishedResultsDialog;
+  return saveAs({simulation}, kind, FileTypeConstants::kQvxExtension);
+}
+
+bool FileMenuAction::saveSettingsAs(simulation_* simulation) {
+  return saveAs({simulation}, kSaveSettingsDialog, FileTypeConstants::kSimExtension);
+}
+
+bool FileMenuAction::saveAs(const std::vector<simulation_*>& simulations, int kind, const std::string& extension) {
   // Nothing to save writes nothing: an empty file would replace the chosen one. A run
   // is saved once stopped (the callers have told the user or stopped it).
   const bool anyRunning = std::any_of(simulations.begin(), simulations.end(), [](simulation_* simulation) {
@@ -322,8 +336,8 @@ bool FileMenuAction::saveSimulationsAs(const std::vector<simulation_*>& simulati
   // The offered type, its filter and the offered name's extension agree.
   std::filesystem::path initial = std::filesystem::path(simulations.front()->getFileName()).filename();
   if (initial.empty()) initial = FileTypeConstants::kUntitled;
-  initial.replace_extension(savedExtension(simulations));
-  const FileDialogResult file = opener_->showSaveFileDialogWithName(saveDialogKind(simulations), initial.string());
+  initial.replace_extension(extension);
+  const FileDialogResult file = opener_->showSaveFileDialogWithName(kind, initial.string());
   if (file.cancelled) return false;
   try {
     save(simulations, file.path);

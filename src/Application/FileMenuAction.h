@@ -42,6 +42,10 @@ class FileMenuAction {
   // The save before unsaved work goes: Save, or Save As when Save would leave the
   // unsaved results of a stopped run out.
   bool saveUnsavedWork(simulation_* simulation);
+  // Save As offering the run's results (".qvx", unfinished ones for a run that did not
+  // finish) or the settings (".sim") first: the part a save left out. True when written.
+  bool saveResultsAs(simulation_* simulation);
+  bool saveSettingsAs(simulation_* simulation);
   void OnSaveSample();
   void OnSaveOptions();
   void OnSaveSampleAndOptions();
@@ -55,6 +59,8 @@ class FileMenuAction {
   // left is shown, or the frame shows that none is open.
   void discardSimulations(const std::vector<simulation_*>& simulations);
   void save(const std::vector<simulation_*>& simulations, const std::string& path);
+  // Save As in the dialog of kind, the name offered with extension.
+  bool saveAs(const std::vector<simulation_*>& simulations, int kind, const std::string& extension);
 
   QuivexMainFrame* frame_;
   OpenDialogAction* opener_;

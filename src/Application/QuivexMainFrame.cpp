@@ -254,27 +254,48 @@ std::string saveChangesQuestion(simulation_& simulation) {
   return "Save changes to " + name + "?\n\n" + lost;
 }
 
+// The question about the part of a simulation's work that the file just written left
+// out: its run's results, else its changed settings.
+std::string leftOutQuestion(simulation_& simulation, bool run) {
+  const std::string name = questionName(simulation);
+  return run ? "The results of the run of " + name + " are still in no file.\n\nSave them as .qvx? No discards them."
+             : "The changes made to the settings of " + name +
+                   " are still in no file.\n\nSave them as .sim? No discards them.";
+}
+
 }  // namespace
 
 bool QuivexMainFrame::askToSaveChanges(const std::vector<simulation_*>& simulations) {
   for (simulation_* simulation : simulations) {
-    simulation_data& data = simulation->data();
-    while (data.hasUnsavedWork()) {
-      const QuestionAnswer answer =
-          opener_->askYesNoCancel(saveChangesQuestion(*simulation), FileTypeConstants::kApplicationTitle);
-      if (answer == QuestionAnswer::Cancel) return false;
-      if (answer == QuestionAnswer::No) break;
-      // What is saved is what the run reached when the user answered.
-      const SimulationState state = simulation->getState();
-      if (state == SimulationRunning || state == SimulationPaused) stopSimulation(simulation);
-      const bool run = data.hasUnsavedRun(), settings = data.hasUnsavedSettings();
-      if (!fileMenu_.saveUnsavedWork(simulation)) return false;
-      // A file of another type than what is unsaved was the user's choice: not asked
-      // again.
-      if (data.hasUnsavedRun() == run && data.hasUnsavedSettings() == settings) break;
-    }
+    if (!simulation->data().hasUnsavedWork()) continue;
+    const QuestionAnswer answer =
+        opener_->askYesNoCancel(saveChangesQuestion(*simulation), FileTypeConstants::kApplicationTitle);
+    if (answer == QuestionAnswer::Cancel) return false;
+    if (answer == QuestionAnswer::No) continue;
+    // What is saved is what the run reached when the user answered.
+    const SimulationState state = simulation->getState();
+    if (state == SimulationRunning || state == SimulationPaused) stopSimulation(simulation);
+    if (!fileMenu_.saveUnsavedWork(simulation) || !askAboutWhatTheSaveLeft(simulation)) return false;
   }
   return true;
+}
+
+bool QuivexMainFrame::askAboutWhatTheSaveLeft(simulation_* simulation) {
+  const simulation_data& data = simulation->data();
+  bool runDropped = false, settingsDropped = false;
+  for (;;) {
+    // The results first: a results file written later does not hold changed settings.
+    const bool run = data.hasUnsavedRun() && !runDropped;
+    if (!run && (!data.hasUnsavedSettings() || settingsDropped)) return true;
+    const QuestionAnswer answer =
+        opener_->askYesNoCancel(leftOutQuestion(*simulation, run), FileTypeConstants::kApplicationTitle);
+    if (answer == QuestionAnswer::Cancel) return false;
+    if (answer == QuestionAnswer::No) {
+      (run ? runDropped : settingsDropped) = true;
+      continue;
+    }
+    if (!(run ? fileMenu_.saveResultsAs(simulation) : fileMenu_.saveSettingsAs(simulation))) return false;
+  }
 }
 
 bool QuivexMainFrame::askToSaveAllChanges() {

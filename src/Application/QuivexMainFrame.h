@@ -84,9 +84,10 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // Clears only what the file written holds: a ".qvx" the run, a ".sim" the settings.
   void markSaved(const std::vector<simulation_*>& simulations, const std::string& extension);
   // "Save changes to NAME?" for each of simulations with unsaved work, saying what
-  // would be lost: Yes saves it (stopping its run first) and asks again about what
-  // the save left, No goes on, Cancel (or a save not made) ends the questions. True
-  // when the caller may discard them.
+  // would be lost: Yes saves it (stopping its run first) and then asks about each part
+  // the file written left out, by name, until it is saved or the user said No to it;
+  // No goes on, Cancel (or a save not made) ends the questions. True when the caller
+  // may discard them.
   bool askToSaveChanges(const std::vector<simulation_*>& simulations);
   // The same for every simulation of the simulator, before the program ends.
   bool askToSaveAllChanges();
@@ -150,6 +151,10 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // "The results of the last run of NAME are in no file. Discard them and run again?"
   // False at the first No.
   bool askToDiscardUnsavedResults(const std::vector<simulation_*>& simulations);
+  // After Yes and a save: "The results of the run of NAME are still in no file." or the
+  // same of its changed settings, while either is unsaved; Yes saves that part, No
+  // drops it from the questions. False at Cancel or a save not made.
+  bool askAboutWhatTheSaveLeft(simulation_* simulation);
   // Run once checked and asked: resets each simulation that is not running and starts
   // it, then rebuilds the tree with the run selected.
   void launchSimulations(const std::vector<simulation_*>& simulations);

@@ -55,6 +55,9 @@ inline constexpr char kSaveResultsFilter[] =
     "Simulation and Results (*.qvx)|*.qvx|Simulation Settings (*.sim)|*.sim|Quivex Sample (*.sam)|*.sam||";
 inline constexpr char kSaveUnfinishedFilter[] =
     "Simulation Settings (*.sim)|*.sim|Quivex Sample (*.sam)|*.sam|Unfinished Simulation and Results (*.qvx)|*.qvx||";
+// A stopped run's results when the user asked to keep them.
+inline constexpr char kSaveUnfinishedResultsFilter[] =
+    "Unfinished Simulation and Results (*.qvx)|*.qvx|Simulation Settings (*.sim)|*.sim|Quivex Sample (*.sam)|*.sam||";
 
 inline constexpr char kApplicationTitle[] = "Quivex v3.3";
 inline constexpr char kUntitled[] = "Untitled";

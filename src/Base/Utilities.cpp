@@ -42,6 +42,7 @@ void getFileDialogFilter(int kind, std::string& defaultPattern, std::string& fil
       {kQvxPattern, kQvxFilter}, {kSimPattern, kSimFilter}, {kCopPattern, kCopFilter},
       {kSamPattern, kSamFilter}, {kDatPattern, kDatFilter}, {kDatTiffPattern, kDatTiffFilter},
       {kQvxPattern, kSaveResultsFilter}, {kSimPattern, kSaveUnfinishedFilter},
+      {kQvxPattern, kSaveUnfinishedResultsFilter},
   };
   if (kind < 0 || kind >= static_cast<int>(std::size(rows))) return;
   defaultPattern = rows[kind].pattern;

@@ -21,9 +21,14 @@ std::string joinPath(const std::string& folder, const std::string& name);
 bool fileCanBeOpened(const std::string& path);
 
 // File-dialog kinds beyond the opening ones 0..5: the save dialogs of a simulation.
-enum SaveDialogKind { kSaveSettingsDialog = 1, kSaveResultsDialog = 6, kSaveUnfinishedDialog = 7 };
+enum SaveDialogKind {
+  kSaveSettingsDialog = 1,
+  kSaveResultsDialog = 6,
+  kSaveUnfinishedDialog = 7,
+  kSaveUnfinishedResultsDialog = 8
+};
 
-// Default pattern and filter of file-dialog kinds 0..7; other kinds change nothing.
+// Default pattern and filter of file-dialog kinds 0..8; other kinds change nothing.
 void getFileDialogFilter(int kind, std::string& defaultPattern, std::string& filter);
 
 template <typename T>

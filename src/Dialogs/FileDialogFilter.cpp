@@ -73,3 +73,17 @@ std::string completeSaveFileName(const std::string& path, const std::string& fil
   const std::string fallback = singleExtension(defaultPattern);
   return fallback.empty() ? path : path + fallback;
 }
+
+std::string savedFileName(const std::string& typed, const std::string& filledIn, const std::string& filter,
+                          int selectedEntry, const std::string& defaultPattern) {
+  namespace fs = std::filesystem;
+  std::string path = typed;
+  const std::vector<FileFilterEntry> entries = parseFileFilter(filter);
+  if (selectedEntry > 0 && selectedEntry < static_cast<int>(entries.size()) &&
+      entries[selectedEntry].patterns.size() == 1 && !filledIn.empty() &&
+      fs::path(typed).filename() == fs::path(filledIn).filename()) {
+    const std::string extension = singleExtension(entries[selectedEntry].patterns.front());
+    if (!extension.empty()) path = fs::path(typed).replace_extension(extension).string();
+  }
+  return completeSaveFileName(path, filter, selectedEntry, defaultPattern);
+}

@@ -24,3 +24,10 @@ std::string toolkitWildcard(const std::string& filter);
 // its '*'. A name with an extension is kept as typed.
 std::string completeSaveFileName(const std::string& path, const std::string& filter, int selectedEntry,
                                  const std::string& defaultPattern);
+
+// The file a save dialog's answer writes. The name the dialog filled in, left as it
+// was under a type other than the first, takes that type's extension: the type picked
+// says what is written. Then completeSaveFileName. The toolkit's own question about an
+// existing file sees only the name as typed, so the caller asks about this one.
+std::string savedFileName(const std::string& typed, const std::string& filledIn, const std::string& filter,
+                          int selectedEntry, const std::string& defaultPattern);

@@ -352,6 +352,8 @@ bool WinquivexScript::run(const std::string& line) {
 
   if (verb == "file") {
     scriptedAnswers().files.push_back(rest);
+  } else if (verb == "save-type") {
+    scriptedAnswers().nextSaveType = std::stoi(rest);
   } else if (verb == "answer") {
     if (rest != "yes" && rest != "no" && rest != "cancel") fail("unknown answer \"" + rest + "\"");
     scriptedAnswers().questions.push_back(rest);

@@ -6,6 +6,8 @@
 // window has been drawn; a line that waits for something looks again every few
 // milliseconds until it holds or its time-out passes:
 //   file PATH            the next file dialog chooses PATH ("file" alone cancels)
+//   save-type N          the next save dialog's answer is given under its type N
+//                        (counted from 0) instead of the first
 //   answer yes|no|cancel the next question's answer
 //   boxes                later message boxes and questions are shown as dialogs, for
 //                        dialog-shot, shot and press lines (instead of queued answers)

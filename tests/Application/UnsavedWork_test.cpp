@@ -253,12 +253,73 @@ TEST_F(Application, ASaveClearsTheMarkOnlyForWhatItWrote) {
   EXPECT_EQ(opener().questions[0].text,
             "Save changes to run.qvx?\n\nThe results of its run are in no file, nor are the changes made to its "
             "settings after the run.");
-  EXPECT_EQ(opener().questions[1].text, "Save changes to run.qvx?\n\nChanges to its settings are in no file.");
+  EXPECT_EQ(opener().questions[1].text,
+            "The changes made to the settings of run.qvx are still in no file.\n\nSave them as .sim? No discards "
+            "them.");
   // The results went to their file in place; only the settings needed a name.
   EXPECT_EQ(opener().count("showSaveFileDialogWithName"), dialogs + 1);
   EXPECT_EQ(opener().fileDialogKinds.back(), kSaveSettingsDialog);
   EXPECT_TRUE(fs::exists(folder.file("again.sim")));
   EXPECT_TRUE(simulator().simulations.empty());
+}
+
+// Exit or Close Simulation during a run, Yes, and a settings file chosen: the run's
+// results are asked about by name before anything goes. Yes saves them, No drops them,
+// Cancel keeps them and ends the questions, the next simulation's included.
+TEST_F(Application, AfterYesWhatTheSaveLeftOutIsAskedAboutByName) {
+  const struct {
+    const char* what;
+    bool close;
+    QuestionAnswer leftOut;
+    bool discarded;
+  } cases[] = {
+      {"Exit, results saved", false, QuestionAnswer::Yes, true},
+      {"Exit, results dropped", false, QuestionAnswer::No, true},
+      {"Exit, Cancel", false, QuestionAnswer::Cancel, false},
+      {"Close Simulation, results saved", true, QuestionAnswer::Yes, true},
+      {"Close Simulation, Cancel", true, QuestionAnswer::Cancel, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start();
+    TempDir folder;
+    simulation_* simulation = startDisplayedRun(*app, folder.file("run.sim"), kEndless, 1);
+    addDisplayedSimulation(*app, folder.file("other.sim"));
+    frame().onOptionsChanged();  // unsaved too, asked after the run's simulation
+    app->tree().selectSimulationItem(simulation);
+    if (c.close) frame().stopSimulations();  // Close waits for a stopped run
+    ASSERT_TRUE(simulation->data().hasUnsavedRun());
+    opener().saveAnswers = {QuestionAnswer::Yes, c.leftOut};
+    opener().fileAnswers = {FileDialogResult(folder.file("run.sim"), false),
+                            FileDialogResult(folder.file("run.qvx"), false)};
+
+    bool gone = false;
+    if (c.close) {
+      frame().fileMenuAction().OnCloseSimulation();
+      gone = simulator().simulations.size() == 1;
+    } else {
+      gone = app->requestExit();
+    }
+    EXPECT_EQ(gone, c.discarded);
+    const size_t asked = c.close || c.leftOut == QuestionAnswer::Cancel ? 2u : 3u;
+    ASSERT_EQ(opener().questions.size(), asked);
+    EXPECT_EQ(opener().questions[0].text, "Save changes to run.sim?\n\nThe results of its run are in no file.");
+    EXPECT_EQ(opener().questions[1].text,
+              "The results of the run of run.sim are still in no file.\n\nSave them as .qvx? No discards them.");
+    EXPECT_TRUE(fs::exists(folder.file("run.sim")));
+    EXPECT_EQ(fs::exists(folder.file("run.qvx")), c.leftOut == QuestionAnswer::Yes);
+    if (c.leftOut == QuestionAnswer::Yes) {
+      // Offered as what they are: the results of a stopped run.
+      EXPECT_EQ(opener().fileDialogKinds.back(), kSaveUnfinishedResultsDialog);
+      EXPECT_EQ(opener().initialNames.back(), "run.qvx");
+    }
+    if (!gone) {
+      EXPECT_NE(app->simulator(), nullptr);
+      EXPECT_TRUE(simulation->data().hasUnsavedRun());
+    }
+    app.reset();
+    fs::remove_all(programDir() + "/temp");
+  }
 }
 
 // A change made to both copies of a run (its intensity regions, its energy-by-position

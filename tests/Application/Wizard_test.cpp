@@ -143,3 +143,28 @@ TEST_F(Application, NewSimulationFromTheWizardRunsSavesClosesAndReopens) {
     EXPECT_EQ(point.electronsDone.load(), 40);
   });
 }
+
+// "Restart Now" in the changes notice of the finishing page starts the run; the wizard
+// then neither offers to begin it again nor calls it a command refused during a run.
+TEST_F(Application, RestartNowOnTheFinishingPageRunsWithoutAnotherQuestion) {
+  start([](FakeOpener& o) {
+    o.layersPage = script({1});
+    o.microscopePage = [&o](int* mode) {
+      defineQuickRun(*o.microscopeSimulation, kEndless, 1);
+      *mode = 1;
+      return 0;
+    };
+    o.distributionsPage = script({3});  // Finish
+    o.noticeAnswer = {ChangesNoticeResult::RestartNow, false};
+    o.yesNoAnswers = {true};
+  });
+  frame().fileMenuAction().OnFileNew();
+  ASSERT_EQ(simulator().simulations.size(), 1u);
+  simulation_* simulation = simulator().simulations.front();
+  EXPECT_EQ(opener().count("showChangesNotice"), 1);
+  EXPECT_EQ(simulation->getState(), SimulationRunning);
+  EXPECT_TRUE(opener().messages.empty()) << opener().messages.front().text;
+  EXPECT_TRUE(opener().questions.empty()) << opener().questions.front().text;
+  EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulation});
+  frame().stopSimulations();
+}

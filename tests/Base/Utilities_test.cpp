@@ -38,7 +38,7 @@ TEST(FileCanBeOpened, OnlyReadableFiles) {
 
 TEST(FileDialogFilter, KnownKindsAssignOthersLeaveAlone) {
   std::string pattern = "keep", filter = "keep";
-  for (int kind : {8, -1, 100}) {
+  for (int kind : {9, -1, 100}) {
     getFileDialogFilter(kind, pattern, filter);
     EXPECT_EQ(pattern, "keep");
     EXPECT_EQ(filter, "keep");
@@ -56,6 +56,9 @@ TEST(FileDialogFilter, KnownKindsAssignOthersLeaveAlone) {
   getFileDialogFilter(kSaveUnfinishedDialog, pattern, filter);
   EXPECT_EQ(pattern, "*.sim");
   EXPECT_EQ(filter.substr(0, filter.find('|')), "Simulation Settings (*.sim)");
+  getFileDialogFilter(kSaveUnfinishedResultsDialog, pattern, filter);
+  EXPECT_EQ(pattern, "*.qvx");
+  EXPECT_EQ(filter.substr(0, filter.find('|')), "Unfinished Simulation and Results (*.qvx)");
 }
 
 TEST(TextHelpers, CaseBlankLinesAndNumbers) {

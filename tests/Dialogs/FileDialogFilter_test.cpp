@@ -74,3 +74,25 @@ TEST(FileDialogFilter, SaveNamesWithoutExtensionGetTheSelectedOrDefaultOne) {
   const std::string bitmaps = "BitMaps (*.bmp)|*.bmp|All Files (*.*)|*.*||";
   EXPECT_EQ(completeSaveFileName("/tmp/picture", bitmaps, 1, "*.bmp"), "/tmp/picture.bmp");
 }
+
+// The file a save dialog's answer writes: only the name the dialog filled in, left as
+// it was, follows a type picked other than the first; any name typed stays as typed.
+TEST(FileDialogFilter, TheSavedFileFollowsThePickedTypeOnlyForTheNameFilledIn) {
+  struct Case {
+    std::string typed, filledIn;
+    int selected;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"/d/victim.sim", "victim.sim", 2, "/d/victim.qvx"},  // "Unfinished ... (*.qvx)"
+      {"/d/victim.sim", "victim.sim", 0, "/d/victim.sim"},
+      {"/d/other.sim", "victim.sim", 2, "/d/other.sim"},
+      {"/d/victim", "victim.sim", 2, "/d/victim.qvx"},
+      {"/d/victim.sim", "", 2, "/d/victim.sim"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(savedFileName(c.typed, c.filledIn, filterOf(kSaveUnfinishedDialog), c.selected,
+                            patternOf(kSaveUnfinishedDialog)),
+              c.result)
+        << c.typed << " filled in " << c.filledIn << " entry " << c.selected;
+}

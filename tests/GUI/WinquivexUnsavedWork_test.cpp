@@ -47,6 +47,16 @@ class WinquivexWork : public WinquivexRunTest {
     return titles.empty() ? "" : titles.front();
   }
   bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
+  // The file holds one simulation, the results of a run that was stopped.
+  bool holdsAStoppedRun(const std::string& path) {
+    quivex_simulator simulator(&ui, true);
+    SimulatorFactory<quivex_simulator> factory(simulator);
+    std::vector<simulation_*> opened;
+    quivex_simulator_rw(factory).open(path, ".qvx", opened);
+    std::vector<simtest::SimulationPtr> owned;
+    for (simulation_* simulation : opened) owned.emplace_back(simulation, simtest::SimulationDeleter{&simulator});
+    return opened.size() == 1 && opened[0]->getState() == SimulationStopRequested;
+  }
 };
 
 TEST_F(WinquivexWork, ARefusedRunKeepsTheResultsAndSaveKeepsTheFile) {
@@ -179,6 +189,82 @@ TEST_F(WinquivexWork, AReopenedStoppedRunRunsAtOnceAndItsNewRunIsAskedAbout) {
   EXPECT_EQ(text.find(question, asked + 1), std::string::npos) << text;
   EXPECT_EQ(nodes("kept.txt"), nodes("stopped.txt"));
   EXPECT_EQ(dumpLines(dir.file("kept.txt"), "pane0 "), std::vector<std::string>{"Stopped"});
+}
+
+// Save As of a stopped run asks about the file it will write: the name filled in, left
+// under the results type, writes the ".qvx", and the question names that file. No goes
+// back to the dialog; a name typed under the first type is asked about as typed.
+TEST_F(WinquivexWork, SaveAsAsksAboutTheFileItWritesNotTheNameTyped) {
+  const std::string sim = saveExampleSimulation("long.sim", 50000000);
+  const std::string twin = dir.write("long.qvx", "another run");
+  const std::string settings = readWholeFile(sim);
+  ASSERT_EQ(run({"file " + sim, kOpen, "select long [0.00 KeV]", kRun, "select long [20.00 KeV]",
+                 "wait-pane 0 Running", kStop, "wait-pane 0 Stopped",
+                 "save-type 2", "file " + sim, "answer no", kSaveAs,  // results type
+                 "file " + sim, "answer no", kSaveAs,                 // settings type
+                 "save-type 2", "file " + sim, "answer yes", kSaveAs, "dump " + dir.file("saved.txt"), "exit"}),
+            0)
+      << log();
+
+  const std::string asked = "question [Confirm Save As] A file named ";
+  const std::string where = " already exists in " + dir.path() + ".\nDo you want to replace it?: ";
+  const std::string text = log();
+  std::vector<std::string> questions;
+  for (std::size_t at = text.find(asked); at != std::string::npos; at = text.find(asked, at + 1))
+    questions.push_back(text.substr(at, text.find('\n', text.find('\n', at) + 1) - at));
+  EXPECT_EQ(questions, (std::vector<std::string>{asked + "long.qvx" + where + "no", asked + "long.sim" + where + "no",
+                                                 asked + "long.qvx" + where + "yes"}))
+      << text;
+  // No showed the dialog again, with the name as the user left it.
+  EXPECT_NE(text.find(where + "no\nsave dialog [Simulation Settings (*.sim)] \"long.sim\""), std::string::npos);
+  EXPECT_EQ(readWholeFile(sim), settings);
+  EXPECT_EQ(title("saved.txt"), twin);
+  EXPECT_TRUE(holdsAStoppedRun(twin));
+}
+
+// Exit during a run, Yes, and the settings file offered first: the run's results are
+// then asked about by name, and Yes saves them.
+TEST_F(WinquivexWork, ExitDuringARunAsksAboutTheResultsTheSettingsFileLeftOut) {
+  const std::string sim = saveExampleSimulation("flipped.sim", 50000000);
+  ASSERT_EQ(run({"file " + sim, kOpen, "select flipped [0.00 KeV]", kRun, "select flipped [20.00 KeV]",
+                 "wait-pane 0 Running", "file " + sim, "file " + dir.file("flipped.qvx"), "boxes", kExit,
+                 "dialog-shot " + dir.file("save.png"), "press yes", "dialog-shot " + dir.file("replace.png"),
+                 "press yes", "dialog-shot " + dir.file("left.png"), "press yes"}),
+            0)
+      << log();
+
+  const std::string text = log();
+  const std::size_t save =
+      text.find("question [Quivex v3.3] Save changes to flipped.sim?\n\nThe results of its run are in no file.");
+  const std::size_t left = text.find(
+      "question [Quivex v3.3] The results of the run of flipped.sim are still in no file.\n\nSave them as .qvx? No "
+      "discards them.");
+  ASSERT_NE(save, std::string::npos) << text;
+  ASSERT_NE(left, std::string::npos) << text;
+  EXPECT_LT(save, left);
+  EXPECT_NE(text.find("save dialog [Unfinished Simulation and Results (*.qvx)] \"flipped.qvx\"", left),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(holdsAStoppedRun(dir.file("flipped.qvx")));
+  for (const char* shot : {"save.png", "replace.png", "left.png"}) expectNotBlank(dir.file(shot), 5);
+}
+
+// "Restart Now" in the notice of the wizard's finishing page runs the new simulation,
+// without a refusal meant for commands given during a run and without asking to begin.
+TEST_F(WinquivexWork, RestartNowOnTheWizardsLastPageRunsWithoutAFalseNotice) {
+  ASSERT_EQ(run({kNew, "window Edit Layers", "press 1240", "window Create Sample", "menu 32859", "answer yes",
+                 "press cancel", "window Edit Layers", "press 1143", "window", "type 1058 200", "press 1143",
+                 "dialog-shot " + dir.file("page.png"), "press 1144", "dialog-shot " + dir.file("notice.png"),
+                 "press " + std::string(kRestartNow), "wait-finished 20", "wait-pane 0 Finished",
+                 "shot " + dir.file("ran.png"), "dump " + dir.file("ran.txt"), "answer no", "exit"}),
+            0)
+      << log();
+  EXPECT_FALSE(logHas("Option not available while simulation is running!")) << log();
+  EXPECT_FALSE(logHas("Begin Simulation?")) << log();
+  const std::vector<std::string> ran = nodes("ran.txt");
+  ASSERT_FALSE(ran.empty());
+  EXPECT_EQ(ran[0], "Untitled [1.00 KeV] *");
+  for (const char* shot : {"page.png", "notice.png", "ran.png"}) expectNotBlank(dir.file(shot), 5);
 }
 
 // The layer window left without a change leaves the simulation unmarked, by Done,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -44,45 +45,44 @@ ScriptedAnswers& scriptedAnswers() {
 
 std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& filter,
                                            const std::string& defaultPattern, const std::string& initialPath) {
-  const std::filesystem::path initial(initialPath);
-  if (scriptedAnswers().active) {
-    // What the dialog would offer: the first type and the name filled in.
-    const std::vector<FileFilterEntry> entries = parseFileFilter(filter);
-    std::fprintf(stderr, "save dialog [%s] \"%s\"\n", entries.empty() ? "" : entries.front().description.c_str(),
-                 initial.filename().string().c_str());
-  }
+  namespace fs = std::filesystem;
+  const std::string filledIn = fs::path(initialPath).filename().string();
   // A name with a folder opens there; a bare name in the usual start folder.
-  const std::string folder =
-      initial.has_parent_path() ? initial.parent_path().string() : fileDialogFolders().startFolder();
-  if (std::optional<std::string> scripted = nextScriptedFile(folder)) {
-    if (scripted->empty()) return std::nullopt;
-    return chosen(completeSaveFileName(*scripted, filter, 0, defaultPattern));
+  std::string folder = fs::path(initialPath).has_parent_path() ? fs::path(initialPath).parent_path().string()
+                                                               : fileDialogFolders().startFolder();
+  std::string name = filledIn;
+  int picked = 0;
+  for (;;) {
+    std::string typed;
+    if (scriptedAnswers().active) {
+      // What the dialog would offer: the first type and the name filled in.
+      const std::vector<FileFilterEntry> entries = parseFileFilter(filter);
+      std::fprintf(stderr, "save dialog [%s] \"%s\"\n", entries.empty() ? "" : entries.front().description.c_str(),
+                   name.c_str());
+      typed = nextScriptedFile(folder).value_or(std::string());
+      picked = std::exchange(scriptedAnswers().nextSaveType, 0);
+      if (typed.empty()) return std::nullopt;
+    } else {
+      // The toolkit does not ask about an existing file: it would ask about the name as
+      // typed, not the one written.
+      wxFileDialog dialog(parent, wxFileSelectorPromptStr, fromUtf8(folder), fromUtf8(name),
+                          fromUtf8(toolkitWildcard(filter)), wxFD_SAVE);
+      dialog.SetFilterIndex(picked);
+      if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+      typed = dialog.GetPath().utf8_string();
+      picked = dialog.GetFilterIndex();
+    }
+    const std::string path = savedFileName(typed, filledIn, filter, picked, defaultPattern);
+    std::error_code ignored;
+    if (!fs::exists(path, ignored)) return chosen(path);
+    const fs::path file(path);
+    const std::string question = "A file named " + file.filename().string() + " already exists in " +
+                                 file.parent_path().string() + ".\nDo you want to replace it?";
+    if (askYesNoBox(question, "Confirm Save As", parent, true)) return chosen(path);
+    // No: back to the dialog, as the user left it.
+    folder = fs::path(typed).parent_path().string();
+    name = fs::path(typed).filename().string();
   }
-  wxFileDialog dialog(parent, wxFileSelectorPromptStr, fromUtf8(folder),
-                      fromUtf8(initial.filename().string()), fromUtf8(toolkitWildcard(filter)),
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  std::string typed = dialog.GetPath().utf8_string();
-  // The name filled in, left as it was under another type than the first: the type
-  // picked says what to write, so the name takes its extension.
-  const std::vector<FileFilterEntry> entries = parseFileFilter(filter);
-  const int picked = dialog.GetFilterIndex();
-  if (picked > 0 && picked < static_cast<int>(entries.size()) && entries[picked].patterns.size() == 1 &&
-      std::filesystem::path(typed).filename() == initial.filename()) {
-    const std::string extension = std::filesystem::path(entries[picked].patterns.front()).extension().string();
-    if (extension.size() > 1 && extension.find('*') == std::string::npos)
-      typed = std::filesystem::path(typed).replace_extension(extension).string();
-  }
-  const std::string path = completeSaveFileName(typed, filter, picked, defaultPattern);
-  // The dialog's own prompt only saw the name as typed.
-  std::error_code ignored;
-  if (path != typed && std::filesystem::exists(path, ignored)) {
-    const std::string question =
-        std::filesystem::path(path).filename().string() + " already exists.\nDo you want to replace it?";
-    if (wxMessageBox(fromUtf8(question), "Confirm Save As", wxYES_NO | wxICON_WARNING, parent) != wxYES)
-      return std::nullopt;
-  }
-  return chosen(path);
 }
 
 std::vector<std::string> askOpenFilePaths(wxWindow* parent, const std::string& filter, bool multiple) {

@@ -20,12 +20,16 @@ struct ScriptedAnswers {
   bool active = false;
   bool showBoxes = false;
   std::deque<std::string> files;  // one per file dialog; "" cancels
+  // The type the next save dialog's answer picks, counted from 0; the first after it.
+  int nextSaveType = 0;
   std::deque<std::string> questions;
 };
 ScriptedAnswers& scriptedAnswers();
 
-// A save dialog; with defaultPattern "*.qvx" a typed "run" becomes "run.qvx". Nothing
-// when cancelled. An initial path with a folder opens there.
+// A save dialog; with defaultPattern "*.qvx" a typed "run" becomes "run.qvx" (see
+// savedFileName). A file of the name it gives that exists is asked about ("Confirm Save
+// As"), and No shows the dialog again. Nothing when cancelled. An initial path with a
+// folder opens there.
 std::optional<std::string> askSaveFilePath(wxWindow* parent, const std::string& filter,
                                            const std::string& defaultPattern, const std::string& initialPath);
 // An open dialog, one path per chosen file in the dialog's order; empty when cancelled.
