@@ -69,9 +69,12 @@ class OpenDialogAction {
   // sample is the displayed simulation's in-force sample, or null.
   virtual int showIntensityOptions(quivex_sample* sample, OptionsIntensity& intensity) = 0;
   virtual int showGraphOptions(OptionsGraph& graph) = 0;
-  // "User Defined Scales": the ranges of graph for the shown data. Cancelled where
-  // the windowing layer offers no such dialog.
-  virtual int showUserDefinedScales(OptionsGraph& /*graph*/, GraphData& /*data*/) { return 1; }
+  // "User Defined Scales": the ranges of graph for the shown data, whose axes the graph
+  // titles xTitle and yTitle. Cancelled where the windowing layer offers no such dialog.
+  virtual int showUserDefinedScales(OptionsGraph& /*graph*/, GraphData& /*data*/, const std::string& /*xTitle*/,
+                                    const std::string& /*yTitle*/) {
+    return 1;
+  }
   virtual int showDisplayOptions(DisplaySettings& settings) = 0;
   virtual void showAbout() = 0;
   // Modeless: a second call shows the open dialog again instead of opening another.

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <numeric>
 
-std::vector<int> statusPaneWidths(int totalWidth, int leastFirst, const std::vector<int>& wanted, int leastLast) {
+std::vector<int> statusPaneWidths(int totalWidth, int leastFirst, const std::vector<int>& wanted, int leastLast,
+                                  double firstShare) {
   std::vector<int> widths{0};
   widths.insert(widths.end(), wanted.begin(), wanted.end());
   const int fixed = std::accumulate(wanted.begin(), wanted.end(), 0);
-  const int firstRoom = std::min(leastFirst, static_cast<int>(totalWidth * kPromptShare));
+  const int firstRoom = std::min(leastFirst, static_cast<int>(totalWidth * firstShare));
   widths[0] = std::max(totalWidth - fixed, firstRoom);
   int deficit = fixed - (totalWidth - widths[0]);
   if (deficit <= 0 || wanted.empty()) return widths;

@@ -1,7 +1,8 @@
 #pragma once
 // "Graph Options" and "User Defined Scales": both edit a working copy of the
 // caller's OptionsGraph and assign every field of it on OK; Cancel (dropping the
-// dialog) leaves the caller's group as it was.
+// dialog) leaves the caller's group as it was. A scale is taken from the number its
+// text starts with; a text that starts with none is refused by OK, naming the field.
 
 #include <string>
 #include <vector>
@@ -50,13 +51,24 @@ class CSetScalDlg : public SettingsDialog {
   static const std::vector<int> kEdits;
   static constexpr const char* kCaption = "User Defined Scales";
 
-  CSetScalDlg(OptionsGraph& caller, const GraphData& graph);
+  // xTitle and yTitle: the graph's axis titles, shown over the axes' edits so that
+  // their units are the axes' own.
+  CSetScalDlg(OptionsGraph& caller, const GraphData& graph, const std::string& xTitle = "",
+              const std::string& yTitle = "");
 
-  // An edit left holding text (its focus lost): the other fields follow and every
-  // edit is rewritten from the working copy.
-  void editDone(int id, const std::string& text);
-  void onEditDone(int id) { editDone(id, controls_.text(id)); }
-  // An edit still changed (the one with the focus) acts first.
+  const std::string& xTitle() const { return xTitle_; }
+  const std::string& yTitle() const { return yTitle_; }
+  // What the edit is called in messages ("Vertical Max").
+  static std::string editName(int id);
+
+  // An edit left holding text (its focus lost): a number is taken, the field that
+  // follows it (position and index) is rewritten and true returned; a text that is
+  // not a number changes nothing and stays as typed, for OK to refuse.
+  bool editDone(int id, const std::string& text);
+  bool onEditDone(int id) { return editDone(id, controls_.text(id)); }
+  void initDialog() override;
+  // An edit still changed (the one with the focus) acts first; the first that holds
+  // no number is refused, the cursor put in it, and the dialog stays open.
   End onOk() override;
 
   const OptionsGraph& working() const { return working_; }
@@ -64,7 +76,10 @@ class CSetScalDlg : public SettingsDialog {
  private:
   // Shows the working copy; the edits are taken one by one, never all at once.
   bool exchange(bool taking) override;
+  void showEdit(int id);
   OptionsGraph& caller_;
   OptionsGraph working_;
   const GraphData& graph_;
+  std::string xTitle_;
+  std::string yTitle_;
 };

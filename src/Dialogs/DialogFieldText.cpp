@@ -86,18 +86,33 @@ bool parseFieldInt(const std::string& text, int& value) {
   return true;
 }
 
-double leadingNumber(const std::string& text) {
+bool readLeadingNumber(const std::string& text, double& value) {
   const std::string start = text.substr(0, kFocusEditTextLimit);
-  const double parsed = std::strtod(start.c_str(), nullptr);
-  return std::isfinite(parsed) ? parsed : 0.0;
+  char* end = nullptr;
+  errno = 0;
+  const double parsed = std::strtod(start.c_str(), &end);
+  if (end == start.c_str() || errno == ERANGE || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+bool readLeadingInteger(const std::string& text, int32_t& value) {
+  const std::string start = text.substr(0, kFocusEditTextLimit);
+  char* end = nullptr;
+  const long parsed = std::strtol(start.c_str(), &end, 10);
+  if (end == start.c_str()) return false;
+  value = parsed > INT32_MAX ? INT32_MAX : parsed < INT32_MIN ? INT32_MIN : static_cast<int32_t>(parsed);
+  return true;
+}
+
+double leadingNumber(const std::string& text) {
+  double value = 0.0;
+  return readLeadingNumber(text, value) ? value : 0.0;
 }
 
 int32_t leadingInteger(const std::string& text) {
-  const std::string start = text.substr(0, kFocusEditTextLimit);
-  const long parsed = std::strtol(start.c_str(), nullptr, 10);
-  if (parsed > INT32_MAX) return INT32_MAX;
-  if (parsed < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(parsed);
+  int32_t value = 0;
+  return readLeadingInteger(text, value) ? value : 0;
 }
 
 int32_t floorToInt32(double value) {

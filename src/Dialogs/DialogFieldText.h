@@ -34,9 +34,14 @@ std::string namedFieldMessage(const std::string& label, const std::string& text)
 // The edits that act on focus loss (the user-scales fields) read at most this many
 // characters and take the number the text starts with.
 inline constexpr std::size_t kFocusEditTextLimit = 89;
-// The number at the start of the text, 0 when it does not start with one.
+// The finite number at the start of the text (blanks before it allowed); false when
+// the text does not start with one ("abc", "nan", 1e999, an empty text).
+bool readLeadingNumber(const std::string& text, double& value);
+// The base-10 integer at the start of the text (digits only, so -3.7 gives -3),
+// saturated to an int; false when the text does not start with one.
+bool readLeadingInteger(const std::string& text, int32_t& value);
+// The same, 0 when the text does not start with one.
 double leadingNumber(const std::string& text);
-// The base-10 integer at the start of the text (digits only, so -3.7 gives -3).
 int32_t leadingInteger(const std::string& text);
 // floor(value) as an int, saturated; 0 for NaN.
 int32_t floorToInt32(double value);

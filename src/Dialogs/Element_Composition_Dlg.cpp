@@ -1,5 +1,7 @@
 #include "Dialogs/Element_Composition_Dlg.h"
 
+#include <utility>
+
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
 #include "Options/simulation_options.h"
@@ -45,21 +47,49 @@ std::vector<Element_Composition_Dlg::Row> Element_Composition_Dlg::rows() const 
   return list;
 }
 
+const char* Element_Composition_Dlg::label(int id) {
+  switch (id) {
+    case kCompositionName: return "Name:";
+    case kCompositionFormula: return "Composition:";
+    case kCompositionDensity: return "Density (g/cm3):";
+    case kCompositionVirtualZ: return "Z:";
+    case kCompositionVirtualA: return "A:";
+    case kCompositionPlasmon: return "Plasmon Energy (eV):";
+    case kCompositionWorkFunction: return "Work-Function Energy (eV):";
+    default: return "";
+  }
+}
+
+void Element_Composition_Dlg::refuse(int id, const std::string& text) {
+  controls.focus = id;
+  host_.showMessage(namedFieldMessage(label(id), text), "Error");
+}
+
+bool Element_Composition_Dlg::readControlsWhileTyping() {
+  const bool read = readControls();
+  controls.focus = 0;
+  return read;
+}
+
 bool Element_Composition_Dlg::readControls() {
   if (controls.formula.size() > kMaxFormulaLength) {
-    host_.showMessage("Enter no more than 50 characters.", "Error");
+    refuse(kCompositionFormula, "Enter no more than 50 characters.");
     return false;
   }
   double values[5] = {};
-  const std::string* texts[5] = {&controls.density, &controls.virtualZ, &controls.virtualA, &controls.plasmonEnergy,
-                                 &controls.workFunction};
+  const std::pair<int, const std::string*> fields[5] = {{kCompositionDensity, &controls.density},
+                                                        {kCompositionVirtualZ, &controls.virtualZ},
+                                                        {kCompositionVirtualA, &controls.virtualA},
+                                                        {kCompositionPlasmon, &controls.plasmonEnergy},
+                                                        {kCompositionWorkFunction, &controls.workFunction}};
   for (int i = 0; i < 5; ++i) {
-    if (!parseFieldNumber(*texts[i], values[i])) {
-      host_.showMessage(kEnterNumberMessage, "Error");
+    const auto [id, text] = fields[i];
+    if (!parseFieldNumber(*text, values[i])) {
+      refuse(id, kEnterNumberMessage);
       return false;
     }
     if (values[i] < 0.0 || values[i] > kMaxValue) {
-      host_.showMessage("Please enter a number between 0 and 1e+50.", "Error");
+      refuse(id, "Please enter a number between 0 and 1e+50.");
       return false;
     }
   }
@@ -90,7 +120,7 @@ void Element_Composition_Dlg::writeControls() {
 void Element_Composition_Dlg::writeDensity() { controls.density = formatSignificant(composition_.density, 5); }
 
 void Element_Composition_Dlg::onFormulaChanged() {
-  readControls();
+  readControlsWhileTyping();
   controls.userDistributions = false;
   composition_.userCompositionFlag = 0;
   composition_.setComposition(controls.formula);
@@ -168,7 +198,7 @@ void Element_Composition_Dlg::densityFromWeights() {
 
 void Element_Composition_Dlg::endEdit() {
   if (!editing_) return;
-  readControls();
+  readControlsWhileTyping();
   composition_.userCompositionFlag = 1;
   controls.userDistributions = true;
   editing_ = false;
@@ -221,7 +251,7 @@ void Element_Composition_Dlg::onNameChosen(const std::string& name) {
 }
 
 void Element_Composition_Dlg::onNameTyped() {
-  if (!readControls()) return;
+  if (!readControlsWhileTyping()) return;
   if (!library_.findEntry(composition_.name)) return;
   if (host_.askYesNo("Do you want to replace current composition?", "Composition Found!", true)) loadFromLibrary();
 }

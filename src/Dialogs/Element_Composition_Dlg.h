@@ -47,6 +47,10 @@ class Element_Composition_Dlg {
   Element_Composition_Dlg(simulation_options& options, Region_Composition& target, Region_Library& library,
                           SampleDialogHost& host);
 
+  // What the user reads beside an edit, which names it in messages ("Density
+  // (g/cm3):"); empty for an id that is not an edit.
+  static const char* label(int id);
+
   // The texts of the edits and boxes, as the controls show them.
   struct Controls {
     std::string name;
@@ -58,6 +62,7 @@ class Element_Composition_Dlg {
     std::string workFunction;
     bool userDensity = false;
     bool userDistributions = false;
+    int focus = 0;  // the edit a refusal puts the cursor in, until the window has done so
   };
   Controls controls;
 
@@ -97,8 +102,13 @@ class Element_Composition_Dlg {
   bool onOK();
 
  private:
-  // Controls to members, with the data exchange's checks; false after a refusal.
+  // Controls to members, with the data exchange's checks; false after a refusal,
+  // which names the edit and puts the cursor in it.
   bool readControls();
+  // The same for what runs while the user types or edits a cell: the cursor stays
+  // where it is.
+  bool readControlsWhileTyping();
+  void refuse(int id, const std::string& text);
   void writeControls();
   void writeDensity();
   void takeVirtualValues();

@@ -7,6 +7,7 @@
 #include "Base/quivex_error.h"
 #include "Platform/Log.h"
 #include "Options/FeatureSwitches.h"
+#include "Options/OptionsValidation.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/simulation_.h"
 
@@ -22,6 +23,9 @@ std::vector<int> advancedBeamControls() {
 }
 
 double roundDownToHundredths(double value) { return std::floor(value * 100.0) / 100.0; }
+
+// The semi-angle is stored in radians and shown in mrad.
+constexpr double kMilliradians = 1000.0;
 
 }  // namespace
 
@@ -47,13 +51,19 @@ Micro_Dlg::~Micro_Dlg() {
 
 bool Micro_Dlg::exchange(bool taking) {
   DataExchange dx(controls_, taking, sink(), caption());
+  // The energy and the semi-angle are refused beyond what a run takes, with its limit.
+  const simulation_options& defined = owner_->data().definedOptions();
+  const auto runLimit = [&defined](const double& field) -> const OptionLimit& {
+    return *findOptionLimit(defined, &field);
+  };
   dx.integer(IdElectrons, working_.electronCount, 1, 1000000000);
-  dx.number(IdEnergy, working_.beamEnergy, 0.0, kPlaneLimit);
+  dx.limitedNumber(IdEnergy, working_.beamEnergy, runLimit(defined.microscope.beamEnergy));
   dx.check(IdKeepPointDistributions, working_.keepPointDistributions);
   dx.scaledNumber(IdBeamDiameter, working_.beamRadius, 2.0);  // shown as the diameter
   dx.number(IdSpacing, working_.scanPointSpacing);
   dx.check(IdAdvanced, working_.advancedBeamSettings);
-  dx.scaledNumber(IdSemiAngle, working_.beamSemiAngle, 1000.0, 0.0, kPlaneLimit);  // shown in mrad
+  dx.limitedNumber(IdSemiAngle, working_.beamSemiAngle, runLimit(defined.microscope.beamSemiAngle), kMilliradians,
+                   "mrad");
   dx.number(IdPlaneZ, working_.zPlanePosition, -kPlaneLimit, kPlaneLimit);
   dx.number(IdPlaneY, working_.yPlanePosition, -kPlaneLimit, kPlaneLimit);
   dx.number(IdPlaneX, working_.xPlanePosition, -kPlaneLimit, kPlaneLimit);
@@ -302,7 +312,7 @@ SettingsDialog::End Micro_Dlg::onOk() {
                                        {&m.beamRadius, IdBeamDiameter, 2.0},
                                        {&m.scanPointSpacing, IdSpacing}};
   if (m.advancedBeamSettings)
-    fields.insert(fields.end(), {{&m.beamSemiAngle, IdSemiAngle, 1000.0, "mrad"},
+    fields.insert(fields.end(), {{&m.beamSemiAngle, IdSemiAngle, kMilliradians, "mrad"},
                                  {&m.zPlanePosition, IdPlaneZ},
                                  {&m.yPlanePosition, IdPlaneY},
                                  {&m.xPlanePosition, IdPlaneX},

@@ -82,7 +82,15 @@ void Physic_Model_Select_Dlg::initDialog() {
   exchange(false);
   applyWizardButtons(false);
   onHideIncompatible();
-  if (!isAdvancedModeEnabled()) controls_.show({IdRandomPress, IdRandomMersenne}, false);
+  showGeneratorsOffered();
+}
+
+void Physic_Model_Select_Dlg::showGeneratorsOffered() {
+  if (isAdvancedModeEnabled()) return;
+  // The two generators of the advanced mode are not offered, but the one in use (the
+  // default is one of them) is shown checked rather than no generator at all.
+  controls_.show(IdRandomPress, working_.randomNumberGenerator == RandomPress1986);
+  controls_.show(IdRandomMersenne, working_.randomNumberGenerator == RandomMersenneTwister);
 }
 
 void Physic_Model_Select_Dlg::onHideIncompatible() {
@@ -112,6 +120,9 @@ SettingsDialog::End Physic_Model_Select_Dlg::onOk() {
   return End::Accepted;
 }
 
-void Physic_Model_Select_Dlg::onLoadDefaults() { loadDefaultsAndShow(working_, kDefaultsFile); }
+void Physic_Model_Select_Dlg::onLoadDefaults() {
+  loadDefaultsAndShow(working_, kDefaultsFile);
+  showGeneratorsOffered();
+}
 
 void Physic_Model_Select_Dlg::onSaveDefaults() { saveDefaultsIfTaken(working_, kDefaultsFile); }

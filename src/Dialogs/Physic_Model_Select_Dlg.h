@@ -62,6 +62,7 @@ class Physic_Model_Select_Dlg : public SettingsDialog {
 
  private:
   bool exchange(bool taking) override;
+  void showGeneratorsOffered();
   OptionsPhysicModel& target_;
   OptionsPhysicModel working_;
   int32_t hideIncompatible_ = 0;  // never stored

@@ -19,6 +19,14 @@ std::string rangeText(const char* kind, double lowest, double highest) {
 
 }  // namespace
 
+ValueRange shownRange(const ValueRange& range, double scale, const char* unit) {
+  ValueRange shown = range;
+  shown.lowest *= scale;
+  shown.highest *= scale;
+  if (unit) shown.unit = unit;
+  return shown;
+}
+
 bool defaultsFileExists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::is_regular_file(path, ignored);
@@ -67,9 +75,13 @@ void DialogControls::checkPosition(const std::vector<int>& group, int position) 
 // ---------------------------------------------------------------- exchange
 
 bool DataExchange::refuse(int id, const std::string& text) {
+  return refuseWith(id, namedFieldMessage(controls_.label(id), text));
+}
+
+bool DataExchange::refuseWith(int id, const std::string& message) {
   failed_ = true;
   controls_.focus = id;
-  if (sink_) sink_({namedFieldMessage(controls_.label(id), text), caption_, MessageIcon::Stop, id});
+  if (sink_) sink_({message, caption_, MessageIcon::Stop, id});
   return false;
 }
 
@@ -149,6 +161,28 @@ void DataExchange::scaledNumberShownRange(int id, double& value, double scale, d
   double entered = 0.0;
   if (!parseFieldNumber(controls_.text(id), entered) || entered < shownLowest || entered > shownHighest) {
     refuse(id, rangeText("a number", shownLowest, shownHighest));
+    return;
+  }
+  value = entered / scale;
+}
+
+void DataExchange::limitedNumber(int id, double& value, const OptionLimit& limit, double scale,
+                                 const char* shownUnit) {
+  if (failed_) return;
+  if (!taking_) {
+    controls_.showText(id, formatFieldNumber(value * scale));
+    return;
+  }
+  if (controls_.isShownText(id)) return;  // untouched: exactly what was stored
+  const ValueRange shown = shownRange(limit.range, scale, shownUnit);
+  double entered = 0.0;
+  if (!parseFieldNumber(controls_.text(id), entered)) {
+    refuse(id, "Please enter a number (allowed " + shown.describe() + ").");
+    return;
+  }
+  if (!shown.contains(entered)) {
+    const std::string name = fieldName(controls_.label(id));
+    refuseWith(id, name.empty() ? invalidOptionText(limit, entered / scale) : invalidValueText(name, entered, shown));
     return;
   }
   value = entered / scale;
@@ -247,6 +281,11 @@ void SettingsDialog::message(const std::string& text, const std::string& caption
   if (sink()) sink()({text, caption, icon, 0});
 }
 
+void SettingsDialog::refuseField(int id, const std::string& text) {
+  controls_.focus = id;
+  if (sink()) sink()({namedFieldMessage(controls_.label(id), text), caption(), MessageIcon::Stop, id});
+}
+
 bool SettingsDialog::refuseUnusableOption(const simulation_options& options, const std::vector<OptionControl>& fields) {
   std::vector<const void*> addresses;
   for (const OptionControl& f : fields) addresses.push_back(f.field);
@@ -271,13 +310,9 @@ bool SettingsDialog::refuseUnusableOption(const simulation_options& options, con
     subject += (subject.empty() ? "" : " * ") + name;
   }
   std::string text = refused.text();
-  if (!subject.empty()) {
-    ValueRange shown = refused.range;
-    shown.lowest *= first->shownScale;
-    shown.highest *= first->shownScale;
-    if (first->shownUnit) shown.unit = first->shownUnit;
-    text = invalidValueText(subject, refused.value * first->shownScale, shown);
-  }
+  if (!subject.empty())
+    text = invalidValueText(subject, refused.value * first->shownScale,
+                            shownRange(refused.range, first->shownScale, first->shownUnit));
   if (sink()) sink()({text, caption(), MessageIcon::Stop, controls_.focus});
   return true;
 }

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "Base/ValueRange.h"
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/DialogMessage.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsGroup.h"
 
 class simulation_options;
+struct OptionLimit;
 
 // A field of the options a dialog edits, and the control that shows it: as the
 // stored value times shownScale, in shownUnit (null: the option's own unit).
@@ -25,6 +27,10 @@ struct OptionControl {
   double shownScale = 1.0;
   const char* shownUnit = nullptr;
 };
+
+// A range of stored values as a field shows them: its bounds times scale, in unit
+// (null: the range's own).
+ValueRange shownRange(const ValueRange& range, double scale, const char* unit = nullptr);
 
 // Control ids every settings dialog uses.
 enum SettingsDialogControl : int {
@@ -106,6 +112,14 @@ class DataExchange {
   void scaledNumber(int id, double& value, double scale);
   // The same with the range in shown units (a percent from 0 to 100).
   void scaledNumberShownRange(int id, double& value, double scale, double shownLowest, double shownHighest);
+  // A number a run takes only within its limit, refused as the run would refuse it,
+  // in the units the field shows (scale times the stored ones, in shownUnit; null: the
+  // limit's own): "Invalid Energy: -20 keV (allowed above 0 up to 500 keV)", or for a
+  // text that is no number "Energy: Please enter a number (allowed above 0 up to 500
+  // keV)." A field without a label keeps the run's wording. An untouched field keeps
+  // the stored value, whatever it is.
+  void limitedNumber(int id, double& value, const OptionLimit& limit, double scale = 1.0,
+                     const char* shownUnit = nullptr);
   void check(int id, int32_t& value);
   void check(int id, uint8_t& value);
   // A free text (a name), taken as typed.
@@ -116,7 +130,9 @@ class DataExchange {
   void radio(const std::vector<int>& group, int32_t& value);
 
  private:
+  // The text named by the field's label, or the whole message as given.
   bool refuse(int id, const std::string& text);
+  bool refuseWith(int id, const std::string& message);
   DialogControls& controls_;
   bool taking_;
   bool failed_ = false;
@@ -165,6 +181,9 @@ class SettingsDialog {
   // Cancel in wizard mode; outside it the wizard buttons stay hidden.
   void applyWizardButtons(bool withNext);
   void message(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::Information) const;
+  // Refuses what a field holds: the message names it by its label, and the cursor goes
+  // into it.
+  void refuseField(int id, const std::string& text);
   // OK's check once the data is taken: the first of the fields (addresses inside
   // options, a copy holding the working values) that a run would refuse is named in
   // one message, by the label of its control and in the units the control shows

@@ -29,15 +29,23 @@ Display_Graph::CurveSource Display_Graph::curveSource() const {
           intensity.autoscaleMinimum, intensity.scaleMaximum, intensity.scaleMinimum};
 }
 
+GraphLook Display_Graph::look() const {
+  GraphLook shown;
+  if (isIntensityCurve()) {
+    shown.xTitle = intensityCurveXTitle();
+    shown.yTitle = intensityCurveYTitle(settings()->intensity.intensityType, graphOptions_->normalize != 0);
+  } else if (data_) {
+    shown.xTitle = data_->xLabel();
+    shown.yTitle = data_->yLabel();
+  }
+  return shown;
+}
+
 void Display_Graph::drawGraph(Canvas2D& canvas, int x0, int y0, int w, int h, int fontHeight) {
   if (!data_) return;
-  GraphLook look;
-  look.fontHeight = fontHeight;
-  if (isIntensityCurve()) {
-    look.xTitle = intensityCurveXTitle();
-    look.yTitle = intensityCurveYTitle(settings()->intensity.intensityType, graphOptions_->normalize != 0);
-  }
-  ::drawGraph(canvas, *data_, *graphOptions_, x0, y0, w, h, look);
+  GraphLook shown = look();
+  shown.fontHeight = fontHeight;
+  ::drawGraph(canvas, *data_, *graphOptions_, x0, y0, w, h, shown);
 }
 
 void Display_Graph::update() {
@@ -58,7 +66,7 @@ void Display_Graph::copyDataToClipboard(std::string& clipboardText) {
 
 bool Display_Graph::editOptions() {
   if (!data_ || !scalesDialog_) return false;
-  if (scalesDialog_(*graphOptions_, *data_) != 0) return false;
+  if (scalesDialog_(*graphOptions_, *data_, look()) != 0) return false;
   followsData_ = false;
   return true;
 }

@@ -12,14 +12,16 @@
 #include <functional>
 
 #include "Displays/Display.h"
+#include "Displays/GraphDrawing.h"
 
 class GraphData;
 class OptionsGraph;
 
 class Display_Graph : public Display {
  public:
-  // The scales dialog ("User Defined Scales"): 0 when the user's limits were taken.
-  using ScalesDialog = std::function<int(OptionsGraph& graph, GraphData& data)>;
+  // The scales dialog ("User Defined Scales") for the graph's data and axis titles: 0
+  // when the user's limits were taken.
+  using ScalesDialog = std::function<int(OptionsGraph& graph, GraphData& data, const GraphLook& look)>;
 
   // data is not owned and must outlive the display (a scan point's distribution, or
   // the view's intensity curve). settings must not be null. scalesDialog runs the
@@ -60,6 +62,8 @@ class Display_Graph : public Display {
   };
   bool isIntensityCurve() const;
   CurveSource curveSource() const;
+  // The axis titles as the plot shows them.
+  GraphLook look() const;
 
   GraphData* data_;
   OptionsGraph* graphOptions_;

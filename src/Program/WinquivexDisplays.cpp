@@ -18,8 +18,8 @@ namespace {
 std::unique_ptr<Display> buildGraph(DisplayBuildRequest& request, QuivexMainFrame& frame) {
   const int kind = request.choice.displayKind;
   OpenDialogAction* opener = &frame.dialogOpener();
-  const Display_Graph::ScalesDialog scales = [opener](OptionsGraph& graph, GraphData& data) {
-    return opener->showUserDefinedScales(graph, data);
+  const Display_Graph::ScalesDialog scales = [opener](OptionsGraph& graph, GraphData& data, const GraphLook& look) {
+    return opener->showUserDefinedScales(graph, data, look.xTitle, look.yTitle);
   };
   if (kind == DisplayKind::IntensityScans) {
     if (!request.simulation) return nullptr;

@@ -152,12 +152,12 @@ void WinquivexFrame::buildStatusBar() {
   wxStatusBar* bar = CreateStatusBar(7);
   // A pane is as wide as the widest text it shows, measured with the bar's font, and
   // the room the bar leaves around a text: its border and its text margin each side.
-  const int padding = 2 * bar->GetBorderX() + 2 * kStatusTextMargin;
+  statusTextPadding_ = 2 * bar->GetBorderX() + 2 * kStatusTextMargin;
   const auto widest = [&](const std::vector<std::string>& texts) {
     int width = 0;
     for (const std::string& text : texts)
       width = std::max(width, bar->GetTextExtent(wxString::FromUTF8(text.c_str())).GetWidth());
-    return width + padding;
+    return width + statusTextPadding_;
   };
   const std::array<std::vector<std::string>, 6> sizing = statusPaneSizingTexts();
   statusPaneLeastFirst_ = widest(sizing[0]);
@@ -168,7 +168,7 @@ void WinquivexFrame::buildStatusBar() {
     statusPaneWidths_.push_back(widest(texts));
   }
   // The last pane shows nothing: it may shrink to its borders.
-  statusPaneLeastLast_ = padding;
+  statusPaneLeastLast_ = statusTextPadding_;
   layOutStatusBar();
   bar->SetStatusText("Ready", 0);
   for (int pane = 1; pane < 7; ++pane) bar->SetStatusText(kInitialPanes[pane - 1], pane);
@@ -192,9 +192,21 @@ void WinquivexFrame::layOutStatusBar() {
   wxRect last;
   if (!bar->GetFieldRect(count - 1, last)) return;
   const int room = last.GetRight() + 1 + bar->GetBorderX();
-  widths = statusPaneWidths(room, statusPaneLeastFirst_, statusPaneWidths_, statusPaneLeastLast_);
+  widths = statusHelpWidth_ > 0 ? statusPaneWidths(room, std::max(statusPaneLeastFirst_, statusHelpWidth_),
+                                                   statusPaneWidths_, statusPaneLeastLast_, kHelpShare)
+                                : statusPaneWidths(room, statusPaneLeastFirst_, statusPaneWidths_, statusPaneLeastLast_);
   widths[0] = -1;  // the stretching pane takes what the others leave
   bar->SetStatusWidths(count, widths.data());
+}
+
+void WinquivexFrame::DoGiveHelp(const wxString& text, bool show) {
+  wxFrame::DoGiveHelp(text, show);
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar) return;
+  const int wanted = show && !text.empty() ? bar->GetTextExtent(text).GetWidth() + statusTextPadding_ : 0;
+  if (wanted == statusHelpWidth_) return;
+  statusHelpWidth_ = wanted;
+  layOutStatusBar();
 }
 
 bool WinquivexFrame::simulationDisplayed() const { return !frame_->getDisplayedSimulations().empty(); }

@@ -52,6 +52,9 @@ class WinquivexFrame : public wxFrame {
   // The panes after the first keep their widths while the bar leaves pane 0 room for
   // its widest state, and give up width when it does not.
   void layOutStatusBar();
+  // A command's help in pane 0 (the pointer on a button or a menu item) takes the room
+  // it needs while it shows.
+  void DoGiveHelp(const wxString& text, bool show) override;
   void onCommand(wxCommandEvent& event);
   bool simulationDisplayed() const;
   void rememberNormalRect();
@@ -67,6 +70,10 @@ class WinquivexFrame : public wxFrame {
   std::vector<int> statusPaneWidths_;
   int statusPaneLeastFirst_ = 0;
   int statusPaneLeastLast_ = 0;
+  // The room a bar's text takes besides its own width, and that of the help shown in
+  // pane 0 (0 while none is).
+  int statusTextPadding_ = 0;
+  int statusHelpWidth_ = 0;
   wxRect normalRect_;  // the last place and size while neither maximized nor iconized
   // What restorePlacement chose, until the window is first drawn.
   std::optional<wxRect> placeToTake_;

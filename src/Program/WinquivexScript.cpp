@@ -408,6 +408,16 @@ bool WinquivexScript::run(const std::string& line) {
       return true;
     }
     if (QuivexMainFrame* mainFrame = app_.mainFrame()) mainFrame->updateStatusBar(status);
+  } else if (verb == "point") {
+    // The pointer comes over a tool-bar button, or leaves the buttons ("none"): the
+    // bar gives the button's help to the frame, or takes it back.
+    wxToolBar* bar = frame->GetToolBar();
+    if (rest == "none")
+      bar->OnMouseEnter(wxID_ANY);
+    else if (!bar->FindById(std::stoi(rest)))
+      fail("the tool bar has no button " + rest);
+    else
+      bar->OnMouseEnter(std::stoi(rest));
   } else if (verb == "close") {
     // From the event loop, as a click would come: the answer may end the program.
     frame->CallAfter([frame] { frame->Close(); });

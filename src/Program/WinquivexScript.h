@@ -22,6 +22,8 @@
 //   status S B Y E R P   the status the engine reports for a run: state, backscattering
 //                        coefficient, secondary yield, elapsed and remaining seconds,
 //                        percent done
+//   point ID|none        the pointer comes over that tool-bar button (its help shows in
+//                        the status bar), or leaves the tool bar
 //   close                the window's close box; the next line waits as after command
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish and the

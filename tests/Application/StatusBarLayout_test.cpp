@@ -40,3 +40,16 @@ TEST(StatusBarLayout, PaneZeroStretchesAndKeepsRoomForItsState) {
     }
   }
 }
+
+// A command's help shown in pane 0 may take more of the bar than a state: the widest
+// tool-bar help (about 380 pixels) reads whole in a 1000-pixel window, the others
+// giving up what it needs, while a state's claim stays capped.
+TEST(StatusBarLayout, HelpTakesTheRoomItNeedsWithinItsShare) {
+  const std::vector<int> wanted = {240, 170, 150, 165, 120, 100};
+  constexpr int kLeastLast = 8;
+  EXPECT_EQ(statusPaneWidths(1000, 380, wanted, kLeastLast, kHelpShare)[0], 380);
+  EXPECT_EQ(statusPaneWidths(1000, 380, wanted, kLeastLast)[0], 300);
+  EXPECT_EQ(statusPaneWidths(1000, 900, wanted, kLeastLast, kHelpShare)[0], 600);
+  const std::vector<int> widths = statusPaneWidths(1000, 380, wanted, kLeastLast, kHelpShare);
+  EXPECT_LE(std::accumulate(widths.begin(), widths.end(), 0), 1000);
+}

@@ -134,22 +134,53 @@ TEST(CSetScalDlg, EditsKeepPositionAndIndexTogether) {
   EXPECT_EQ(dlg.working().userLastBin, -3);
   EXPECT_EQ(dlg.working().userMaximumX, data.getBinPosition(-3));
 
-  dlg.editDone(S::IdVerticalMin, "abc");
-  EXPECT_EQ(dlg.working().userMinimumY, 0.0);
-  EXPECT_EQ(dlg.controls().text(S::IdVerticalMin), "0");
+  dlg.editDone(S::IdVerticalMin, "-2 counts");  // the number the text starts with
+  EXPECT_EQ(dlg.working().userMinimumY, -2.0);
+  EXPECT_EQ(dlg.controls().text(S::IdVerticalMin), "-2");
   dlg.editDone(S::IdVerticalMax, "1e3");
   EXPECT_EQ(dlg.controls().text(S::IdVerticalMax), "1000");
-
-  // Only the first 89 characters are read.
-  dlg.editDone(S::IdHorizontalMax, std::string(89, ' ') + "5");
-  EXPECT_EQ(dlg.working().userMaximumX, 0.0);
-  EXPECT_EQ(dlg.working().userLastBin, 0);
 
   EXPECT_EQ(graph.userFirstBin, 0);  // nothing reaches the caller before OK
   ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
   EXPECT_EQ(graph.userFirstBin, -4);
-  EXPECT_EQ(graph.userMaximumX, 0.0);
+  EXPECT_EQ(graph.userMinimumY, -2.0);
   EXPECT_EQ(graph.userMaximumY, 1000.0);
+}
+
+// A text that does not start with a number (only the first 89 characters are read) is
+// not taken as 0: it stays as typed while the other edits follow theirs, and OK
+// refuses it, naming the field, with the cursor in it, until it is mended.
+TEST(CSetScalDlg, OkRefusesAnEditThatHoldsNoNumber) {
+  const GraphData data = tenBins();
+  for (const std::string& text : std::vector<std::string>{"abc", "", "nan", "1e999", std::string(89, ' ') + "5"}) {
+    for (int id : S::kEdits) {
+      if (id == S::IdIndexMax && text == "1e999") continue;  // read as the integer 1
+      SCOPED_TRACE(text + " in " + S::editName(id));
+      OptionsGraph graph;
+      graph.userMaximumY = 7;
+      S dlg(graph, data);
+      Messages shown;
+      dlg.setMessageSink(shown.sink());
+      dlg.initDialog();
+      const OptionsGraph before = dlg.working();
+      type(dlg, id, text);
+      EXPECT_FALSE(dlg.onEditDone(id));
+      EXPECT_EQ(dlg.controls().text(id), text);
+      const int other = id == S::IdVerticalMax ? S::IdVerticalMin : S::IdVerticalMax;
+      type(dlg, other, "3");
+      dlg.onEditDone(other);
+      EXPECT_EQ(dlg.controls().text(id), text);
+
+      ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open);
+      EXPECT_EQ(shown.texts(), std::vector<std::string>{S::editName(id) + ": Please enter a number."});
+      EXPECT_EQ(dlg.controls().focus, id);
+      EXPECT_EQ(graph.userMaximumY, 7);
+      EXPECT_EQ(graph.userFirstBin, before.userFirstBin);
+
+      type(dlg, id, "4");
+      ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Accepted);
+    }
+  }
 }
 
 TEST(CSetScalDlg, OkFirstTakesTheEditStillBeingTyped) {

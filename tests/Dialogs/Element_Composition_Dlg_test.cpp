@@ -152,16 +152,23 @@ TEST_F(Composition, VirtualElementSwitchesUnsupportedModelsAndSecondariesEvenWit
   EXPECT_EQ(region.elements[0]->atomicNumber, 14.5);
 }
 
+// A refusal names the field by its label and puts the cursor in it.
 TEST_F(Composition, RefusedFieldsKeepTheDialogOpen) {
   struct Case {
     std::string Element_Composition_Dlg::Controls::*field;
     std::string text;
     const char* message;
+    int focus;
   };
   for (const Case& c :
-       {Case{&Element_Composition_Dlg::Controls::density, "-1", "Please enter a number between 0 and 1e+50."},
-        Case{&Element_Composition_Dlg::Controls::plasmonEnergy, "abc", "Please enter a number."},
-        Case{&Element_Composition_Dlg::Controls::formula, std::string(51, 'H'), "Enter no more than 50 characters."}}) {
+       {Case{&Element_Composition_Dlg::Controls::density, "-1", "Density (g/cm3): Please enter a number between 0 and 1e+50.",
+             kCompositionDensity},
+        Case{&Element_Composition_Dlg::Controls::plasmonEnergy, "abc", "Plasmon Energy (eV): Please enter a number.",
+             kCompositionPlasmon},
+        Case{&Element_Composition_Dlg::Controls::workFunction, "", "Work-Function Energy (eV): Please enter a number.",
+             kCompositionWorkFunction},
+        Case{&Element_Composition_Dlg::Controls::formula, std::string(51, 'H'),
+             "Composition: Enter no more than 50 characters.", kCompositionFormula}}) {
     host.messages.clear();
     auto dialog = open();
     dialog->controls.*c.field = c.text;
@@ -169,8 +176,16 @@ TEST_F(Composition, RefusedFieldsKeepTheDialogOpen) {
     EXPECT_FALSE(dialog->onOK());
     ASSERT_FALSE(host.messages.empty());
     EXPECT_EQ(host.messages.back().first, c.message);
+    EXPECT_EQ(dialog->controls.focus, c.focus) << c.message;
   }
   EXPECT_EQ(region.compositionText, "SiO2");
+
+  // While the user types the formula, a refusal leaves the cursor where it is.
+  auto dialog = open();
+  dialog->controls.density = "abc";
+  dialog->controls.formula = "Cu";
+  dialog->onFormulaChanged();
+  EXPECT_EQ(dialog->controls.focus, 0);
 }
 
 TEST_F(Composition, LibraryAddLoadAndTheTypedNameQuestion) {

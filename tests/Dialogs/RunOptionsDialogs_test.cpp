@@ -109,21 +109,43 @@ TEST_F(RunOptionsDialogs, ConfiguredSwitchesHideAdvancedControls) {
   for (int id : {1326, 1347, 1349, 1350, 1351, 1504, 1492, 1503}) EXPECT_FALSE(options.controls().isVisible(id)) << id;
   EXPECT_TRUE(options.controls().isVisible(Options_Dlg::IdMaxThreads));
 
+  // The physics dialog offers the two Boost generators, and shows the generator in use
+  // checked when it is one of the others (Press is the default).
+  const auto& generators = Physic_Model_Select_Dlg::radioGroups()[2];
+  const std::string offered[] = {"Mersenne - Twister (Boost mt19937)", "Lagged Fibonacci (Boost lf607)"};
   for (int stored : {0, 1, 3}) {
     SCOPED_TRACE(stored);
     OptionsPhysicModel models;
     models.randomNumberGenerator = stored;
     Physic_Model_Select_Dlg dialog(nullptr, models);
     dialog.initDialog();
-    const auto& generators = Physic_Model_Select_Dlg::radioGroups()[2];
     std::vector<std::string> shown;
     for (const auto& choice : generators.choices)
       if (dialog.controls().isVisible(choice.id)) shown.push_back(choice.label);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Mersenne - Twister (Boost mt19937)", "Lagged Fibonacci (Boost lf607)"}));
-    EXPECT_EQ(visibleChecked(dialog, generators.ids()).size(), stored >= 2 ? 1u : 0u);
+    std::vector<std::string> expected(std::begin(offered), std::end(offered));
+    if (stored < 2) expected.insert(expected.begin(), generators.choices[stored].label);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(visibleChecked(dialog, generators.ids()), std::vector<int>{generators.choices[stored].id});
     ASSERT_EQ(dialog.onOk(), SettingsDialog::End::Accepted);
     EXPECT_EQ(models.randomNumberGenerator, stored);
   }
+}
+
+// Loading defaults that use the default generator shows it; loading others hides it.
+TEST_F(RunOptionsDialogs, PhysicsLoadedDefaultsShowTheirGenerator) {
+  const auto& generators = Physic_Model_Select_Dlg::radioGroups()[2];
+  OptionsPhysicModel saved;
+  Physic_Model_Select_Dlg saving(nullptr, saved);
+  saving.initDialog();
+  saving.onSaveDefaults();  // Press, the group's default
+
+  OptionsPhysicModel models;
+  models.randomNumberGenerator = RandomBoostMt19937;
+  Physic_Model_Select_Dlg dialog(nullptr, models);
+  dialog.initDialog();
+  EXPECT_FALSE(dialog.controls().isVisible(Physic_Model_Select_Dlg::IdRandomPress));
+  dialog.onLoadDefaults();
+  EXPECT_EQ(visibleChecked(dialog, generators.ids()), std::vector<int>{Physic_Model_Select_Dlg::IdRandomPress});
 }
 
 TEST_F(RunOptionsDialogs, PhysicsHiddenChoicesAndUntouchedFieldsComeBackExactly) {
@@ -139,8 +161,8 @@ TEST_F(RunOptionsDialogs, PhysicsHiddenChoicesAndUntouchedFieldsComeBackExactly)
   EXPECT_EQ(dialog.controls().text(Physic_Model_Select_Dlg::IdMinimumElectronEnergy), "0.3");
   for (const auto& group : Physic_Model_Select_Dlg::radioGroups()) {
     for (const auto& choice : group.choices) {
-      const bool advancedOnly = choice.id == Physic_Model_Select_Dlg::IdRandomPress ||
-                                choice.id == Physic_Model_Select_Dlg::IdRandomMersenne;
+      // Press, the generator in use, is shown; Mersenne is not offered.
+      const bool advancedOnly = choice.id == Physic_Model_Select_Dlg::IdRandomMersenne;
       EXPECT_EQ(dialog.controls().isVisible(choice.id), !group.hidden && !choice.hidden && !advancedOnly)
           << choice.label;
     }

@@ -32,10 +32,12 @@ class CountingGraph : public GraphData {
 struct ScalesOpener {
   int answer = 0;
   GraphData* shown = nullptr;
+  GraphLook look;
   Display_Graph::ScalesDialog dialog() {
-    return [this](OptionsGraph& graph, GraphData& data) {
+    return [this](OptionsGraph& graph, GraphData& data, const GraphLook& titles) {
       graph.userMaximumY = 99;
       shown = &data;
+      look = titles;
       return answer;
     };
   }
@@ -213,7 +215,8 @@ TEST(Display_Graph, DistributionKeepsTheUsersLimitsThroughUpdates) {
 }
 
 // The intensity curve's y title says which value and whether it is a count or a value
-// per electron, following "Normalize data"; distributions keep their own titles.
+// per electron, following "Normalize data"; distributions keep their own titles. The
+// scales dialog is given the titles the plot shows, for the units of its fields.
 TEST(Display_Graph, AxisTitlesNameWhatIsShown) {
   struct Case {
     int kind, type, normalise;
@@ -231,7 +234,8 @@ TEST(Display_Graph, AxisTitlesNameWhatIsShown) {
     settings.intensity.intensityType = c.type;
     settings.graph.normalize = c.normalise;
     LiveCurve curve({1, 2, 3});
-    Display_Graph graph(c.kind, &settings, &curve, 500, 500);
+    ScalesOpener opener;
+    Display_Graph graph(c.kind, &settings, &curve, 500, 500, opener.dialog());
     graph.autoScale();
     RecordingCanvas canvas;
     graph.drawGraph(canvas, 0, 0, 500, 500);
@@ -239,6 +243,9 @@ TEST(Display_Graph, AxisTitlesNameWhatIsShown) {
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[1], c.xTitle) << c.type << c.normalise;
     EXPECT_EQ(texts[2], c.yTitle) << c.type << c.normalise;
+    graph.editOptions();
+    EXPECT_EQ(opener.look.xTitle, c.xTitle) << c.type << c.normalise;
+    EXPECT_EQ(opener.look.yTitle, c.yTitle) << c.type << c.normalise;
   }
 }
 

@@ -4,8 +4,11 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Dialogs/DialogFieldText.h"
@@ -122,6 +125,37 @@ TEST(SettingsDialogs, UserScalesFollowEachEditOnFocusLoss) {
             0);
   EXPECT_EQ(graph.userFirstBin, -4);
   EXPECT_EQ(graph.userMinimumX, data.getBinPosition(-4));
+}
+
+// The scales' fields are under the graph's own axis titles, which give their units (a
+// count axis is no length), and the window is wide enough for its caption in the title
+// bar ("User D... cales" was cut) beside the window manager's icon and buttons.
+TEST(SettingsDialogs, UserScalesShowTheAxesTitlesAndTheirWholeCaption) {
+  const GraphData data(10, 0, 0, "t", "x", "y", 0.0, 100.0);
+  OptionsGraph graph;
+  std::vector<std::string> texts, boxes;
+  int width = 0, captionWidth = 0, captionHeight = 0;
+  EXPECT_EQ(runDriven(
+                [&](wxWindow* d) {
+                  for (wxWindow* box : d->GetChildren()) {
+                    if (!dynamic_cast<wxStaticBox*>(box)) continue;
+                    boxes.push_back(box->GetLabel().utf8_string());
+                    for (wxWindow* child : box->GetChildren())
+                      if (dynamic_cast<wxStaticText*>(child)) texts.push_back(child->GetLabel().utf8_string());
+                  }
+                  width = d->GetSize().x;
+                  wxFont bold = d->GetFont();
+                  bold.MakeBold();
+                  d->GetTextExtent(d->GetLabel(), &captionWidth, &captionHeight, nullptr, nullptr, &bold);
+                  click(d, wxID_CANCEL);
+                },
+                [&] { return runUserScalesDialog(nullptr, graph, data, "Depth (nm)", "Hits (count)"); }),
+            1);
+  for (const char* title : {"Depth (nm)", "Hits (count)"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), title), texts.end()) << title;
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Horizontal:", "Vertical:"}));
+  // The icon and three buttons take about a title bar's height each.
+  EXPECT_GE(width, captionWidth + 4 * captionHeight);
 }
 
 // A maximum below the minimum is refused in one box and the dialog stays open; put

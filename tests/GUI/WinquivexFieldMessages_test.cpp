@@ -1,6 +1,7 @@
 // The GUI program's messages about what a field holds, under the virtual display: the
-// field is named by the label the user reads beside it and in the units it shows, and
-// the cursor is put in it.
+// field is named by the label the user reads beside it and in the units it shows, with
+// the limit a run has, and the cursor is put in it; a dialog whose field is refused can
+// still be left with Escape. And what a field shows: the generator in use.
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,21 @@ class WinquivexFieldMessages : public WinquivexRunTest {
   int run(const std::vector<std::string>& script) { return runProgram(dir, script, "nosplash"); }
   bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
   std::vector<std::string> focus(const std::string& dump) { return dumpLines(dir.file(dump), "focus "); }
+  std::vector<std::string> dialogs(const std::string& dump) { return dumpLines(dir.file(dump), "dialog "); }
+  // The ids of the controls a "controls" file lists as shown.
+  std::vector<std::string> shownControls(const std::string& file) {
+    std::vector<std::string> ids;
+    for (const std::string& line : dumpLines(dir.file(file), "control ")) ids.push_back(line.substr(0, line.find(' ')));
+    return ids;
+  }
 };
 
 TEST_F(WinquivexFieldMessages, SettingsDialogsNameTheFieldByItsLabelInItsUnits) {
   ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]",
                  // "Set Up Microscope": a text, then a value a run refuses.
                  "command 32773", "type 1055 nan", "press ok", "dump " + dir.file("energy-text.txt"),
-                 "type 1055 600", "press ok", "dump " + dir.file("energy-value.txt"), "press cancel",
+                 "type 1055 600", "press ok", "dump " + dir.file("energy-value.txt"), "type 1055 -20", "press ok",
+                 "dump " + dir.file("energy-negative.txt"), "dialog-shot " + dir.file("energy.png"), "press cancel",
                  // "ADF Sensor Settings", in mrad.
                  "command 32932", "type 1327 2000", "press ok", "dump " + dir.file("angle.txt"), "press cancel",
                  // "Select Distributions": a cell of the table of edits.
@@ -35,8 +44,9 @@ TEST_F(WinquivexFieldMessages, SettingsDialogsNameTheFieldByItsLabelInItsUnits) 
             0)
       << log();
   for (const char* message :
-       {"error [Microscope and Simulation Properties] Energy: Please enter a number between 0 and 10000000.",
+       {"error [Microscope and Simulation Properties] Energy: Please enter a number (allowed above 0 up to 500 keV).",
         "error [Microscope and Simulation Properties] Invalid Energy: 600 keV (allowed above 0 up to 500 keV)",
+        "error [Microscope and Simulation Properties] Invalid Energy: -20 keV (allowed above 0 up to 500 keV)",
         "error [ADF Sensor Settings] Invalid Max Angle (mrad): 2000 mrad (allowed 0 to 1570.796327 mrad)",
         "error [Distributions] Invalid Distribution of Maximum depth of electrons, Divisions: 0 (allowed 1 to "
         "100000)",
@@ -44,6 +54,8 @@ TEST_F(WinquivexFieldMessages, SettingsDialogsNameTheFieldByItsLabelInItsUnits) 
     EXPECT_TRUE(logHas(message)) << message << "\n" << log();
   EXPECT_EQ(focus("energy-text.txt"), std::vector<std::string>{"1055"});
   EXPECT_EQ(focus("energy-value.txt"), std::vector<std::string>{"1055"});
+  EXPECT_EQ(focus("energy-negative.txt"), std::vector<std::string>{"1055"});
+  expectNotBlank(dir.file("energy.png"));
   EXPECT_EQ(focus("angle.txt"), std::vector<std::string>{"1327"});
   EXPECT_EQ(focus("divisions.txt"), std::vector<std::string>{"1114"});
   EXPECT_EQ(focus("cell.txt"), std::vector<std::string>{"1227"});
@@ -62,6 +74,63 @@ TEST_F(WinquivexFieldMessages, SampleDialogsNameTheFieldAndPutTheCursorInIt) {
   EXPECT_TRUE(logHas("message [Error] Radius (nm): Please enter a number.")) << log();
   EXPECT_EQ(focus("substrate.txt"), std::vector<std::string>{"1264"});
   EXPECT_EQ(focus("radius.txt"), std::vector<std::string>{"1273"});
+}
+
+// "Layer Chemical Composition": "Done" with a density that is no number names the
+// field and puts the cursor in it; Escape, and then the close box, leave the dialog
+// without the change however its fields stand.
+TEST_F(WinquivexFieldMessages, CompositionNamesTheFieldAndEscapeLeavesIt) {
+  const std::vector<std::string> openComposition = {"window Edit Layers", "activate Substrate Inside", "window"};
+  std::vector<std::string> script = {"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]",
+                                     "command 32771"};
+  script.insert(script.end(), openComposition.begin(), openComposition.end());
+  script.insert(script.end(), {"type 1034 abc", "press ok", "dump " + dir.file("refused.txt"),
+                               "dialog-shot " + dir.file("refused.png"), "key escape", "window Edit Layers",
+                               "dump " + dir.file("escaped.txt")});
+  script.insert(script.end(), openComposition.begin(), openComposition.end());
+  script.insert(script.end(), {"type 1039 -1", "close-dialog", "window Edit Layers", "dump " + dir.file("closed.txt"),
+                               "press ok", "exit"});
+  ASSERT_EQ(run(script), 0) << log();
+  EXPECT_TRUE(logHas("message [Error] Density (g/cm3): Please enter a number.")) << log();
+  EXPECT_EQ(focus("refused.txt"), std::vector<std::string>{"1034"});
+  EXPECT_EQ(dialogs("refused.txt"),
+            (std::vector<std::string>{"Edit Layers", "Toolbox", "Layer Chemical Composition"}));
+  for (const char* left : {"escaped.txt", "closed.txt"})
+    EXPECT_EQ(dialogs(left), (std::vector<std::string>{"Edit Layers", "Toolbox"})) << left;
+  // Leaving checked no field: the one message is Done's.
+  EXPECT_EQ(dumpLines(dir.file("stderr.txt"), "message ").size(), 1u) << log();
+  expectNotBlank(dir.file("refused.png"));
+}
+
+// "Select Physics Model" shows the generator in use checked, even the default one, which
+// the configured program does not offer to choose.
+TEST_F(WinquivexFieldMessages, PhysicsModelsShowTheGeneratorInUse) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]", "command 32772",
+                 "controls " + dir.file("models.txt"), "dialog-shot " + dir.file("models.png"), "press cancel",
+                 "exit"}),
+            0)
+      << log();
+  const std::vector<std::string> shown = shownControls("models.txt");
+  // Press, the example's generator, then the two offered ones; not the other Mersenne.
+  for (const char* id : {"1018", "10182", "10183"})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), id), shown.end()) << id;
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "1019"), shown.end());
+  expectNotBlank(dir.file("models.png"));
+}
+
+// "User Defined Scales" on the intensity curve: a scale that is no number is refused by
+// OK, naming the field, with the cursor in it, instead of a blank graph.
+TEST_F(WinquivexFieldMessages, UserScalesRefuseATextThatIsNoNumber) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32774", "wait-finished 120",
+                 "select Intensity Scans", "command 32803", "type 1171 abc", "leave 1171", "press ok",
+                 "dump " + dir.file("refused.txt"), "dialog-shot " + dir.file("scales.png"), "press cancel",
+                 "answer no", "exit"}),
+            0)
+      << log();
+  EXPECT_TRUE(logHas("error [User Defined Scales] Vertical Max: Please enter a number.")) << log();
+  EXPECT_EQ(focus("refused.txt"), std::vector<std::string>{"1171"});
+  EXPECT_EQ(dialogs("refused.txt"), std::vector<std::string>{"User Defined Scales"});
+  expectNotBlank(dir.file("scales.png"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Where the program's windows go on the screen and where its file dialogs open: the
 // main window inside the screen's work area, its place kept between starts while it
 // fits (with a window manager too), the toolbox beside the view instead of over the
-// menus and off the modal dialogs, the status bar's texts whole, the microscope
-// dialog inside a small screen, and the file dialogs in the current file's folder.
+// menus and off the modal dialogs, the status bar's texts and the tool bar's help
+// whole, the microscope dialog inside a small screen, and the file dialogs in the
+// current file's folder.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include <wx/image.h>
 
+#include "Application/QuivexCommands.h"
 #include "Application/WindowPlacement.h"
 #include "Dialogs/MicroTools_dlg.h"
 #include "GUI/WinquivexProgram.h"
@@ -232,6 +234,52 @@ TEST_F(WinquivexWindows, TheStatusBarShowsItsTextsWhole) {
       // The last pane is blank: only the six written ones count.
       for (const std::string& cut : dumpLines(dump, "cut ")) EXPECT_EQ(cut, "6") << readWholeFile(dump);
       keepShot(dir.file("bar.png"));
+    }
+  });
+}
+
+// The help of every tool-bar button reads whole in the status bar's first pane, in a
+// window as wide as a 1280-pixel screen and in a 1024-pixel one ("Begin S..." and
+// "Stop Si..." were cut); once the pointer leaves the buttons, a finished run's texts
+// are whole again.
+TEST_F(WinquivexWindows, ToolBarHelpReadsWholeInTheStatusBar) {
+  std::vector<int> buttons;
+  const std::vector<int> hidden = hiddenToolBarButtons();
+  for (int id : toolBarOrder()) {
+    const QuivexCommand* command = findCommand(id);
+    if (id != 0 && command && command->prompt && command->prompt[0] != '\n' &&
+        std::find(hidden.begin(), hidden.end(), id) == hidden.end())
+      buttons.push_back(id);
+  }
+  ASSERT_GT(buttons.size(), 10u);
+  withAndWithoutWindowManager([&](bool manager) {
+    for (const char* width : {"1280", "1024"}) {
+      SCOPED_TRACE(width);
+      fs::remove_all(dir.file("config"));
+      const auto shot = [&](const std::string& name) {
+        return dir.file(name + "-" + width + (manager ? "-wm" : "") + ".png");
+      };
+      std::vector<std::string> script = {"file " + kExampleSim, "command 57601",
+                                         std::string("place 0 0 ") + width + " 700", "placed"};
+      for (int id : buttons) {
+        const std::string dump = dir.file("help-" + std::to_string(id) + ".txt");
+        script.insert(script.end(), {"point " + std::to_string(id), "shot " + shot("help"), "dump " + dump});
+      }
+      script.insert(script.end(), {"point none", "status 3 0.0765432 0.0123457 86399 86399 99.96",
+                                   "shot " + shot("after"), "dump " + dir.file("after.txt"), "exit"});
+      ASSERT_EQ(run(script, "1280x1024x24", manager), 0) << log();
+      for (int id : buttons) {
+        const std::string dump = dir.file("help-" + std::to_string(id) + ".txt");
+        const std::string help = findCommand(id)->prompt;
+        EXPECT_EQ(dumpLines(dump, "pane0 "), std::vector<std::string>{help.substr(0, help.find('\n'))});
+        const std::vector<std::string> cut = dumpLines(dump, "cut ");
+        EXPECT_EQ(std::count(cut.begin(), cut.end(), "0"), 0) << id << ' ' << help;
+      }
+      EXPECT_EQ(dumpLines(dir.file("after.txt"), "pane0 "), std::vector<std::string>{"Finished"});
+      for (const std::string& cut : dumpLines(dir.file("after.txt"), "cut ")) EXPECT_EQ(cut, "6");
+      // The last help shown is the widest, "About"'s.
+      keepShot(shot("help"));
+      keepShot(shot("after"));
     }
   });
 }

@@ -1,5 +1,7 @@
 #include "Wx/Dialogs/WxCompositionDialog.h"
 
+#include <utility>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -40,9 +42,8 @@ class ElementMarkRenderer : public wxGridCellStringRenderer {
   wxGridCellRenderer* Clone() const override { return new ElementMarkRenderer; }
 };
 
-wxTextCtrl* addEdit(wxWindow* parent, wxFlexGridSizer* grid, int id, const char* label,
-                    wxStaticText** labelOut = nullptr) {
-  auto* text = new wxStaticText(parent, wxID_ANY, label);
+wxTextCtrl* addEdit(wxWindow* parent, wxFlexGridSizer* grid, int id, wxStaticText** labelOut = nullptr) {
+  auto* text = new wxStaticText(parent, wxID_ANY, Element_Composition_Dlg::label(id));
   auto* edit = new wxTextCtrl(parent, id);
   grid->Add(text, 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(edit, 1, wxEXPAND);
@@ -63,6 +64,13 @@ void WxCompositionDialog::act(F&& step) {
     showErrorBox(error.what(), "Error", this);
   }
   writeAll();
+  // A refused field gets the cursor, its text selected for mending.
+  if (const int refused = std::exchange(dialog_.controls.focus, 0)) {
+    if (wxWindow* field = FindWindow(refused)) {
+      field->SetFocus();
+      if (auto* edit = dynamic_cast<wxTextCtrl*>(field)) edit->SelectAll();
+    }
+  }
 }
 
 WxCompositionDialog::WxCompositionDialog(wxWindow* parent, Element_Composition_Dlg& dialog)
@@ -81,21 +89,22 @@ WxCompositionDialog::WxCompositionDialog(wxWindow* parent, Element_Composition_D
 
   auto* fields = new wxFlexGridSizer(2, 4, 6);
   fields->AddGrowableCol(1);
-  fields->Add(new wxStaticText(this, wxID_ANY, "Name:"), 0, wxALIGN_CENTER_VERTICAL);
+  fields->Add(new wxStaticText(this, wxID_ANY, Element_Composition_Dlg::label(kCompositionName)), 0,
+              wxALIGN_CENTER_VERTICAL);
   std::vector<wxString> names;
   for (const std::string& n : dialog_.libraryNames()) names.push_back(n);
   name_ = new wxComboBox(this, kCompositionName, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                          static_cast<int>(names.size()), names.data(), wxCB_DROPDOWN);
   fields->Add(name_, 1, wxEXPAND);
-  formula_ = addEdit(this, fields, kCompositionFormula, "Composition:");
+  formula_ = addEdit(this, fields, kCompositionFormula);
   formula_->SetMaxLength(50);
-  density_ = addEdit(this, fields, kCompositionDensity, "Density (g/cm3):");
+  density_ = addEdit(this, fields, kCompositionDensity);
   wxStaticText* zLabel = nullptr;
   wxStaticText* aLabel = nullptr;
-  virtualZ_ = addEdit(this, fields, kCompositionVirtualZ, "Z:", &zLabel);
-  virtualA_ = addEdit(this, fields, kCompositionVirtualA, "A:", &aLabel);
-  plasmon_ = addEdit(this, fields, kCompositionPlasmon, "Plasmon Energy (eV):");
-  workFunction_ = addEdit(this, fields, kCompositionWorkFunction, "Work-Function Energy (eV):");
+  virtualZ_ = addEdit(this, fields, kCompositionVirtualZ, &zLabel);
+  virtualA_ = addEdit(this, fields, kCompositionVirtualA, &aLabel);
+  plasmon_ = addEdit(this, fields, kCompositionPlasmon);
+  workFunction_ = addEdit(this, fields, kCompositionWorkFunction);
   top->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
   auto* boxes = new wxBoxSizer(wxHORIZONTAL);
@@ -174,6 +183,17 @@ WxCompositionDialog::WxCompositionDialog(wxWindow* parent, Element_Composition_D
       wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { dialog_.getFromDatabase(); }); }, kCompositionFromDatabase);
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { done(); }, wxID_OK);
+  // Escape and the close box leave without the composition, whatever its fields hold
+  // (by default they would click "Done", which checks them); Escape in a fraction
+  // being edited only drops that edit.
+  SetEscapeId(wxID_NONE);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !grid_->IsCellEditControlEnabled())
+      EndModal(wxID_CANCEL);
+    else
+      event.Skip();
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
 
   writeAll();
   autoComplete_->Disable();

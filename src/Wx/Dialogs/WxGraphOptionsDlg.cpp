@@ -1,6 +1,7 @@
 // "Graph Options" (165) and "User Defined Scales" (191).
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 
 #include "Dialogs/CGraphOptionsDlg.h"
 #include "Wx/Dialogs/WxSettingsDialog.h"
@@ -35,20 +36,25 @@ class WxGraphOptionsDlg : public WxSettingsDialog {
 
 class WxSetScalDlg : public WxSettingsDialog {
  public:
-  WxSetScalDlg(wxWindow* parent, OptionsGraph& graph, const GraphData& data)
-      : WxSettingsDialog(parent, CSetScalDlg::kCaption), dlg_(graph, data) {
+  WxSetScalDlg(wxWindow* parent, OptionsGraph& graph, const GraphData& data, const std::string& xTitle,
+               const std::string& yTitle)
+      : WxSettingsDialog(parent, CSetScalDlg::kCaption), dlg_(graph, data, xTitle, yTitle) {
     attach(dlg_);
     using D = CSetScalDlg;
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* horizontal = new wxStaticBoxSizer(wxVERTICAL, this, "Horizontal (nm):");
-    for (auto [id, text] : {std::pair{D::IdHorizontalMin, "Min"}, std::pair{D::IdHorizontalMax, "Max"},
-                            std::pair{D::IdIndexMin, "By Index [ Min"}, std::pair{D::IdIndexMax, "Max ]"}})
-      horizontal->Add(editRow(horizontal->GetStaticBox(), id, text), 0, wxEXPAND | wxALL, 3);
-    top->Add(horizontal, 0, wxEXPAND | wxALL, 3);
-    auto* vertical = new wxStaticBoxSizer(wxVERTICAL, this, "Vertical (nm):");
-    for (auto [id, text] : {std::pair{D::IdVerticalMin, "Min"}, std::pair{D::IdVerticalMax, "Max"}})
-      vertical->Add(editRow(vertical->GetStaticBox(), id, text), 0, wxEXPAND | wxALL, 3);
-    top->Add(vertical, 0, wxEXPAND | wxALL, 3);
+    // Each axis's edits under its title, which says in what units they are.
+    const auto axisBox = [&](const char* direction, const std::string& axisTitle,
+                             const std::vector<std::pair<int, const char*>>& rows) {
+      auto* box = new wxStaticBoxSizer(wxVERTICAL, this, direction);
+      if (!axisTitle.empty())
+        box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, wxString::FromUTF8(axisTitle)), 0, wxALL, 3);
+      for (const auto& [id, text] : rows) box->Add(editRow(box->GetStaticBox(), id, text), 0, wxEXPAND | wxALL, 3);
+      top->Add(box, 0, wxEXPAND | wxALL, 3);
+    };
+    axisBox("Horizontal:", dlg_.xTitle(),
+            {{D::IdHorizontalMin, "Min"}, {D::IdHorizontalMax, "Max"}, {D::IdIndexMin, "By Index [ Min"},
+             {D::IdIndexMax, "Max ]"}});
+    axisBox("Vertical:", dlg_.yTitle(), {{D::IdVerticalMin, "Min"}, {D::IdVerticalMax, "Max"}});
     // The other fields follow an edit as soon as it loses the focus.
     for (int id : D::kEdits)
       control(id)->Bind(wxEVT_KILL_FOCUS, [this, id](wxFocusEvent& event) {
@@ -71,7 +77,8 @@ int runGraphOptionsDialog(wxWindow* parent, OptionsGraph& graph) {
   return dialog.runModal();
 }
 
-int runUserScalesDialog(wxWindow* parent, OptionsGraph& graph, const GraphData& data) {
-  WxSetScalDlg dialog(parent, graph, data);
+int runUserScalesDialog(wxWindow* parent, OptionsGraph& graph, const GraphData& data, const std::string& xTitle,
+                        const std::string& yTitle) {
+  WxSetScalDlg dialog(parent, graph, data, xTitle, yTitle);
   return dialog.runModal();
 }

@@ -126,8 +126,9 @@ int WxOpenDialogAction::showIntensityOptions(quivex_sample* sample, OptionsInten
 
 int WxOpenDialogAction::showGraphOptions(OptionsGraph& graph) { return runGraphOptionsDialog(frameWindow_, graph); }
 
-int WxOpenDialogAction::showUserDefinedScales(OptionsGraph& graph, GraphData& data) {
-  return runUserScalesDialog(frameWindow_, graph, data);
+int WxOpenDialogAction::showUserDefinedScales(OptionsGraph& graph, GraphData& data, const std::string& xTitle,
+                                              const std::string& yTitle) {
+  return runUserScalesDialog(frameWindow_, graph, data, xTitle, yTitle);
 }
 
 int WxOpenDialogAction::showDisplayOptions(DisplaySettings& settings) {

@@ -38,7 +38,8 @@ class WxOpenDialogAction : public OpenDialogAction {
   int showPhysicModels(int* wizardMode, OptionsPhysicModel& models) override;
   int showIntensityOptions(quivex_sample* sample, OptionsIntensity& intensity) override;
   int showGraphOptions(OptionsGraph& graph) override;
-  int showUserDefinedScales(OptionsGraph& graph, GraphData& data) override;
+  int showUserDefinedScales(OptionsGraph& graph, GraphData& data, const std::string& xTitle,
+                            const std::string& yTitle) override;
   int showDisplayOptions(DisplaySettings& settings) override;
   void showAbout() override;
   // One window at a time: a second call brings the open one to the front.

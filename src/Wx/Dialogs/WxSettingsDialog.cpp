@@ -2,6 +2,8 @@
 #include "Wx/Dialogs/WxFileDialogs.h"
 #include "Wx/Dialogs/WxSettingsDialogs.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -202,7 +204,16 @@ void WxSettingsDialog::fromModel() {
     if (wxWindow* focused = control(controls.focus)) focused->SetFocus();
     controls.focus = 0;
   }
-  if (shownChanged) Layout();
+  if (shownChanged) {
+    // A control shown later (a choice the loaded defaults use) may need more room than
+    // the window has: it grows rather than cut its controls.
+    if (wxSizer* sizer = GetSizer()) {
+      const wxSize needed = sizer->GetMinSize(), client = GetClientSize();
+      if (needed.x > client.x || needed.y > client.y)
+        SetClientSize(wxSize(std::max(needed.x, client.x), std::max(needed.y, client.y)));
+    }
+    Layout();
+  }
   syncing_ = false;
 }
 
@@ -337,4 +348,19 @@ void WxSettingsDialog::finishLayout(wxSizer* top, const std::vector<std::pair<in
   model_->initDialog();
   fromModel();
   top->SetSizeHints(this);
+  widenForTitle();
+}
+
+void WxSettingsDialog::widenForTitle() {
+  // The window manager writes the title in bold beside the window's icon and its
+  // buttons, each about as wide as the bar is high: a narrow window cuts the title.
+  constexpr int kTitleBarButtonRoom = 7;
+  wxFont bold = GetFont();
+  bold.MakeBold();
+  int width = 0, height = 0;
+  GetTextExtent(GetTitle(), &width, &height, nullptr, nullptr, &bold);
+  const int least = width + kTitleBarButtonRoom * height;
+  if (GetSize().x >= least) return;
+  SetMinSize(wxSize(least, GetMinSize().y));
+  SetSize(wxSize(least, GetSize().y));
 }

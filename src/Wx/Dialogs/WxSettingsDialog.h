@@ -85,6 +85,8 @@ class WxSettingsDialog : public wxDialog {
   // Ends the layout: the button row under top, then the neutral dialog shows its
   // values and the window takes its size.
   void finishLayout(wxSizer* top, const std::vector<std::pair<int, std::string>>& extra);
+  // Widens the window to show its title whole in the window manager's title bar.
+  void widenForTitle();
   void add(int id, wxWindow* window);
   // The control's handler also runs at each change of its text, or (later, from the
   // event loop) when it loses the focus.

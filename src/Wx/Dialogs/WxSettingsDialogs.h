@@ -20,7 +20,8 @@ struct TextExportOptions;
 
 int runExportOptionsDialog(wxWindow* parent, TextExportOptions& options);
 int runGraphOptionsDialog(wxWindow* parent, OptionsGraph& graph);
-int runUserScalesDialog(wxWindow* parent, OptionsGraph& graph, const GraphData& data);
+int runUserScalesDialog(wxWindow* parent, OptionsGraph& graph, const GraphData& data, const std::string& xTitle = "",
+                        const std::string& yTitle = "");
 int runDisplayOptionsDialog(wxWindow* parent, OptionsDisplay& display);
 int runADFSettingsDialog(wxWindow* parent, OptionsADFSet& adf, simulation_* simulation);
 int runBackscatteredSensorDialog(wxWindow* parent, int* wizardMode, OptionsAdvBackSet& sensor);
