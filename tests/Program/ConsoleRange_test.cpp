@@ -126,6 +126,10 @@ TEST(ConsoleRange, UnusableRangesEndTheScriptWithTheirReason) {
       {"RANGE_SAMPLE TRANSLATION.z Sphere_0,Nothing 1 2 1;",
        "RANGE_SAMPLE TRANSLATION.z: the sample holds no object named \"Nothing\""},
       {"RANGE ENERGY $(current_value3) 10 $(sim_name);", "bad tag or wrong context : sim_name"},
+      // The float field holds 16777216 + 1 as 16777216: three copies, not five.
+      {"RANGE scanPtDist 16777214 16777218 1 && RANGE ENERGY 1 5 1;",
+       "RANGE scanPtDist: the range stops at 16777216, short of its end 16777218: the option, a 32-bit "
+       "floating-point number, holds 16777216 plus the step 1 as the same number (a larger step reaches the end)"},
   };
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
