@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,16 @@ std::string createTemporaryBeside(const std::string& path) {
     if (errno != EEXIST) break;
   }
   return std::string();
+}
+
+// The file a save of path replaces: a link's target, not the link.
+std::string replacedFile(const std::string& path) {
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  return target;
 }
 
 std::string folderOf(const std::string& path) {
@@ -122,11 +133,7 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
       failure = systemText(errno);
       return false;
     }
-    // Replace the file a link points to, not the link.
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
+    target = replacedFile(path);
   }
 
   removeStaleTemporaries(target);
@@ -183,6 +190,21 @@ std::string saveTargetProblem(const std::string& path) {
     if (!S_ISREG(info.st_mode)) return "\"" + path + "\" is not a regular file";
   }
   return std::string();
+}
+
+FileChangeLock::FileChangeLock(const std::string& path) {
+  folder_ = ::open(folderOf(replacedFile(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return;
+  while (::flock(folder_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::close(folder_);
+    folder_ = -1;
+    return;
+  }
+}
+
+FileChangeLock::~FileChangeLock() {
+  if (folder_ >= 0) ::close(folder_);  // closing releases the lock
 }
 
 void removeStaleSaveTemporaries(const std::string& folder) { removeStaleTemporariesIn(folder, std::string()); }
