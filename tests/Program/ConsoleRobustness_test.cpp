@@ -4,6 +4,7 @@
 // run ends; it either computes every point or says what failed and exits 1.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,47 @@ TEST(ConsoleRobustness, AResultThatCannotBeSavedIsRefusedBeforeAnyElectronRuns) 
     EXPECT_EQ(result.out, "Error when trying to write to a file.\n" + c.message + "\n") << c.target;
     EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.target;
   }
+}
+
+// A save the system will refuse is found by trying what the save does, before the
+// run: it ran the whole simulation and then failed.
+TEST(ConsoleRobustness, ASaveTheSystemWouldRefuseIsFoundBeforeTheRun) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  // A name the folder takes, too long once the save's temporary adds its mark to it.
+  const std::string name = std::string(246, 'x') + ".qvx";
+  const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM " + name + ";");
+  EXPECT_EQ(result.status, 1);
+  const std::regex refusal("Error when trying to write to a file\\.\ncannot save \"" + name + "\": the temporary file \"" +
+                           name + "\\.tmp[0-9]+_[0-9]+\" that the save writes first cannot be created \\(File name "
+                           "too long\\)\n");
+  EXPECT_TRUE(std::regex_match(result.out, refusal)) << result.out;
+  EXPECT_FALSE(contains(console.log(), "Start simulation"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(console.work().path()), fs::directory_iterator()), 2);
+}
+
+// Another user's file in a sticky folder (as in /tmp) cannot be replaced, even when
+// its mode lets everyone write it.
+TEST(ConsoleRobustness, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the console as another user needs root";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  for (const std::string& folder :
+       {console.work().path(), console.programFolder().path(), console.programFolder().file("Settings")})
+    fs::permissions(folder, fs::perms::all);
+  fs::create_directory(console.file("shared"));
+  fs::permissions(console.file("shared"), fs::perms::all | fs::perms::sticky_bit);
+  const std::string old = console.write("shared/res.qvx", "old");
+  fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  console.setEnvironment("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM shared/res.qvx;");
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out,
+            "Error when trying to write to a file.\ncannot save \"shared/res.qvx\": \"shared/res.qvx\" cannot be "
+            "replaced (Operation not permitted)\n");
+  EXPECT_FALSE(contains(console.log(), "Start simulation"));
+  EXPECT_EQ(readWholeFile(old), "old");
 }
 
 TEST(ConsoleRobustness, AFileHoldingNoSimulationDoesNotLoadSilently) {
