@@ -43,14 +43,15 @@ TEST(ConsoleRange, OneCommandAdvancesInLockstepAndTwoCommandsMultiply) {
   writeBaseSimulation(console.file("base.sim"));
   ConsoleResult result = console.runScript(std::string("LOAD ./base.sim; ") + kPositions +
                                            "RANGE ENERGY 3 5 1 && RANGE Beam_Radius 1 2 1; "
-                                           "SIM l_$(ranged_value1)_$(ranged_value2).sim;");
+                                           "SIM DELETE l_$(ranged_value1)_$(ranged_value2).qvx;");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(filesEndingIn(console, ".sim"), (std::vector<std::string>{"base.sim", "l_3_1.sim", "l_4_2.sim"}));
-  // A ".sim" holds the defined settings: the loaded energy, not the ranged one.
+  EXPECT_EQ(filesEndingIn(console, ".qvx"), (std::vector<std::string>{"l_3_1.qvx", "l_4_2.qvx"}));
   Simulations back;
-  back.read(console.file("l_4_2.sim"), ".sim");
+  back.read(console.file("l_4_2.qvx"));
   ASSERT_EQ(back.list.size(), 1u);
-  EXPECT_EQ(back.list[0]->data().definedOptions().microscope.beamEnergy, 5.0);
+  EXPECT_EQ(back.list[0]->data().inForceOptions().microscope.beamEnergy, 4.0);
+  EXPECT_EQ(back.list[0]->data().inForceOptions().microscope.beamRadius, 2.0);
+  for (const std::string& name : filesEndingIn(console, ".qvx")) fs::remove(console.file(name));
 
   result = console.runScript(std::string("LOAD ./base.sim; ") + kPositions +
                              "RANGE ENERGY 3 4 1; RANGE Beam_Radius 1 2 1; SIM p_$(ranged_value1)_$(ranged_value2).qvx;");
