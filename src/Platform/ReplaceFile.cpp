@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,20 +22,30 @@ namespace {
 const char* const kTemporaryMark = ".tmp";
 
 // Creates a new, empty file beside path whose name no other writer uses; the
-// permissions follow the umask like those of a directly created file.
-std::string createTemporaryBeside(const std::string& path) {
+// permissions follow the umask like those of a directly created file. Empty on
+// failure, errno saying why and tried holding the last name tried.
+std::string createTemporaryBeside(const std::string& path, std::string& tried) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate =
-        path + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tried = path + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+    const int fd = ::open(tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
-      return candidate;
+      return tried;
     }
     if (errno != EEXIST) break;
   }
   return std::string();
+}
+
+// The file a save of path replaces: a link's target, not the link.
+std::string replacedFile(const std::string& path) {
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  return target;
 }
 
 std::string folderOf(const std::string& path) {
@@ -122,15 +133,12 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
       failure = systemText(errno);
       return false;
     }
-    // Replace the file a link points to, not the link.
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
+    target = replacedFile(path);
   }
 
   removeStaleTemporaries(target);
-  const std::string temporary = createTemporaryBeside(target);
+  std::string tried;
+  const std::string temporary = createTemporaryBeside(target, tried);
   if (temporary.empty()) {
     failure = systemText(errno);
     return false;
@@ -178,11 +186,44 @@ std::string saveTargetProblem(const std::string& path) {
   if (::stat(folder.c_str(), &info) != 0) return "the folder \"" + folder + "\" does not exist";
   if (!S_ISDIR(info.st_mode)) return "\"" + folder + "\" is not a folder";
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder \"" + folder + "\" is not writable (" + systemText(errno) + ")";
-  if (::stat(path.c_str(), &info) == 0) {
+  const bool replacing = ::stat(path.c_str(), &info) == 0;
+  if (replacing) {
     if (S_ISDIR(info.st_mode)) return "\"" + path + "\" is a folder";
     if (!S_ISREG(info.st_mode)) return "\"" + path + "\" is not a regular file";
   }
+  // What the save will do is tried: its temporary, made the same way in the same folder
+  // (a name the folder takes may be too long once the temporary's mark is added)...
+  const std::string target = replacing ? replacedFile(path) : path;
+  std::string tried;
+  const std::string temporary = createTemporaryBeside(target, tried);
+  if (temporary.empty()) {
+    const int error = errno;
+    return "the temporary file \"" + tried + "\" that the save writes first cannot be created (" +
+           systemText(error) + ")";
+  }
+  std::remove(temporary.c_str());
+  // ...and the rename over the old file. rmdir of a file asks the kernel what that rename
+  // will ask, whether the name may be taken from the folder (not in a sticky folder when
+  // another user owns the file, not from an immutable file), and fails with ENOTDIR when
+  // it may, touching nothing.
+  if (replacing && ::rmdir(target.c_str()) != 0 && errno != ENOTDIR && errno != ENOENT)
+    return "\"" + path + "\" cannot be replaced (" + systemText(errno) + ")";
   return std::string();
+}
+
+FileChangeLock::FileChangeLock(const std::string& path) {
+  folder_ = ::open(folderOf(replacedFile(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return;
+  while (::flock(folder_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::close(folder_);
+    folder_ = -1;
+    return;
+  }
+}
+
+FileChangeLock::~FileChangeLock() {
+  if (folder_ >= 0) ::close(folder_);  // closing releases the lock
 }
 
 void removeStaleSaveTemporaries(const std::string& folder) { removeStaleTemporariesIn(folder, std::string()); }

@@ -23,14 +23,32 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
 
+// Keeps other processes that take the same lock from changing the file at path until
+// it is destroyed: an append reads the file and replaces it, and a block another
+// process appended between the two would be lost. The advisory lock is on the file's
+// folder, which a replace never changes (a lock on the file would stay on the replaced
+// one). Where the system has no such lock the holder goes on without it.
+class FileChangeLock {
+ public:
+  explicit FileChangeLock(const std::string& path);
+  ~FileChangeLock();
+  FileChangeLock(const FileChangeLock&) = delete;
+  FileChangeLock& operator=(const FileChangeLock&) = delete;
+
+ private:
+  int folder_ = -1;
+};
+
 // Removes from folder the temporaries of saves ("<name>.tmp<pid>_<n>", regular files)
 // whose process is gone, whatever file they were saving: run at start over the
 // program's own folders, where no later save of the same file may come to clear them.
 void removeStaleSaveTemporaries(const std::string& folder);
 
 // Why path cannot be saved, checked before the work that makes its contents: its folder
-// is missing, not a folder or not writable, or path names a folder or something that is
-// not a regular file. Empty when a save can be tried.
+// is missing, not a folder or not writable, path names a folder or something that is
+// not a regular file, the save's temporary cannot be made beside it, or the old file
+// may not be replaced (a sticky folder, an immutable file). Empty when a save can be
+// tried. Leaves nothing behind.
 std::string saveTargetProblem(const std::string& path);
 
 }  // namespace Platform

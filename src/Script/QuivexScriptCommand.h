@@ -77,11 +77,20 @@ using QuivexScriptCommand =
                  QuivexScriptCommandRangeMulti, QuivexScriptCommandDataAnalyse, QuivexScriptCommandAddScanPoint,
                  QuivexScriptCommandImportScanPoint, QuivexScriptCommandEraseAllScanPoint>;
 
+// The commands after the one being carried out, as the parse driver holds them.
+struct QuivexScriptCommandsAhead {
+  const QuivexScriptCommand* begin = nullptr;
+  const QuivexScriptCommand* end = nullptr;
+};
+
 // What carries the records out: one operation per record type. The executer
 // implements it.
 class QuivexScriptCommandRunner {
  public:
   virtual ~QuivexScriptCommandRunner() = default;
+  // Told before each command which commands follow it, valid until the next call: a
+  // SIM refuses before it runs what one of them would fail on.
+  virtual void setCommandsAhead(QuivexScriptCommandsAhead) {}
   virtual void operator()(const QuivexScriptCommandLoad& command) = 0;
   virtual void operator()(const QuivexScriptCommandSim& command) = 0;
   virtual void operator()(const QuivexScriptCommandExport& command) = 0;

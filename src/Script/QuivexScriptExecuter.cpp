@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -10,13 +9,13 @@
 #include "Platform/AvailableMemory.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
-#include "Platform/ReplaceFile.h"
 #include "Script/QuivexScriptDataAnalyse.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/QuivexScriptIntensityExport.h"
 #include "Script/QuivexScriptRangeExecution.h"
 #include "Script/QuivexScriptRangeTables.h"
+#include "Script/QuivexScriptRunChecks.h"
 #include "Script/QuivexScriptSetOptionTable.h"
 #include "Script/ScanPointFile.h"
 #include "Simulation/quivex_simulator.h"
@@ -29,20 +28,6 @@ namespace {
 
 const char* const kOperatorFunction = "QuivexScriptExecuter::operator ()";
 constexpr unsigned kSimulationPollMs = 250;
-
-// The extension of a file name: from its last '.' to the end, the dot included;
-// empty without a dot.
-std::string fileNameExtension(const std::string& fileName) {
-  const std::size_t dot = fileName.rfind('.');
-  return dot == std::string::npos ? std::string() : fileName.substr(dot);
-}
-
-// The extension of the last element of a path, whichever separator it uses
-// ("run.v2/out" has none).
-std::string pathExtension(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return fileNameExtension(separator == std::string::npos ? path : path.substr(separator + 1));
-}
 
 std::string secondsText(std::int64_t milliseconds) {
   std::ostringstream text;
@@ -66,48 +51,11 @@ void requireEntries(const std::vector<SimulationEntry>& entries, const std::stri
   if (entries.empty()) throw QuivexScriptError(command + ": no simulation is loaded");
 }
 
-// The same file whatever way its path is written ("x.qvx", "./x.qvx", through a link).
-std::string sameFileKey(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
-  if (error) return path;
-  const fs::path canonical = fs::weakly_canonical(absolute, error);
-  return (error ? absolute.lexically_normal() : canonical).string();
-}
-
-// Refuses a command whose entries would write the same file (paths[i] for entry
-// i), each replacing the one before, so that only the last would remain.
-void refuseSharedFile(const std::string& command, const std::vector<std::string>& paths) {
-  std::map<std::string, std::size_t> counts;
-  std::vector<std::string> keys;
-  keys.reserve(paths.size());
-  for (const std::string& path : paths) {
-    keys.push_back(sameFileKey(path));
-    ++counts[keys.back()];
-  }
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::size_t count = counts[keys[i]];
-    if (count > 1)
-      throw QuivexScriptError(command + ": " + std::to_string(count) + " simulations would go to the same file \"" +
-                              paths[i] + "\", each replacing the one before; a tag such as $(ranged_value1) or " +
-                              "$(sim_name) in the name tells them apart");
-  }
-}
-
 // The keyword the command's first range is written with.
 const char* rangeKeyword(const QuivexScriptCommandRangeMulti& command) {
   const bool sample =
       !command.ranges.empty() && std::holds_alternative<QuivexScriptCommandRangeSample>(command.ranges.front());
   return sample ? "RANGE_SAMPLE" : "RANGE";
-}
-
-std::vector<std::string> pathPerEntry(const QuivexScriptTaggedString& path,
-                                      const std::vector<SimulationEntry>& entries) {
-  std::vector<std::string> paths;
-  paths.reserve(entries.size());
-  for (const SimulationEntry& entry : entries) paths.push_back(evaluateTaggedString(path, entry));
-  return paths;
 }
 
 }  // namespace
@@ -147,7 +95,7 @@ void QuivexScriptExecuter::loadFolder(const std::string& folder) {
       continue;
     }
     if (!item.is_regular_file()) continue;
-    const std::string extension = fileNameExtension(name);
+    const std::string extension = scriptPathExtension(name);
     if (extension == ".qvx" || extension == ".sim") loadFile(path);
   }
 }
@@ -156,7 +104,7 @@ void QuivexScriptExecuter::loadFile(const std::string& path) {
   SimulatorFactory<quivex_simulator> factory(*simulator_);
   quivex_simulator_rw reader(factory);
   std::vector<simulation_*> read;
-  reader.open(path, fileNameExtension(scriptPathFileName(path)), read);
+  reader.open(path, scriptPathExtension(path), read);
   // A file holding nothing to run (a save made with no simulation) is not a load.
   if (read.empty()) throw quivex_error(ErrorFileRead, "\"" + path + "\" holds no simulation");
   for (simulation_* simulation : read) {
@@ -171,30 +119,24 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
   requireEntries(entries_, "SIM");
   // Every entry's values are checked before the first run: a sweep holding one
   // value that no run can use runs nothing (the run itself refuses it the same way).
-  // The same for where each result goes: a result nobody can write, or one the next
-  // entry's save would replace, is not worth computing.
+  // The same for what the run is for: a result nobody can write, or one the next
+  // entry's save would replace, is not worth computing, nor is a run whose results
+  // a later command of the script will fail to use.
   for (const SimulationEntry& entry : entries_) {
     const quivex_error refused = entry.simulation->data().checkValues(&simulator_->runtimeOptions());
     if (refused.code != ErrorNone) throw quivex_error(ErrorGeneric, refused.detail);
   }
-  const std::vector<std::string> names = pathPerEntry(command.path, entries_);
-  for (const std::string& name : names) checkSaveTarget(name);
-  refuseSharedFile("SIM", names);
+  ScriptRunOutlook outlook(entries_);
+  outlook.check(command);
+  outlook.checkAhead(ahead_);
   for (SimulationEntry& entry : entries_) runAndSave(entry, command);
 }
 
-void QuivexScriptExecuter::checkSaveTarget(const std::string& name) {
-  if (name.empty()) throw quivex_error(ErrorNoFileName);
-  quivex_simulator_rw::checkSaveExtension(pathExtension(name), name);
-  const std::string problem = Platform::saveTargetProblem(name);
-  if (!problem.empty()) throw quivex_error(ErrorFileWrite, "cannot save \"" + name + "\": " + problem);
-}
-
-void QuivexScriptExecuter::runAndSave(const SimulationEntry& entry, const QuivexScriptCommandSim& command) {
+void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScriptCommandSim& command) {
   const std::string name = evaluateTaggedString(command.path, entry);
   // Checked again: an earlier entry's run may have taken the folder away.
   checkSaveTarget(name);
-  const std::string extension = pathExtension(name);
+  const std::string extension = scriptPathExtension(name);
 
   const std::int64_t start = Platform::monotonicMilliseconds();
   QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3, "Start simulation: " + name);
@@ -216,6 +158,7 @@ void QuivexScriptExecuter::runAndSave(const SimulationEntry& entry, const Quivex
   QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3,
                 "Simulation running time " + name + ": " + secondsText(Platform::monotonicMilliseconds() - start) +
                     " s");
+  entry.deletedResultsFile = command.deleteResults ? name : std::string();
   if (command.deleteResults) resetForNewRun(simulation);
 }
 
@@ -284,13 +227,13 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti& comma
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport& command) {
   requireEntries(entries_, "EXPORT INTENSITY");
-  // Only the table replaces the file; the analysis block alone is appended.
-  if (!command.tiff) refuseSharedFile("EXPORT INTENSITY", pathPerEntry(command.path, entries_));
+  ScriptRunOutlook(entries_).check(command);
   exportIntensity(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse& command) {
   requireEntries(entries_, "DATA_ANALYSE");
+  ScriptRunOutlook(entries_).check(command);
   dataAnalyse(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 

@@ -27,6 +27,7 @@ class QuivexScriptExecuter : public QuivexScriptCommandRunner {
   void operator()(const QuivexScriptCommandAddScanPoint& command) override;
   void operator()(const QuivexScriptCommandImportScanPoint& command) override;
   void operator()(const QuivexScriptCommandEraseAllScanPoint& command) override;
+  void setCommandsAhead(QuivexScriptCommandsAhead ahead) override { ahead_ = ahead; }
 
   std::vector<SimulationEntry>& entries() { return entries_; }
   const std::vector<SimulationEntry>& entries() const { return entries_; }
@@ -38,13 +39,11 @@ class QuivexScriptExecuter : public QuivexScriptCommandRunner {
   void loadFile(const std::string& path);
   // Loads the ".qvx" and ".sim" files of a folder, depth first, in listing order.
   void loadFolder(const std::string& path);
-  void runAndSave(const SimulationEntry& entry, const QuivexScriptCommandSim& command);
-  // Refuses (quivex_error) a result name with no or a wrong extension, a missing or
-  // unwritable folder, or a name that is a folder or not a regular file.
-  static void checkSaveTarget(const std::string& name);
+  void runAndSave(SimulationEntry& entry, const QuivexScriptCommandSim& command);
 
   std::vector<SimulationEntry> entries_;
   quivex_simulator* simulator_;
+  QuivexScriptCommandsAhead ahead_;
 };
 
 // The names the console's script accepts in SET, RANGE and RANGE_SAMPLE.

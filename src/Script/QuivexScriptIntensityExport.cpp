@@ -15,6 +15,9 @@
 
 void appendProfileAnalysisBlock(const std::string& path, const std::string& simName,
                                 const IntensityProfileAnalysis& record) {
+  // Another console appending to the file waits until this block is in, from before
+  // the file is first looked at.
+  const Platform::FileChangeLock lock(path);
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) throw quivex_error(ErrorFileOpen, path);

@@ -82,8 +82,12 @@ bool QuivexScriptParser::parse(const std::string& text) {
                      excerpt(text, syntax.stop) + "\"");
 
     noteWhatRunsKeep(syntax.commands);
-    for (const QuivexScriptCommand& command : syntax.commands)
-      std::visit([this](const auto& record) { (*executer_)(record); }, command);
+    const QuivexScriptCommand* const end = syntax.commands.data() + syntax.commands.size();
+    for (const QuivexScriptCommand* command = syntax.commands.data(); command != end; ++command) {
+      executer_->setCommandsAhead({command + 1, end});
+      std::visit([this](const auto& record) { (*executer_)(record); }, *command);
+    }
+    executer_->setCommandsAhead({});
 
     commands_.insert(commands_.end(), std::make_move_iterator(syntax.commands.begin()),
                      std::make_move_iterator(syntax.commands.end()));

@@ -3,7 +3,8 @@
 SimulationEntry::SimulationEntry(simulation_* simulation, std::string path)
     : simulation(simulation), path(std::move(path)) {}
 
-SimulationEntry::SimulationEntry(const SimulationEntry& other) : simulation(other.simulation), path(other.path) {
+SimulationEntry::SimulationEntry(const SimulationEntry& other)
+    : simulation(other.simulation), path(other.path), deletedResultsFile(other.deletedResultsFile) {
   rangers.reserve(other.rangers.size());
   for (const auto& ranger : other.rangers) rangers.push_back(ranger->clone());
 }

@@ -26,4 +26,7 @@ class SimulationEntry {
   // The file the simulation was loaded from; copies made by RANGE keep it.
   std::string path;
   std::vector<std::unique_ptr<SimulationRangerAny>> rangers;
+  // The file a SIM DELETE saved the simulation's results in before removing them;
+  // empty while the simulation holds what it ran (or has never run).
+  std::string deletedResultsFile;
 };

@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -52,7 +55,9 @@ class SimulationRanger : public SimulationRangerAny {
   std::string rangeLabel() const override { return label_; }
   std::size_t valueCount(std::size_t most) const override {
     std::size_t count = 0;
-    for (Cursor cursor{begin_, false}; count <= most && inRange(cursor); advance(cursor)) ++count;
+    Cursor cursor{begin_, false};
+    for (; count <= most && inRange(cursor); advance(cursor)) ++count;
+    if (count <= most) refuseStall(cursor);
     return count;
   }
   // A sequence is empty only for a step of 0 or one pointing away from the end.
@@ -132,6 +137,37 @@ class SimulationRanger : public SimulationRangerAny {
       if (next == cursor.value) cursor.exhausted = true;
       cursor.value = next;
     }
+  }
+
+  // A float at 16777216 plus 1, or 10 plus 1e-300, is the same number: the range
+  // would end there, short of its end, with fewer copies than it was written for.
+  void refuseStall(const Cursor& stopped) const {
+    if constexpr (std::is_floating_point_v<T>) {
+      if (!stopped.exhausted || step_ == T(0)) return;
+      const double value = static_cast<double>(stopped.value);
+      const double left = step_ > T(0) ? static_cast<double>(end_) - value : value - static_cast<double>(end_);
+      if (left < std::abs(static_cast<double>(step_))) return;
+      throw QuivexScriptError(label_ + ": the range stops at " + exactText(stopped.value) + ", short of its end " +
+                              exactText(end_) + ": the option, a " + std::to_string(8 * sizeof(T)) +
+                              "-bit floating-point number, holds " + exactText(stopped.value) + " plus the step " +
+                              exactText(step_) + " as the same number (a larger step reaches the end)");
+    }
+  }
+
+  // As other values are shown (six significant digits), with more where six do not
+  // give the value back: they would show 16777216 and 16777218 both as 1.67772e+07.
+  static std::string exactText(T value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    for (int digits = 6; digits <= std::numeric_limits<T>::max_digits10; ++digits) {
+      text.str("");
+      text << std::setprecision(digits) << static_cast<double>(value);
+      std::istringstream back(text.str());
+      back.imbue(std::locale::classic());
+      double read = 0.0;
+      if (back >> read && static_cast<T>(read) == value) break;
+    }
+    return text.str();
   }
 
   T convertBound(const char* which, double value) const {

@@ -34,7 +34,9 @@ class SimulationRangerAny {
   // made. Writes nothing.
   virtual void checkValues(simulation_* simulation, std::size_t count) const = 0;
   // How many values the sequence gives, counting no further than most + 1 (a range
-  // of a million tiny steps is refused without walking all of them).
+  // of a million tiny steps is refused without walking all of them). Raises
+  // QuivexScriptError when the values stop advancing before the end (a step below
+  // the field's precision there).
   virtual std::size_t valueCount(std::size_t most) const = 0;
   // The range's name in messages ("RANGE ENERGY").
   virtual std::string rangeLabel() const = 0;

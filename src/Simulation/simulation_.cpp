@@ -22,5 +22,4 @@ void resetForNewRun(simulation_& simulation) {
   data.setScanPointCount(0);
   data.setScanPointsDone(0);
   data.setNbTrajectoriesKept(0);
-  data.inForcePositions.clear();
 }

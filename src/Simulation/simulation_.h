@@ -108,8 +108,9 @@ class simulation_ : public IntensityScanSource {
 
 // Back to a simulation that never ran, as a new run (GUI) or a cleared console entry
 // needs it: no scan points (one waiting request to the swap manager each), empty
-// energy matrices, state not started, zero counters, no in-force positions. What was
-// defined or saved is not touched. Must not be called with the record's mutex held.
+// energy matrices, state not started, zero counters. The positions stay, so that a
+// next run covers the same scan; what was defined or saved is not touched. Must not
+// be called with the record's mutex held.
 void resetForNewRun(simulation_& simulation);
 
 // A new simulation keeping its points in holder's swappable group, or in a plain

@@ -135,3 +135,21 @@ TEST(ReplaceFile, SaveTargetsAreCheckedBeforeTheWork) {
   };
   for (const auto& c : cases) EXPECT_EQ(Platform::saveTargetProblem(c.path), c.problem) << c.path;
 }
+
+// The save's temporary adds ".tmp<pid>_<n>" to the name: a name the folder takes may
+// still be one no save can write, which the check finds by making that temporary.
+// It leaves nothing behind.
+TEST(ReplaceFile, ASaveTargetIsTriedWithTheSavesOwnTemporary) {
+  TempDir dir;
+  const std::string kept = dir.write("kept.txt", "x");
+  EXPECT_EQ(Platform::saveTargetProblem(kept), "");
+  const std::string longName = dir.file(std::string(250, 'x'));
+  const std::string problem = Platform::saveTargetProblem(longName);
+  EXPECT_EQ(problem.rfind("the temporary file \"" + longName + ".tmp" + std::to_string(::getpid()) + "_", 0), 0u)
+      << problem;
+  EXPECT_NE(problem.find("that the save writes first cannot be created (File name too long)"), std::string::npos)
+      << problem;
+  EXPECT_FALSE(write(longName, "y"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(readWholeFile(kept), "x");
+}

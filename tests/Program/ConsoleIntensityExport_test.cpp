@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "ConsoleRun.h"
 #include "Simulation/scan_point.h"
@@ -145,6 +147,30 @@ TEST(ConsoleIntensityExport, AProfileTooShortEndsTheScript) {
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(lines(readWholeFile(console.file("p.txt"))).size(), 2u);
   EXPECT_TRUE(fs::exists(console.file("never.qvx")));
+}
+
+// Two consoles appending analysis blocks to one file: each append reads the file and
+// replaces it, and lost the blocks the other appended in between.
+TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
+  constexpr int kAppends = 100;
+  ConsoleRun first, second;
+  writeBaseSimulation(first.file("base.sim"));
+  ASSERT_EQ(first.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; "
+                            "SIM run.qvx;")
+                .status,
+            0);
+  std::string script = "LOAD " + first.file("run.qvx") + ";\n";
+  for (int i = 0; i < kAppends; ++i)
+    script += "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"" + first.file("shared.txt") + "\";\n";
+  ConsoleResult results[2];
+  std::thread other([&] { results[1] = second.runScript(script); });
+  results[0] = first.runScript(script);
+  other.join();
+  for (const ConsoleResult& result : results) EXPECT_EQ(result.status, 0) << result.out << result.err;
+  const std::vector<std::string> all = lines(readWholeFile(first.file("shared.txt")));
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& line) { return line.rfind("sim name:", 0) == 0; }),
+            2 * kAppends);
+  EXPECT_EQ(all.size(), 2u * kAppends * 12);
 }
 
 TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScript) {

@@ -43,14 +43,15 @@ TEST(ConsoleRange, OneCommandAdvancesInLockstepAndTwoCommandsMultiply) {
   writeBaseSimulation(console.file("base.sim"));
   ConsoleResult result = console.runScript(std::string("LOAD ./base.sim; ") + kPositions +
                                            "RANGE ENERGY 3 5 1 && RANGE Beam_Radius 1 2 1; "
-                                           "SIM l_$(ranged_value1)_$(ranged_value2).sim;");
+                                           "SIM DELETE l_$(ranged_value1)_$(ranged_value2).qvx;");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(filesEndingIn(console, ".sim"), (std::vector<std::string>{"base.sim", "l_3_1.sim", "l_4_2.sim"}));
-  // A ".sim" holds the defined settings: the loaded energy, not the ranged one.
+  EXPECT_EQ(filesEndingIn(console, ".qvx"), (std::vector<std::string>{"l_3_1.qvx", "l_4_2.qvx"}));
   Simulations back;
-  back.read(console.file("l_4_2.sim"), ".sim");
+  back.read(console.file("l_4_2.qvx"));
   ASSERT_EQ(back.list.size(), 1u);
-  EXPECT_EQ(back.list[0]->data().definedOptions().microscope.beamEnergy, 5.0);
+  EXPECT_EQ(back.list[0]->data().inForceOptions().microscope.beamEnergy, 4.0);
+  EXPECT_EQ(back.list[0]->data().inForceOptions().microscope.beamRadius, 2.0);
+  for (const std::string& name : filesEndingIn(console, ".qvx")) fs::remove(console.file(name));
 
   result = console.runScript(std::string("LOAD ./base.sim; ") + kPositions +
                              "RANGE ENERGY 3 4 1; RANGE Beam_Radius 1 2 1; SIM p_$(ranged_value1)_$(ranged_value2).qvx;");
@@ -126,6 +127,10 @@ TEST(ConsoleRange, UnusableRangesEndTheScriptWithTheirReason) {
       {"RANGE_SAMPLE TRANSLATION.z Sphere_0,Nothing 1 2 1;",
        "RANGE_SAMPLE TRANSLATION.z: the sample holds no object named \"Nothing\""},
       {"RANGE ENERGY $(current_value3) 10 $(sim_name);", "bad tag or wrong context : sim_name"},
+      // The float field holds 16777216 + 1 as 16777216: three copies, not five.
+      {"RANGE scanPtDist 16777214 16777218 1 && RANGE ENERGY 1 5 1;",
+       "RANGE scanPtDist: the range stops at 16777216, short of its end 16777218: the option, a 32-bit "
+       "floating-point number, holds 16777216 plus the step 1 as the same number (a larger step reaches the end)"},
   };
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));

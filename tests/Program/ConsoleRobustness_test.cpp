@@ -4,6 +4,8 @@
 // run ends; it either computes every point or says what failed and exits 1.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -79,6 +81,114 @@ TEST(ConsoleRobustness, AResultThatCannotBeSavedIsRefusedBeforeAnyElectronRuns) 
     EXPECT_EQ(result.out, "Error when trying to write to a file.\n" + c.message + "\n") << c.target;
     EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.target;
   }
+}
+
+// A save the system will refuse is found by trying what the save does, before the
+// run: it ran the whole simulation and then failed.
+TEST(ConsoleRobustness, ASaveTheSystemWouldRefuseIsFoundBeforeTheRun) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  // A name the folder takes, too long once the save's temporary adds its mark to it.
+  const std::string name = std::string(246, 'x') + ".qvx";
+  const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM " + name + ";");
+  EXPECT_EQ(result.status, 1);
+  const std::regex refusal("Error when trying to write to a file\\.\ncannot save \"" + name + "\": the temporary file \"" +
+                           name + "\\.tmp[0-9]+_[0-9]+\" that the save writes first cannot be created \\(File name "
+                           "too long\\)\n");
+  EXPECT_TRUE(std::regex_match(result.out, refusal)) << result.out;
+  EXPECT_FALSE(contains(console.log(), "Start simulation"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(console.work().path()), fs::directory_iterator()), 2);
+}
+
+// Another user's file in a sticky folder (as in /tmp) cannot be replaced, even when
+// its mode lets everyone write it.
+TEST(ConsoleRobustness, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the console as another user needs root";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  for (const std::string& folder :
+       {console.work().path(), console.programFolder().path(), console.programFolder().file("Settings")})
+    fs::permissions(folder, fs::perms::all);
+  fs::create_directory(console.file("shared"));
+  fs::permissions(console.file("shared"), fs::perms::all | fs::perms::sticky_bit);
+  const std::string old = console.write("shared/res.qvx", "old");
+  fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  console.setEnvironment("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM shared/res.qvx;");
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out,
+            "Error when trying to write to a file.\ncannot save \"shared/res.qvx\": \"shared/res.qvx\" cannot be "
+            "replaced (Operation not permitted)\n");
+  EXPECT_FALSE(contains(console.log(), "Start simulation"));
+  EXPECT_EQ(readWholeFile(old), "old");
+}
+
+// What a command of the script would fail on is found before the first run: a SIM
+// into a file that cannot hold results, a SIM with no scan point (the engine would
+// run one at (0, 0, 0)), an export of results SIM DELETE removes, an export into a
+// named pipe (which held it for ever). A RANGE or LOAD between them makes the entries
+// anew: a command after it is checked when it comes.
+TEST(ConsoleRobustness, WhatALaterCommandWouldFailOnIsRefusedBeforeAnyRun) {
+  const std::string deleted =
+      " the simulation of \"./base.sim\" holds no results to export: SIM DELETE removes them once saved in "
+      "\"a.qvx\" (export before SIM DELETE, or LOAD \"a.qvx\" in a script of its own)";
+  const std::string noPoint =
+      "SIM: the simulation of \"./base.sim\" has no scan point to run (ADD_SCANPOINT or IMPORT_SCANPOINTS gives it "
+      "some)";
+  const struct {
+    std::string script;
+    std::string out;
+    bool ran = false;  // the refusal comes after a RANGE, once the SIM before it has run
+  } cases[] = {
+      {"SIM a.sim;", "SIM: \"a.sim\" would hold only the simulation's settings and sample, not the results of its "
+                     "run (a result file's name ends in .qvx)"},
+      {"SIM a.qvx; SIM DELETE b.cop;", "SIM: \"b.cop\" would hold only the simulation's options, not the results "
+                                       "of its run (a result file's name ends in .qvx)"},
+      {"SIM a.qvx; SET ENERGY 4; SIM b.sam;", "SIM: \"b.sam\" would hold only the simulation's sample, not the "
+                                              "results of its run (a result file's name ends in .qvx)"},
+      {"ERASE_ALL_SCANPOINTS; SIM a.qvx;", noPoint},
+      {"SIM a.qvx; ERASE_ALL_SCANPOINTS; SIM b.qvx;", noPoint},
+      {"SIM DELETE a.qvx; EXPORT INTENSITY BACKSCAT b.tab;", "EXPORT INTENSITY:" + deleted},
+      {"SIM DELETE a.qvx; ADD_SCANPOINT 5 0 -100; EXPORT INTENSITY SECONDARY DATA_ANALYSE TIFF b.tab;",
+       "EXPORT INTENSITY:" + deleted},
+      {"SIM DELETE a.qvx; DATA_ANALYSE BACKSCAT b.tab;", "DATA_ANALYSE:" + deleted},
+      {"SIM DELETE a.qvx; RANGE ENERGY 3 4 1; EXPORT INTENSITY BACKSCAT b_$(ranged_value1).tab;",
+       "EXPORT INTENSITY:" + deleted, true},
+      {"SIM a.qvx; EXPORT INTENSITY BACKSCAT pipe.tab;",
+       "EXPORT INTENSITY: cannot write \"pipe.tab\": it is not a regular file"},
+      {"SIM a.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF pipe.tab;",
+       "EXPORT INTENSITY: cannot write \"pipe.tab\": it is not a regular file"},
+      {"SIM a.qvx; DATA_ANALYSE BACKSCAT pipe.tab;", "DATA_ANALYSE: cannot write \"pipe.tab\": it is not a regular file"},
+      {"SIM a.qvx; EXPORT INTENSITY BACKSCAT folder;", "EXPORT INTENSITY: cannot write \"folder\": it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    ASSERT_EQ(::mkfifo(console.file("pipe.tab").c_str(), 0600), 0);
+    fs::create_directory(console.file("folder"));
+    // A console that still waits on the pipe fails instead of holding the tests.
+    console.setEnvironment("timeout 60 ");
+    const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; " + c.script);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out + "\n");
+    EXPECT_EQ(contains(console.log(), "Start simulation"), c.ran);
+    EXPECT_EQ(fs::exists(console.file("a.qvx")), c.ran);
+    for (const char* name : {"a.sim", "b.qvx", "b.cop", "b.sam", "b.tab", "b_3.tab"})
+      EXPECT_FALSE(fs::exists(console.file(name))) << name;
+  }
+
+  // A name that reads a ranged field after a SET changed it is known only when its SIM
+  // comes: it is not judged from the value before.
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  fs::create_directory(console.file("dir_4"));
+  const ConsoleResult result = console.runScript(
+      "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; RANGE ENERGY 3 3 1; SIM DELETE a.qvx; SET ENERGY 4;"
+      "SIM dir_$(ranged_value1)/b.qvx;");
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_TRUE(fs::exists(console.file("dir_4/b.qvx")));
 }
 
 TEST(ConsoleRobustness, AFileHoldingNoSimulationDoesNotLoadSilently) {

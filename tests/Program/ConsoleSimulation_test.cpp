@@ -32,7 +32,12 @@ bool logHolds(const std::string& log, int level, const std::string& function, co
   return false;
 }
 
-const char* const kNoScanPointConcern = "Error\n\tNo scan point present one has been created at (0,0,0)\n";
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
 
 }  // namespace
 
@@ -82,28 +87,29 @@ TEST(ConsoleSimulation, AResultFileLoadsWhateverItsNameAndRunsAgain) {
   EXPECT_EQ(back.list[0]->getState(), SimulationFinished);
 }
 
-TEST(ConsoleSimulation, SimSavesTheDefinedSettingsInASimAndDeleteStartsAfresh) {
+// SIM DELETE removes the results once saved, not the scan: the next SIM runs the same
+// points (it ran one point at (0, 0, 0) that nobody gave).
+TEST(ConsoleSimulation, SimDeleteKeepsTheScanForTheNextSim) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  const ConsoleResult result =
-      console.runScript("LOAD ./base.sim; SET ENERGY 7; SIM DELETE first.sim; SIM second.qvx; SIM DELETE.qvx;");
+  const ConsoleResult result = console.runScript(
+      "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ADD_SCANPOINT 10 0 -100; SIM DELETE first.qvx; SET ENERGY 7;\n"
+      "SIM second.qvx; EXPORT INTENSITY BACKSCAT second.tab; SIM DELETE.qvx;");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  // No position: the engine adds one at each run, and DELETE empties them again
-  // (SIM DELETE.qvx deletes and saves to ".qvx").
-  EXPECT_EQ(result.out, std::string(kNoScanPointConcern) + kNoScanPointConcern);
-
-  Simulations first;
-  first.read(console.file("first.sim"), ".sim");
-  ASSERT_EQ(first.list.size(), 1u);
-  EXPECT_EQ(first.list[0]->data().definedOptions().microscope.beamEnergy, 5.0);
-  EXPECT_EQ(first.list[0]->getState(), SimulationNotStarted);
-
-  Simulations second;
-  second.read(console.file("second.qvx"));
-  ASSERT_EQ(second.list.size(), 1u);
-  EXPECT_EQ(second.list[0]->data().inForceOptions().microscope.beamEnergy, 7.0);
-  EXPECT_EQ(second.list[0]->scanPointCount(), 1u);
-  EXPECT_TRUE(fs::exists(console.file(".qvx")));
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  const ScanPositions scan{{0, 0, -100}, {10, 0, -100}};
+  // SIM DELETE.qvx deletes and saves to ".qvx".
+  for (const char* name : {"first.qvx", "second.qvx", ".qvx"}) {
+    SCOPED_TRACE(name);
+    Simulations back;
+    back.read(console.file(name));
+    ASSERT_EQ(back.list.size(), 1u);
+    EXPECT_EQ(back.list[0]->data().inForcePositions, scan);
+    EXPECT_EQ(back.list[0]->scanPointCount(), 2u);
+    EXPECT_EQ(back.list[0]->data().inForceOptions().microscope.beamEnergy, name == std::string("first.qvx") ? 5 : 7);
+  }
+  EXPECT_EQ(lines(readWholeFile(console.file("second.tab"))).size(), 3u);
 }
 
 TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowingLinks) {
@@ -117,12 +123,12 @@ TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowing
   // Opening a pipe would wait for a writer for ever.
   ASSERT_EQ(::mkfifo(console.file("set/pipe.sim").c_str(), 0600), 0);
   const ConsoleResult result =
-      console.runScript("LOAD set; ADD_SCANPOINT 0 0 -100; SIM $(sim_path)/r_$(sim_name).cop; SIM \"all $(sim_name).qvx\";");
+      console.runScript("LOAD set; ADD_SCANPOINT 0 0 -100; SIM $(sim_path)/r_$(sim_name).qvx; SIM \"all $(sim_name).qvx\";");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_TRUE(fs::exists(console.file("set/r_a.cop")));
-  EXPECT_TRUE(fs::exists(console.file("set/sub/r_d.cop")));
-  EXPECT_FALSE(fs::exists(console.file("set/r_b.cop")));
-  EXPECT_FALSE(fs::exists(console.file("set/r_c.cop")));
+  EXPECT_TRUE(fs::exists(console.file("set/r_a.qvx")));
+  EXPECT_TRUE(fs::exists(console.file("set/sub/r_d.qvx")));
+  EXPECT_FALSE(fs::exists(console.file("set/r_b.qvx")));
+  EXPECT_FALSE(fs::exists(console.file("set/r_c.qvx")));
   Simulations back;
   back.read(console.file("all d.qvx"));
   EXPECT_EQ(back.list.size(), 1u);
@@ -189,7 +195,7 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
       {"LOAD ./base.sim; SIM out.txt; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD ./base.sim; SIM OUT.QVX; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD base.sim; SIM $(sim_path); SIM out.qvx;", "Impossible to open file : no filename specified."},
-      {"LOAD ./nosample.sim; SIM out.qvx;", "Generic failure\n"},
+      {"LOAD ./nosample.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", "Generic failure\n"},
       {"LOAD ./base.sim; SIM missing/out.qvx; SIM out.qvx;",
        "Error when trying to write to a file.\ncannot save \"missing/out.qvx\": the folder \"missing\" does not exist"},
       {"LOAD ./$(sim_name).sim; SIM out.qvx;", "could not find replacement for tag $(sim_name)"},

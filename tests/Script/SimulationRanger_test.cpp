@@ -100,6 +100,41 @@ TEST(SimulationRangerTest, ValuesAccumulateInTheFieldsOwnType) {
   }
 }
 
+// A step the field cannot add where the range has come to would end it short of its
+// end, with fewer copies than it was written for: counting the values refuses it. A
+// range whose next value would pass its end has simply ended.
+TEST(SimulationRangerTest, ARangeWhoseValuesStopAdvancingIsRefusedWhenCounted) {
+  const auto stops = [](const std::string& name, const char* at, const char* end, int bits, const char* step) {
+    return "RANGE " + name + ": the range stops at " + at + ", short of its end " + end + ": the option, a " +
+           std::to_string(bits) + "-bit floating-point number, holds " + at + " plus the step " + step +
+           " as the same number (a larger step reaches the end)";
+  };
+  const struct {
+    const char* name;
+    double begin, end, step;
+    std::size_t count;
+    std::string refusal;
+  } cases[] = {
+      {"scanPtDist", 16777214, 16777218, 1, 0, stops("scanPtDist", "16777216", "16777218", 32, "1")},
+      {"ENERGY", 10, 11, 1e-300, 0, stops("ENERGY", "10", "11", 64, "1e-300")},
+      {"ENERGY", 11, 10, -1e-300, 0, stops("ENERGY", "11", "10", 64, "-1e-300")},
+      {"scanPtDist", 16777216, 16777216, 1, 1, ""},
+      {"scanPtDist", 16777216, 16777217, 1, 1, ""},
+      {"ENERGY", 10, 10, 1e-300, 1, ""},
+      {"scanPtDist", 16777216, 16777300, 2, 43, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.begin) + " " + std::to_string(c.end));
+    const auto ranger = optionRanger(c.name, c.begin, c.end, c.step);
+    try {
+      EXPECT_EQ(ranger->valueCount(1000), c.count);
+      EXPECT_EQ(c.refusal, "");
+    } catch (const QuivexScriptError& error) {
+      EXPECT_EQ(error.what(), c.refusal);
+    }
+  }
+}
+
 TEST(SimulationRangerTest, TenthsUpToOneGiveElevenValuesEndingJustBelowOne) {
   auto simulation = newTestSimulation();
   auto ranger = optionRanger("ENERGY", 0, 1, 0.1);

@@ -1,0 +1,187 @@
+#include "Script/QuivexScriptRunChecks.h"
+
+#include <filesystem>
+#include <map>
+
+#include "Base/quivex_error.h"
+#include "Platform/ReplaceFile.h"
+#include "Script/QuivexScriptError.h"
+#include "Script/QuivexScriptEvaluation.h"
+#include "Simulation/quivex_simulator_rw.h"
+#include "Simulation/simulation_.h"
+
+namespace {
+
+// The same file whatever way its path is written ("x.qvx", "./x.qvx", through a link).
+std::string sameFileKey(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return path;
+  const fs::path canonical = fs::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : canonical).string();
+}
+
+// A run's results go only into a ".qvx" file: the other kinds a save knows would
+// keep the settings and throw the run away.
+void refuseResultlessKind(const std::string& name) {
+  const std::string extension = scriptPathExtension(name);
+  const char* held = nullptr;
+  if (extension == ".sim") held = "settings and sample";
+  if (extension == ".cop") held = "options";
+  if (extension == ".sam") held = "sample";
+  if (held)
+    throw QuivexScriptError("SIM: \"" + name + "\" would hold only the simulation's " + held +
+                            ", not the results of its run (a result file's name ends in .qvx)");
+}
+
+// A named pipe would hold the export until some program reads it, a device would
+// take the table: like SIM and IMPORT_SCANPOINTS, exports write regular files only.
+void refuseExportTarget(const std::string& command, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error || !fs::exists(status) || fs::is_regular_file(status)) return;
+  throw QuivexScriptError(command + ": cannot write \"" + path + "\": it is " +
+                          (fs::is_directory(status) ? "a folder" : "not a regular file"));
+}
+
+bool readsRangedField(const QuivexScriptTaggedString& path) {
+  for (const QuivexScriptTag& tag : path.tags)
+    if (tag.kind >= TagRangedValue1 && tag.kind <= TagRangedValue3) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string scriptPathExtension(const std::string& path) {
+  const std::string name = scriptPathFileName(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+void checkSaveTarget(const std::string& name) {
+  if (name.empty()) throw quivex_error(ErrorNoFileName);
+  quivex_simulator_rw::checkSaveExtension(scriptPathExtension(name), name);
+  const std::string problem = Platform::saveTargetProblem(name);
+  if (!problem.empty()) throw quivex_error(ErrorFileWrite, "cannot save \"" + name + "\": " + problem);
+}
+
+void refuseSharedFile(const std::string& command, const std::vector<std::string>& paths) {
+  std::map<std::string, std::size_t> counts;
+  std::vector<std::string> keys;
+  keys.reserve(paths.size());
+  for (const std::string& path : paths) {
+    keys.push_back(sameFileKey(path));
+    ++counts[keys.back()];
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t count = counts[keys[i]];
+    if (count > 1)
+      throw QuivexScriptError(command + ": " + std::to_string(count) + " simulations would go to the same file \"" +
+                              paths[i] + "\", each replacing the one before; a tag such as $(ranged_value1) or " +
+                              "$(sim_name) in the name tells them apart");
+  }
+}
+
+ScriptRunOutlook::ScriptRunOutlook(const std::vector<SimulationEntry>& entries) : entries_(entries) {
+  outlook_.reserve(entries.size());
+  for (const SimulationEntry& entry : entries)
+    outlook_.push_back({entry.simulation && !entry.simulation->data().inForcePositions.empty(),
+                        entry.deletedResultsFile});
+}
+
+bool ScriptRunOutlook::pathsAhead(const QuivexScriptTaggedString& path, std::vector<std::string>& paths) const {
+  if (fieldsSet_ && readsRangedField(path)) return false;
+  try {
+    paths = pathPerEntry(path);
+  } catch (const QuivexScriptError&) {
+    return false;  // a tag without value, said when its command comes
+  }
+  return true;
+}
+
+std::vector<std::string> ScriptRunOutlook::pathPerEntry(const QuivexScriptTaggedString& path) const {
+  std::vector<std::string> paths;
+  paths.reserve(entries_.size());
+  for (const SimulationEntry& entry : entries_) paths.push_back(evaluateTaggedString(path, entry));
+  return paths;
+}
+
+void ScriptRunOutlook::refuseDeletedResults(const std::string& command) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string& saved = outlook_[i].deletedResultsFile;
+    if (!saved.empty())
+      throw QuivexScriptError(command + ": the simulation of \"" + entries_[i].path +
+                              "\" holds no results to export: SIM DELETE removes them once saved in \"" + saved +
+                              "\" (export before SIM DELETE, or LOAD \"" + saved + "\" in a script of its own)");
+  }
+}
+
+void ScriptRunOutlook::check(const QuivexScriptCommandSim& command) { checkSim(command, pathPerEntry(command.path)); }
+
+void ScriptRunOutlook::check(const QuivexScriptCommandExport& command) {
+  if (writes(command)) checkExport(command, pathPerEntry(command.path));
+}
+
+void ScriptRunOutlook::check(const QuivexScriptCommandDataAnalyse& command) {
+  if (!entries_.empty()) checkDataAnalyse(evaluateTaggedString(command.path, entries_.front()));
+}
+
+void ScriptRunOutlook::checkSim(const QuivexScriptCommandSim& command, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    refuseResultlessKind(name);
+    checkSaveTarget(name);
+  }
+  refuseSharedFile("SIM", names);
+  // The engine would run a scan nobody gave, one point at (0, 0, 0).
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (!outlook_[i].hasPositions)
+      throw QuivexScriptError("SIM: the simulation of \"" + entries_[i].path +
+                              "\" has no scan point to run (ADD_SCANPOINT or IMPORT_SCANPOINTS gives it some)");
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    outlook_[i].deletedResultsFile = command.deleteResults ? names[i] : std::string();
+}
+
+bool ScriptRunOutlook::writes(const QuivexScriptCommandExport& command) {
+  return !command.tiff || command.dataAnalyse;  // TIFF alone writes nothing in the console
+}
+
+void ScriptRunOutlook::checkExport(const QuivexScriptCommandExport& command, const std::vector<std::string>& paths) {
+  refuseDeletedResults("EXPORT INTENSITY");
+  for (const std::string& path : paths) refuseExportTarget("EXPORT INTENSITY", path);
+  // Only the table replaces the file; the analysis block alone is appended.
+  if (!command.tiff) refuseSharedFile("EXPORT INTENSITY", paths);
+}
+
+void ScriptRunOutlook::checkDataAnalyse(const std::string& path) {
+  refuseDeletedResults("DATA_ANALYSE");
+  refuseExportTarget("DATA_ANALYSE", path);
+}
+
+void ScriptRunOutlook::checkAhead(QuivexScriptCommandsAhead ahead) {
+  std::vector<std::string> paths;
+  for (const QuivexScriptCommand* command = ahead.begin; command != ahead.end; ++command) {
+    if (std::holds_alternative<QuivexScriptCommandLoad>(*command) ||
+        std::holds_alternative<QuivexScriptCommandRangeMulti>(*command))
+      return;
+    if (std::holds_alternative<QuivexScriptCommandSet>(*command)) {
+      fieldsSet_ = true;
+    } else if (std::holds_alternative<QuivexScriptCommandAddScanPoint>(*command) ||
+               std::holds_alternative<QuivexScriptCommandImportScanPoint>(*command)) {
+      for (Outlook& entry : outlook_) entry.hasPositions = true;
+    } else if (std::holds_alternative<QuivexScriptCommandEraseAllScanPoint>(*command)) {
+      for (Outlook& entry : outlook_) entry.hasPositions = false;
+    } else if (const auto* sim = std::get_if<QuivexScriptCommandSim>(command)) {
+      if (!pathsAhead(sim->path, paths)) return;
+      checkSim(*sim, paths);
+    } else if (const auto* exported = std::get_if<QuivexScriptCommandExport>(command)) {
+      if (!writes(*exported)) continue;
+      if (!pathsAhead(exported->path, paths)) return;
+      checkExport(*exported, paths);
+    } else if (const auto* analysed = std::get_if<QuivexScriptCommandDataAnalyse>(command)) {
+      if (entries_.empty() || !pathsAhead(analysed->path, paths)) return;
+      checkDataAnalyse(paths.front());
+    }
+  }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// What the script's commands will fail on, found before a SIM runs anything: for the
+// SIM itself and for the commands after it that work on the same entries (up to the
+// next LOAD or RANGE, which change them). A result name that cannot hold results or
+// cannot be saved, a simulation with no scan point to run, an export into something
+// that is not a regular file, or of results a SIM DELETE removes. Each command makes
+// the same checks, with the same messages, when it comes.
+
+#include <string>
+#include <vector>
+
+#include "Script/QuivexScriptCommand.h"
+#include "Script/SimulationEntry.h"
+
+// What the commands will find in each entry when they come, followed from the
+// entries as they are now through the effect of each command checked.
+class ScriptRunOutlook {
+ public:
+  explicit ScriptRunOutlook(const std::vector<SimulationEntry>& entries);
+
+  // Each raises QuivexScriptError, or quivex_error for a result file that cannot be
+  // saved, naming the command, the file and why; then follows the command's effect.
+  void check(const QuivexScriptCommandSim& command);
+  void check(const QuivexScriptCommandExport& command);
+  void check(const QuivexScriptCommandDataAnalyse& command);
+
+  // Checks the commands ahead in order, stopping at the first LOAD or RANGE, and at
+  // the first whose path cannot be known now: a tag without value (said when its
+  // command comes) or a ranged field that a SET before it changes.
+  void checkAhead(QuivexScriptCommandsAhead ahead);
+
+ private:
+  struct Outlook {
+    bool hasPositions = false;
+    std::string deletedResultsFile;
+  };
+  static bool writes(const QuivexScriptCommandExport& command);
+  // The command's path per entry, as it will be when the command comes; false when
+  // that cannot be known now.
+  bool pathsAhead(const QuivexScriptTaggedString& path, std::vector<std::string>& paths) const;
+  std::vector<std::string> pathPerEntry(const QuivexScriptTaggedString& path) const;
+  void checkSim(const QuivexScriptCommandSim& command, const std::vector<std::string>& names);
+  void checkExport(const QuivexScriptCommandExport& command, const std::vector<std::string>& paths);
+  void checkDataAnalyse(const std::string& path);
+  void refuseDeletedResults(const std::string& command) const;
+
+  const std::vector<SimulationEntry>& entries_;
+  std::vector<Outlook> outlook_;
+  bool fieldsSet_ = false;
+};
+
+// The extension of the last element of a path, dot included, whichever separator it
+// uses ("run.v2/out" has none).
+std::string scriptPathExtension(const std::string& path);
+
+// Refuses (quivex_error) a result name that cannot be saved: no or an unknown
+// extension, a missing or unwritable folder, a folder or something that is not a
+// regular file, a temporary or a replace the system will refuse.
+void checkSaveTarget(const std::string& name);
+
+// Refuses a command whose entries would write the same file (paths[i] for entry i),
+// each replacing the one before, so that only the last would remain.
+void refuseSharedFile(const std::string& command, const std::vector<std::string>& paths);
