@@ -95,13 +95,6 @@ void refuseSharedFile(const std::string& command, const std::vector<std::string>
   }
 }
 
-// The keyword the command's first range is written with.
-const char* rangeKeyword(const QuivexScriptCommandRangeMulti& command) {
-  const bool sample =
-      !command.ranges.empty() && std::holds_alternative<QuivexScriptCommandRangeSample>(command.ranges.front());
-  return sample ? "RANGE_SAMPLE" : "RANGE";
-}
-
 std::vector<std::string> pathPerEntry(const QuivexScriptTaggedString& path,
                                       const std::vector<SimulationEntry>& entries) {
   std::vector<std::string> paths;
@@ -258,7 +251,7 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
     for (const ScanPosition& p : positions) working.push_back({p[0], p[1], p[2]});
     // A bad point is named by its line in the file, where the user can find it.
     std::vector<std::size_t> lines;
-    readScanPointFile(path, working, std::cout, &lines, Platform::availableMemoryBytes());
+    readScanPointFile(path, working, &lines, Platform::availableMemoryBytes());
     const std::size_t held = working.size() - lines.size();
     ScanPositions replaced;
     replaced.reserve(working.size());
@@ -277,7 +270,7 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
 // ---------------------------------------------------------------- built elsewhere
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti& command) {
-  requireEntries(entries_, rangeKeyword(command));
+  requireEntries(entries_, commandKeyword(command));
   SimulatorRangeSimulations<quivex_simulator> simulations(*simulator_);
   executeScriptRange(command, entries_, simulations);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "Base/quivex_error.h"
 #include "Platform/Log.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptSyntax.h"
@@ -82,8 +83,17 @@ bool QuivexScriptParser::parse(const std::string& text) {
                      excerpt(text, syntax.stop) + "\"");
 
     noteWhatRunsKeep(syntax.commands);
-    for (const QuivexScriptCommand& command : syntax.commands)
-      std::visit([this](const auto& record) { (*executer_)(record); }, command);
+    for (const QuivexScriptCommand& command : syntax.commands) {
+      try {
+        std::visit([this](const auto& record) { (*executer_)(record); }, command);
+      } catch (const QuivexScriptError&) {
+        throw;
+      } catch (const std::exception& error) {
+        // Say which command failed, and why in words ("std::bad_alloc" is no reason).
+        throw QuivexScriptError(std::string(commandKeyword(command)) +
+                                " could not be carried out: " + describeException(error));
+      }
+    }
 
     commands_.insert(commands_.end(), std::make_move_iterator(syntax.commands.begin()),
                      std::make_move_iterator(syntax.commands.end()));

@@ -147,14 +147,23 @@ TEST(ConsoleIntensityExport, AProfileTooShortEndsTheScript) {
   EXPECT_TRUE(fs::exists(console.file("never.qvx")));
 }
 
-TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScript) {
+// The file is named with the system's reason: a missing folder, a full disk.
+TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  const ConsoleResult result =
-      console.runScript("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT nodir/x.txt; SIM never.sim;");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "Impossible to open the requested file.\nnodir/x.txt\n");
-  EXPECT_FALSE(fs::exists(console.file("never.sim")));
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {{"nodir/x.txt", "No such file or directory"}, {"/dev/full", "No space left on device"}};
+  for (const auto& c : cases) {
+    if (!fs::exists(c.path) && std::string(c.path) == "/dev/full") continue;
+    const ConsoleResult result =
+        console.runScript(std::string("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT ") + c.path + "; SIM never.sim;");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, std::string("Error when trying to write to a file.\nthe file could not be written: \"") +
+                              c.path + "\" (" + c.reason + ")\n");
+    EXPECT_FALSE(fs::exists(console.file("never.sim")));
+  }
 }
 
 // A results file of a run that did not reach every point (stopped in the GUI, or with
