@@ -167,6 +167,21 @@ std::vector<int> hiddenToolBarButtons() {
   return {CommandId::BackscatteredSensorSettings};
 }
 
+namespace {
+
+// The command as its menu shows it, without the access key or the "..." of a dialog:
+// "Save As", or "The command" for one without a menu item.
+std::string commandLabel(const QuivexCommand& command) {
+  if (!command.menuText) return "The command";
+  std::string label;
+  for (const char* c = command.menuText; *c && *c != '\t'; ++c)
+    if (*c != '&') label += *c;
+  while (!label.empty() && label.back() == '.') label.pop_back();
+  return "\"" + label + "\"";
+}
+
+}  // namespace
+
 bool executeCommand(QuivexMainFrame& frame, int id) {
   const QuivexCommand* command = findCommand(id);
   if (!command) return false;
@@ -185,7 +200,8 @@ bool executeCommand(QuivexMainFrame& frame, int id) {
   } catch (const quivex_error& error) {
     frame.dialogOpener().showMessage(getErrorMessage(error), "Error");
   } catch (const std::exception& error) {
-    frame.dialogOpener().showMessage(error.what(), "Error");
+    frame.dialogOpener().showMessage(commandLabel(*command) + " could not be carried out: " + describeException(error),
+                                     "Error");
   } catch (...) {
     frame.dialogOpener().showMessage("An unexpected error occurred.", "Error");
   }

@@ -95,8 +95,10 @@ bool readTag(std::istream& in, int width, const std::string& text) {
   return found;
 }
 
+quivex_error tagNotFound(const std::string& text) { return quivex_error(ErrorTagNotFound, "Tag not found : " + text); }
+
 void expectTag(std::istream& in, int width, const std::string& text) {
-  if (!readTag(in, width, text)) throw quivex_error(ErrorTagNotFound, "Tag not found : " + text);
+  if (!readTag(in, width, text)) throw tagNotFound(text);
 }
 
 bool findTag(std::istream& in, const std::string& text, int64_t limit) {

@@ -8,6 +8,8 @@
 #include <iosfwd>
 #include <string>
 
+struct quivex_error;
+
 // Version written after most opening tags (3.3.0.4); compared as a plain integer.
 constexpr int32_t kCurrentFileVersion = 30300004;
 // Width every written tag is padded to.
@@ -23,7 +25,10 @@ void writeTag(std::ostream& out, const std::string& text);
 // stream then just after the NUL. On failure the stream is at its end, failed.
 bool readTag(std::istream& in, int width, const std::string& text);
 
-// readTag, throwing {11, "Tag not found : " + text} when it fails.
+// {11, "Tag not found : " + text}: what a block reader reports for a missing tag.
+quivex_error tagNotFound(const std::string& text);
+
+// readTag, throwing tagNotFound(text) when it fails.
 void expectTag(std::istream& in, int width, const std::string& text);
 
 // Looks for the tag (padded to 15) ending within the next limit bytes; when it is

@@ -1,5 +1,7 @@
 #include "Base/quivex_error.h"
 
+#include <new>
+
 std::string getErrorMessage(const quivex_error& error) {
   const auto withDetail = [&](const char* plain, const char* prefix) {
     return error.detail.empty() ? std::string(plain) : std::string(prefix) + error.detail;
@@ -20,7 +22,9 @@ std::string getErrorMessage(const quivex_error& error) {
     case ErrorValidityCheckFailed: return "Error in the validity check; the simulation cannot continue.";
     case ErrorValidityCheckConcerns:
       return "There were concerns with the validity check, \t\t\t\t   but the simulation can continue.";
-    case ErrorFileVersion: return "File version not supported for sample module.";
+    case ErrorFileVersion:
+      // The fixed text speaks of one module only; a detail says which file and why.
+      return error.detail.empty() ? std::string("File version not supported for sample module.") : error.detail;
     case ErrorInvalidStream: return withDetail("The stream is invalid.", "The stream is invalid.\n");
     case ErrorTagNotFound:
       return error.detail.empty() ? std::string("The simulation file seemed valid, but a tag was not found!")
@@ -35,4 +39,10 @@ std::string getErrorMessage(const quivex_error& error) {
     default:
       return "There is no error message handling this error type :" + std::to_string(error.code) + ".";
   }
+}
+
+std::string describeException(const std::exception& error) {
+  // The library's own texts ("std::bad_alloc") mean nothing to a user.
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "there is not enough memory";
+  return error.what();
 }

@@ -2,6 +2,7 @@
 // The one error value of the engine: a code and a free detail text.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 enum QuivexErrorCode : int32_t {
@@ -36,3 +37,7 @@ struct quivex_error {
 
 // The text the user or the log sees for a record.
 std::string getErrorMessage(const quivex_error& error);
+
+// Why an exception says something failed, in words a user reads after "could not be
+// done: ": "there is not enough memory" for a failed allocation, else its own text.
+std::string describeException(const std::exception& error);

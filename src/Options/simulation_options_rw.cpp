@@ -50,8 +50,10 @@ quivex_error simulation_options_rw::write(const simulation_options& options, std
 
 quivex_error simulation_options_rw::read(simulation_options& options, std::istream& in) {
   if (hasNoFile(in)) return quivex_error(ErrorInvalidStream, "options block: the file ends before it");
-  if (!readTag(in, kTagWidth, kBeginTag)) return quivex_error(ErrorTagNotFound);
+  if (!readTag(in, kTagWidth, kBeginTag)) return tagNotFound(kBeginTag);
   const int32_t version = readInt32(in);
+  // A version cut short must not pass for an older layout.
+  if (!in) return quivex_error(ErrorInvalidStream, "options block: truncated version");
   if (version < kCurrentLayoutVersion) return read_3135(options, in, version);
 
   options.adf.read(in);
@@ -109,7 +111,8 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
   if (version < kLegacyLogFlagsVersion) {
     for (DistributionRange* r : rangesInFlagOrder) r->logarithmic = 0;
     distributions.xrayLogarithmic = 0;
-    if (version != kLegacyOldestAccepted) return quivex_error(ErrorFileVersion);
+    if (version != kLegacyOldestAccepted)
+      return quivex_error(ErrorFileVersion, "version " + std::to_string(version));
   } else {
     for (DistributionRange* r : rangesInFlagOrder) readInt32(in, r->logarithmic);
     readInt32(in, distributions.xrayLogarithmic);
@@ -117,7 +120,7 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
 
   if (hasNoFile(in)) return quivex_error(ErrorInvalidStream, "older options block: truncated distribution scales");
 
-  if (!findSection(in, "*DISTSELECT")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*DISTSELECT")) return tagNotFound("*DISTSELECT");
   readInt32(in, distributions.xrayEnabled);
   for (DistributionRange* r : {&distributions.maximumDepth, &distributions.backscatteredEnergy,
                                &distributions.transmittedEnergy, &distributions.backscatteredRadius})
@@ -125,7 +128,7 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
   readInt32(in, distributions.energyByPositionEnabled);
   readInt32(in, distributions.backscatteredAngle.enabled);
 
-  if (!findSection(in, "*DISTNUMPTS")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*DISTNUMPTS")) return tagNotFound("*DISTNUMPTS");
   for (DistributionRange* r : {&distributions.maximumDepth, &distributions.backscatteredEnergy,
                                &distributions.transmittedEnergy, &distributions.backscatteredRadius})
     readInt32(in, r->divisions);
@@ -133,12 +136,12 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
   for (int32_t& divisions : distributions.cartesianDivisions) readInt32(in, divisions);
   readInt32(in, distributions.backscatteredAngle.divisions);
 
-  if (!findSection(in, "*XRAY")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*XRAY")) return tagNotFound("*XRAY");
   readInt32(in, distributions.xrayDivisions);
   readDouble(in, options.xray.xrayValue);
   readInt32(in, options.xray.xrayFlag);
 
-  if (!findSection(in, "*ENERGYBYPOS")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*ENERGYBYPOS")) return tagNotFound("*ENERGYBYPOS");
   OptionsEnergyByPosition& energy = options.energyByPosition;
   readInt32(in, energy.sumOverProjectedAxes);
   readInt32(in, energy.projection);
@@ -148,7 +151,7 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
   for (double& value : distributions.cartesianSize) readDouble(in, value);
   readDouble(in, energy.visibleEnergyFraction);
 
-  if (!findSection(in, "*MICROSETUP")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*MICROSETUP")) return tagNotFound("*MICROSETUP");
   readDouble(in, microscope.reserved1);
   readDouble(in, microscope.beamRadius);
   readDouble(in, microscope.beamSemiAngle);
@@ -169,7 +172,7 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
   }
   readFloat(in, microscope.scanPointSpacing);
 
-  if (!findSection(in, "*SIMOPTIONS")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*SIMOPTIONS")) return tagNotFound("*SIMOPTIONS");
   {
     // Runtime settings belong to the simulator now: read and dropped.
     OptionsRuntime dropped;
@@ -182,12 +185,12 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
     QUIVEX_LOG(3, "Maximum number of threads: " + std::to_string(dropped.maxThreads));
   }
 
-  if (!findSection(in, "*RANGESETTING")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*RANGESETTING")) return tagNotFound("*RANGESETTING");
   readInt32(in, distributions.maximumRangeMode);
   readDouble(in);  // unused
   readDouble(in);  // unused
 
-  if (!findSection(in, "*MATRIXSETTING")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*MATRIXSETTING")) return tagNotFound("*MATRIXSETTING");
   readByte(in, sensor.useSensor);
   readDouble(in, sensor.workingDistance);
   readDouble(in, sensor.matrixDivisionX);
@@ -209,7 +212,7 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
   for (double& value : sensor.filterValues) readDouble(in, value);
   readInt32(in, sensor.filterByEnergy);
 
-  if (!findSection(in, "*FLAGSPHYSICMO")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*FLAGSPHYSICMO")) return tagNotFound("*FLAGSPHYSICMO");
   readInt32(in, physics.randomNumberGenerator);
   readInt32(in, physics.energyLossModel);
   readInt32(in, physics.totalCrossSectionModel);
@@ -218,7 +221,7 @@ quivex_error simulation_options_rw::read_3135(simulation_options& options, std::
   readInt32(in, physics.xrayIonisationModel);
   readInt32(in, physics.ionisationPotentialModel);
 
-  if (!findSection(in, "*PHYSICSETTING")) return quivex_error(ErrorTagNotFound);
+  if (!findSection(in, "*PHYSICSETTING")) return tagNotFound("*PHYSICSETTING");
   readInt32(in, physics.maxSecondaryOrder);
   readDouble(in, physics.minimumElectronEnergy);
   readDouble(in, physics.residualEnergyLoss);

@@ -60,7 +60,7 @@ int runConsoleProgram(int argc, char** argv, ConsoleBuild build) {
     // The application's destructor waits for the simulations still running.
     return status;
   } catch (const std::exception& error) {
-    reportUnexpected(error.what());
+    reportUnexpected(describeException(error));
   } catch (const quivex_error& error) {
     reportUnexpected(getErrorMessage(error));
   } catch (...) {

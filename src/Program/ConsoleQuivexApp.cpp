@@ -131,7 +131,7 @@ int ConsoleQuivexApp::parse_cmd_line(int argc, char** argv) {
     writeLocked(std::cout, message + "\n");
     QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::parse_cmd_line", 1, message);
   } catch (const std::exception& error) {
-    const std::string message = std::string("the script was abandoned: ") + error.what();
+    const std::string message = "the script was abandoned: " + describeException(error);
     writeLocked(std::cerr, message + "\n");
     QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::parse_cmd_line", 1, message);
   }

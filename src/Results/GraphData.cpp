@@ -6,7 +6,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "Platform/ReplaceFile.h"
+#include "Base/FileSaving.h"
 #include "Base/StreamUtils.h"
 #include "Base/Utilities.h"
 #include "Base/quivex_error.h"
@@ -190,13 +190,12 @@ void GraphData::toText(std::string& text) const {
 }
 
 void GraphData::writeFile(const std::string& path, char format) const {
-  const bool written = Platform::replaceFileContents(path, std::ios::out | std::ios::trunc, [&](std::ostream& out) {
+  saveFileContents(path, std::ios::out | std::ios::trunc, [&](std::ostream& out) {
     if (format != '\n') return;
     std::string text;
     toText(text);
     out << text;
   });
-  if (!written) throw quivex_error(ErrorFileOpen, path);
 }
 
 void GraphData::writeBlock(std::ostream& out) const {

@@ -23,7 +23,7 @@ quivex_error writeRuntimeState(std::ostream& out, const SimulationRunState& stat
 
 quivex_error readRuntimeState(std::istream& in, SimulationRunState& state) {
   if (!in) return quivex_error(ErrorInvalidStream, "run-state block: the file ends before it");
-  if (!readTag(in, kTagWidth, kTag)) return quivex_error(ErrorTagNotFound, kTag);
+  if (!readTag(in, kTagWidth, kTag)) return tagNotFound(kTag);
   const int32_t version = readInt32(in);
   if (!in) return quivex_error(ErrorInvalidStream, "run-state block: truncated version");
   if (version != kVersion) return quivex_error(ErrorFileVersion);
@@ -32,7 +32,7 @@ quivex_error readRuntimeState(std::istream& in, SimulationRunState& state) {
 
 quivex_error readSimState(std::istream& in, SimulationRunState& state) {
   if (!in) return quivex_error(ErrorInvalidStream, "run-state block: the file ends before its values");
-  if (!readTag(in, kTagWidth, kStateTag)) return quivex_error(ErrorTagNotFound, kStateTag);
+  if (!readTag(in, kTagWidth, kStateTag)) return tagNotFound(kStateTag);
   double energy = readDouble(in);
   double range = readDouble(in);
   if (!in) return quivex_error(ErrorInvalidStream, "run-state block: truncated values");

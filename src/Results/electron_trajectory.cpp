@@ -179,7 +179,10 @@ void electron_trajectory::write(std::ostream& out) const {
 
 quivex_error electron_trajectory::read(std::istream& in, const quivex_sample* sample, const Region_Info* vacuum) {
   const int32_t version = readInt32(in);
-  if (version < kOldestTrajectoryVersion) return quivex_error(ErrorFileVersion);
+  // A version cut short holds leftover bytes: the file ends there, whatever they say.
+  if (!in) return quivex_error(ErrorInvalidStream, "trajectory record: truncated version");
+  if (version < kOldestTrajectoryVersion)
+    return quivex_error(ErrorFileVersion, "trajectory record version " + std::to_string(version));
   int32_t readFlags = 0;
   for (int i = 0; i < 5; ++i) readFlags |= readInt32(in);
   if (readInt32(in) != 0) readFlags |= TrajectoryDisplayed;

@@ -75,7 +75,7 @@ quivex_error quivex_sample::read(std::istream& in) { return readVersioned(in); }
 
 quivex_error quivex_sample::readVersioned(std::istream& in) {
   if (!in) return damaged("the file ends before it");
-  if (!readTag(in, kTagWidth, kSampleTag)) return quivex_error(ErrorTagNotFound);
+  if (!readTag(in, kTagWidth, kSampleTag)) return tagNotFound(kSampleTag);
   const int32_t version = readInt32(in);
   if (!in) return damaged("version cut short");
   if (version < kOldestBlockVersion) return quivex_error(ErrorFileVersion);
@@ -91,14 +91,14 @@ quivex_error quivex_sample::readVersioned(std::istream& in) {
 quivex_error quivex_sample::readBody(std::istream& in, int32_t version) {
   clear();
 
-  if (!readTag(in, kTagWidth, kSubstrateTag)) return quivex_error(ErrorTagNotFound);
+  if (!readTag(in, kTagWidth, kSubstrateTag)) return tagNotFound(kSubstrateTag);
   readInt32(in, hasSubstrate);
   if (!in) return damaged("substrate flag cut short");
   const int32_t substrateVersion = readObjectVersion(in);
   substrate.read(in, substrateVersion);
   if (!in) return damaged("substrate record cut short");
 
-  if (!readTag(in, kTagWidth, kObjectsTag)) return quivex_error(ErrorTagNotFound);
+  if (!readTag(in, kTagWidth, kObjectsTag)) return tagNotFound(kObjectsTag);
   const int32_t objectCount = readInt32(in);
   if (!in) return damaged("object count cut short");
   checkCountFits(in, objectCount, kMinObjectBytes, "sample object");
@@ -121,12 +121,12 @@ quivex_error quivex_sample::readBody(std::istream& in, int32_t version) {
   }
 
   if (version < kVersionWithoutMac) {
-    if (!readTag(in, kTagWidth, kMacTag)) return quivex_error(ErrorTagNotFound);
+    if (!readTag(in, kTagWidth, kMacTag)) return tagNotFound(kMacTag);
     readInt32(in);
     if (!in) return damaged("section *MAC cut short");
   }
 
-  if (!readTag(in, kTagWidth, kDataTag)) return quivex_error(ErrorTagNotFound);
+  if (!readTag(in, kTagWidth, kDataTag)) return tagNotFound(kDataTag);
   readInt32(in, reservedSetting);
   if (version >= kVersionWithAngles) {
     readDouble(in, tilt);
@@ -139,7 +139,7 @@ quivex_error quivex_sample::readBody(std::istream& in, int32_t version) {
     if (treeRead.code != ErrorNone) return treeRead;
   }
 
-  if (!readTag(in, kTagWidth, kRegionsTag)) return quivex_error(ErrorTagNotFound);
+  if (!readTag(in, kTagWidth, kRegionsTag)) return tagNotFound(kRegionsTag);
   const int32_t regionCount = readInt32(in);
   if (!in) return damaged("region count cut short");
   checkCountFits(in, regionCount, kMinRegionBytes, "region");

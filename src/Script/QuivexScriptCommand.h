@@ -83,6 +83,11 @@ struct QuivexScriptCommandsAhead {
   const QuivexScriptCommand* end = nullptr;
 };
 
+// The keyword a command is written with ("SIM", "EXPORT INTENSITY"; "RANGE" or
+// "RANGE_SAMPLE" after its first range), for messages about it.
+const char* commandKeyword(const QuivexScriptCommand& command);
+const char* commandKeyword(const QuivexScriptCommandRangeMulti& command);
+
 // What carries the records out: one operation per record type. The executer
 // implements it.
 class QuivexScriptCommandRunner {

@@ -4,11 +4,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "Platform/ReplaceFile.h"
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/SimulationEntry.h"
-#include "Base/quivex_error.h"
+#include "Base/FileSaving.h"
 
 void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vector<SimulationEntry>& entries,
                  const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui, std::ostream& warnings) {
@@ -20,7 +19,7 @@ void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vecto
   std::exception_ptr failure;
   // Said once the file is written, for the rows it holds.
   std::ostringstream notes;
-  const bool written = Platform::replaceFileContents(path, std::ios::out, [&](std::ostream& out) {
+  saveFileContents(path, std::ios::out, [&](std::ostream& out) {
     writeProfileAnalysisHeader(out);
     try {
       for (const SimulationEntry& entry : entries) {
@@ -35,8 +34,8 @@ void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vecto
       failure = std::current_exception();
     }
   });
-  // The file comes first: the table was opened before any analysis ran.
-  if (!written) throw quivex_error(ErrorFileOpen, path);
+  // The file's failure, thrown above, comes first: the table was opened before any
+  // analysis ran.
   warnings << notes.str() << std::flush;
   if (failure) std::rethrow_exception(failure);
 }

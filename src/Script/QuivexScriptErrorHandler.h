@@ -3,8 +3,8 @@
 // Error! Expecting <what> here: "<the rest of the text>", with no line end; a text of
 // several lines also gets "at line L, column C" before "here", and a rest longer than
 // 80 characters is cut there with "..." (the rest of a large script flooded the
-// terminal). Attached to the start rule of every script grammar (and of the scan-point
-// file grammar), so lines count from the start of the text.
+// terminal). Attached to the start rule of every script grammar, so lines count from
+// the start of the text.
 
 #include <boost/spirit/home/support/info.hpp>
 

@@ -51,12 +51,6 @@ void requireEntries(const std::vector<SimulationEntry>& entries, const std::stri
   if (entries.empty()) throw QuivexScriptError(command + ": no simulation is loaded");
 }
 
-// The keyword the command's first range is written with.
-const char* rangeKeyword(const QuivexScriptCommandRangeMulti& command) {
-  const bool sample =
-      !command.ranges.empty() && std::holds_alternative<QuivexScriptCommandRangeSample>(command.ranges.front());
-  return sample ? "RANGE_SAMPLE" : "RANGE";
-}
 
 }  // namespace
 
@@ -201,7 +195,7 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
     for (const ScanPosition& p : positions) working.push_back({p[0], p[1], p[2]});
     // A bad point is named by its line in the file, where the user can find it.
     std::vector<std::size_t> lines;
-    readScanPointFile(path, working, std::cout, &lines, Platform::availableMemoryBytes());
+    readScanPointFile(path, working, &lines, Platform::availableMemoryBytes());
     const std::size_t held = working.size() - lines.size();
     ScanPositions replaced;
     replaced.reserve(working.size());
@@ -220,7 +214,7 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandImportScanPoint& 
 // ---------------------------------------------------------------- built elsewhere
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti& command) {
-  requireEntries(entries_, rangeKeyword(command));
+  requireEntries(entries_, commandKeyword(command));
   SimulatorRangeSimulations<quivex_simulator> simulations(*simulator_);
   executeScriptRange(command, entries_, simulations);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -11,7 +12,7 @@
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/SimulationEntry.h"
-#include "Base/quivex_error.h"
+#include "Base/FileSaving.h"
 
 void appendProfileAnalysisBlock(const std::string& path, const std::string& simName,
                                 const IntensityProfileAnalysis& record) {
@@ -20,30 +21,31 @@ void appendProfileAnalysisBlock(const std::string& path, const std::string& simN
   const Platform::FileChangeLock lock(path);
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) throw quivex_error(ErrorFileOpen, path);
+  if (exists && S_ISDIR(info.st_mode)) throw fileNotWritten(path, EISDIR);
   if (exists && !S_ISREG(info.st_mode)) {
     // A device or a pipe cannot be replaced: append in place.
+    errno = 0;
     std::ofstream out(path, std::ios::out | std::ios::app);
-    if (!out.is_open()) throw quivex_error(ErrorFileOpen, path);
+    if (!out.is_open()) throw fileNotWritten(path, errno);
     writeProfileAnalysisBlock(out, simName, record);
     out.close();
-    if (out.fail()) throw quivex_error(ErrorFileOpen, path);
+    if (out.fail()) throw fileNotWritten(path, errno);
     return;
   }
   // A regular file is rewritten with its old content and the block, so a failed
   // write leaves it as it was.
   std::string previous;
   if (exists) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) throw quivex_error(ErrorFileOpen, path);
+    if (!in.is_open()) throw fileNotWritten(path, errno);
     previous.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw quivex_error(ErrorFileOpen, path);
+    if (in.bad()) throw fileNotWritten(path, errno);
   }
-  const bool written = Platform::replaceFileContents(path, std::ios::out | std::ios::binary, [&](std::ostream& out) {
+  saveFileContents(path, std::ios::out | std::ios::binary, [&](std::ostream& out) {
     out << previous;
     writeProfileAnalysisBlock(out, simName, record);
   });
-  if (!written) throw quivex_error(ErrorFileOpen, path);
 }
 
 void exportIntensity(const QuivexScriptCommandExport& command, const std::vector<SimulationEntry>& entries,

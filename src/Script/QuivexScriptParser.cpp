@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "Base/quivex_error.h"
 #include "Platform/Log.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptSyntax.h"
@@ -85,7 +86,17 @@ bool QuivexScriptParser::parse(const std::string& text) {
     const QuivexScriptCommand* const end = syntax.commands.data() + syntax.commands.size();
     for (const QuivexScriptCommand* command = syntax.commands.data(); command != end; ++command) {
       executer_->setCommandsAhead({command + 1, end});
-      std::visit([this](const auto& record) { (*executer_)(record); }, *command);
+      try {
+        std::visit([this](const auto& record) { (*executer_)(record); }, *command);
+      } catch (const QuivexScriptError&) {
+        executer_->setCommandsAhead({});
+        throw;
+      } catch (const std::exception& error) {
+        executer_->setCommandsAhead({});
+        // Say which command failed, and why in words ("std::bad_alloc" is no reason).
+        throw QuivexScriptError(std::string(commandKeyword(*command)) +
+                                " could not be carried out: " + describeException(error));
+      }
     }
     executer_->setCommandsAhead({});
 

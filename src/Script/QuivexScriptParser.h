@@ -20,9 +20,10 @@ class QuivexScriptParser {
 
   // True when the whole text was read as commands and every one was carried
   // out. False when nothing was read, on a syntax error (nothing runs), on a
-  // QuivexScriptError (later commands do not run), and when text that is not a
-  // command was left after the last one (the commands before it do run). Any
-  // other error passes out unchanged.
+  // QuivexScriptError or another standard exception of a command (later commands do
+  // not run; the latter is reported as "SIM could not be carried out: <why>"), and
+  // when text that is not a command was left after the last one (the commands before
+  // it do run). An engine error (quivex_error) passes out unchanged.
   bool parse(const std::string& text);
 
   // Every record carried out so far, in order.

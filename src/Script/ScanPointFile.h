@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,15 +22,13 @@ constexpr std::uint64_t kImportBytesPerPosition = 200;
 // opened or names no regular file, a refusal naming the count when the positions
 // would make more than kMostScanPositions or need more than availableMemory bytes
 // (checked before parsing; the file's words are counted first only when its size
-// allows that many), "error parsing scan_point import file" when a group is cut
-// short after its first number (a syntax-error message is then written to messages,
-// on a line of its own), and '<path> line <n>: "<text>" is not a number' for
-// anything else than white space after the last complete group (a NUL byte
-// included; a file without any group ends "before its first scan point").
-// Positions are unchanged on every error.
+// allows that many), and, naming the file and the line, '<path> line <n>: "<text>"
+// is not a number' for anything else than white space where a number should stand
+// (a NUL byte and a byte-order mark are named as such; a file without any group ends
+// "before its first scan point") and '<path> line <n>: the scan point "4 5" has only
+// 2 of its 3 numbers' for a group the file ends in. Positions are unchanged on every
+// error.
 void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions,
-                       std::ostream& messages, std::vector<std::size_t>* lines,
-                       std::optional<std::uint64_t> availableMemory);
+                       std::vector<std::size_t>* lines, std::optional<std::uint64_t> availableMemory);
 // The same against the memory the machine has available, without lines.
-void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions,
-                       std::ostream& messages = std::cout);
+void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions);

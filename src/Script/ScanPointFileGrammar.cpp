@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <boost/phoenix/core.hpp>
-#include <boost/phoenix/function.hpp>
 #include <boost/phoenix/operator.hpp>
 #include <boost/phoenix/stl/container.hpp>
 #include <boost/spirit/include/qi.hpp>
@@ -16,7 +15,6 @@
 #include "Base/Utilities.h"
 #include "Platform/AvailableMemory.h"
 #include "Script/QuivexScriptError.h"
-#include "Script/QuivexScriptErrorHandler.h"
 #include "Script/QuivexScriptRealNumber.h"
 #include "Script/ScanPointFile.h"
 
@@ -30,10 +28,11 @@ using Skipper = qi::ascii::space_type;
 using Position = std::vector<double>;
 
 // start = coord+ eps; coord = number > number > number. A group whose first
-// number is missing ends the list quietly; one cut short later is a syntax error.
+// number is missing ends the list quietly; one cut short later fails the parse and
+// sets cut.
 class ScanPointFileGrammar : public qi::grammar<Iterator, std::vector<Position>(), Skipper> {
  public:
-  explicit ScanPointFileGrammar(const QuivexScriptErrorHandler& handler) : ScanPointFileGrammar::base_type(start) {
+  ScanPointFileGrammar() : ScanPointFileGrammar::base_type(start) {
     using phx::push_back;
     using qi::_1;
     using qi::_val;
@@ -45,13 +44,15 @@ class ScanPointFileGrammar : public qi::grammar<Iterator, std::vector<Position>(
     coord = realNumber[push_back(_val, _1)] > realNumber[push_back(_val, _1)] > realNumber[push_back(_val, _1)];
 
     coord.name("scan_point coord");
-    qi::on_error<qi::fail>(start, phx::function<QuivexScriptErrorHandler>(handler)(qi::_1, qi::_2, qi::_3, qi::_4));
+    qi::on_error<qi::fail>(start, phx::ref(cut) = true);
   }
 
   qi::rule<Iterator, std::vector<Position>(), Skipper> start;
   qi::rule<Iterator, Position(), Skipper> coord;
   // Where each group read starts; a last group attempted but not read may follow.
   std::vector<Iterator> starts;
+  // Set when a group was cut short after its first number.
+  bool cut = false;
 };
 
 // Why the path cannot be read as a file, empty when it can: a folder opens as a
@@ -122,7 +123,9 @@ std::string fitProblem(const std::string& path, std::uint64_t total, std::uint64
   const std::string holds =
       "the scan-point file \"" + path + "\" holds " + about + std::to_string(imported) + " scan points";
   if (total > kMostScanPositions)
-    return holds + (total > imported ? " (" + std::to_string(total - imported) + " are set already)" : "") +
+    return holds + (total > imported ? " (" + std::to_string(total - imported) +
+                                           (total - imported == 1 ? " is" : " are") + " set already)"
+                                     : "") +
            ", more than the " + std::to_string(kMostScanPositions) + " a simulation may hold";
   // The text is held whole while it is parsed; counting it twice leaves the
   // program room besides.
@@ -150,31 +153,87 @@ void appendLines(const std::string& text, const std::vector<Iterator>& starts, s
   }
 }
 
-// Where the positions stop short of the end of the text (at, after the white
-// space before it, or the end): the file, the line and what stands there.
-std::string notAScanPoint(const std::string& path, const std::string& text, Iterator at, bool nul) {
-  constexpr std::size_t kShown = 40;
-  const std::string where = path + " line " + std::to_string(1 + std::count(text.begin(), at, '\n')) + ": ";
-  if (at == text.end())
-    return where + (nul ? "a NUL byte is not a number" : "the file ends before its first scan point");
-  // Only what is shown is copied: the line may be the whole of a large file.
-  Iterator end = std::find(at, text.end(), '\n');
-  while (end != at && std::isspace(static_cast<unsigned char>(*(end - 1)))) --end;
-  const bool cut = end - at > static_cast<std::ptrdiff_t>(kShown);
-  const std::string shown = cut ? std::string(at, at + kShown) + "..." : std::string(at, end);
-  return where + "\"" + shown + "\" is not a number";
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+Iterator skipSpace(Iterator at, Iterator end) { return std::find_if_not(at, end, isSpace); }
+
+// "<path> line <n>: ", the line of at counted from 1.
+std::string placeOf(const std::string& path, const std::string& text, Iterator at) {
+  return path + " line " + std::to_string(1 + std::count(text.begin(), at, '\n')) + ": ";
 }
 
-Iterator skipSpace(Iterator at, Iterator end) {
-  return std::find_if(at, end, [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
+// The text from at to end, at most 40 characters of it (then "..."), between quotes:
+// only what is shown is copied, the line may be the whole of a large file.
+std::string quoted(Iterator at, Iterator end) {
+  constexpr std::ptrdiff_t kShown = 40;
+  const bool cut = end - at > kShown;
+  return "\"" + (cut ? std::string(at, at + kShown) + "..." : std::string(at, end)) + "\"";
+}
+
+// What a byte-order mark at at is, for the message; empty without one. Shown between
+// quotes it would look like nothing at all.
+std::string byteOrderMarkAt(Iterator at, Iterator end) {
+  static const struct {
+    const char* bytes;
+    const char* name;
+  } marks[] = {{"\xEF\xBB\xBF", "a UTF-8 byte-order mark"},
+               {"\xFF\xFE", "a UTF-16 byte-order mark"},
+               {"\xFE\xFF", "a UTF-16 byte-order mark"}};
+  for (const auto& mark : marks) {
+    const std::size_t length = std::strlen(mark.bytes);
+    if (static_cast<std::size_t>(end - at) >= length && std::equal(mark.bytes, mark.bytes + length, at))
+      return mark.name;
+  }
+  return "";
+}
+
+// What stands at at, after the white space before it, is no number: a NUL byte that
+// ended the text, a byte-order mark, or the text up to until (trailing white space
+// left out).
+std::string notANumber(const std::string& text, Iterator at, Iterator until, bool nul) {
+  if (at == text.end() && nul) return "a NUL byte is not a number";
+  const std::string mark = byteOrderMarkAt(at, text.end());
+  if (!mark.empty()) return mark + " is not a number";
+  while (until != at && isSpace(*(until - 1))) --until;
+  return quoted(at, until) + " is not a number";
+}
+
+// Where the positions stop short of the end of the text (at, after the white
+// space before it, or the end): the file, the line and the rest of that line.
+std::string notAScanPoint(const std::string& path, const std::string& text, Iterator at, bool nul) {
+  const std::string where = placeOf(path, text, at);
+  if (at == text.end() && !nul) return where + "the file ends before its first scan point";
+  return where + notANumber(text, at, std::find(at, text.end(), '\n'), nul);
+}
+
+// A group started at group lacks a number: named by what stands where the number
+// should, or, at the end of the file, by the numbers the group has. The group is read
+// again number by number: where the grammar failed may lie past a number too large
+// to read.
+std::string notAFullScanPoint(const std::string& path, const std::string& text, Iterator group, bool nul) {
+  std::string numbers;
+  Iterator at = group;
+  for (int count = 0; count < 3; ++count) {
+    at = skipSpace(at, text.end());
+    Iterator end = at;
+    double value = 0.0;
+    if (!qi::parse(end, text.end(), quivex_script_spirit::realNumber, value)) {
+      if (at != text.end() || nul)
+        return placeOf(path, text, at) + notANumber(text, at, std::find_if(at, text.end(), isSpace), nul);
+      return placeOf(path, text, group) + "the scan point " + quoted(numbers.begin(), numbers.end()) + " has only " +
+             std::to_string(count) + " of its 3 numbers";
+    }
+    numbers += (count == 0 ? "" : " ") + std::string(at, end);
+    at = end;
+  }
+  return placeOf(path, text, group) + "the scan point could not be read";
 }
 
 }  // namespace
 
-void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions, std::ostream& messages,
+void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions,
                        std::vector<std::size_t>* lines, std::optional<std::uint64_t> availableMemory) {
-  bool syntaxReported = false;
-  ScanPointFileGrammar grammar{QuivexScriptErrorHandler(messages, &syntaxReported)};
+  ScanPointFileGrammar grammar;
 
   std::uint64_t size = 0;
   std::string problem = openProblem(path, size);
@@ -201,9 +260,8 @@ void readScanPointFile(const std::string& path, std::vector<std::vector<double>>
   std::vector<Position> read;
   Iterator first = text.begin();
   const bool parsed = qi::phrase_parse(first, text.end(), grammar, qi::ascii::space, read);
-  // The syntax message gets a line of its own, before the error that follows it.
-  if (syntaxReported) messages << '\n' << std::flush;
-  if (!parsed && syntaxReported) throw QuivexScriptError("error parsing scan_point import file");
+  if (grammar.cut)
+    throw QuivexScriptError(notAFullScanPoint(path, text, grammar.starts.back(), nul));
   // Whatever is left is no position: a point quietly lost there (a comment, a word, a
   // number too large) would leave the user with fewer points than the file shows.
   first = skipSpace(first, text.end());
@@ -214,6 +272,6 @@ void readScanPointFile(const std::string& path, std::vector<std::vector<double>>
   positions.insert(positions.end(), read.begin(), read.end());
 }
 
-void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions, std::ostream& messages) {
-  readScanPointFile(path, positions, messages, nullptr, Platform::availableMemoryBytes());
+void readScanPointFile(const std::string& path, std::vector<std::vector<double>>& positions) {
+  readScanPointFile(path, positions, nullptr, Platform::availableMemoryBytes());
 }

@@ -186,7 +186,7 @@ quivex_error runForm(const scan_point& point, scan_point_results& results, const
   try {
     readForm(point, results, options, in, detectorForm, stored, zMaxScale);
   } catch (const MissingSubBlock& missing) {
-    return quivex_error(ErrorTagNotFound, "Tag not found : " + missing.tag);
+    return tagNotFound(missing.tag);
   } catch (const quivex_error& error) {
     return error;
   }
@@ -268,7 +268,7 @@ quivex_error readLegacyResults3010403(const scan_point& point, scan_point_result
 quivex_error readLegacyScanPointResults(const scan_point& point, std::istream& in, scan_point_results& results,
                                         const simulation_options& options) {
   if (!in.good()) return quivex_error(ErrorInvalidStream, "older scan point results: the file ends before them");
-  if (!readTag(in, kTagWidth, kResultsTag)) return quivex_error(ErrorTagNotFound, "Tag not found : *SCANPTRESULTS%");
+  if (!readTag(in, kTagWidth, kResultsTag)) return tagNotFound(kResultsTag);
   const int32_t version = readInt32(in);
   if (!in) return quivex_error(ErrorInvalidStream, "older scan point results: truncated version");
   switch (version) {
@@ -286,7 +286,7 @@ quivex_error readLegacyScanPointResults(const scan_point& point, std::istream& i
 quivex_error readDepositTotal(std::istream& in, simulation_results& results, const simulation_options& options) {
   results.resetEnergyMatrices();
   if (!in.good()) return quivex_error(ErrorInvalidStream, "deposit total: the file ends before it");
-  if (!readTag(in, kTagWidth, kDepositTotalTag)) return quivex_error(ErrorTagNotFound, "Tag not found : *DEPOSTOTAL%%%%");
+  if (!readTag(in, kTagWidth, kDepositTotalTag)) return tagNotFound(kDepositTotalTag);
   uint8_t flag = 0;
   readByte(in, flag);
   if (!in) return quivex_error(ErrorInvalidStream, "deposit total: truncated flag");

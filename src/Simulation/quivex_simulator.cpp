@@ -175,7 +175,7 @@ quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
     return error;
   } catch (const std::exception& error) {
     QUIVEX_LOG(1, std::string("Launching a simulation failed: ") + error.what());
-    return quivex_error(ErrorGeneric, error.what());
+    return quivex_error(ErrorGeneric, "the simulation could not be started: " + describeException(error));
   } catch (...) {
     QUIVEX_LOG(1, "Launching a simulation failed: unknown exception");
     return quivex_error(ErrorGeneric, "unknown exception");

@@ -2,12 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <new>
 
 #include "Options/simulation_options_rw.h"
 #include "Platform/Log.h"
-#include "Platform/ReplaceFile.h"
 #include "Simulation/LegacyResultBlocks.h"
 #include "Results/RuntimeStateBlock.h"
 #include "Simulation/ScanPointBlock.h"
@@ -15,6 +16,7 @@
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
+#include "Base/FileSaving.h"
 #include "Base/StreamUtils.h"
 
 namespace {
@@ -101,14 +103,58 @@ void throwIfError(const quivex_error& error) {
   if (error.code != ErrorNone) throw error;
 }
 
-void requireGood(std::istream& in, const char* what) {
-  if (!in) throw quivex_error(ErrorInvalidStream, std::string("simulation file: truncated ") + what);
+void requireGood(std::istream& in, const std::string& what) {
+  if (!in) throw quivex_error(ErrorInvalidStream, "simulation file: truncated " + what);
 }
 
-int32_t readCount(std::istream& in, int64_t bytesEach, const char* what) {
+// "The region count ..." goes on after "sample block: " in lower case; a name such as
+// "DiffusedMatrix" keeps its capitals.
+std::string continuing(std::string text) {
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const std::size_t wordEnd = std::min(text.find(' '), text.size());
+  if (wordEnd > 1 && upper(text[0]) && std::none_of(text.begin() + 1, text.begin() + wordEnd, upper))
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+// A failure met while reading a part of a file, saying which part unless its detail
+// names one already ("oct-tree block: ..."). A missing tag was looked for up to the
+// end of the file: the file is damaged, like one cut short, and is reported so.
+quivex_error inPart(const std::string& part, const quivex_error& error) {
+  quivex_error named = error;
+  if (error.code == ErrorTagNotFound) {
+    // "Tag not found : <tag>", which some readers follow with where they were.
+    std::string tag = error.detail;
+    const std::string said = "Tag not found : ";
+    if (tag.rfind(said, 0) == 0) tag.erase(0, said.size());
+    tag = tag.substr(0, tag.find(' '));
+    named.code = ErrorInvalidStream;
+    named.detail = part + ": " + (tag.empty() ? "a tag is missing" : "no tag " + tag + " before the end of the file");
+  } else if (error.code == ErrorInvalidStream || error.code == ErrorFileVersion) {
+    if (error.detail.find(": ") != std::string::npos) return named;
+    named.detail = error.detail.empty() ? part : part + ": " + continuing(error.detail);
+  }
+  return named;
+}
+
+// Scan points are counted from 1 for the user.
+std::string scanPointPart(int32_t index) { return "scan point " + std::to_string(index + 1); }
+
+// Runs read, saying in its failures which part of the file it was reading.
+template <class Read>
+void readPart(const std::string& part, Read&& read) {
+  try {
+    read();
+  } catch (const quivex_error& error) {
+    throw inPart(part, error);
+  }
+}
+
+// A count of items named by noun ("simulation", "scan point").
+int32_t readCount(std::istream& in, int64_t bytesEach, const std::string& noun) {
   const int32_t count = readInt32(in);
-  requireGood(in, what);
-  checkCountFits(in, count, bytesEach, what);
+  requireGood(in, noun + " count");
+  readPart("simulation file", [&] { checkCountFits(in, count, bytesEach, noun); });
   return count;
 }
 
@@ -144,10 +190,7 @@ void quivex_simulator_rw::openInputFile(std::ifstream& in, const std::string& pa
 
 void quivex_simulator_rw::saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer) {
   if (path.empty()) throw quivex_error(ErrorNoFileName);
-  std::string failure;
-  const bool written =
-      Platform::replaceFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer, failure);
-  if (!written) throw quivex_error(ErrorFileWrite, "the file could not be written: \"" + path + "\" (" + failure + ")");
+  saveFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer);
 }
 
 void quivex_simulator_rw::save(const std::vector<simulation_*>& simulations, const std::string& path,
@@ -263,7 +306,7 @@ void quivex_simulator_rw::writeScanPointPositions(std::ostream& out, const ScanP
 // ---------------------------------------------------------------- reading
 
 void quivex_simulator_rw::readScanPointPositions(std::istream& in, ScanPositions& positions) {
-  const int32_t count = readCount(in, kPositionBytes, "scan point positions");
+  const int32_t count = readCount(in, kPositionBytes, "scan point position");
   positions.reserve(positions.size() + static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     ScanPosition p;
@@ -296,16 +339,28 @@ void quivex_simulator_rw::open(const std::string& path, const std::string& exten
 }
 
 void quivex_simulator_rw::readNamingFile(std::istream& in, std::vector<simulation_*>& list) {
+  // The blocks know what was wrong, but not which file they were read from: a folder
+  // of files must not leave the user guessing which one failed.
+  const std::string file = "The file \"" + path_ + "\"";
   try {
     read(in, list);
-  } catch (quivex_error& error) {
-    // The blocks know what was wrong, but not which file they were read from.
-    const std::string file = "The file \"" + path_ + "\"";
+  } catch (const quivex_error& error) {
+    if (error.detail.rfind(file, 0) == 0) throw;
+    quivex_error named = error;
+    const std::string detail = error.detail.empty() ? std::string(".") : " (" + error.detail + ").";
     if (error.code == ErrorInvalidStream)
-      error.detail = file + " is damaged" + (error.detail.empty() ? std::string(".") : " (" + error.detail + ").");
+      named.detail = file + " is damaged" + detail;
+    else if (error.code == ErrorFileVersion)
+      named.detail = file + " holds a block of a version this program does not read" + detail;
     else if (error.code == ErrorMemoryAllocation)
-      error.detail = file + " cannot be loaded. " + error.detail;
-    throw;
+      named.detail = file + " cannot be loaded. " + error.detail;
+    else
+      named.detail = file + " could not be read" + detail;
+    throw named;
+  } catch (const std::bad_alloc&) {
+    throw quivex_error(ErrorMemoryAllocation, file + " cannot be loaded: there is not enough memory.");
+  } catch (const std::exception& error) {
+    throw quivex_error(ErrorFileRead, file + " could not be read (" + error.what() + ").");
   }
 }
 
@@ -321,7 +376,12 @@ void quivex_simulator_rw::read(std::istream& in, std::vector<simulation_*>& list
   } else {
     QUIVEX_LOG_AS("src\\Simulation\\quivex_simulator_rw", "quivex_simulator_rw::read", 1,
                   "Unknown quivex file version, cannot open file.");
-    throw quivex_error(ErrorFileVersion);
+    // Only the first bytes were looked at: a file of any size is refused at once.
+    const std::string why = bytesRemaining(in) == 0
+                                ? "it is empty"
+                                : "no simulation file header in its first " + std::to_string(kHeaderSearchLimit) +
+                                      " bytes";
+    throw quivex_error(ErrorFileVersion, "The file \"" + path_ + "\" is not a simulation file (" + why + ").");
   }
   QUIVEX_LOG_AS("src\\Simulation\\quivex_simulator_rw", "quivex_simulator_rw::read", 3,
                 "Quivex file version of open file: " + std::to_string(version));
@@ -345,7 +405,7 @@ void quivex_simulator_rw::deleteAll(std::vector<simulation_*>& simulations) {
 }
 
 void quivex_simulator_rw::readSimulations(std::istream& in, std::vector<simulation_*>& list, int32_t version) {
-  const int32_t count = version < kFirstWithCount ? 1 : readCount(in, kSmallestRecord, "simulation count");
+  const int32_t count = version < kFirstWithCount ? 1 : readCount(in, kSmallestRecord, "simulation");
   for (int32_t i = 0; i < count; ++i) readSimulation(in, list, version);
 }
 
@@ -358,12 +418,12 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
   if (sampleFlag_) {
     // Read beside the record, so that a failed block leaves nothing half-read in it.
     quivex_sample sample;
-    throwIfError(sample.read(in));
+    readPart("sample block", [&] { throwIfError(sample.read(in)); });
     templ.definedSample() = sample;
   }
   if (optionsFlag_) {
     simulation_options options;
-    throwIfError(simulation_options_rw::read(options, in));
+    readPart("options block", [&] { throwIfError(simulation_options_rw::read(options, in)); });
     templ.definedOptions() = options;
   }
   if (positionsFlag_) {
@@ -372,10 +432,12 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
       readScanPointPositions(in, positions);
     } else {
       // Older files store whole scan-point blocks; only their positions are kept.
-      const int32_t count = readCount(in, kSmallestRecord, "scan points");
+      const int32_t count = readCount(in, kSmallestRecord, "scan point");
       for (int32_t i = 0; i < count; ++i) {
         scan_point point(0.0, 0.0, 0.0, &templ);
-        readScanPoint(in, point, templ.definedOptions(), templ.definedSample(), simulation_data::vacuum());
+        readPart(scanPointPart(i), [&] {
+          readScanPoint(in, point, templ.definedOptions(), templ.definedSample(), simulation_data::vacuum());
+        });
         positions.push_back({point.position[0], point.position[1], point.position[2]});
       }
     }
@@ -392,15 +454,18 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
   const bool entryTags = version < kFirstWithoutEntryTags;
   if (version < kFirstWithoutFileResults) {
     SimulationRunState dropped;
-    throwIfError(readRuntimeState(in, dropped));
+    readPart("run-state block", [&] { throwIfError(readRuntimeState(in, dropped)); });
     simulation_results droppedResults;
-    readSimulationResults(in, droppedResults, templ.definedOptions(), templ.definedSample(),
-                          [&](std::istream& s) { return readDepositTotal(s, droppedResults, templ.definedOptions()); });
+    readPart("simulation results", [&] {
+      readSimulationResults(in, droppedResults, templ.definedOptions(), templ.definedSample(), [&](std::istream& s) {
+        return readDepositTotal(s, droppedResults, templ.definedOptions());
+      });
+    });
   }
 
-  const int32_t entryCount = readCount(in, kSmallestRecord, "result entries");
+  const int32_t entryCount = readCount(in, kSmallestRecord, "result entry");
   for (int32_t i = 0; i < entryCount; ++i) {
-    if (entryTags) expectTag(in, kTagWidth, "Sim" + std::to_string(i));
+    if (entryTags) readPart("simulation file", [&] { expectTag(in, kTagWidth, "Sim" + std::to_string(i)); });
     simulation_* simulation = created.create();
     simulation_data& data = simulation->data();
     data.setFileName(path_);
@@ -413,20 +478,24 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
     const quivex_sample& sample = data.inForceSample();
 
     SimulationRunState state;
-    throwIfError(readRuntimeState(in, state));
+    readPart("run-state block", [&] { throwIfError(readRuntimeState(in, state)); });
     data.beamEnergy = state.beamEnergy;
     data.maximumElectronRange = state.maximumElectronRange;
-    readSimulationResults(in, data.results(), options, sample,
-                          [&](std::istream& s) { return readDepositTotal(s, data.results(), options); });
+    readPart("simulation results", [&] {
+      readSimulationResults(in, data.results(), options, sample,
+                            [&](std::istream& s) { return readDepositTotal(s, data.results(), options); });
+    });
 
-    if (entryTags) expectTag(in, kTagWidth, "scanPtCount");
-    const int32_t pointCount = readCount(in, kSmallestRecord, "scan points");
+    if (entryTags) readPart("simulation file", [&] { expectTag(in, kTagWidth, "scanPtCount"); });
+    const int32_t pointCount = readCount(in, kSmallestRecord, "scan point");
     int32_t pointsDone = 0;
     for (int32_t j = 0; j < pointCount; ++j) {
-      if (entryTags) expectTag(in, kTagWidth, "ScanPt" + std::to_string(j));
       std::unique_ptr<scan_point> point(new scan_point(0.0, 0.0, 0.0, &data));
-      readScanPoint(in, *point, options, sample, simulation_data::vacuum());
-      if (entryTags) throwIfError(readLegacyScanPointResults(*point, in, point->results, options));
+      readPart(scanPointPart(j), [&] {
+        if (entryTags) expectTag(in, kTagWidth, "ScanPt" + std::to_string(j));
+        readScanPoint(in, *point, options, sample, simulation_data::vacuum());
+        if (entryTags) throwIfError(readLegacyScanPointResults(*point, in, point->results, options));
+      });
       // As after a run, the record holds the coefficients of the last point with
       // results: what the status bar shows of an opened run.
       if (point->electronsDone > 0)

@@ -94,8 +94,9 @@ class quivex_simulator_rw {
   void saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer);
   void writeOneRecordFile(std::ostream& out, const quivex_sample* sample, const simulation_options* options);
   void loadFirst(const std::string& path, const std::function<void(simulation_&)>& take);
-  // read, with the file's name in the detail of a damaged file (error 10) or of one
-  // whose sample would not fit in memory (error 2).
+  // read, with the file's name in the detail of every failure: "The file "x.sim" is
+  // damaged (options block: ...)." (error 10, a missing tag included), "... is not a
+  // simulation file (it is empty)." (error 9), "... cannot be loaded. ..." (error 2).
   void readNamingFile(std::istream& in, std::vector<simulation_*>& list);
   void deleteAll(std::vector<simulation_*>& simulations);
 

@@ -44,7 +44,7 @@ quivex_error quivex_simulator_rw::readScanPointContentLegacy(std::istream& in, s
                                                              const simulation_options& options,
                                                              const Region_Info* vacuum) {
   if (!in.good()) return quivex_error(ErrorInvalidStream, "scan point content: the file ends before it");
-  if (!readTag(in, kTagWidth, kContentTag)) return quivex_error(ErrorTagNotFound);
+  if (!readTag(in, kTagWidth, kContentTag)) return tagNotFound(kContentTag);
 
   point.position[0] = readDouble(in);
   point.position[1] = readDouble(in);

@@ -156,7 +156,7 @@ quivex_error simulation_data::validate(std::string& detail, const OptionsRuntime
     if (detail.empty()) detail = getErrorMessage(error);
     return quivex_error(ErrorValidityCheckFailed, detail);
   } catch (const std::exception& error) {
-    detail = error.what();
+    detail = "the simulation could not be prepared for its run: " + describeException(error);
     return quivex_error(ErrorValidityCheckFailed, detail);
   }
 }

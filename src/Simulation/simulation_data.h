@@ -114,8 +114,8 @@ class simulation_data : public ScanPointOwner {
   int32_t getScanPointsFailed() const;
   void addScanPointsFailed(int32_t count, const std::string& reason = std::string());
   std::string getFailureReason() const;
-  // "3 of 200000 scan point(s) could not be calculated: std::bad_alloc"; empty when
-  // none failed.
+  // "3 of 200000 scan point(s) could not be calculated: there is not enough memory";
+  // empty when none failed.
   std::string failureReport() const;
   void setNbTrajectoriesKept(int32_t count);
   double getBackscatteredCoefficient() const;

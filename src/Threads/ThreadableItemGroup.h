@@ -45,7 +45,7 @@ class ThreadableItemGroup {
         // Some messages leave the detail out; the log needs it.
         if (!e.detail.empty() && failure.find(e.detail) == std::string::npos) failure += " (" + e.detail + ")";
       } catch (const std::exception& e) {
-        failure = e.what();
+        failure = describeException(e);
       } catch (...) {
         failure = "unknown exception";
       }

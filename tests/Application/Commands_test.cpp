@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -93,9 +94,13 @@ TEST_F(Application, DispatcherRunsRowsAndSwallowsFailures) {
   EXPECT_TRUE(executeCommand(frame(), CommandId::AutoAdjustScale));
   app->view().resetHook = [] { throw std::runtime_error("broken"); };
   EXPECT_TRUE(executeCommand(frame(), CommandId::AutoAdjustScale));
-  ASSERT_EQ(opener().messages.size(), 2u);
+  // Which command failed, and why in words.
+  app->view().resetHook = [] { throw std::bad_alloc(); };
+  EXPECT_TRUE(executeCommand(frame(), CommandId::AutoAdjustScale));
+  ASSERT_EQ(opener().messages.size(), 3u);
   EXPECT_EQ(opener().messages[0].text, getErrorMessage(quivex_error(ErrorFileOpen, "/nowhere")));
-  EXPECT_EQ(opener().messages[1].text, "broken");
+  EXPECT_EQ(opener().messages[1].text, "\"Auto-Adjust Scale\" could not be carried out: broken");
+  EXPECT_EQ(opener().messages[2].text, "\"Auto-Adjust Scale\" could not be carried out: there is not enough memory");
 
   // Graph options redraw only when accepted; the energy dialog needs a displayed simulation.
   const int updates = app->view().updates;

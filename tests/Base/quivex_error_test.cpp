@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 TEST(GetErrorMessage, GivesTheTextOfEveryCode) {
   struct Case {
     quivex_error record;
@@ -20,7 +23,8 @@ TEST(GetErrorMessage, GivesTheTextOfEveryCode) {
       {{6, "d"}, "Impossible to open file : no filename specified."},
       {{7, "d"}, "Error in the validity check; the simulation cannot continue."},
       {{8, "zz"}, "There were concerns with the validity check, \t\t\t\t   but the simulation can continue."},
-      {{9, "d"}, "File version not supported for sample module."},
+      {{9, "d"}, "d"},
+      {{9, ""}, "File version not supported for sample module."},
       {{10, "d"}, "The stream is invalid.\nd"},
       {{10, ""}, "The stream is invalid."},
       {{11, ""}, "The simulation file seemed valid, but a tag was not found!"},
@@ -37,6 +41,12 @@ TEST(GetErrorMessage, GivesTheTextOfEveryCode) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(getErrorMessage(c.record), c.expected) << "code " << c.record.code << " detail '" << c.record.detail << "'";
+}
+
+TEST(DescribeException, SaysAFailedAllocationInWords) {
+  EXPECT_EQ(describeException(std::bad_alloc()), "there is not enough memory");
+  EXPECT_EQ(describeException(std::bad_array_new_length()), "there is not enough memory");
+  EXPECT_EQ(describeException(std::runtime_error("disk on fire")), "disk on fire");
 }
 
 TEST(QuivexError, IsThrownAndCaughtByValue) {

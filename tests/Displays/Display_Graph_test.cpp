@@ -96,7 +96,7 @@ TEST(Display_Graph, DataOperationsGoToTheCurve) {
   TempDir dir;
   graph.exportData(dir.file("curve.txt"), '\n');
   EXPECT_EQ(readWholeFile(dir.file("curve.txt")), expected);
-  EXPECT_EQ(errorCode([&] { graph.exportData(dir.file("missing/curve.txt"), '\n'); }), 3);
+  EXPECT_EQ(errorCode([&] { graph.exportData(dir.file("missing/curve.txt"), '\n'); }), ErrorFileWrite);
 }
 
 TEST(Display_Graph, EditOptionsIsTrueOnlyWhenTheScalesDialogEndsWithOk) {

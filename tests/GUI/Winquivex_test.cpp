@@ -137,6 +137,37 @@ TEST_F(Winquivex, TheRecentFileCommandReopensTheLastFile) {
   EXPECT_EQ(reopened[0], "bulk_cu_20keV [0.00 KeV] *");
 }
 
+// File > Open names a file that holds no simulation, or one cut short, and says what
+// it is; the box is shown once for real, to be looked at.
+TEST_F(Winquivex, OpeningAFileWithoutASimulationNamesTheFileAndWhy) {
+  std::string noise(3000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+  const std::string whole = readWholeFile(kExampleSim);
+  const auto named = [](const std::string& path, const std::string& what) {
+    return "The file \"" + path + "\" " + what + "\n";
+  };
+  const std::string noHeader = "is not a simulation file (no simulation file header in its first 1024 bytes).";
+  const std::string empty = dir.write("empty.sim", "");
+  const std::string notes = dir.write("notes.sim", "LOAD ./base.sim;\nSIM out.qvx;\n");
+  const std::string bytes = dir.write("noise.qvx", noise);
+  const std::string cut = dir.write("cut.sim", whole.substr(0, whole.find("*MATRX_SET_END") - 4));
+  const std::string shown[] = {
+      named(empty, "is not a simulation file (it is empty)."), named(notes, noHeader), named(bytes, noHeader),
+      "The stream is invalid.\n" + named(cut, "is damaged (options block: no tag *MATRX_SET_END before the end of "
+                                               "the file).")};
+  ASSERT_EQ(run({"file " + empty, "command 57601", "file " + notes, "command 57601", "file " + bytes, "command 57601",
+                 "file " + cut, "command 57601", "boxes", "file " + empty, "command 57601",
+                 "dialog-shot " + dir.file("empty.png"), "press ok", "dump " + dir.file("after.txt"), "exit"},
+                "nosplash"),
+            0)
+      << log();
+  for (const std::string& message : shown)
+    EXPECT_NE(log().find("message [Error opening file!] " + message), std::string::npos) << message << log();
+  expectNotBlank(dir.file("empty.png"), 2);
+  // Nothing was opened.
+  EXPECT_TRUE(dumpLines(dir.file("after.txt"), "node ").empty());
+}
+
 TEST_F(Winquivex, AScriptErrorEndsWithAFailingStatus) {
   EXPECT_EQ(run({"select no such node"}), 3);
   EXPECT_NE(log().find("no tree node"), std::string::npos);

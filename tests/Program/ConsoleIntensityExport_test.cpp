@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -173,14 +175,37 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
   EXPECT_EQ(all.size(), 2u * kAppends * 12);
 }
 
-TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScript) {
+// The file is named with the system's reason: a missing folder, a full disk (a write
+// past the console's file-size limit fails as on a full disk; its output goes through a
+// pipe, which the limit does not bind, and the signal the write would raise is ignored).
+TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  const ConsoleResult result =
-      console.runScript("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT nodir/x.txt; SIM never.sim;");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "Impossible to open the requested file.\nnodir/x.txt\n");
-  EXPECT_FALSE(fs::exists(console.file("never.sim")));
+  const struct {
+    const char* limit;
+    const char* path;
+    const char* reason;
+  } cases[] = {{"", "nodir/x.txt", "No such file or directory"},
+               {"prlimit --fsize=16 ", "full.txt", "File too large"}};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  for (const auto& c : cases) {
+    console.write("script.txt", std::string("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT ") + c.path +
+                                    "; SIM never.qvx;");
+    const std::string command = "cd '" + console.work().path() + "' && export QUIVEX_PROGRAM_DIR='" +
+                                console.programFolder().path() + "' && (" + c.limit + "'" +
+                                ConsoleRun::executable(false) + "' script.txt 2>/dev/null; echo \"exit $?\") | cat";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(out, std::string("Error when trying to write to a file.\nthe file could not be written: \"") + c.path +
+                       "\" (" + c.reason + ")\nexit 1\n")
+        << c.path;
+    EXPECT_FALSE(fs::exists(console.file("never.qvx")));
+    EXPECT_FALSE(fs::exists(console.file(c.path)));
+  }
+  std::signal(SIGXFSZ, previous);
 }
 
 // A results file of a run that did not reach every point (stopped in the GUI, or with

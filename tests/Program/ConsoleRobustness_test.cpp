@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <string>
 
@@ -333,29 +335,98 @@ TEST(ConsoleRobustness, ASampleTooLargeForMemoryIsRefusedFromItsDivisionsWithThe
   }
 }
 
-// A damaged file, loaded by its name or found in a folder, is named with the block and
-// what is wrong with it.
+// A damaged file, loaded by its name or found in a folder beside good ones, is named
+// with the block and what is wrong with it: cut in the sample's triangles, or inside an
+// options group, whose end tag is then missing.
 TEST(ConsoleRobustness, ADamagedFileIsNamedWithItsBlockAndWhatIsWrong) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   const std::string whole = readWholeFile(console.file("base.sim"));
   // Half way lies within the sample's triangles.
-  const std::string cut = whole.substr(0, whole.size() / 2);
-  console.write("b.sim", cut);
-  fs::create_directories(console.file("runs"));
-  console.write("runs/b.sim", cut);
+  const std::string inTriangles = whole.substr(0, whole.size() / 2);
+  const std::string inOptions = whole.substr(0, whole.find("*MATRX_SET_END") - 4);
+  const std::string triangles =
+      "oct-tree block: its [0-9]+ triangles would need [0-9]+ bytes, [0-9]+ are left";
+  const std::string options = "options block: no tag \\*MATRX_SET_END before the end of the file";
+  console.write("b.sim", inTriangles);
+  console.write("o.sim", inOptions);
+  for (const char* folder : {"runs", "options"}) {
+    fs::create_directories(console.file(folder));
+    console.write(std::string(folder) + "/a.sim", whole);
+    console.write(std::string(folder) + "/c.sim", whole);
+  }
+  console.write("runs/b.sim", inTriangles);
+  console.write("options/b.sim", inOptions);
   const struct {
     const char* target;
     const char* file;  // as a pattern
-  } cases[] = {{"./b.sim", "\\./b\\.sim"}, {"./runs", "\\./runs/b\\.sim"}};
+    std::string what;
+  } cases[] = {{"./b.sim", "\\./b\\.sim", triangles},
+               {"./runs", "\\./runs/b\\.sim", triangles},
+               {"./o.sim", "\\./o\\.sim", options},
+               {"./options", "\\./options/b\\.sim", options}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const ConsoleResult result = console.runScript(std::string("LOAD ") + c.target + "; SIM out.qvx;");
     EXPECT_EQ(result.status, 1);
-    const std::regex damaged(std::string("The stream is invalid\\.\nThe file \"") + c.file +
-                             "\" is damaged \\(oct-tree block: its [0-9]+ triangles would need [0-9]+ bytes, "
-                             "[0-9]+ are left\\)\\.\n");
+    const std::regex damaged(std::string("The stream is invalid\\.\nThe file \"") + c.file + "\" is damaged \\(" +
+                             c.what + "\\)\\.\n");
     EXPECT_TRUE(std::regex_match(result.out, damaged)) << result.out;
+  }
+}
+
+// What holds no simulation at all is named and said to be no simulation file, at once
+// however large it is: only its head is read (2 GB of zeros, under an address-space
+// limit of 1 GB where the build allows one).
+TEST(ConsoleRobustness, AFileThatIsNoSimulationFileIsNamedAsSuch) {
+  ConsoleRun console;
+  std::string noise(3000, '\0');
+  std::mt19937 random(7);
+  for (char& c : noise) c = static_cast<char>(random());
+  console.write("empty.sim", "");
+  console.write("noise.qvx", noise);
+  console.write("notes.sim", "LOAD ./base.sim;\nSIM out.qvx;\n");
+  console.write("zeros.sim", "");
+  fs::resize_file(console.file("zeros.sim"), std::uintmax_t(2) << 30);
+  const bool limited = std::string(QUIVEX_TEST_SANITIZER).empty();
+  if (limited) console.setEnvironment("prlimit --as=1000000000 ");
+  const std::string header = "no simulation file header in its first 1024 bytes";
+  const struct {
+    const char* file;
+    std::string why;
+  } cases[] = {
+      {"./empty.sim", "it is empty"}, {"./noise.qvx", header}, {"./notes.sim", header}, {"./zeros.sim", header}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto start = std::chrono::steady_clock::now();
+    const ConsoleResult result = console.runScript(std::string("LOAD ") + c.file + "; SIM out.qvx;");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, std::string("The file \"") + c.file + "\" is not a simulation file (" + c.why + ").\n");
+  }
+  EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+}
+
+// A group of three that the file cuts short, or that holds what is no number, is
+// named with the file and the line; nothing else is written about it.
+TEST(ConsoleRobustness, AnImportFileCutInAGroupIsNamedWithItsLine) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  console.write("cut.txt", "1 2 3\n\n1.5 0\n");
+  console.write("huge.txt", "1 2 3\n4 5 1e999\n");
+  console.write("marked.txt", "\xEF\xBB\xBF" "1 2 3\n");
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {{"./cut.txt", "./cut.txt line 3: the scan point \"1.5 0\" has only 2 of its 3 numbers"},
+               {"./huge.txt", "./huge.txt line 2: \"1e999\" is not a number"},
+               {"./marked.txt", "./marked.txt line 1: a UTF-8 byte-order mark is not a number"}};
+  for (const auto& c : cases) {
+    const ConsoleResult result =
+        console.runScript(std::string("LOAD ./base.sim; IMPORT_SCANPOINTS ") + c.file + "; SIM out.qvx;");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, std::string(c.message) + "\n");
+    EXPECT_FALSE(fs::exists(console.file("out.qvx")));
   }
 }
 

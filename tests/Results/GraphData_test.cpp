@@ -234,14 +234,14 @@ TEST(GraphData, WriteFileByFormat) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("other.txt")));
   EXPECT_EQ(readWholeFile(dir.file("other.txt")), "");
 
-  // A file that cannot be written is reported, with its path.
+  // A file that cannot be written is reported, with its path and the system's reason.
   const std::string unwritable = dir.file("missing/graph.txt");
   try {
     g.write(unwritable);
     ADD_FAILURE() << "no error";
   } catch (const quivex_error& e) {
-    EXPECT_EQ(e.code, ErrorFileOpen);
-    EXPECT_EQ(e.detail, unwritable);
+    EXPECT_EQ(e.code, ErrorFileWrite);
+    EXPECT_EQ(e.detail, "the file could not be written: \"" + unwritable + "\" (No such file or directory)");
   }
 }
 

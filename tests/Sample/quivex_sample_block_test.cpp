@@ -249,11 +249,10 @@ TEST(SampleBlock, FailuresGiveTheirCodesAndLeaveTheSampleAsItWas) {
     int32_t code;
     const char* message;
   } cases[] = {
-      {"no header", "nothing here", ErrorTagNotFound, "The simulation file seemed valid, but a tag was not found!"},
+      {"no header", "nothing here", ErrorTagNotFound, "Tag not found : *QUIVEXSAMPLE"},
       {"version too old", patched(good, int32Bytes(30300004), int32Bytes(3010300)), ErrorFileVersion,
        "File version not supported for sample module."},
-      {"no sample data", patched(good, "*SAMPLEDATA", "*SAMPLEDATX"), ErrorTagNotFound,
-       "The simulation file seemed valid, but a tag was not found!"},
+      {"no sample data", patched(good, "*SAMPLEDATA", "*SAMPLEDATX"), ErrorTagNotFound, "Tag not found : *SAMPLEDATA"},
       {"no substrate", patched(good, "*SUBSTRATE", "*SUBSTRATX"), ErrorTagNotFound, nullptr},
       {"region version too old", patched(good, regionsHead + int32Bytes(30300004), regionsHead + int32Bytes(3010300)),
        ErrorFileVersion, nullptr},
@@ -277,7 +276,6 @@ TEST(SampleBlock, FailuresGiveTheirCodesAndLeaveTheSampleAsItWas) {
     }
     EXPECT_EQ(error.code, c.code);
     if (c.message) {
-      EXPECT_EQ(error.detail, "");
       EXPECT_EQ(getErrorMessage(error), c.message);
     }
     EXPECT_EQ(blockOf(target), before);

@@ -148,24 +148,30 @@ TEST_F(DataAnalyse, AShortProfileKeepsTheRowsBeforeIt) {
   EXPECT_EQ(readWholeFile(path), kHeader + "\n");
 }
 
-TEST_F(DataAnalyse, UnwritablePathsAreErrors) {
+// Each says which file and why, in the system's words; a full disk (/dev/full) too.
+TEST_F(DataAnalyse, UnwritablePathsAreErrorsSayingWhy) {
   entries.add("a.qvx").addLine({1, 3, 9, 3, 1});
   const std::string missing = dir.file("nodir/t.txt");
-  try {
-    run(command(missing));
-    FAIL() << "no error";
-  } catch (const quivex_error& e) {
-    EXPECT_EQ(e.code, ErrorFileOpen);
-    EXPECT_EQ(e.detail, missing);
-  }
-  EXPECT_EQ(errorCode([&] { run(command(dir.path())); }), ErrorFileOpen);
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_EQ(errorCode([&] { run(command("/dev/full")); }), ErrorFileOpen);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{missing, "No such file or directory"},
+               {dir.path(), "Is a directory"},
+               {"/dev/full", "No space left on device"}};
+  for (const auto& c : cases) {
+    if (!std::filesystem::exists(c.path) && c.path == "/dev/full") continue;
+    try {
+      run(command(c.path));
+      ADD_FAILURE() << c.path << ": no error";
+    } catch (const quivex_error& e) {
+      EXPECT_EQ(getErrorMessage(e), "Error when trying to write to a file.\nthe file could not be written: \"" +
+                                        c.path + "\" (" + c.reason + ")");
+    }
   }
 
   // Even with a failing analysis, the file that cannot be written is what is reported.
   entries.add("short.qvx").addLine({1});
-  EXPECT_EQ(errorCode([&] { run(command(missing)); }), ErrorFileOpen);
+  EXPECT_EQ(errorCode([&] { run(command(missing)); }), ErrorFileWrite);
 }
 
 }  // namespace

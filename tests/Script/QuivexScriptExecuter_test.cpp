@@ -128,7 +128,12 @@ TEST_F(ExecuterTest, ImportReadsTheFileOfEachEntryAndAFailureKeepsThatEntrysPosi
   EXPECT_THROW(run("IMPORT_SCANPOINTS $(sim_path)/c.txt;"), QuivexScriptError);
   folder_.write("d.txt", "1 2 3 4 5");
   testing::internal::CaptureStdout();
-  EXPECT_THROW(run("IMPORT_SCANPOINTS $(sim_path)/d.txt;"), QuivexScriptError);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error! Expecting <real-number> here: \"\"\n");
+  try {
+    run("IMPORT_SCANPOINTS $(sim_path)/d.txt;");
+    ADD_FAILURE() << "no error";
+  } catch (const QuivexScriptError& error) {
+    EXPECT_EQ(error.what(), folder_.file("d.txt") + " line 1: the scan point \"4 5\" has only 2 of its 3 numbers");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(data(0).inForcePositions.size(), 3u);
 }

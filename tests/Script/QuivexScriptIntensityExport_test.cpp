@@ -208,25 +208,33 @@ TEST_F(IntensityExport, PointsWithoutAResultAreLeftOutAndCounted) {
 }
 
 TEST_F(IntensityExport, FailuresStopBeforeTheEntryIsWritten) {
-  // A path in a missing folder: code 3 with the path, nothing created.
+  // The table, and the analysis block alone: a missing folder (nothing created), a
+  // folder, a full disk (/dev/full, where the write fails after the open). Each says
+  // which file and why, in the system's words.
   entries.add("a.qvx").addLine({1, 2, 3});
   const std::string missing = dir.file("nodir/x.txt");
-  try {
-    run(command(IntensityBackscattered, missing));
-    FAIL() << "no error";
-  } catch (const quivex_error& e) {
-    EXPECT_EQ(e.code, ErrorFileOpen);
-    EXPECT_EQ(e.detail, missing);
-    EXPECT_EQ(getErrorMessage(e), "Impossible to open the requested file.\n" + missing);
+  const struct {
+    std::string path;
+    bool analysisOnly;
+    const char* reason;
+  } cases[] = {{missing, false, "No such file or directory"},
+               {missing, true, "No such file or directory"},
+               {dir.path(), false, "Is a directory"},
+               {dir.path(), true, "Is a directory"},
+               {"/dev/full", false, "No space left on device"},
+               {"/dev/full", true, "No space left on device"}};
+  for (const auto& c : cases) {
+    if (!std::filesystem::exists(c.path) && c.path == "/dev/full") continue;
+    try {
+      run(command(IntensityBackscattered, c.path, c.analysisOnly, c.analysisOnly));
+      ADD_FAILURE() << c.path << ": no error";
+    } catch (const quivex_error& e) {
+      EXPECT_EQ(getErrorMessage(e), "Error when trying to write to a file.\nthe file could not be written: \"" +
+                                        c.path + "\" (" + c.reason + ")")
+          << c.analysisOnly;
+    }
   }
-  EXPECT_EQ(errorCode([&] { run(command(IntensityBackscattered, missing, true, true)); }), ErrorFileOpen);
-  EXPECT_EQ(errorCode([&] { run(command(IntensityBackscattered, dir.path())); }), ErrorFileOpen);
   EXPECT_FALSE(std::filesystem::exists(dir.file("nodir")));
-
-  // A write that fails after the open.
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_EQ(errorCode([&] { run(command(IntensityBackscattered, "/dev/full", true, true)); }), ErrorFileOpen);
-  }
 
   // Too short to analyse: code 12 before the table, so the old file stays. The
   // entries before it were written.

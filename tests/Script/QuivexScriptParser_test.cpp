@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
 
 #include "Script/QuivexScriptError.h"
@@ -23,6 +24,7 @@ class RecordingRunner : public QuivexScriptCommandRunner {
     const std::string path = evaluateTaggedString(c.path, SimulationEntry());
     if (path == "script-error") throw QuivexScriptError("could not read the thing");
     if (path == "engine-error") throw quivex_error(ErrorFileOpen, "\nIn File : engine-error");
+    if (path == "memory-error") throw std::bad_alloc();
     trace_.push_back("LOAD " + path);
   }
   void operator()(const QuivexScriptCommandSim& c) override {
@@ -130,6 +132,15 @@ TEST_F(QuivexScriptParserTest, OtherErrorsPassThroughToTheCaller) {
   const std::vector<std::string> expected = {"LOAD a.sim"};
   EXPECT_EQ(trace_, expected);
   EXPECT_EQ(out_.str(), "");
+}
+
+// Any other failure of a command names the command and says why in words; the rest
+// of the script does not run.
+TEST_F(QuivexScriptParserTest, AFailingCommandIsNamedWithItsReason) {
+  EXPECT_FALSE(parser().parse("LOAD a.sim; LOAD memory-error; SIM never.qvx;"));
+  EXPECT_EQ(trace_, std::vector<std::string>{"LOAD a.sim"});
+  EXPECT_EQ(out_.str(), "LOAD could not be carried out: there is not enough memory\n");
+  EXPECT_NE(logText().find("LOAD could not be carried out: there is not enough memory"), std::string::npos);
 }
 
 TEST_F(QuivexScriptParserTest, TextLeftAfterTheLastCommandIsReportedAndFailsTheScript) {

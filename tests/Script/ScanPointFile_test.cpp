@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <sstream>
+#include <random>
+#include <regex>
 
 #include "Script/QuivexScriptError.h"
 #include "support/TempDir.h"
@@ -36,10 +37,8 @@ TEST(ScanPointFile, GroupsOfThreeBecomePositionsWhateverTheLayout) {
   for (const auto& c : cases) {
     const std::string path = dir.write("points.txt", c.bytes);
     Positions positions;
-    std::ostringstream messages;
-    readScanPointFile(path, positions, messages);
+    readScanPointFile(path, positions);
     EXPECT_EQ(positions, c.expected) << c.name;
-    EXPECT_EQ(messages.str(), "") << c.name;
   }
 }
 
@@ -47,7 +46,7 @@ TEST(ScanPointFile, PositionsAreAppendedAfterThoseAlreadyThere) {
   TempDir dir;
   const std::string path = dir.write("points.txt", "4 5 6\n1 2 3\n");
   Positions positions = {{0, 0, 0}, {4, 5, 6}};
-  readScanPointFile(path, positions, std::cout);
+  readScanPointFile(path, positions);
   const Positions expected = {{0, 0, 0}, {4, 5, 6}, {4, 5, 6}, {1, 2, 3}};
   EXPECT_EQ(positions, expected);
 }
@@ -55,56 +54,89 @@ TEST(ScanPointFile, PositionsAreAppendedAfterThoseAlreadyThere) {
 TEST(ScanPointFile, NanAndInfinityAreNumbers) {
   TempDir dir;
   Positions positions;
-  std::ostringstream messages;
-  readScanPointFile(dir.write("points.txt", "nan -inf Infinity"), positions, messages);
+  readScanPointFile(dir.write("points.txt", "nan -inf Infinity"), positions);
   ASSERT_EQ(positions.size(), 1u);
   EXPECT_TRUE(std::isnan(positions[0][0]));
   EXPECT_EQ(positions[0][1], -INFINITY);
   EXPECT_EQ(positions[0][2], INFINITY);
 }
 
-// Anything but white space where a group would start, before the first group or
-// after the last, is named with the file and its line; a group cut short after its
-// first number is a syntax error, reported before the script error. Either way the
-// list stays as it was.
-TEST(ScanPointFile, ContentsThatAreNoPositionsRaiseAnErrorAndChangeNothing) {
+// Anything but white space where a number should stand, and a group the file ends
+// in, is named with the file and its line: where a group would start, the rest of
+// the line; inside a group, the word there; an invisible byte by its name. The list
+// stays as it was.
+TEST(ScanPointFile, ContentsThatAreNoPositionsRaiseAnErrorNamingTheLineAndChangeNothing) {
   const std::string nul(1, '\0');
   const std::string longWord(100, 'w');
-  const std::string parseError = "error parsing scan_point import file";
+  const std::string utf8Mark = "\xEF\xBB\xBF";
   const struct {
     std::string bytes;
-    std::string error;  // after the path and a blank when it starts with "line"
-    std::string messages;
+    std::string error;  // after the path and a blank
   } cases[] = {
-      {"1 2 3\n# note\n4 5 6\n7 8 9\n", "line 2: \"# note\" is not a number", ""},
-      {"1 2 3\r\n4 5 6 \t\r\nend   \r\n", "line 3: \"end\" is not a number", ""},
-      {"1 2 3\n1e999 0 0\n", "line 2: \"1e999 0 0\" is not a number", ""},
-      {"1 2 3\n" + nul + "4 5 6\n", "line 2: a NUL byte is not a number", ""},
-      {"1 2 3 " + nul, "line 1: a NUL byte is not a number", ""},
-      {nul + " 1 2 3", "line 1: a NUL byte is not a number", ""},
-      {"x 1 2", "line 1: \"x 1 2\" is not a number", ""},
-      {"\n" + longWord, "line 2: \"" + longWord.substr(0, 40) + "...\" is not a number", ""},
-      {"", "line 1: the file ends before its first scan point", ""},
-      {" \r\n\t\n", "line 3: the file ends before its first scan point", ""},
-      {"1 2 3 4 5", parseError, "Error! Expecting <real-number> here: \"\"\n"},
-      {"1 2 3\r\n4 ;5 6\r\n", parseError, "Error! Expecting <real-number> at line 2, column 3 here: \";5 6\n\"\n"},
-      {"1 2 e3 4", parseError, "Error! Expecting <real-number> here: \"e3 4\"\n"},
+      // Where a group would start.
+      {"1 2 3\n# note\n4 5 6\n7 8 9\n", "line 2: \"# note\" is not a number"},
+      {"1 2 3\r\n4 5 6 \t\r\nend   \r\n", "line 3: \"end\" is not a number"},
+      {"1 2 3\n1e999 0 0\n", "line 2: \"1e999 0 0\" is not a number"},
+      {"1 2 3\n" + nul + "4 5 6\n", "line 2: a NUL byte is not a number"},
+      {"1 2 3 " + nul, "line 1: a NUL byte is not a number"},
+      {nul + " 1 2 3", "line 1: a NUL byte is not a number"},
+      {"x 1 2", "line 1: \"x 1 2\" is not a number"},
+      {"\n" + longWord, "line 2: \"" + longWord.substr(0, 40) + "...\" is not a number"},
+      {"", "line 1: the file ends before its first scan point"},
+      {" \r\n\t\n", "line 3: the file ends before its first scan point"},
+      {utf8Mark + "1 2 3\n", "line 1: a UTF-8 byte-order mark is not a number"},
+      {"\xFF\xFE" "1" + nul + " 2", "line 1: a UTF-16 byte-order mark is not a number"},
+      {"1 2 3\n" + utf8Mark + "4 5 6\n", "line 2: a UTF-8 byte-order mark is not a number"},
+      // Inside a group.
+      {"1 2 3\n4 5 1e999\n", "line 2: \"1e999\" is not a number"},
+      {"1 2 3\r\n4 ;5 6\r\n", "line 2: \";5\" is not a number"},
+      {"1 2 e3 4", "line 1: \"e3\" is not a number"},
+      {"1 2\n\n" + longWord + " 3", "line 3: \"" + longWord.substr(0, 40) + "...\" is not a number"},
+      {"1 2 " + utf8Mark + "3", "line 1: a UTF-8 byte-order mark is not a number"},
+      {"1 2 3\n4 5" + nul + "6", "line 2: a NUL byte is not a number"},
+      // Groups the file ends in: their own line, and the numbers they have.
+      {"1 2 3\n\n1.5 0\n", "line 3: the scan point \"1.5 0\" has only 2 of its 3 numbers"},
+      {"1 2 3 4 5", "line 1: the scan point \"4 5\" has only 2 of its 3 numbers"},
+      {"1 2 3\n 7\r\n", "line 2: the scan point \"7\" has only 1 of its 3 numbers"},
+      {"1 2 3\n4\n5 \n", "line 2: the scan point \"4 5\" has only 2 of its 3 numbers"},
   };
   TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     const std::string path = dir.write("points.txt", c.bytes);
     Positions positions = {{9, 9, 9}};
-    std::ostringstream messages;
     try {
-      readScanPointFile(path, positions, messages);
+      readScanPointFile(path, positions);
       ADD_FAILURE() << "no error";
     } catch (const QuivexScriptError& error) {
-      EXPECT_EQ(error.what(), c.error.rfind("line ", 0) == 0 ? path + " " + c.error : c.error);
+      EXPECT_EQ(error.what(), path + " " + c.error);
     }
-    EXPECT_EQ(messages.str(), c.messages);
     EXPECT_EQ(positions, (Positions{{9, 9, 9}}));
   }
+}
+
+// Whatever a file holds, it is read or refused naming the file and a line.
+TEST(ScanPointFile, EveryRefusalOfArbitraryTextNamesTheFileAndALine) {
+  const std::string alphabet = std::string("0123456789 \n\t\r.-+eExn#;") + '\0' + "\xEF\xBB\xBF";
+  std::mt19937 random(20240611);
+  TempDir dir;
+  const std::string path = dir.file("points.txt");
+  const std::regex named(std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                         " line [1-9][0-9]*: [^\n]+");
+  int refused = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::string bytes(1 + random() % 24, ' ');
+    for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    dir.write("points.txt", bytes);
+    Positions positions;
+    try {
+      readScanPointFile(path, positions);
+    } catch (const QuivexScriptError& error) {
+      ++refused;
+      EXPECT_TRUE(std::regex_match(error.what(), named)) << error.what();
+    }
+  }
+  EXPECT_GT(refused, 1000);
 }
 
 TEST(ScanPointFile, APathThatDoesNotOpenAsAFileRaisesTheOpenErrorWithItsReason) {
@@ -122,15 +154,13 @@ TEST(ScanPointFile, APathThatDoesNotOpenAsAFileRaisesTheOpenErrorWithItsReason) 
   };
   for (const auto& c : cases) {
     Positions positions;
-    std::ostringstream messages;
     try {
-      readScanPointFile(c.path, positions, messages);
+      readScanPointFile(c.path, positions);
       ADD_FAILURE() << c.path << ": no error";
     } catch (const QuivexScriptError& error) {
       EXPECT_EQ(error.what(), "cannot open the scan-point file \"" + c.path + "\": " + c.reason);
     }
     EXPECT_TRUE(positions.empty()) << c.path;
-    EXPECT_EQ(messages.str(), "") << c.path;
   }
 }
 
@@ -139,8 +169,7 @@ TEST(ScanPointFile, EachPositionComesWithTheLineItStartsOn) {
   const std::string path = dir.write("points.txt", "\n1 2 3\r\n\n  4\n5 6 7 8\n9\n\n");
   Positions positions = {{0, 0, 0}};
   std::vector<std::size_t> lines;
-  std::ostringstream messages;
-  readScanPointFile(path, positions, messages, &lines, std::nullopt);
+  readScanPointFile(path, positions, &lines, std::nullopt);
   EXPECT_EQ(positions, (Positions{{0, 0, 0}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}}));
   EXPECT_EQ(lines, (std::vector<std::size_t>{2, 4, 5}));
 }
@@ -173,13 +202,16 @@ TEST(ScanPointFile, PositionsThatWouldNotFitAreRefusedNamingTheirCount) {
       {path, 21u << 20, 100000,
        holds(path) + "100000 scan points, which would need about 39 MB of memory to read, more than the 21 MB available"},
       {manyPath, std::nullopt, 0, holds(manyPath) + "10000001 scan points, more than the 10000000 a simulation may hold"},
+      {manyPath, std::nullopt, 1,
+       holds(manyPath) + "10000001 scan points (1 is set already), more than the 10000000 a simulation may hold"},
+      {manyPath, std::nullopt, 2,
+       holds(manyPath) + "10000001 scan points (2 are set already), more than the 10000000 a simulation may hold"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " " + std::to_string(c.held));
     Positions positions(c.held, std::vector<double>{0, 0, 0});
-    std::ostringstream messages;
     try {
-      readScanPointFile(c.path, positions, messages, nullptr, c.available);
+      readScanPointFile(c.path, positions, nullptr, c.available);
       EXPECT_TRUE(c.message.empty());
       EXPECT_EQ(positions.size(), c.held + 100000);
     } catch (const QuivexScriptError& error) {
@@ -196,9 +228,8 @@ TEST(ScanPointFile, ALargeFileIsJudgedByTheTextBeforeItsFirstNul) {
   const std::string path = dir.write("sparse.txt", "1 2 3\n");
   std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
   Positions positions;
-  std::ostringstream messages;
   try {
-    readScanPointFile(path, positions, messages, nullptr, std::uint64_t(64) << 20);
+    readScanPointFile(path, positions, nullptr, std::uint64_t(64) << 20);
     ADD_FAILURE() << "no error";
   } catch (const QuivexScriptError& error) {
     EXPECT_EQ(error.what(), path + " line 2: a NUL byte is not a number");

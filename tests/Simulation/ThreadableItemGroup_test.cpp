@@ -11,6 +11,7 @@
 #include <thread>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -74,7 +75,7 @@ struct Journal {
 };
 
 struct FakeWrapper {
-  enum Behaviour { Return, Throw, StopAfter };
+  enum Behaviour { Return, Throw, RunOutOfMemory, StopAfter };
   int id;
   Behaviour behaviour;
   Journal* journal;
@@ -84,6 +85,7 @@ struct FakeWrapper {
     journal->add(journal->executed, id);
     journal->add(journal->params, boost::any_cast<int>(param));
     if (behaviour == Throw) throw std::runtime_error("calculation broke");
+    if (behaviour == RunOutOfMemory) throw std::bad_alloc();
     if (behaviour == StopAfter) *stop = true;
     return 2;
   }
@@ -129,6 +131,14 @@ TEST_F(GroupRun, AFailingPointEndsTheGroupAndCountsItWithThoseLeftAndWhy) {
   EXPECT_EQ(failed.load(), 3);
   EXPECT_EQ(reason, "calculation broke");
   EXPECT_EQ(log.find(1, "calculation broke").size(), 1u);
+}
+
+// The run's report says why in words, not in the library's name for the failure.
+TEST_F(GroupRun, APointOutOfMemoryIsReportedInWords) {
+  ThreadableItemGroup<FakeWrapper> group(wrappers({FakeWrapper::RunOutOfMemory, FakeWrapper::Return}), addFailed);
+  group.run(0, stopRequested);
+  EXPECT_EQ(failed.load(), 2);
+  EXPECT_EQ(reason, "there is not enough memory");
 }
 
 TEST_F(GroupRun, StopsBetweenPoints) {

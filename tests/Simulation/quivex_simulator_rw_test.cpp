@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "Options/simulation_options_rw.h"
@@ -322,8 +323,29 @@ TEST(SimulationFile, TheHeaderMustEndWithinTheFirst1024Bytes) {
   EXPECT_EQ(log.find(3, "Current Quivex file version (program): 30300004").size(), 1u);
   EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(beyond, "sim", list); }), ErrorFileVersion);
   EXPECT_EQ(log.find(1, "Unknown quivex file version, cannot open file.").size(), 1u);
-  const std::string none = dir.write("none.sim", "just text, no header at all");
-  EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(none, "sim", list); }), ErrorFileVersion);
+  // What holds no header is no simulation file, whatever its size: only its head is
+  // read. Two gigabytes of zeros (a sparse file) are refused at once.
+  const std::string zeros = dir.write("zeros.sim", "");
+  std::filesystem::resize_file(zeros, std::uintmax_t(2) << 30);
+  const struct {
+    std::string path;
+    std::string why;
+  } none[] = {
+      {beyond, "no simulation file header in its first 1024 bytes"},
+      {dir.write("text.sim", "just text, no header at all\n"), "no simulation file header in its first 1024 bytes"},
+      {dir.write("empty.sim", ""), "it is empty"},
+      {zeros, "no simulation file header in its first 1024 bytes"},
+  };
+  for (const auto& c : none) {
+    for (const char* kind : {"sim", "qvx"}) {
+      const quivex_error error = thrownBy([&] { quivex_simulator_rw(factory).open(c.path, kind, list); });
+      EXPECT_EQ(error.code, ErrorFileVersion);
+      EXPECT_EQ(getErrorMessage(error), "The file \"" + c.path + "\" is not a simulation file (" + c.why + ").");
+    }
+    quivex_sample sample;
+    EXPECT_EQ(getErrorMessage(thrownBy([&] { quivex_simulator_rw(factory).loadSampleFile(c.path, sample); })),
+              "The file \"" + c.path + "\" is not a simulation file (" + c.why + ").");
+  }
   EXPECT_EQ(factory.live, 0);
 }
 
@@ -379,7 +401,7 @@ TEST(SimulationFile, OlderFramesByVersion) {
     EXPECT_EQ(errorCode([&] {
                 quivex_simulator_rw(factory).open(dir.write("c.qvx", tagged(30104059, false)), "qvx", opened.list);
               }),
-              ErrorTagNotFound);
+              ErrorInvalidStream);
     EXPECT_EQ(opened.list.size(), 2u);
   }
   {
@@ -428,8 +450,8 @@ TEST(SimulationFile, OldestFramesNameTheirVersionInTheHeader) {
     quivex_simulator_rw(factory).open(dir.write("cut.qvx", file(false)), "qvx", list);
     FAIL();
   } catch (const quivex_error& e) {
-    EXPECT_EQ(e.code, ErrorTagNotFound);
-    EXPECT_NE(e.detail.find("Tag not found : Traj1 In :Traj1"), std::string::npos) << e.detail;
+    EXPECT_EQ(e.code, ErrorInvalidStream);
+    EXPECT_NE(e.detail.find("(scan point 1: no tag Traj1 before the end of the file)"), std::string::npos) << e.detail;
   }
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(factory.live, 0);
@@ -622,39 +644,99 @@ TEST(SimulationFile, AWriteFailureIsAWriteErrorSayingWhyAndKeepsTheOldFile) {
 
 // ------------------------------------------------------------ damaged input
 
-TEST(SimulationFile, EveryTruncationFailsCleanlyAndChangesNothing) {
+// Every cut of a ".sim" file, and every cut of a ".qvx" file's head (sample, options,
+// positions, run state) with a sample of the rest, is refused naming the file: a cut
+// before the header as no simulation file, any other as damaged, with the part of the
+// file and what is wrong there, cut inside an options group (a missing end tag)
+// included. Nothing is loaded.
+TEST(SimulationFile, EveryTruncationIsRefusedNamingTheFileAndChangesNothing) {
   TempDir dir;
   CountingFactory factory;
-  simulation_* source = simfile::richSimulation(factory);
+  const struct {
+    const char* kind;
+    simulation_* source;
+    size_t head;  // cuts up to here all tried, then a sample
+  } files[] = {{"sim", simfile::definedSimulation(factory, 0.0, true), SIZE_MAX},
+               {"qvx", simfile::richSimulation(factory, 2, true), 0}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.kind);
+    const std::string bytes = saved(factory, {f.source}, dir.file(std::string("full.") + f.kind), f.kind);
+    factory.deleteSimulation(f.source);
+    size_t head = f.head;
+    if (head == 0) {
+      // Up to the first scan point's block.
+      head = bytes.find(tagBytes("*SCANPTRUNTIME%"));
+      ASSERT_NE(head, std::string::npos);
+    }
+    const std::string path = dir.file(std::string("cut.") + f.kind);
+    const std::string file = "The file \"" + path + "\" ";
+    // "part: what", the part being a block, "simulation file" or "scan point N".
+    const std::regex damaged(std::regex_replace(file, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                             R"(is damaged \([a-z][a-z -]*[a-z0-9]: [^\n]+\)\.)");
+
+    Opened opened(factory);
+    quivex_simulator_rw(factory).open(dir.file(std::string("full.") + f.kind), f.kind, opened.list);
+    ASSERT_EQ(opened.list.size(), 1u);
+    simulation_* before = opened.list[0];
+    const int liveBefore = factory.live;
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < std::min(bytes.size(), head); ++n) cuts.push_back(n);
+    for (size_t n = head; n < bytes.size(); n += 1 + bytes.size() / 300) cuts.push_back(n);
+    bool headerless = false, damagedSeen = false;
+    for (size_t n : cuts) {
+      dir.write(std::string("cut.") + f.kind, bytes.substr(0, n));
+      const quivex_error error = thrownBy([&] { quivex_simulator_rw(factory).open(path, f.kind, opened.list); });
+      const std::string message = getErrorMessage(error);
+      if (error.code == ErrorFileVersion) {
+        EXPECT_EQ(message, file + (n == 0 ? "is not a simulation file (it is empty)."
+                                          : "is not a simulation file (no simulation file header in its first "
+                                            "1024 bytes)."))
+            << "cut at " << n;
+        headerless = true;
+      } else {
+        EXPECT_EQ(error.code, ErrorInvalidStream) << "cut at " << n << ": " << message;
+        EXPECT_EQ(message, "The stream is invalid.\n" + error.detail) << "cut at " << n;
+        EXPECT_TRUE(std::regex_match(error.detail, damaged)) << "cut at " << n << ": " << error.detail;
+        damagedSeen = true;
+      }
+      ASSERT_EQ(opened.list.size(), 1u) << "cut at " << n;
+      EXPECT_EQ(opened.list[0], before);
+      ASSERT_EQ(factory.live, liveBefore) << "cut at " << n;
+    }
+    EXPECT_TRUE(headerless && damagedSeen);
+  }
+}
+
+// Where a cut lies is said in the user's terms: the block, the tag it misses, the
+// scan point counted from 1.
+TEST(SimulationFile, ACutFileIsNamedWithThePartWhereItEnds) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* source = simfile::richSimulation(factory, 2, true);
   const std::string bytes = saved(factory, {source}, dir.file("full.qvx"), "qvx");
   factory.deleteSimulation(source);
-
-  Opened opened(factory);
-  quivex_simulator_rw(factory).open(dir.file("full.qvx"), "qvx", opened.list);
-  ASSERT_EQ(opened.list.size(), 1u);
-  simulation_* before = opened.list[0];
-  const int liveBefore = factory.live;
-  // Every cut within the frame and the first blocks, then a sample of the rest.
-  std::vector<size_t> cuts;
-  for (size_t n = 0; n < std::min<size_t>(bytes.size(), 400); ++n) cuts.push_back(n);
-  for (size_t n = 400; n < bytes.size(); n += 1 + bytes.size() / 300) cuts.push_back(n);
-  for (size_t n : cuts) {
-    const std::string path = dir.write("cut.qvx", bytes.substr(0, n));
-    const quivex_error error = thrownBy([&] { quivex_simulator_rw(factory).open(path, "qvx", opened.list); });
-    const int code = error.code;
-    EXPECT_TRUE(code == ErrorFileVersion || code == ErrorInvalidStream || code == ErrorTagNotFound)
-        << "cut at " << n << " gave " << code;
-    // The user is told which file, which block and what was wrong with it.
-    if (code == ErrorInvalidStream) {
-      const std::string damaged = "The file \"" + path + "\" is damaged (";
-      EXPECT_EQ(error.detail.compare(0, damaged.size(), damaged), 0) << "cut at " << n << ": " << error.detail;
-      EXPECT_GT(error.detail.size(), damaged.size() + 2) << "cut at " << n << ": " << error.detail;
-      EXPECT_EQ(getErrorMessage(error), "The stream is invalid.\n" + error.detail);
-    }
-    ASSERT_EQ(opened.list.size(), 1u) << "cut at " << n;
-    EXPECT_EQ(opened.list[0], before);
-    ASSERT_EQ(factory.live, liveBefore) << "cut at " << n;
+  const auto cutBefore = [&](const std::string& tag, size_t nth) {
+    size_t at = 0;
+    for (size_t i = 0; i <= nth; ++i) at = bytes.find(tagBytes(tag), i == 0 ? 0 : at + 1);
+    return bytes.substr(0, at);
+  };
+  const struct {
+    std::string bytes;
+    std::string part;
+  } cases[] = {
+      {cutBefore("*MATRX_SET_END", 0), "(options block: no tag *MATRX_SET_END before the end of the file)."},
+      {cutBefore("*SIMRESULTS%%%%", 0), "(simulation results: no tag *SIMRESULTS%%%% before the end of the file)."},
+      {cutBefore("*SIMSTATE%%%%%%", 0), "(run-state block: no tag *SIMSTATE%%%%%% before the end of the file)."},
+      {cutBefore("*SCANPTRUNTIME%", 1), "(scan point 2: no tag *SCANPTRUNTIME% before the end of the file)."},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.write("cut.qvx", c.bytes);
+    std::vector<simulation_*> list;
+    const quivex_error error = thrownBy([&] { quivex_simulator_rw(factory).open(path, "qvx", list); });
+    EXPECT_EQ(getErrorMessage(error), "The stream is invalid.\nThe file \"" + path + "\" is damaged " + c.part);
+    EXPECT_TRUE(list.empty());
   }
+  EXPECT_EQ(factory.live, 0);
 }
 
 // A stored sample is judged by the triangle count of its tree before any triangle is

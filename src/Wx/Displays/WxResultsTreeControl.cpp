@@ -111,7 +111,7 @@ void WxResultsTreeControl::onSelectionChanged(wxTreeEvent& event) {
   } catch (const quivex_error& error) {
     frame_->dialogOpener().showMessage(getErrorMessage(error), "Error");
   } catch (const std::exception& error) {
-    frame_->dialogOpener().showMessage(error.what(), "Error");
+    frame_->dialogOpener().showMessage("The chosen result could not be shown: " + describeException(error), "Error");
   }
 }
 
@@ -130,6 +130,9 @@ void WxResultsTreeControl::onPopup(wxTreeEvent& event) {
   } catch (const quivex_error& error) {
     frame_->dialogOpener().showMessage(getErrorMessage(error), "Error");
   } catch (const std::exception& error) {
-    frame_->dialogOpener().showMessage(error.what(), "Error");
+    const char* what = chosen == PopupClose ? "Close" : chosen == PopupSave ? "Save" : "Save As";
+    frame_->dialogOpener().showMessage(std::string("\"") + what + "\" could not be carried out: " +
+                                           describeException(error),
+                                       "Error");
   }
 }
