@@ -46,6 +46,9 @@ class Display {
   // the clipboard before and sets the text after, so a display without data leaves
   // the clipboard empty.
   virtual void copyDataToClipboard(std::string& /*clipboardText*/) {}
+  // Why the data cannot be exported or copied (they would be too large), with the
+  // counts; empty when they can.
+  virtual std::string dataRefusal() const { return std::string(); }
   // The display's own options dialog; true when something changed.
   virtual bool editOptions() { return false; }
   // Fits scales or camera to the data.

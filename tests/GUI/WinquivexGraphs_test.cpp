@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +195,56 @@ TEST_F(WinquivexGraphs, StoppedLineScanBreaksItsContinuousLine) {
   EXPECT_LE(stretches[1].second - stretches[1].first, spacing + 1);
   EXPECT_GE(stretches[1].second - stretches[1].first, 4);
   keep({"stopped-line"});
+}
+
+// Maps of scans whose positions lie on no exact grid open with every value on them: a
+// 30 x 30 raster whose positions scatter by up to 0.05 nm gets the raster's own grid
+// (its table has 30 columns and 30 rows, every place a value); 300 positions at random
+// are drawn as tiles, and their table is refused with the counts, for Copy Data and
+// Export Data alike, before any file dialog.
+TEST_F(WinquivexGraphs, IrregularMapsOpenWithEveryValueShown) {
+  const std::string jittered = saveExampleRun("jittered.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 2;
+    data.definedPositions.clear();
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    for (int i = 0; i < 30; ++i)
+      for (int j = 0; j < 30; ++j)
+        data.definedPositions.push_back({10.0 * i + jitter(generator), 10.0 * j + jitter(generator), 0.0});
+  });
+  const std::string scattered = saveExampleRun("scattered.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 2;
+    data.definedPositions.clear();
+    std::mt19937 generator(6);
+    std::uniform_real_distribution<double> place(0.0, 300.0);
+    for (int k = 0; k < 300; ++k) data.definedPositions.push_back({place(generator), place(generator), 0.0});
+  });
+  ASSERT_FALSE(jittered.empty());
+  ASSERT_FALSE(scattered.empty());
+
+  ASSERT_EQ(run({{"file " + jittered, "command 57601", "select Intensity Scans", "shot " + dir.file("jittered.png"),
+                  "file " + dir.file("jittered.txt"), "command 32959", "exit"}}),
+            0)
+      << log();
+  const std::vector<std::string> table = lines(readWholeFile(dir.file("jittered.txt")));
+  ASSERT_EQ(table.size(), 5u + 30u) << readWholeFile(dir.file("jittered.txt")).substr(0, 2000);
+  for (size_t row = 4; row < table.size(); ++row) {
+    EXPECT_EQ(std::count(table[row].begin(), table[row].end(), '\t'), 31) << row;
+    EXPECT_EQ(table[row].find("nan"), std::string::npos) << table[row];
+  }
+  expectNotBlank(dir.file("jittered.png"));
+
+  ASSERT_EQ(run({{"file " + scattered, "command 57601", "select Intensity Scans", "shot " + dir.file("scattered.png"),
+                  "command 32830", "command 32959", "exit"}}),
+            0)
+      << log();
+  const std::string refusal =
+      "error [Error!] The 300 scan points of this map lie on no common grid: a table or image of them would need 300 "
+      "columns by 300 rows (90000 cells), more than 16 per point. The map shows each point as a tile of its own.";
+  const std::vector<std::string> said = lines(log());
+  EXPECT_EQ(std::count(said.begin(), said.end(), refusal), 2) << log();
+  EXPECT_EQ(log().find("file dialog"), log().rfind("file dialog")) << "a file dialog for the refused export";
+  expectNotBlank(dir.file("scattered.png"));
 }
 
 }  // namespace
