@@ -61,6 +61,49 @@ struct RedInk {
   int runsAtTop = 0;
 };
 
+// The separate stretches of columns (first, last) where the curve's red shows.
+std::vector<std::pair<int, int>> redStretches(const wxImage& image) {
+  std::vector<std::pair<int, int>> stretches;
+  for (int x = 0; x < image.GetWidth(); ++x) {
+    bool red = false;
+    for (int y = 0; y < image.GetHeight() && !red; ++y)
+      red = image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80;
+    if (!red) continue;
+    if (!stretches.empty() && stretches.back().second == x - 1)
+      stretches.back().second = x;
+    else
+      stretches.push_back({x, x});
+  }
+  return stretches;
+}
+
+bool black(const wxImage& image, int x, int y) {
+  return image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
+}
+
+// The rows' longest runs of black pixels inside [left, right) and [top, bottom), as
+// (row, first column, length), top to bottom; runs shorter than least are left out.
+struct BlackRun {
+  int y, x, length;
+};
+std::vector<BlackRun> blackRuns(const wxImage& image, int left, int top, int right, int bottom, int least) {
+  std::vector<BlackRun> runs;
+  for (int y = std::max(top, 0); y < std::min(bottom, image.GetHeight()); ++y) {
+    BlackRun longest{y, 0, 0};
+    for (int x = std::max(left, 0), start = -1; x <= std::min(right, image.GetWidth()); ++x) {
+      const bool dark = x < std::min(right, image.GetWidth()) && black(image, x, y);
+      if (dark && start < 0) start = x;
+      if (!dark && start >= 0) {
+        if (x - start > longest.length) longest = {y, start, x - start};
+        start = -1;
+      }
+    }
+    if (longest.length >= least) runs.push_back(longest);
+  }
+  return runs;
+}
+
+
 class WinquivexGraphs : public WinquivexRunTest {
  protected:
   std::vector<std::string> exportView(const std::string& name) {
@@ -74,6 +117,32 @@ class WinquivexGraphs : public WinquivexRunTest {
   }
   void keep(const std::vector<std::string>& names) {
     for (const std::string& name : names) keepShot(dir.file(name + "-frame.png"));
+  }
+  // A line scan along x, 10 nm apart from start, one point per state ('d' done, '-'
+  // not computed), run and saved as stopped, shown as a continuous line and exported
+  // as name (.bmp).
+  bool showStoppedLineScan(const std::string& name, const std::string& states, double start) {
+    const std::string path = saveExampleRun(
+        name + ".qvx", false,
+        [&](simulation_data& data) {
+          data.definedOptions().microscope.electronCount = 40;
+          data.definedPositions.clear();
+          for (size_t k = 0; k < states.size(); ++k) data.definedPositions.push_back({start + 10.0 * k, 0.0, 0.0});
+        },
+        [&](simulation_& simulation) {
+          size_t index = 0;
+          simulation.forEachScanPoint([&](scan_point& point) {
+            if (states[index++] != 'd') point.state = ScanPointNew;
+          });
+          simulation.setState(SimulationStopRequested);
+        });
+    if (path.empty()) return false;
+    const int status = run({{"file " + path, "command 57601", "select Intensity Scans", "command 32816", "click 1104",
+                             "press ok"},
+                            exportView(name),
+                            {"exit"}});
+    EXPECT_EQ(status, 0) << log();
+    return status == 0;
   }
 };
 
@@ -149,43 +218,12 @@ TEST_F(WinquivexGraphs, OnePointScanShowsItsMark) {
 // of three around a single point, opened with the graph type "Continuous Line": the line
 // breaks over both stretches, and the point between them shows on its own.
 TEST_F(WinquivexGraphs, StoppedLineScanBreaksItsContinuousLine) {
-  const std::string path = saveExampleRun(
-      "stopped-line.qvx", false,
-      [](simulation_data& data) {
-        data.definedOptions().microscope.electronCount = 40;
-        data.definedPositions.clear();
-        for (int k = 0; k < 20; ++k) data.definedPositions.push_back({-95.0 + 10 * k, 0.0, 0.0});
-      },
-      [](simulation_& simulation) {
-        int index = 0;
-        simulation.forEachScanPoint([&index](scan_point& point) {
-          if ((index >= 7 && index <= 9) || (index >= 11 && index <= 13)) point.state = ScanPointNew;
-          ++index;
-        });
-        simulation.setState(SimulationStopRequested);
-      });
-  ASSERT_FALSE(path.empty());
-  ASSERT_EQ(run({{"file " + path, "command 57601", "select Intensity Scans", "command 32816", "click 1104",
-                  "press ok"},
-                 exportView("stopped-line"),
-                 {"exit"}}),
-            0)
-      << log();
+  ASSERT_TRUE(showStoppedLineScan("stopped-line", "ddddddd---d---dddddd", -95.0));
 
   // The columns the curve's red reaches, in separate stretches from left to right.
   wxImage image;
   ASSERT_TRUE(image.LoadFile(picture("stopped-line"), wxBITMAP_TYPE_BMP));
-  std::vector<std::pair<int, int>> stretches;
-  for (int x = 0; x < image.GetWidth(); ++x) {
-    bool red = false;
-    for (int y = 0; y < image.GetHeight() && !red; ++y)
-      red = image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80;
-    if (!red) continue;
-    if (!stretches.empty() && stretches.back().second == x - 1)
-      stretches.back().second = x;
-    else
-      stretches.push_back({x, x});
-  }
+  const std::vector<std::pair<int, int>> stretches = redStretches(image);
   ASSERT_EQ(stretches.size(), 3u) << "the line, the lone point and the line again";
   // Points 19 apart over the plot: each gap spans four spacings, the lone point's mark
   // at most one.
@@ -195,6 +233,34 @@ TEST_F(WinquivexGraphs, StoppedLineScanBreaksItsContinuousLine) {
   EXPECT_LE(stretches[1].second - stretches[1].first, spacing + 1);
   EXPECT_GE(stretches[1].second - stretches[1].first, 4);
   keep({"stopped-line"});
+}
+
+// A line scan of 21 points 10 nm apart whose run stopped with only the points at 0, 40
+// and 80 nm computed, drawn as a continuous line: the axis spans the whole scan (the
+// three points lie at 0, 2/10 and 4/10 of it), and each point alone between gaps is
+// the top of its bar, at most one scan step wide, so the three never read as a line.
+TEST_F(WinquivexGraphs, StoppedScanSpansTheWholeAxisAndLonePointsStayNarrow) {
+  ASSERT_TRUE(showStoppedLineScan("lone-points", "d---d---d------------", -100.0));
+
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(picture("lone-points"), wxBITMAP_TYPE_BMP));
+  // The x axis: the longest black row in the lower half of the picture, inside the
+  // frame drawn round the view.
+  const std::vector<BlackRun> rows =
+      blackRuns(image, 1, image.GetHeight() / 2, image.GetWidth() - 1, image.GetHeight() - 1, image.GetWidth() / 2);
+  ASSERT_FALSE(rows.empty());
+  const BlackRun axis = *std::max_element(rows.begin(), rows.end(),
+                                          [](const BlackRun& a, const BlackRun& b) { return a.length < b.length; });
+  const double spacing = axis.length / 20.0;
+  const std::vector<std::pair<int, int>> stretches = redStretches(image);
+  ASSERT_EQ(stretches.size(), 3u) << "three lone points, not one line over the points between them";
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_LE(stretches[k].second - stretches[k].first, spacing + 1);
+    EXPECT_NEAR(k == 0 ? stretches[k].first : (stretches[k].first + stretches[k].second) / 2.0,
+                axis.x + 4 * k * spacing, spacing / 2);
+  }
+  keep({"lone-points"});
 }
 
 // Maps of scans whose positions lie on no exact grid open with every value on them: a
