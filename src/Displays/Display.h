@@ -16,6 +16,9 @@ class GLSurface;
 struct DrawTarget {
   Canvas2D* canvas = nullptr;
   GLSurface* gl = nullptr;
+  // The part of the view another window lies over (the display toolbox docked in its
+  // corner), in pixels from its top-left corner; empty when none. Legends keep clear.
+  PixelRect covered{};
 };
 
 // The flags passed with mouse events.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -311,6 +312,62 @@ TEST_F(WinquivexGraphs, IrregularMapsOpenWithEveryValueShown) {
   EXPECT_EQ(std::count(said.begin(), said.end(), refusal), 2) << log();
   EXPECT_EQ(log().find("file dialog"), log().rfind("file dialog")) << "a file dialog for the refused export";
   expectNotBlank(dir.file("scattered.png"));
+}
+
+// With the main window at the screen's right edge the display toolbox docks inside the
+// view's top-right corner, where a map's colour scale has its top: the scale is drawn
+// shorter, below the toolbox, its frame whole (the black edges above and below the
+// colours) and its largest value in sight; with and without a window manager.
+TEST_F(WinquivexGraphs, TheColourScaleOfAMapKeepsClearOfTheDockedToolbox) {
+  const std::string path = saveExampleRun("raster.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 2;
+    data.definedPositions.clear();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) data.definedPositions.push_back({20.0 * i, 20.0 * j, 0.0});
+  });
+  ASSERT_FALSE(path.empty());
+  for (bool manager : {false, true}) {
+    if (manager && !haveWindowManager()) GTEST_SKIP() << "openbox is not installed: the case under a window manager "
+                                                         "did not run (scripts/setup-deps.sh installs it)";
+    SCOPED_TRACE(manager ? "under a window manager" : "without a window manager");
+    const std::string name = manager ? "docked-managed" : "docked";
+    const std::string dump = dir.file(name + ".txt"), shot = dir.file(name + ".png");
+    ASSERT_EQ(runProgram(dir,
+                         {"place 180 100 1100 760", "file " + path, "command 57601", "select Intensity Scans",
+                          "command 32873", "placed", "dump " + dump, "screen-shot " + shot, "exit"},
+                         "nosplash", "1280x1024x24", manager),
+              0)
+        << log();
+    auto rect = [&](const std::string& key) {
+      int r[4] = {0, 0, 0, 0};
+      const std::vector<std::string> found = dumpLines(dump, key + " ");
+      if (found.size() == 1) std::istringstream(found[0]) >> r[0] >> r[1] >> r[2] >> r[3];
+      return std::vector<int>(r, r + 4);
+    };
+    const std::vector<int> frame = rect("frame"), view = rect("view"), toolbox = rect("toolbox");
+    const int viewLeft = frame[0] + view[0], viewTop = frame[1] + view[1];
+    const int viewRight = viewLeft + view[2], viewBottom = viewTop + view[3];
+    // Docked inside the view, over the right half where the scale stands.
+    ASSERT_GT(toolbox[2], 0) << readWholeFile(dump);
+    ASSERT_LT(toolbox[0] + toolbox[2], viewRight + 1);
+    ASSERT_GT(toolbox[1] + toolbox[3], viewTop);
+
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(shot, wxBITMAP_TYPE_PNG));
+    // The scale's frame edges below the toolbox: rows of black as wide as the bar,
+    // one group at its top and one at its foot.
+    std::vector<std::pair<int, int>> edges;
+    for (const BlackRun& run : blackRuns(image, viewLeft + view[2] / 2, toolbox[1] + toolbox[3], viewRight - 2,
+                                         viewBottom - 2, 16)) {
+      if (!edges.empty() && edges.back().second == run.y - 1)
+        edges.back().second = run.y;
+      else
+        edges.push_back({run.y, run.y});
+    }
+    ASSERT_EQ(edges.size(), 2u) << "the scale's top edge lies under the toolbox";
+    EXPECT_GT(edges[1].first - edges[0].second, view[3] / 4);
+    keepShot(shot);
+  }
 }
 
 }  // namespace
