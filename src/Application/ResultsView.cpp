@@ -1,6 +1,7 @@
 #include "Application/ResultsView.h"
 
 #include <map>
+#include <new>
 
 #include "Displays/DisplayAction.h"
 #include "Displays/GLSurface.h"
@@ -59,8 +60,17 @@ void ResultsView::createDisplay(int kind, simulation_* simulation, ScanPointLock
 
   std::unique_ptr<Display> built;
   const auto found = builders().find(request.choice.displayClass);
-  if (request.choice.displayClass != DisplayClass::Blank && found != builders().end() && found->second)
-    built = found->second(request);
+  // A display refused for its size (judged before it was built) leaves the view blank.
+  try {
+    if (request.choice.displayClass != DisplayClass::Blank && found != builders().end() && found->second)
+      built = found->second(request);
+  } catch (const quivex_error& error) {
+    built.reset();
+    showRefusal(getErrorMessage(error));
+  } catch (const std::bad_alloc&) {
+    built.reset();
+    showRefusal(getErrorMessage(quivex_error(ErrorMemoryAllocation)));
+  }
   if (!built) {
     built = std::make_unique<DisplayBlank>(&settings_, width_, height_);
     request.ownedData.reset();
@@ -164,6 +174,7 @@ void ResultsView::copyDisplayToClipboard() {
 
 void ResultsView::copyDataToClipboard() {
   if (!window_) return;
+  if (refusesData()) return;
   std::string text;
   display_->copyDataToClipboard(text);
   window_->putTextOnClipboard(text);
@@ -178,7 +189,21 @@ void ResultsView::saveDisplayAsBitmap() {
                                         }});
 }
 
+void ResultsView::showRefusal(const std::string& text) {
+  if (window_)
+    window_->showError(text, "Error!");
+  else
+    frame_->dialogOpener().showMessage(text, "Error!");
+}
+
+bool ResultsView::refusesData() {
+  const std::string refusal = display_->dataRefusal();
+  if (!refusal.empty()) showRefusal(refusal);
+  return !refusal.empty();
+}
+
 void ResultsView::exportDisplayData() {
+  if (refusesData()) return;
   OpenDialogAction& opener = frame_->dialogOpener();
   const FileDialogResult file = opener.showSaveFileDialog(exportFileDialogKind(display_->kind(), onOneLine()));
   if (file.cancelled || file.path.empty()) return;

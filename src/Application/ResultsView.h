@@ -119,6 +119,10 @@ class ResultsView : public QuivexView, public DisplayToolTarget {
   // Builds the display of kind first, then lets the old one and its data go.
   void createDisplay(int kind, simulation_* simulation, ScanPointLock& scanPoint);
   bool onOneLine() const;
+  // An error box over the view (a message without the window).
+  void showRefusal(const std::string& text);
+  // Shows why the display's data cannot be exported or copied; true when they cannot.
+  bool refusesData();
 
   QuivexMainFrame* frame_;
   ResultsViewWindow* window_ = nullptr;

@@ -16,6 +16,9 @@ class GLSurface;
 struct DrawTarget {
   Canvas2D* canvas = nullptr;
   GLSurface* gl = nullptr;
+  // The part of the view another window lies over (the display toolbox docked in its
+  // corner), in pixels from its top-left corner; empty when none. Legends keep clear.
+  PixelRect covered{};
 };
 
 // The flags passed with mouse events.
@@ -46,6 +49,9 @@ class Display {
   // the clipboard before and sets the text after, so a display without data leaves
   // the clipboard empty.
   virtual void copyDataToClipboard(std::string& /*clipboardText*/) {}
+  // Why the data cannot be exported or copied (they would be too large), with the
+  // counts; empty when they can.
+  virtual std::string dataRefusal() const { return std::string(); }
   // The display's own options dialog; true when something changed.
   virtual bool editOptions() { return false; }
   // Fits scales or camera to the data.

@@ -1,5 +1,6 @@
 #include "Displays/Display_Graph.h"
 
+#include <tuple>
 #include <utility>
 
 #include "Displays/DisplayKind.h"
@@ -76,8 +77,7 @@ void Display_Graph::autoScale() {
   OptionsGraph& g = *graphOptions_;
   g.userFirstBin = 0;
   g.userLastBin = static_cast<int32_t>(data_->size()) - 1;
-  g.userMinimumX = data_->getBinPosition(0);
-  g.userMaximumX = data_->getBinPosition(g.userLastBin);
+  std::tie(g.userMinimumX, g.userMaximumX) = data_->axisSpan();
   followsData_ = true;
   if (isIntensityCurve()) {
     fittedFor_ = curveSource();

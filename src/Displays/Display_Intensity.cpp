@@ -58,6 +58,8 @@ void Display_Intensity::copyDataToClipboard(std::string& clipboardText) {
   if (image_) image_->writeText(clipboardText);
 }
 
+std::string Display_Intensity::dataRefusal() const { return image_ ? image_->tableRefusal() : std::string(); }
+
 void Display_Intensity::OnMouseWheel(unsigned /*flags*/, int delta, PixelPoint /*point*/,
                                      const PixelRect& /*viewRect*/) {
   ViewTransform& view = camera();

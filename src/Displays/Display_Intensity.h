@@ -21,6 +21,8 @@ class Display_Intensity : public Display3D {
   // '*' a TIFF of a fresh grid, '\n' the text table.
   void exportData(const std::string& path, char code) override;
   void copyDataToClipboard(std::string& clipboardText) override;
+  // A map whose points lie on no grid has no table or image.
+  std::string dataRefusal() const override;
   // Always zooms, wherever the pointer is.
   void OnMouseWheel(unsigned flags, int delta, PixelPoint point, const PixelRect& viewRect) override;
 

@@ -35,6 +35,21 @@ std::vector<std::string> yTickTexts(const OptionsGraph& options) {
   return texts;
 }
 
+// A plot of one bin over no x range: drawn in the middle, with one tick under it.
+bool singleBinPlot(const OptionsGraph& options) {
+  return options.userFirstBin == options.userLastBin && options.userMinimumX == options.userMaximumX;
+}
+
+// The value under x tick k of m. Bins at explicit positions (the distances of a scan's
+// points) need not lie evenly: the tick gives the axis's own value there, as the curve
+// is laid out on it. An even axis gives the position of the bin that falls there.
+double xTickValue(const GraphData& data, const OptionsGraph& options, int k, int m) {
+  if (data.explicitPositions())
+    return options.userMinimumX + k * (options.userMaximumX - options.userMinimumX) / m;
+  return data.getBinPosition(static_cast<double>(k) / m * (options.userLastBin - options.userFirstBin) +
+                             options.userFirstBin);
+}
+
 PlotArea drawFrame(Canvas2D& canvas, const GraphData& data, const OptionsGraph& options, int x0, int y0, int w,
                    int h, int fh, const GraphLook& look) {
   int pw = w - 25;
@@ -93,7 +108,7 @@ PlotArea drawFrame(Canvas2D& canvas, const GraphData& data, const OptionsGraph& 
       canvas.drawText({x0 - 7, y + 5}, yTicks[k]);
     }
   }
-  if (options.showTabs && options.tabsX > 0 && options.userFirstBin == options.userLastBin) {
+  if (options.showTabs && options.tabsX > 0 && singleBinPlot(options)) {
     // One bin has no x range to divide: one tick under it, in the middle.
     canvas.setFont(boldFont(fh));
     canvas.setTextAlign(TextHAlign::Centre, TextVAlign::Top);
@@ -110,9 +125,7 @@ PlotArea drawFrame(Canvas2D& canvas, const GraphData& data, const OptionsGraph& 
       const int x = x0 + k * pw / m;
       canvas.drawLine({x, yb}, {x, yb + 8});
       if (k % 2 == 0 || m <= 2) {
-        const double bin = static_cast<double>(k) / m * (options.userLastBin - options.userFirstBin) +
-                           options.userFirstBin;
-        const std::string text = formatTickValue(data.getBinPosition(bin), 3);
+        const std::string text = formatTickValue(xTickValue(data, options, k, m), 3);
         const int half = canvas.textExtent(text).width / 2;
         if (x + 1 - half <= lastRight + 4) continue;
         canvas.drawText({x + 1, yb + 7}, text);
@@ -138,6 +151,30 @@ void drawSingleBin(Canvas2D& canvas, const OptionsGraph& options, CanvasColour c
   // The mark stays inside the plot, a value at its top or bottom included.
   const int y = std::clamp(at.y, top + 3, std::max(top + 3, yb - 3));
   if (options.graphType != GraphBar) canvas.drawRectangle({at.x - 3, y - 3, at.x + 4, y + 4});
+}
+
+// The vertices of a line drawing the same pixels with at most four in a pixel column:
+// the line's run through a column covers the stretch between its highest and lowest
+// vertex there, and enters and leaves it at its first and last.
+std::vector<PixelPoint> thinnedToColumns(const std::vector<PixelPoint>& line) {
+  std::vector<PixelPoint> kept;
+  for (size_t start = 0; start < line.size();) {
+    size_t end = start, highest = start, lowest = start;
+    while (end + 1 < line.size() && line[end + 1].x == line[start].x) {
+      ++end;
+      if (line[end].y < line[highest].y) highest = end;
+      if (line[end].y > line[lowest].y) lowest = end;
+    }
+    size_t previous = start;
+    kept.push_back(line[start]);
+    for (size_t index : {std::min(highest, lowest), std::max(highest, lowest), end}) {
+      if (index == previous) continue;
+      kept.push_back(line[index]);
+      previous = index;
+    }
+    start = end + 1;
+  }
+  return kept;
 }
 
 void drawCurve(Canvas2D& canvas, GraphData& data, const OptionsGraph& options, const PlotArea& area) {
@@ -174,8 +211,9 @@ void drawCurve(Canvas2D& canvas, GraphData& data, const OptionsGraph& options, c
   };
 
   if (first == last) {
-    drawSingleBin(canvas, options, colour, {x0 + area.width / 2, yb - static_cast<int>(valueAt(first))},
-                  yb - area.height, yb, std::max(3, area.width / 40));
+    const int x = singleBinPlot(options) ? x0 + area.width / 2 : x0 + static_cast<int>(offsetOf(first));
+    drawSingleBin(canvas, options, colour, {x, yb - static_cast<int>(valueAt(first))}, yb - area.height, yb,
+                  std::max(3, area.width / 40));
     return;
   }
   switch (graphType) {
@@ -183,17 +221,21 @@ void drawCurve(Canvas2D& canvas, GraphData& data, const OptionsGraph& options, c
       canvas.setPen(colour, 1);
       // The line breaks where the data lack values, so that no stretch of it stands
       // for what was not computed. A point alone between two breaks is drawn as the
-      // top of its bar (a few pixels at least), clipped to the plot as bars are.
+      // top of its bar, half a bin to each side (a pixel at least), clipped to the plot
+      // as bars are: two such tops never meet over the points between them.
       auto drawPart = [&](const std::vector<PixelPoint>& part) {
         if (part.size() > 1) {
-          canvas.drawPolyline(part);
+          canvas.drawPolyline(thinnedToColumns(part));
           return;
         }
-        const int reach = std::max(2, static_cast<int>(half));
+        const int reach = std::max(1, static_cast<int>(half));
         canvas.drawLine({std::max(x0, part[0].x - reach), part[0].y},
                         {std::min(x0 + area.width, part[0].x + reach), part[0].y});
       };
-      std::vector<PixelPoint> line{{x0, static_cast<int>(yb - valueAt(first))}};
+      // A curve whose first bin lies inside the axis (a scan whose first points hold no
+      // result) starts there; one that begins before the axis starts at its edge.
+      std::vector<PixelPoint> line{
+          {x0 + std::max(0, static_cast<int>(offsetOf(first))), static_cast<int>(yb - valueAt(first))}};
       for (int i = first + 1; i <= last; ++i) {
         const PixelPoint at{x0 + static_cast<int>(offsetOf(i)), yb - static_cast<int>(valueAt(i))};
         if (i > 0 && i < n && data.gapBefore(static_cast<unsigned>(i))) {
@@ -218,17 +260,44 @@ void drawCurve(Canvas2D& canvas, GraphData& data, const OptionsGraph& options, c
                               yb + 1});
       }
       break;
-    case GraphVerticalLines:
+    case GraphVerticalLines: {
       canvas.setPen(colour, 1);
+      // Lines in one pixel column all rise from the baseline: the tallest covers the
+      // others, so a curve of many more bins than pixels draws one line a column.
+      int column = 0, top = 0;
+      bool pending = false;
       for (int i = first; i <= last; ++i) {
         const int x = x0 + static_cast<int>(offsetOf(i));
-        canvas.drawLine({x, yb}, {x, yb - static_cast<int>(valueAt(i))});
+        const int y = yb - static_cast<int>(valueAt(i));
+        if (pending && x == column) {
+          top = std::min(top, y);
+          continue;
+        }
+        if (pending) canvas.drawLine({column, yb}, {column, top});
+        column = x;
+        top = y;
+        pending = true;
+      }
+      if (pending) canvas.drawLine({column, yb}, {column, top});
+      break;
+    }
+    case GraphPoints: {
+      // Each pixel once, however many bins fall on it.
+      std::vector<bool> taken(static_cast<size_t>(std::max(area.height, 0)) + 1);
+      int column = 0;
+      bool started = false;
+      for (int i = first; i <= last; ++i) {
+        const int x = x0 + static_cast<int>(offsetOf(i));
+        const int up = static_cast<int>(valueAt(i));
+        if (!started || x != column) std::fill(taken.begin(), taken.end(), false);
+        started = true;
+        column = x;
+        if (taken[static_cast<size_t>(up)]) continue;
+        taken[static_cast<size_t>(up)] = true;
+        canvas.setPixel({x, yb - up}, colour);
       }
       break;
-    case GraphPoints:
-      for (int i = first; i <= last; ++i)
-        canvas.setPixel({x0 + static_cast<int>(offsetOf(i)), yb - static_cast<int>(valueAt(i))}, colour);
-      break;
+    }
     default:
       break;
   }

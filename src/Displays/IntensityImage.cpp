@@ -9,12 +9,16 @@
 #include <limits>
 #include <locale>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <tiffio.hxx>
 #include <utility>
 
+#include "Base/Utilities.h"
+#include "Displays/PointTiles.h"
 #include "Options/DisplaySettings.h"
 #include "Options/simulation_options.h"
+#include "Platform/AvailableMemory.h"
 #include "Platform/ReplaceFile.h"
 #include "Simulation/Intensity2DGraph.h"
 #include "Simulation/IntensityScanSource.h"
@@ -39,6 +43,71 @@ std::vector<double> distinctSorted(std::vector<double> coordinates) {
   std::sort(coordinates.begin(), coordinates.end());
   coordinates.erase(std::unique(coordinates.begin(), coordinates.end()), coordinates.end());
   return coordinates;
+}
+
+// The grid lines of one axis: each line's coordinate, and the smallest coordinate of
+// the scan that lies on it (ascending), to find a coordinate's line.
+struct AxisLines {
+  std::vector<double> lines;
+  std::vector<double> starts;
+
+  size_t count() const { return lines.size(); }
+  size_t indexOf(double coordinate) const {
+    const auto after = std::upper_bound(starts.begin(), starts.end(), coordinate);
+    return after == starts.begin() ? 0 : static_cast<size_t>(after - starts.begin()) - 1;
+  }
+};
+
+// One line per distinct coordinate.
+AxisLines exactLines(const std::vector<double>& distinct) { return {distinct, distinct}; }
+
+// Coordinates less than tolerance above a line's first one join that line, at their
+// mean: positions read from an instrument scatter a little around the scan's lines.
+AxisLines mergedLines(const std::vector<double>& distinct, double tolerance) {
+  AxisLines axis;
+  double sum = 0.0;
+  size_t count = 0;
+  for (double c : distinct) {
+    if (count > 0 && c - axis.starts.back() < tolerance) {
+      sum += c;
+      ++count;
+      axis.lines.back() = sum / static_cast<double>(count);
+      continue;
+    }
+    axis.starts.push_back(c);
+    axis.lines.push_back(c);
+    sum = c;
+    count = 1;
+  }
+  return axis;
+}
+
+// The most grid cells a map may take: a table or image no more than a few times the
+// size of the scan, and never beyond a fixed size, whatever the count of points.
+constexpr uint64_t kGridCellsPerPoint = 16;
+constexpr uint64_t kFewestGridCellsAllowed = 4096;
+constexpr uint64_t kMostGridCells = uint64_t{1} << 24;
+uint64_t mostGridCells(size_t points) {
+  return std::min(std::max(kGridCellsPerPoint * points, kFewestGridCellsAllowed), kMostGridCells);
+}
+
+// What a triangle of the surface takes on the heap, with its pointer in the list.
+constexpr uint64_t kTriangleBytes = sizeof(CTriangle) + sizeof(std::unique_ptr<CTriangle>) + 16;
+// The surface through a whole grid (up to eight triangles a grid place, before those
+// over holes are dropped) is built while it takes at most this; a larger one is drawn
+// as tiles, two triangles a point.
+constexpr uint64_t kSurfaceBudget = uint64_t{1} << 30;
+uint64_t surfaceBytes(uint64_t cells) { return cells * (8 * kTriangleBytes + sizeof(GridPoint)); }
+uint64_t tileBytes(uint64_t points) { return points * (2 * kTriangleBytes + sizeof(GridPoint) + 2 * sizeof(double)); }
+
+std::optional<uint64_t>& availableMemoryOverride() {
+  static std::optional<uint64_t> bytes;
+  return bytes;
+}
+
+std::optional<uint64_t> availableMemory() {
+  if (availableMemoryOverride()) return availableMemoryOverride();
+  return Platform::availableMemoryBytes();
 }
 
 const char* kindName(int32_t type) {
@@ -81,6 +150,17 @@ std::pair<double, double> tileReach(const std::vector<double>& lines, size_t i) 
   return {i > 0 ? before : after, i + 1 < lines.size() ? after : before};
 }
 
+// A flat tile at a height over the cell of grid place (i, j).
+void addCellTile(const IntensityImageRecord& grid, size_t i, size_t j, double height, TriangleList& triangles) {
+  const double u = grid.firsts[i], v = grid.seconds[j];
+  const auto [left, right] = tileReach(grid.firsts, i);
+  const auto [below, above] = tileReach(grid.seconds, j);
+  const Vector3 a{u - left, v - below, height}, b{u - left, v + above, height}, c{u + right, v + above, height},
+      d{u + right, v - below, height};
+  triangles.push_back(std::make_unique<CTriangle>(a, b, c));
+  triangles.push_back(std::make_unique<CTriangle>(a, c, d));
+}
+
 // A value that no triangle of the surface reaches (none of its grid neighbours holds
 // one) is still shown: a flat tile at its height over its own cell, as a bar stands
 // for a lone value of a curve.
@@ -94,13 +174,7 @@ void addTilesForLoneValues(const IntensityImageRecord& grid, const std::vector<G
   for (const GridPoint& p : points) {
     if (std::isnan(p.height)) continue;
     const size_t i = gridIndex(grid.firsts, p.u), j = gridIndex(grid.seconds, p.v);
-    if (reached[i * ny + j]) continue;
-    const auto [left, right] = tileReach(grid.firsts, i);
-    const auto [below, above] = tileReach(grid.seconds, j);
-    const Vector3 a{p.u - left, p.v - below, p.height}, b{p.u - left, p.v + above, p.height},
-        c{p.u + right, p.v + above, p.height}, d{p.u + right, p.v - below, p.height};
-    triangles.push_back(std::make_unique<CTriangle>(a, b, c));
-    triangles.push_back(std::make_unique<CTriangle>(a, c, d));
+    if (!reached[i * ny + j]) addCellTile(grid, i, j, p.height, triangles);
   }
 }
 
@@ -136,55 +210,93 @@ std::vector<IntensityImage::Sample> IntensityImage::samples() const {
   return list;
 }
 
-void IntensityImage::buildGrid(IntensityImageRecord& record) const { fillGrid(samples(), record); }
+void IntensityImage::buildGrid(IntensityImageRecord& record) const { fillGrid(distinctPositions(samples()), record); }
 
-void IntensityImage::fillGrid(const std::vector<Sample>& list, IntensityImageRecord& record) const {
-  std::vector<double> firsts, seconds;
-  for (const Sample& s : list) {
-    firsts.push_back(s.first);
-    seconds.push_back(s.second);
-  }
-  record.firsts = distinctSorted(std::move(firsts));
-  record.seconds = distinctSorted(std::move(seconds));
-  const std::vector<double>& A = record.firsts;
-  const std::vector<double>& B = record.seconds;
-  record.nx = static_cast<int>(A.size());
-  record.ny = static_cast<int>(B.size());
-  record.firstMin = A.empty() ? 0.0 : A.front();
-  record.firstMax = A.empty() ? 0.0 : A.back();
-  record.secondMin = B.empty() ? 0.0 : B.front();
-  record.secondMax = B.empty() ? 0.0 : B.back();
-  record.values = Matrix2D(record.nx, record.ny, std::numeric_limits<double>::quiet_NaN());
-  record.pointsWithoutResult = 0;
-
+std::vector<IntensityImage::Sample> IntensityImage::distinctPositions(const std::vector<Sample>& list) {
   std::vector<Sample> sorted = list;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Sample& p, const Sample& q) {
     return p.second != q.second ? p.second < q.second : p.first < q.first;
   });
-  // A position met again would shift every later point and open a row past the last:
-  // the first point there (in the scan's order) stands for it.
+  // A position met again would take a second place on the grid: the first point there
+  // (in the scan's order) stands for it.
   sorted.erase(std::unique(sorted.begin(), sorted.end(),
                            [](const Sample& p, const Sample& q) { return p.first == q.first && p.second == q.second; }),
                sorted.end());
+  return sorted;
+}
 
-  size_t next = 0;
-  for (int j = 0; j < record.ny && next < sorted.size(); ++j) {
-    const double rowSecond = sorted[next].second;
-    for (int i = 0; i < record.nx; ++i) {
-      if (next < sorted.size() && sorted[next].second == rowSecond && sorted[next].first == A[static_cast<size_t>(i)]) {
-        const Sample& s = sorted[next++];
-        if (!s.hasResult) ++record.pointsWithoutResult;
-        record.values.values[static_cast<size_t>(i)][static_cast<size_t>(j)] =
-            s.hasResult ? s.value : std::numeric_limits<double>::quiet_NaN();
+void IntensityImage::fillGrid(const std::vector<Sample>& placed, IntensityImageRecord& record) const {
+  std::vector<double> firsts, seconds;
+  for (const Sample& s : placed) {
+    firsts.push_back(s.first);
+    seconds.push_back(s.second);
+  }
+  firsts = distinctSorted(std::move(firsts));
+  seconds = distinctSorted(std::move(seconds));
+  record.nx = static_cast<int>(firsts.size());
+  record.ny = static_cast<int>(seconds.size());
+  record.positions = static_cast<int>(placed.size());
+  record.firstMin = firsts.empty() ? 0.0 : firsts.front();
+  record.firstMax = firsts.empty() ? 0.0 : firsts.back();
+  record.secondMin = seconds.empty() ? 0.0 : seconds.front();
+  record.secondMax = seconds.empty() ? 0.0 : seconds.back();
+  record.pointsWithoutResult = static_cast<int>(
+      std::count_if(placed.begin(), placed.end(), [](const Sample& s) { return !s.hasResult; }));
+
+  // The grid of the distinct coordinates, judged by its count of cells before it is
+  // made. Too large for the scan, positions far closer together than the scan's
+  // spacing share a grid line, as long as no two points then share a place.
+  AxisLines A = exactLines(firsts), B = exactLines(seconds);
+  const uint64_t most = mostGridCells(placed.size());
+  record.onGrid = uint64_t{A.count()} * B.count() <= most;
+  const double area = (record.firstMax - record.firstMin) * (record.secondMax - record.secondMin);
+  if (!record.onGrid && area > 0) {
+    const double spacing = std::sqrt(area / static_cast<double>(placed.size()));
+    AxisLines mergedA = mergedLines(firsts, spacing / 20), mergedB = mergedLines(seconds, spacing / 20);
+    if (uint64_t{mergedA.count()} * mergedB.count() <= most) {
+      std::vector<uint64_t> places;
+      for (const Sample& s : placed)
+        places.push_back(mergedA.indexOf(s.first) * mergedB.count() + mergedB.indexOf(s.second));
+      std::sort(places.begin(), places.end());
+      if (std::adjacent_find(places.begin(), places.end()) == places.end()) {
+        A = std::move(mergedA);
+        B = std::move(mergedB);
+        record.onGrid = true;
+        record.nx = static_cast<int>(A.count());
+        record.ny = static_cast<int>(B.count());
       }
     }
   }
+  record.firsts = std::move(A.lines);
+  record.seconds = std::move(B.lines);
+  if (!record.onGrid) {
+    record.values = Matrix2D();
+    return;
+  }
+  record.values = Matrix2D(record.nx, record.ny, std::numeric_limits<double>::quiet_NaN());
+  for (const Sample& s : placed) {
+    const size_t i = A.indexOf(s.first), j = B.indexOf(s.second);
+    record.values.values[i][j] = s.hasResult ? s.value : std::numeric_limits<double>::quiet_NaN();
+  }
 }
+
+std::string IntensityImage::tableRefusal() const {
+  const IntensityImageRecord& r = image_;
+  if (r.onGrid) return std::string();
+  return "The " + std::to_string(r.positions) + " scan points of this map lie on no common grid: a table or image of " +
+         "them would need " + std::to_string(r.nx) + " columns by " + std::to_string(r.ny) + " rows (" +
+         std::to_string(uint64_t{static_cast<uint64_t>(r.nx)} * static_cast<uint64_t>(r.ny)) +
+         " cells), more than " + std::to_string(kGridCellsPerPoint) +
+         " per point. The map shows each point as a tile of its own.";
+}
+
+void IntensityImage::setAvailableMemoryForTesting(std::optional<uint64_t> bytes) { availableMemoryOverride() = bytes; }
 
 void IntensityImage::exportTo(const std::string& path, char code) const {
   if (code == '*') {
     IntensityImageRecord fresh;
     buildGrid(fresh);
+    if (!fresh.onGrid) throw quivex_error(ErrorMemoryAllocation, tableRefusal());
     writeTiff(path, fresh);
   } else if (code == '\n') {
     std::string text;
@@ -194,6 +306,7 @@ void IntensityImage::exportTo(const std::string& path, char code) const {
 }
 
 void IntensityImage::writeText(std::string& text) const {
+  if (!image_.onGrid) throw quivex_error(ErrorMemoryAllocation, tableRefusal());
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << kindName(intensity_->intensityType) << "\n";
@@ -263,21 +376,14 @@ void IntensityImage::writeTiff(const std::string& path, const IntensityImageReco
 
 void IntensityImage::buildSurfaceMesh(TriangleList& triangles) {
   const std::vector<Sample> list = samples();
-  fillGrid(list, image_);
+  const std::vector<Sample> placed = distinctPositions(list);
+  fillGrid(placed, image_);
   double maximum = 0.0, minimum = 3e34;
   for (const Sample& s : list) {
     if (!s.hasResult) continue;
     maximum = std::max(maximum, s.value);
     minimum = std::min(minimum, s.value);
   }
-  // The surface runs over the whole grid: a place without a value (no point there, or
-  // a point without a result) keeps its neighbours joined as in a full scan, and its
-  // triangles are dropped below, leaving a hole.
-  std::vector<GridPoint> points;
-  for (int j = 0; j < image_.ny; ++j)
-    for (int i = 0; i < image_.nx; ++i)
-      points.push_back({image_.firsts[static_cast<size_t>(i)], image_.seconds[static_cast<size_t>(j)],
-                        image_.values.values[static_cast<size_t>(i)][static_cast<size_t>(j)]});
   // No point with a result: the scale is not left at its search value.
   if (!list.empty() && std::none_of(list.begin(), list.end(), [](const Sample& s) { return s.hasResult; }))
     minimum = maximum;
@@ -297,25 +403,59 @@ void IntensityImage::buildSurfaceMesh(TriangleList& triangles) {
       }
     }
   }
-  // Without a range (constant data, or equal user limits) every point sits at the bottom.
-  const double range = maximum - minimum;
-  double largest = 0.0;
-  for (GridPoint& p : points) {
-    if (std::isnan(p.height)) continue;
-    p.height = range > 0.0 ? std::max(0.0, (p.height - minimum) / range) : 0.0;
-    largest = std::max(largest, p.height);
-  }
   minimum_ = minimum;
   maximum_ = maximum;
-  largestHeight_ = largest;
-  const size_t kept = triangles.size();
-  triangulatePointGrid(points, triangles);
-  triangles.erase(std::remove_if(triangles.begin() + static_cast<std::ptrdiff_t>(kept), triangles.end(),
-                                 [](const std::unique_ptr<CTriangle>& t) {
-                                   return std::isnan(t->p0.z) || std::isnan(t->p1.z) || std::isnan(t->p2.z);
-                                 }),
-                  triangles.end());
-  addTilesForLoneValues(image_, points, kept, triangles);
+  // Without a range (constant data, or equal user limits) every point sits at the bottom.
+  const double range = maximum - minimum;
+  largestHeight_ = 0.0;
+  auto height = [&](double value) {
+    if (std::isnan(value)) return value;
+    const double h = range > 0.0 ? std::max(0.0, (value - minimum) / range) : 0.0;
+    largestHeight_ = std::max(largestHeight_, h);
+    return h;
+  };
+
+  const uint64_t cells = uint64_t{static_cast<uint64_t>(image_.nx)} * static_cast<uint64_t>(image_.ny);
+  const std::optional<uint64_t> available = availableMemory();
+  const uint64_t surfaceRoom = std::min(kSurfaceBudget, available.value_or(kSurfaceBudget));
+  if (image_.onGrid && surfaceBytes(cells) <= surfaceRoom) {
+    // The surface runs over the whole grid: a place without a value (no point there,
+    // or a point without a result) keeps its neighbours joined as in a full scan, and
+    // its triangles are dropped below, leaving a hole.
+    std::vector<GridPoint> points;
+    for (int j = 0; j < image_.ny; ++j)
+      for (int i = 0; i < image_.nx; ++i)
+        points.push_back({image_.firsts[static_cast<size_t>(i)], image_.seconds[static_cast<size_t>(j)],
+                          height(image_.values.values[static_cast<size_t>(i)][static_cast<size_t>(j)])});
+    const size_t kept = triangles.size();
+    triangulatePointGrid(points, triangles);
+    triangles.erase(std::remove_if(triangles.begin() + static_cast<std::ptrdiff_t>(kept), triangles.end(),
+                                   [](const std::unique_ptr<CTriangle>& t) {
+                                     return std::isnan(t->p0.z) || std::isnan(t->p1.z) || std::isnan(t->p2.z);
+                                   }),
+                    triangles.end());
+    addTilesForLoneValues(image_, points, kept, triangles);
+    return;
+  }
+
+  // Too many places for a surface, or no grid at all: a tile per point, judged first.
+  const uint64_t needed = tileBytes(placed.size());
+  if (available && needed > *available)
+    throw quivex_error(ErrorMemoryAllocation,
+                       "The intensity map of " + std::to_string(placed.size()) + " scan points would take about " +
+                           memorySizeText(static_cast<double>(needed)) + " of memory; " +
+                           memorySizeText(static_cast<double>(*available)) + " are available.");
+  if (image_.onGrid) {
+    for (size_t i = 0; i < image_.firsts.size(); ++i)
+      for (size_t j = 0; j < image_.seconds.size(); ++j)
+        if (!std::isnan(image_.values.values[i][j]))
+          addCellTile(image_, i, j, height(image_.values.values[i][j]), triangles);
+    return;
+  }
+  std::vector<GridPoint> points;
+  for (const Sample& s : placed)
+    points.push_back({s.first, s.second, height(s.hasResult ? s.value : std::numeric_limits<double>::quiet_NaN())});
+  addPointTiles(points, triangles);
 }
 
 std::array<float, 3 * kIntensityColourEntries> intensityColourTable(OptionsIntensity& intensity) {

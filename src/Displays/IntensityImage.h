@@ -4,6 +4,8 @@
 // table, a 32-bit floating-point TIFF image and a surface mesh for the display.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,20 @@ class OptionsMicroscope;
 class QuivexUIMessageInterface;
 
 // The grid: values[i][j] belongs to the i-th smallest first-axis and the j-th smallest
-// second-axis coordinate of the scan plane, firsts[i] and seconds[j].
+// second-axis coordinate of the scan plane, firsts[i] and seconds[j]. Coordinates that
+// lie far closer together than the scan's spacing may share one line (at their mean)
+// when the grid of the distinct coordinates would be too large for the scan.
 struct IntensityImageRecord {
   Matrix2D values;
   std::vector<double> firsts;
   std::vector<double> seconds;
-  // Scan points on the grid that hold no result (not a number in values).
+  // Scan points on the map that hold no result (not a number in values).
   int pointsWithoutResult = 0;
+  // The scan's distinct positions.
+  int positions = 0;
+  // False when the points lie on no grid of at most a few cells per point: values is
+  // then empty, and nx and ny count the distinct coordinates such a grid would need.
+  bool onGrid = true;
   int nx = 0;
   int ny = 0;
   double firstMin = 0.0;
@@ -47,10 +56,15 @@ class IntensityImage {
   // position is left out.
   void buildGrid(IntensityImageRecord& record) const;
   // '*': a TIFF of a freshly built grid; '\n': the text table of the held grid. Other
-  // codes do nothing. A file that cannot be written throws {3, path}, the old one kept.
+  // codes do nothing. A file that cannot be written throws {3, path}, the old one kept;
+  // points on no grid throw {2, tableRefusal()} and write nothing.
   void exportTo(const std::string& path, char code) const;
-  // Appends the text table of the held grid, headed by the grid's coordinates.
+  // Appends the text table of the held grid, headed by the grid's coordinates; throws
+  // {2, tableRefusal()} when the points lie on no grid.
   void writeText(std::string& text) const;
+  // Why the held map has no table or image (its points lie on no grid), with the
+  // counts; empty when it has them.
+  std::string tableRefusal() const;
   // One strip of 32-bit floats, row j for the j-th second-axis coordinate. Throws
   // {3, path} when the file cannot be written.
   static void writeTiff(const std::string& path, const IntensityImageRecord& record);
@@ -58,8 +72,13 @@ class IntensityImage {
   // holds a result, heights scaled from the colour limits to 0 (bottom) and 1 (top) and
   // never below 0. The limits come from those points; where the grid has no value (no
   // point there, or a point without a result) the surface has a hole rather than the
-  // bottom colour.
+  // bottom colour. Points on no grid, or a grid whose surface would take more than
+  // about a gigabyte, are drawn as flat tiles, one per point; when even those would not
+  // fit in the memory available, throws {2, the count and the memory} and adds nothing.
   void buildSurfaceMesh(TriangleList& triangles);
+
+  // Memory the map may take in place of the system's figure (nothing: the system's).
+  static void setAvailableMemoryForTesting(std::optional<uint64_t> bytes);
 
   const IntensityImageRecord& image() const { return image_; }
   // Colour limits and the largest height of the last mesh build.
@@ -75,7 +94,9 @@ class IntensityImage {
     bool hasResult;
   };
   std::vector<Sample> samples() const;
-  void fillGrid(const std::vector<Sample>& samples, IntensityImageRecord& record) const;
+  // Sorted by second, then first coordinate; the first point at each position.
+  static std::vector<Sample> distinctPositions(const std::vector<Sample>& list);
+  void fillGrid(const std::vector<Sample>& placed, IntensityImageRecord& record) const;
   int scanPlane() const;
 
   const OptionsMicroscope* microscope_;

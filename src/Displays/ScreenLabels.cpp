@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "Base/Constants.h"
 
@@ -101,7 +102,23 @@ const double kHalfLegendHeight = 20.0 * std::tan(22.5 * MathConstants::kPi / 180
 double legendUnitsPerPixel(int height) { return 2 * kHalfLegendHeight / std::max(height, 1); }
 }  // namespace
 
-LegendLayout legendLayout(int width, int height, double barHalfWidth, double widestTextEm) {
+namespace {
+// Pixels kept between a legend and a window over the view.
+constexpr double kLegendClearance = 6.0;
+// A legend is never squeezed below this share of its height.
+constexpr double kShortestLegend = 0.25;
+
+// The pixel columns of a legend, from the view's left.
+std::pair<double, double> legendColumns(int width, int height, const LegendLayout& layout, double barHalfWidth,
+                                        double widestTextEm) {
+  const double perUnit = 1.0 / legendUnitsPerPixel(height);
+  const auto column = [&](double x) { return width / 2.0 + x * perUnit; };
+  return {column(layout.barX - barHalfWidth), column(layout.barX + layout.textX + widestTextEm * layout.textScale)};
+}
+}  // namespace
+
+LegendLayout legendLayout(int width, int height, double barHalfWidth, double widestTextEm,
+                          const std::optional<LabelBox>& covered) {
   const double halfViewHeight = kHalfLegendHeight;
   const double unitsPerPixel = legendUnitsPerPixel(height);
   LegendLayout layout;
@@ -110,14 +127,28 @@ LegendLayout legendLayout(int width, int height, double barHalfWidth, double wid
   const double rightEdge = halfViewHeight * viewAspect(width, height) - gap;
   layout.barX = std::min(5.75, rightEdge - widestTextEm * layout.textScale - gap - barHalfWidth);
   layout.textX = barHalfWidth + gap;
+  if (!covered) return layout;
+  const auto [left, right] = legendColumns(width, height, layout, barHalfWidth, widestTextEm);
+  if (covered->right <= left || covered->left >= right) return layout;
+  // The top label reaches half a text height above the bar; the bar's foot stays.
+  const double top = (covered->bottom - kLegendClearance - height / 2.0) * unitsPerPixel - layout.textScale;
+  if (top >= 6.0) return layout;
+  layout.barScale = std::max((top + 6.0) / 12.0, kShortestLegend);
+  layout.barY = 6.0 * layout.barScale - 6.0;
   return layout;
 }
 
-LabelBox legendBox(int width, int height, double barHalfWidth, double widestTextEm) {
-  const LegendLayout layout = legendLayout(width, height, barHalfWidth, widestTextEm);
+LabelBox legendBox(int width, int height, double barHalfWidth, double widestTextEm,
+                   const std::optional<LabelBox>& covered) {
+  const LegendLayout layout = legendLayout(width, height, barHalfWidth, widestTextEm, covered);
   const double perUnit = 1.0 / legendUnitsPerPixel(height);
-  const double halfBar = 6.0 + layout.textScale;
-  const auto column = [&](double x) { return width / 2.0 + x * perUnit; };
-  return {column(layout.barX - barHalfWidth), height / 2.0 - halfBar * perUnit,
-          column(layout.barX + layout.textX + widestTextEm * layout.textScale), height / 2.0 + halfBar * perUnit};
+  const auto [left, right] = legendColumns(width, height, layout, barHalfWidth, widestTextEm);
+  return {left, height / 2.0 + (layout.at(-6.0) - layout.textScale) * perUnit, right,
+          height / 2.0 + (layout.at(6.0) + layout.textScale) * perUnit};
+}
+
+std::optional<LabelBox> windowBox(const PixelRect& fromTop, int height) {
+  if (fromTop.right <= fromTop.left || fromTop.bottom <= fromTop.top) return std::nullopt;
+  return LabelBox{static_cast<double>(fromTop.left), static_cast<double>(height - fromTop.bottom),
+                  static_cast<double>(fromTop.right), static_cast<double>(height - fromTop.top)};
 }

@@ -5,10 +5,12 @@
 // before it. The OpenGL layer draws what this decides.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Displays/CameraSteps.h"
+#include "Displays/Canvas2D.h"
 #include "Displays/TrajectoryScene.h"
 
 // The em of scene text in pixels for a view height: a small share of the height,
@@ -48,13 +50,24 @@ std::vector<PlacedLabel> layOutLabels(const std::vector<LabelRequest>& requests,
 // The legend beside a colour bar at the right of a view, in the legend projection (a 45
 // degree perspective at depth 20, bar from -6 to 6 high): the bar's centre and the
 // text's scale, so that the labels are as large as the scene's and, written after the
-// bar, stay inside the view.
+// bar, stay inside the view. A window lying over the view's top above the legend (the
+// display toolbox docked in its corner) leaves the legend shorter, below it: the bar
+// then runs from barY - 6 barScale to barY + 6 barScale.
 struct LegendLayout {
   double barX = 5.75;
   double textScale = 1.0;
   // Where the labels start, right of the bar's centre.
   double textX = 0.4;
+  double barY = 0.0;
+  double barScale = 1.0;
+  // Where a height y of the full bar (-6 to 6) lies.
+  double at(double y) const { return barY + y * barScale; }
 };
-LegendLayout legendLayout(int width, int height, double barHalfWidth, double widestTextEm);
+LegendLayout legendLayout(int width, int height, double barHalfWidth, double widestTextEm,
+                          const std::optional<LabelBox>& covered = std::nullopt);
 // The pixels such a legend covers, bar and labels.
-LabelBox legendBox(int width, int height, double barHalfWidth, double widestTextEm);
+LabelBox legendBox(int width, int height, double barHalfWidth, double widestTextEm,
+                   const std::optional<LabelBox>& covered = std::nullopt);
+// A part of the view given from its top-left corner, in the window coordinates above;
+// nothing for an empty one.
+std::optional<LabelBox> windowBox(const PixelRect& fromTop, int height);

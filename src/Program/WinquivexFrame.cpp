@@ -91,6 +91,8 @@ WinquivexFrame::WinquivexFrame(QuivexMainFrame* frame, wxFileHistory* history)
   });
   Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
     rememberNormalRect();
+    // The display toolbox stays where it is: the view's legends make room for it anew.
+    if (view_) view_->invalidate();
     event.Skip();
   });
 }

@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
 
+#include "Wx/Dialogs/WxDisplayToolDlg.h"
 #include "Wx/Dialogs/WxFileDialogs.h"
 #include "Displays/DisplayAction.h"
 #include "GL/Displays/OutlineFont.h"
@@ -24,6 +25,20 @@ unsigned mouseFlags(const wxMouseState& state) {
   if (state.ShiftDown()) flags |= MouseShift;
   if (state.ControlDown()) flags |= MouseControl;
   return flags;
+}
+
+// The part of window the display toolbox lies over, when it is docked inside the view,
+// with a few pixels around it for the window manager's frame: the legends keep clear.
+PixelRect toolboxCover(const wxWindow& window) {
+  constexpr int kFrameAllowance = 4;
+  const wxRect view = window.GetScreenRect();
+  for (wxWindow* shown : wxTopLevelWindows) {
+    if (!dynamic_cast<WxDisplayToolDlg*>(shown) || !shown->IsShown()) continue;
+    wxRect over = shown->GetScreenRect().Inflate(kFrameAllowance).Intersect(view);
+    if (over.IsEmpty()) continue;
+    return {over.x - view.x, over.y - view.y, over.GetRight() + 1 - view.x, over.GetBottom() + 1 - view.y};
+  }
+  return {};
 }
 
 }  // namespace
@@ -74,7 +89,7 @@ void WxViewGLCanvas::onPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   try {
     if (!makeCurrent()) return;
-    DrawTarget target{nullptr, this};
+    DrawTarget target{nullptr, this, toolboxCover(*this)};
     view_->paint(target);
     swapBuffers();
   } catch (...) {

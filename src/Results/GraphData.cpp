@@ -1,5 +1,6 @@
 #include "Results/GraphData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <locale>
@@ -168,11 +169,16 @@ void GraphData::computeStatistics() {
         const double p = positions_[static_cast<size_t>(i)];
         if (axisMaximum_ < p) axisMaximum_ = p;
         if (axisMinimum_ > p) axisMinimum_ = p;
-        for (int j = i + 1; j < n; ++j) {
-          const double gap = std::fabs(positions_[static_cast<size_t>(j)] - p);
-          if (gap < binWidth) binWidth = gap;
-        }
       }
+    }
+    // The smallest gap between two positions lies between neighbours in sorted order
+    // (positions that are no finite number have no gap to any other).
+    if (explicitAxis) {
+      std::vector<double> sorted;
+      for (double p : positions_)
+        if (std::isfinite(p)) sorted.push_back(p);
+      std::sort(sorted.begin(), sorted.end());
+      for (size_t k = 1; k < sorted.size(); ++k) binWidth = std::min(binWidth, sorted[k] - sorted[k - 1]);
     }
     usedBins = lastNonZero + 1;
     if (lastNonZero == 0 && values_[0] == 0) usedBins = n;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Base/ClonePtr.h"
@@ -46,6 +47,11 @@ class GraphData {
   // True when the curve lacks values between bin and the bin before it (a scan's
   // points without a result): a line drawn from one to the other would pass over them.
   virtual bool gapBefore(unsigned /*bin*/) const { return false; }
+  // The stretch of the axis a plot of the whole curve shows: from the first bin's
+  // position to the last's.
+  virtual std::pair<double, double> axisSpan() const {
+    return {getBinPosition(0), getBinPosition(static_cast<double>(size()) - 1)};
+  }
 
   // Adds w to the bin of x; returns the bin or -1 (value dropped).
   int add(double x, double w);

@@ -1,5 +1,6 @@
 #include "Simulation/Intensity2DGraph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -84,6 +85,7 @@ void Intensity2DGraph::build() {
   const int32_t mode = microscope.advancedBeamSettings ? microscope.scanningMode : 0;
   const std::vector<scan_point*> points = simulation_->scanPoints();
   builtFromPoints_ = points.size();
+  scanLength_ = 0.0;
   if (points.empty()) return;
   const int32_t type = intensity_->intensityType;
   if (!isIntensityType(type)) return;
@@ -96,17 +98,29 @@ void Intensity2DGraph::build() {
   // Distances stay those from the scan's first point, whether or not it holds a result.
   double p0 = 0.0, q0 = 0.0;
   inPlane(mode, points.front()->position, p0, q0);
+  std::vector<double> distances(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    double p = 0.0, q = 0.0;
+    inPlane(mode, points[i]->position, p, q);
+    distances[i] = std::sqrt((p - p0) * (p - p0) + (q - q0) * (q - q0));
+  }
   std::vector<double>& values = mutableValues();
   for (size_t bin = 0; bin < shownPoints_.size(); ++bin) {
-    scan_point& point = *points[shownPoints_[bin]];
-    double p = 0.0, q = 0.0;
-    inPlane(mode, point.position, p, q);
-    values[bin] = pointValue(selector, point, simulation_);
-    positions()[bin] = std::sqrt((p - p0) * (p - p0) + (q - q0) * (q - q0));
+    values[bin] = pointValue(selector, *points[shownPoints_[bin]], simulation_);
+    positions()[bin] = distances[shownPoints_[bin]];
     ++addCount;
     statisticsValid = 0;
   }
+  // The whole scan, also where its points hold no result: the axis spans it, and a
+  // bar is at most one scan step wide. The statistics only narrow the bin width further
+  // where shown points lie closer together.
+  std::sort(distances.begin(), distances.end());
+  scanLength_ = distances.back();
+  for (size_t i = 1; i < distances.size(); ++i)
+    if (distances[i] > distances[i - 1]) binWidth = std::min(binWidth, distances[i] - distances[i - 1]);
 }
+
+std::pair<double, double> Intensity2DGraph::axisSpan() const { return {0.0, scanLength_}; }
 
 bool Intensity2DGraph::gapBefore(unsigned bin) const {
   return bin > 0 && bin < shownPoints_.size() && shownPoints_[bin] != shownPoints_[bin - 1] + 1;

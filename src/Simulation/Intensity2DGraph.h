@@ -5,6 +5,7 @@
 // a zero there would read as a measurement.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Results/GraphData.h"
@@ -43,6 +44,9 @@ class Intensity2DGraph : public GraphData {
   size_t pointsWithoutResult() const { return pointsWithoutResult_; }
   // Points left out lie between bin and the one before it in the scan.
   bool gapBefore(unsigned bin) const override;
+  // From the scan's first point to its farthest, whether or not the points at the ends
+  // hold a result.
+  std::pair<double, double> axisSpan() const override;
 
   // The selected value of one point; 0 for a point that is not done (callers that
   // show values leave such points out). Values that must be brought up to date
@@ -59,6 +63,7 @@ class Intensity2DGraph : public GraphData {
   // points the collection held, at the last build.
   std::vector<size_t> shownPoints_;
   size_t builtFromPoints_ = 0;
+  double scanLength_ = 0.0;
   size_t pointsWithoutResult_ = 0;
 };
 

@@ -241,6 +241,43 @@ TEST_F(ResultsViews, SelectionBuildsTheKindsDisplayAndItsDataGoesAfterIt) {
   EXPECT_EQ(window.clipboard, "");
 }
 
+// A display whose data cannot be written out (a map of points on no grid).
+class UnwritableDisplay : public ProbeDisplay {
+ public:
+  using ProbeDisplay::ProbeDisplay;
+  std::string dataRefusal() const override { return "No table of 300 points."; }
+};
+
+// A display refused when it is built (its data would not fit in memory) leaves the
+// blank display and says why; one whose data cannot be written out says why on Copy
+// Data and Export Data, before any file dialog, and leaves the clipboard as it was.
+TEST_F(ResultsViews, RefusedDisplaysAndDataSayWhyAndLeaveNothingHalfDone) {
+  Lifetimes life;
+  bool fits = false;
+  setDisplayBuilder(DisplayClass::Graph, [&](DisplayBuildRequest& request) -> std::unique_ptr<Display> {
+    if (!fits) throw quivex_error(ErrorMemoryAllocation, "The intensity map would take about 9 GB.");
+    return std::make_unique<UnwritableDisplay>(request.choice.displayKind, request.settings, life);
+  });
+  finishedRun(2);
+  control->selectNode(control->find("Intensity Scans"));
+  EXPECT_EQ(view().display().kind(), DisplayKind::Blank);
+  ASSERT_EQ(window.errors.size(), 1u);
+  EXPECT_EQ(window.errors[0], "Memory allocation failed: there is not enough memory on your system.\n"
+                              "The intensity map would take about 9 GB.");
+
+  fits = true;
+  control->selectNode(control->find("Intensity Scans"));
+  EXPECT_EQ(view().display().kind(), DisplayKind::IntensityScans);
+  window.clipboard = "kept";
+  view().copyDataToClipboard();
+  view().exportDisplayData();
+  EXPECT_EQ(window.clipboard, "kept");
+  const std::string refusal = "No table of 300 points.";
+  EXPECT_EQ(window.errors, (std::vector<std::string>{window.errors[0], refusal, refusal}));
+  EXPECT_TRUE(std::none_of(real->real->calls.begin(), real->real->calls.end(),
+                           [](const std::string& call) { return call == "showSaveFileDialog"; }));
+}
+
 TEST_F(ResultsViews, ClearingIgnoresSelectionEventsAndShowsTheBlankDisplay) {
   simulation_* simulation = finishedRun(2);
   control->selectNode(control->find("Distribution"));

@@ -285,7 +285,9 @@ TEST(Display_Graph, OnePointCurveShowsItsPoint) {
 // A line scan whose run stopped or failed on some points, drawn as a continuous line
 // without scales (550 pixels wide, 300 high, value 5 of a fixed 0 to 10 half-way up):
 // the line breaks where points hold no result, and a point alone between two gaps is
-// the top of its bar, clipped to the plot as bars are.
+// the top of its bar, half a scan step to each side (however far the next computed
+// point lies), clipped to the plot as bars are. The axis spans the whole scan, also
+// where its first or last points hold no result.
 TEST(Display_Graph, ContinuousLineBreaksAtPointsWithoutAResult) {
   struct Case {
     std::string states;  // per point along x, 10 nm apart: 'd' done, '-' no result
@@ -298,8 +300,11 @@ TEST(Display_Graph, ContinuousLineBreaksAtPointsWithoutAResult) {
       {"d-dd-d",
        {"line 0,150 55,150 pen ff0000/1", "polyline 220,150 330,150 pen ff0000/1",
         "line 495,150 550,150 pen ff0000/1"}},
-      {"--dddd", {"polyline 0,150 183,150 366,150 550,150 pen ff0000/1"}},
+      {"--dddd", {"polyline 220,150 330,150 440,150 550,150 pen ff0000/1"}},
       {"dddd", {"polyline 0,150 183,150 366,150 550,150 pen ff0000/1"}},
+      {"d---d---d",
+       {"line 0,150 34,150 pen ff0000/1", "line 241,150 309,150 pen ff0000/1", "line 516,150 550,150 pen ff0000/1"}},
+      {"ddddd----", {"polyline 0,150 68,150 137,150 206,150 275,150 pen ff0000/1"}},
   };
   for (const Case& c : cases) {
     FakeIntensitySource scan;
@@ -320,5 +325,59 @@ TEST(Display_Graph, ContinuousLineBreaksAtPointsWithoutAResult) {
     RecordingCanvas canvas;
     graph.drawGraph(canvas, 0, 0, 575, 300);
     EXPECT_EQ(canvas.describeAll(), c.drawn) << c.states;
+  }
+}
+
+// Line scans whose points lie at distances that ten x ticks do not divide evenly: each
+// label gives the distance under its own tick, and a stopped scan's axis spans all of
+// it, not up to its last computed point.
+TEST(Display_Graph, XTickLabelsGiveTheDistanceAtTheirTicks) {
+  struct Case {
+    std::string name;
+    int points;
+    double step;
+    std::string states;  // 'd' done, '-' no result; points beyond it are done
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"regular 9 points over 160 nm", 9, 20.0, "", {"0", "32", "64", "96", "128", "160"}},
+      {"17 points with a gap", 17, 12.5, "dddd----d", {"0", "40", "80", "120", "160", "200"}},
+      {"stopped with 5 of 21 computed", 21, 40.0, "ddddd----------------", {"0", "160", "320", "480", "640", "800"}},
+  };
+  for (const Case& c : cases) {
+    FakeIntensitySource scan;
+    for (int i = 0; i < c.points; ++i) {
+      scan_point& point = scan.addPoint(c.step * i, 0.0, 0.0);
+      const bool done = static_cast<size_t>(i) >= c.states.size() || c.states[static_cast<size_t>(i)] == 'd';
+      point.state = done ? ScanPointDone : ScanPointNew;
+      point.electronsDone = 100;
+      point.results.backscatteredCount = 5 + i % 3;
+    }
+    DisplaySettings settings = curveSettings();
+    Intensity2DGraph curve(settings, scan, nullptr);
+    Display_Graph graph(DisplayKind::IntensityScans, &settings, &curve, 500, 500);
+    graph.autoScale();
+    RecordingCanvas canvas;
+    graph.drawGraph(canvas, 0, 0, 500, 500);
+
+    // The x labels are the last texts, written one pixel right of their ticks, which
+    // hang 8 pixels below the baseline.
+    std::vector<const CanvasCall*> labels, ticks;
+    for (const CanvasCall& call : canvas.calls) {
+      if (call.kind == CanvasCall::Text && call.vAlign == TextVAlign::Top && call.hAlign == TextHAlign::Centre)
+        labels.push_back(&call);
+      if (call.kind == CanvasCall::Line && call.points[0].x == call.points[1].x &&
+          call.points[1].y - call.points[0].y == 8)
+        ticks.push_back(&call);
+    }
+    ASSERT_EQ(ticks.size(), 11u) << c.name;
+    ASSERT_GE(labels.size(), c.labels.size()) << c.name;
+    labels.erase(labels.begin(), labels.end() - static_cast<std::ptrdiff_t>(c.labels.size()));
+    for (size_t k = 0; k < c.labels.size(); ++k) {
+      EXPECT_EQ(labels[k]->text, c.labels[k]) << c.name << ", label " << k;
+      EXPECT_EQ(labels[k]->points[0].x, ticks[2 * k]->points[0].x + 1) << c.name << ", label " << k;
+    }
+    // The last tick stands at the scan's end.
+    EXPECT_EQ(settings.graph.userMaximumX, c.step * (c.points - 1)) << c.name;
   }
 }

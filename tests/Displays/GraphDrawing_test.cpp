@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Options/OptionsGraph.h"
@@ -183,8 +187,9 @@ TEST(GraphDrawing, BarsAreClippedToThePlot) {
   EXPECT_EQ(options.graphType, GraphBar);
 }
 
-// Too dense for bars, the curve is drawn as vertical lines; the style stays the
-// user's, so a later graph with room for its bars draws bars.
+// Too dense for bars, the curve is drawn as vertical lines, one a pixel column (the
+// tallest of the bins there: 500 bins over 401 columns); the style stays the user's,
+// so a later graph with room for its bars draws bars.
 TEST(GraphDrawing, DenseBarsAreDrawnAsVerticalLinesAndTheStyleStaysBar) {
   std::vector<double> values(500, 1.0);
   values[0] = 0.0;
@@ -195,10 +200,10 @@ TEST(GraphDrawing, DenseBarsAreDrawnAsVerticalLinesAndTheStyleStaysBar) {
   drawGraph(canvas, graph, options, 0, 0, 425, 300);
   EXPECT_EQ(options.graphType, GraphBar);
   const std::vector<CanvasCall> lines = callsOf(canvas, CanvasCall::Line);
-  ASSERT_EQ(lines.size(), 500u);
+  ASSERT_EQ(lines.size(), 401u);
   EXPECT_TRUE(callsOf(canvas, CanvasCall::Rectangle).empty());
-  EXPECT_EQ(RecordingCanvas::describe(lines[0]), "line 0,300 0,300 pen ff0000/1");
-  EXPECT_EQ(RecordingCanvas::describe(lines[499]), "line 400,300 400,0 pen ff0000/1");
+  EXPECT_EQ(RecordingCanvas::describe(lines[0]), "line 0,300 0,0 pen ff0000/1");  // bin 1 covers bin 0
+  EXPECT_EQ(RecordingCanvas::describe(lines[400]), "line 400,300 400,0 pen ff0000/1");
 
   GraphData sparse = makeGraph({1, 2, 4}, 0, 100);
   fitRanges(options, sparse);
@@ -206,6 +211,71 @@ TEST(GraphDrawing, DenseBarsAreDrawnAsVerticalLinesAndTheStyleStaysBar) {
   drawGraph(later, sparse, options, 0, 0, 425, 300);
   EXPECT_EQ(callsOf(later, CanvasCall::Rectangle).size(), 3u);
   EXPECT_TRUE(callsOf(later, CanvasCall::Line).empty());
+}
+
+// A curve of far more bins than pixel columns (100 000 over 401) draws what a call per
+// bin would, in a few calls a column: the tallest line of each column, each pixel once,
+// and a line through at most four vertices a column, entering and leaving each column
+// where the bins do and reaching their extremes there.
+TEST(GraphDrawing, DenseCurvesDrawEachPixelColumnOnce) {
+  std::vector<double> values(100000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = 0.5 + 0.5 * std::sin(i * 0.001) * std::cos(i * 0.37);
+  values[0] = 0.0;  // on the baseline, where the line's first vertex rounds as the others do
+  GraphData graph = makeGraph(values, 0, 1000);
+  OptionsGraph options = scalesOff(GraphVerticalLines);
+  fitRanges(options, graph);
+  // The pixel of each bin, as a call per bin draws it: no scales, a plot of 400 by 300
+  // from (0, 300) up; the columns in order, each with its bins' rows in order.
+  std::vector<std::pair<int, std::vector<int>>> columns;
+  for (unsigned i = 0; i < graph.size(); ++i) {
+    const int x = static_cast<int>(graph.getDisplayValue(i, options.userMinimumX, options.userMaximumX, 400));
+    const double v = (values[i] - options.userMinimumY) * 300 / (options.userMaximumY - options.userMinimumY);
+    const int y = 300 - static_cast<int>(std::clamp(v, 0.0, 300.0));
+    if (columns.empty() || columns.back().first != x) columns.push_back({x, {}});
+    columns.back().second.push_back(y);
+  }
+  ASSERT_EQ(columns.size(), 401u);
+
+  RecordingCanvas vertical;
+  drawGraph(vertical, graph, options, 0, 0, 425, 300);
+  const std::vector<CanvasCall> lines = callsOf(vertical, CanvasCall::Line);
+  ASSERT_EQ(lines.size(), columns.size());
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const auto& [x, rows] = columns[c];
+    EXPECT_EQ(RecordingCanvas::describe(lines[c]), "line " + std::to_string(x) + ",300 " + std::to_string(x) + "," +
+                                                       std::to_string(*std::min_element(rows.begin(), rows.end())) +
+                                                       " pen ff0000/1");
+  }
+
+  options.graphType = GraphPoints;
+  RecordingCanvas points;
+  drawGraph(points, graph, options, 0, 0, 425, 300);
+  std::set<std::pair<int, int>> expected, drawn;
+  for (const auto& [x, rows] : columns)
+    for (int y : rows) expected.insert({x, y});
+  const std::vector<CanvasCall> pixels = callsOf(points, CanvasCall::Pixel);
+  for (const CanvasCall& pixel : pixels) drawn.insert({pixel.points[0].x, pixel.points[0].y});
+  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(pixels.size(), expected.size());
+
+  options.graphType = GraphContinuousLine;
+  RecordingCanvas line;
+  drawGraph(line, graph, options, 0, 0, 425, 300);
+  const std::vector<CanvasCall> polylines = callsOf(line, CanvasCall::Polyline);
+  ASSERT_EQ(polylines.size(), 1u);
+  const std::vector<PixelPoint>& vertices = polylines[0].points;
+  size_t next = 0;
+  for (const auto& [x, rows] : columns) {
+    std::vector<int> here;
+    for (; next < vertices.size() && vertices[next].x == x; ++next) here.push_back(vertices[next].y);
+    ASSERT_FALSE(here.empty()) << x;
+    EXPECT_LE(here.size(), 4u) << x;
+    EXPECT_EQ(here.front(), rows.front()) << x;
+    EXPECT_EQ(here.back(), rows.back()) << x;
+    EXPECT_EQ(*std::min_element(here.begin(), here.end()), *std::min_element(rows.begin(), rows.end())) << x;
+    EXPECT_EQ(*std::max_element(here.begin(), here.end()), *std::max_element(rows.begin(), rows.end())) << x;
+  }
+  EXPECT_EQ(next, vertices.size());
 }
 
 // Values outside the y range stay inside the plot; a zero y range puts every point

@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <random>
+#include <regex>
+#include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -464,6 +470,157 @@ TEST_F(LineBetweenAreaColumns, PointsWithoutNeighboursShowAsTilesOfTheirCells) {
                           // places of the grid without a point
                           {-4, -10, false},  {0, -0.22, false},  {16, 10, false},   {26, 0, false}};
   for (const Probe& p : probes) EXPECT_EQ(heightsAt(triangles, p.u, p.v).empty(), !p.onTile) << p.u << ", " << p.v;
+}
+
+// The error a call throws: its code and detail; code 0 when it throws none.
+quivex_error thrownBy(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const quivex_error& error) {
+    return error;
+  }
+  return quivex_error(ErrorNone);
+}
+
+// A 30 x 30 raster 10 nm apart whose positions are each moved by up to 0.05 nm, as
+// positions read from an instrument are: 900 distinct coordinates on each axis, but
+// the map's grid is the scan's own, one line per column and row, every point in its
+// place, in the table and the TIFF as on the surface.
+TEST_F(CountMap, JitteredRasterSharesTheScansGridLines) {
+  std::mt19937 generator(7);
+  std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 30; ++j) scan.add(10.0 * i + jitter(generator), 10.0 * j + jitter(generator), 0.0, 100 * i + j);
+  const auto map = image();
+  const IntensityImageRecord& r = map->image();
+  ASSERT_EQ(r.nx, 30);
+  ASSERT_EQ(r.ny, 30);
+  for (int k = 0; k < 30; ++k) {
+    EXPECT_NEAR(r.firsts[static_cast<size_t>(k)], 10.0 * k, 0.05) << k;
+    EXPECT_NEAR(r.seconds[static_cast<size_t>(k)], 10.0 * k, 0.05) << k;
+  }
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 30; ++j) ASSERT_EQ(r.values.values[i][j], 100 * i + j) << i << "," << j;
+
+  std::string text;
+  map->writeText(text);
+  const std::vector<std::string> rows = [&] {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }();
+  ASSERT_EQ(rows.size(), 5u + 30u);
+  EXPECT_EQ(std::count(rows[4].begin(), rows[4].end(), '\t'), 31) << rows[4];
+  const std::string path = dir.file("jitter.tif");
+  map->exportTo(path, '*');
+  const std::vector<float> samples = tiffSamples(path);
+  ASSERT_EQ(samples.size(), 900u);
+  EXPECT_EQ(samples[31], 100.0f + 1.0f);  // row j = 1, column i = 1
+
+  // The surface runs through the grid's places, each point at its own height.
+  TriangleList triangles;
+  map->buildSurfaceMesh(triangles);
+  std::set<std::pair<double, double>> corners;
+  for (const auto& t : triangles)
+    for (const Vector3& p : {t->p0, t->p1, t->p2}) {
+      const auto i = static_cast<size_t>(std::lround(p.x / 10)), j = static_cast<size_t>(std::lround(p.y / 10));
+      ASSERT_EQ(p.x, r.firsts[i]);
+      ASSERT_EQ(p.y, r.seconds[j]);
+      ASSERT_NEAR(p.z, (100.0 * i + j) / 2929.0, 1e-12);
+      corners.insert({p.x, p.y});
+    }
+  EXPECT_EQ(corners.size(), 900u);
+}
+
+// Points scattered at random lie on no grid of a few cells per point (300 points, 300
+// distinct coordinates on each axis): the map draws each point with a result as a tile
+// of its own, which no other covers, and leaves the places of the others free; the
+// table and the image are refused with the counts, and no file is written.
+TEST_F(CountMap, ScatteredPointsAreTilesWithoutATable) {
+  std::mt19937 generator(11);
+  std::uniform_real_distribution<double> place(0.0, 1000.0);
+  for (int k = 0; k < 300; ++k) {
+    scan_point& point = scan.add(place(generator), place(generator), 0.0, 10 + k % 50);
+    if (k % 7 == 3) point.state = ScanPointNew;
+  }
+  const auto map = image();
+  const std::string refusal =
+      "The 300 scan points of this map lie on no common grid: a table or image of them would need 300 columns by "
+      "300 rows (90000 cells), more than 16 per point. The map shows each point as a tile of its own.";
+  std::string text;
+  const std::vector<std::function<void()>> refused = {[&] { map->writeText(text); },
+                                                      [&] { map->exportTo(dir.file("scattered.tif"), '*'); },
+                                                      [&] { map->exportTo(dir.file("scattered.txt"), '\n'); }};
+  for (const auto& call : refused) {
+    const quivex_error error = thrownBy(call);
+    EXPECT_EQ(error.code, ErrorMemoryAllocation);
+    EXPECT_EQ(error.detail, refusal);
+  }
+  EXPECT_TRUE(text.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("scattered.tif")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("scattered.txt")));
+
+  TriangleList triangles;
+  map->buildSurfaceMesh(triangles);
+  const auto withResult = std::count_if(scan.points.begin(), scan.points.end(),
+                                        [](const auto& p) { return p->state == ScanPointDone; });
+  EXPECT_EQ(triangles.size(), 2u * static_cast<size_t>(withResult));
+  for (const auto& point : scan.points) {
+    const std::vector<double> heights = heightsAt(triangles, point->position[0], point->position[1]);
+    if (point->state != ScanPointDone) {
+      EXPECT_TRUE(heights.empty()) << point->position[0] << ", " << point->position[1];
+      continue;
+    }
+    const double own = (point->results.backscatteredCount - 10) / 49.0;
+    ASSERT_FALSE(heights.empty()) << point->position[0] << ", " << point->position[1];
+    for (double h : heights) EXPECT_NEAR(h, own, 1e-12) << point->position[0] << ", " << point->position[1];
+  }
+}
+
+// The memory the map may take while a test runs.
+class AvailableMemory {
+ public:
+  explicit AvailableMemory(uint64_t bytes) { IntensityImage::setAvailableMemoryForTesting(bytes); }
+  ~AvailableMemory() { IntensityImage::setAvailableMemoryForTesting(std::nullopt); }
+  AvailableMemory(const AvailableMemory&) = delete;
+  AvailableMemory& operator=(const AvailableMemory&) = delete;
+};
+
+// The surface's memory is judged from the grid's count before it is built: a 20 x 20
+// raster whose surface would not fit is drawn as a tile per point over its cell, with
+// its table as it was; when even the tiles would not fit, the map is refused with the
+// count and the memory, and nothing is built.
+TEST_F(CountMap, SurfaceTooLargeForTheMemoryIsDrawnAsTilesOrRefused) {
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) scan.add(10.0 * i, 10.0 * j, 0.0, i + j);
+  const auto map = image();
+  std::string table;
+  map->writeText(table);
+  {
+    const AvailableMemory room(500 * 1024);
+    TriangleList triangles;
+    map->buildSurfaceMesh(triangles);
+    EXPECT_EQ(triangles.size(), 800u);
+    for (const auto& point : scan.points) {
+      const std::vector<double> heights = heightsAt(triangles, point->position[0] + 4.9, point->position[1] - 4.9);
+      ASSERT_FALSE(heights.empty());
+      for (double h : heights) EXPECT_NEAR(h, (point->position[0] + point->position[1]) / 10 / 38.0, 1e-12);
+    }
+    std::string again;
+    map->writeText(again);
+    EXPECT_EQ(again, table);
+  }
+  {
+    const AvailableMemory room(100 * 1024);
+    TriangleList triangles;
+    const quivex_error error = thrownBy([&] { map->buildSurfaceMesh(triangles); });
+    EXPECT_EQ(error.code, ErrorMemoryAllocation);
+    EXPECT_TRUE(std::regex_match(error.detail, std::regex("The intensity map of 400 scan points would take about "
+                                                          "[0-9]+ KB of memory; 100 KB are available\\.")))
+        << error.detail;
+    EXPECT_TRUE(triangles.empty());
+  }
 }
 
 TEST(IntensityColourTable, BlackAndWhiteIsAGreyRamp) {

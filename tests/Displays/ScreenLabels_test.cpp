@@ -1,12 +1,13 @@
 // Laying out scene labels on the screen: past their line's end, at a fixed pixel size,
 // never over another label or a kept-clear box, never for points behind the eye; and
-// the legend's labels kept inside narrow views.
+// the legend's labels kept inside narrow views and clear of a window over the view.
 
 #include "Displays/ScreenLabels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,40 @@ TEST(ScreenLabels, LegendLabelsStayInsideNarrowViews) {
     EXPECT_GT(box.left, 0) << width;
   }
   EXPECT_NEAR(wide.textScale, labelEmPixels(480) * 2 * 20 * std::tan(22.5 * 3.14159265358979 / 180) / 480, 1e-9);
+}
+
+// A window over the view's top-right corner (the display toolbox docked there, 300
+// pixels tall in a 640 x 480 view) leaves the legend below it, foot where it was; one
+// beside the legend, or none, leaves it as it is; a window reaching nearly to the
+// view's foot leaves a legend of a quarter height rather than none.
+TEST(ScreenLabels, LegendsKeepClearOfAWindowOverTheirTop) {
+  const LabelBox free = legendBox(640, 480, 0.3, 4.0);
+  const double middle = (free.left + free.right) / 2;
+  struct Case {
+    std::string name;
+    std::optional<LabelBox> covered;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"nothing over the view", std::nullopt, false},
+      {"toolbox over the legend", LabelBox{middle - 20, 180, 640, 480}, true},
+      {"toolbox left of the legend", LabelBox{0, 180, free.left - 1, 480}, false},
+      {"toolbox above the legend's top", LabelBox{middle, free.top + 10, 640, 480}, false},
+  };
+  for (const Case& c : cases) {
+    const LabelBox box = legendBox(640, 480, 0.3, 4.0, c.covered);
+    EXPECT_NEAR(box.bottom, free.bottom, 1e-9) << c.name;
+    EXPECT_EQ(box.left, free.left) << c.name;
+    if (c.moved) {
+      EXPECT_LE(box.top, c.covered->bottom) << c.name;
+      EXPECT_GT(box.top, c.covered->bottom - 10) << c.name;
+    } else {
+      EXPECT_NEAR(box.top, free.top, 1e-9) << c.name;
+    }
+  }
+  const LegendLayout squeezed = legendLayout(640, 480, 0.3, 4.0, LabelBox{middle, 5, 640, 480});
+  EXPECT_EQ(squeezed.barScale, 0.25);
+  EXPECT_EQ(squeezed.at(-6.0), -6.0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +62,49 @@ struct RedInk {
   int runsAtTop = 0;
 };
 
+// The separate stretches of columns (first, last) where the curve's red shows.
+std::vector<std::pair<int, int>> redStretches(const wxImage& image) {
+  std::vector<std::pair<int, int>> stretches;
+  for (int x = 0; x < image.GetWidth(); ++x) {
+    bool red = false;
+    for (int y = 0; y < image.GetHeight() && !red; ++y)
+      red = image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80;
+    if (!red) continue;
+    if (!stretches.empty() && stretches.back().second == x - 1)
+      stretches.back().second = x;
+    else
+      stretches.push_back({x, x});
+  }
+  return stretches;
+}
+
+bool black(const wxImage& image, int x, int y) {
+  return image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
+}
+
+// The rows' longest runs of black pixels inside [left, right) and [top, bottom), as
+// (row, first column, length), top to bottom; runs shorter than least are left out.
+struct BlackRun {
+  int y, x, length;
+};
+std::vector<BlackRun> blackRuns(const wxImage& image, int left, int top, int right, int bottom, int least) {
+  std::vector<BlackRun> runs;
+  for (int y = std::max(top, 0); y < std::min(bottom, image.GetHeight()); ++y) {
+    BlackRun longest{y, 0, 0};
+    for (int x = std::max(left, 0), start = -1; x <= std::min(right, image.GetWidth()); ++x) {
+      const bool dark = x < std::min(right, image.GetWidth()) && black(image, x, y);
+      if (dark && start < 0) start = x;
+      if (!dark && start >= 0) {
+        if (x - start > longest.length) longest = {y, start, x - start};
+        start = -1;
+      }
+    }
+    if (longest.length >= least) runs.push_back(longest);
+  }
+  return runs;
+}
+
+
 class WinquivexGraphs : public WinquivexRunTest {
  protected:
   std::vector<std::string> exportView(const std::string& name) {
@@ -73,6 +118,32 @@ class WinquivexGraphs : public WinquivexRunTest {
   }
   void keep(const std::vector<std::string>& names) {
     for (const std::string& name : names) keepShot(dir.file(name + "-frame.png"));
+  }
+  // A line scan along x, 10 nm apart from start, one point per state ('d' done, '-'
+  // not computed), run and saved as stopped, shown as a continuous line and exported
+  // as name (.bmp).
+  bool showStoppedLineScan(const std::string& name, const std::string& states, double start) {
+    const std::string path = saveExampleRun(
+        name + ".qvx", false,
+        [&](simulation_data& data) {
+          data.definedOptions().microscope.electronCount = 40;
+          data.definedPositions.clear();
+          for (size_t k = 0; k < states.size(); ++k) data.definedPositions.push_back({start + 10.0 * k, 0.0, 0.0});
+        },
+        [&](simulation_& simulation) {
+          size_t index = 0;
+          simulation.forEachScanPoint([&](scan_point& point) {
+            if (states[index++] != 'd') point.state = ScanPointNew;
+          });
+          simulation.setState(SimulationStopRequested);
+        });
+    if (path.empty()) return false;
+    const int status = run({{"file " + path, "command 57601", "select Intensity Scans", "command 32816", "click 1104",
+                             "press ok"},
+                            exportView(name),
+                            {"exit"}});
+    EXPECT_EQ(status, 0) << log();
+    return status == 0;
   }
 };
 
@@ -148,43 +219,12 @@ TEST_F(WinquivexGraphs, OnePointScanShowsItsMark) {
 // of three around a single point, opened with the graph type "Continuous Line": the line
 // breaks over both stretches, and the point between them shows on its own.
 TEST_F(WinquivexGraphs, StoppedLineScanBreaksItsContinuousLine) {
-  const std::string path = saveExampleRun(
-      "stopped-line.qvx", false,
-      [](simulation_data& data) {
-        data.definedOptions().microscope.electronCount = 40;
-        data.definedPositions.clear();
-        for (int k = 0; k < 20; ++k) data.definedPositions.push_back({-95.0 + 10 * k, 0.0, 0.0});
-      },
-      [](simulation_& simulation) {
-        int index = 0;
-        simulation.forEachScanPoint([&index](scan_point& point) {
-          if ((index >= 7 && index <= 9) || (index >= 11 && index <= 13)) point.state = ScanPointNew;
-          ++index;
-        });
-        simulation.setState(SimulationStopRequested);
-      });
-  ASSERT_FALSE(path.empty());
-  ASSERT_EQ(run({{"file " + path, "command 57601", "select Intensity Scans", "command 32816", "click 1104",
-                  "press ok"},
-                 exportView("stopped-line"),
-                 {"exit"}}),
-            0)
-      << log();
+  ASSERT_TRUE(showStoppedLineScan("stopped-line", "ddddddd---d---dddddd", -95.0));
 
   // The columns the curve's red reaches, in separate stretches from left to right.
   wxImage image;
   ASSERT_TRUE(image.LoadFile(picture("stopped-line"), wxBITMAP_TYPE_BMP));
-  std::vector<std::pair<int, int>> stretches;
-  for (int x = 0; x < image.GetWidth(); ++x) {
-    bool red = false;
-    for (int y = 0; y < image.GetHeight() && !red; ++y)
-      red = image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80;
-    if (!red) continue;
-    if (!stretches.empty() && stretches.back().second == x - 1)
-      stretches.back().second = x;
-    else
-      stretches.push_back({x, x});
-  }
+  const std::vector<std::pair<int, int>> stretches = redStretches(image);
   ASSERT_EQ(stretches.size(), 3u) << "the line, the lone point and the line again";
   // Points 19 apart over the plot: each gap spans four spacings, the lone point's mark
   // at most one.
@@ -194,6 +234,140 @@ TEST_F(WinquivexGraphs, StoppedLineScanBreaksItsContinuousLine) {
   EXPECT_LE(stretches[1].second - stretches[1].first, spacing + 1);
   EXPECT_GE(stretches[1].second - stretches[1].first, 4);
   keep({"stopped-line"});
+}
+
+// A line scan of 21 points 10 nm apart whose run stopped with only the points at 0, 40
+// and 80 nm computed, drawn as a continuous line: the axis spans the whole scan (the
+// three points lie at 0, 2/10 and 4/10 of it), and each point alone between gaps is
+// the top of its bar, at most one scan step wide, so the three never read as a line.
+TEST_F(WinquivexGraphs, StoppedScanSpansTheWholeAxisAndLonePointsStayNarrow) {
+  ASSERT_TRUE(showStoppedLineScan("lone-points", "d---d---d------------", -100.0));
+
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(picture("lone-points"), wxBITMAP_TYPE_BMP));
+  // The x axis: the longest black row in the lower half of the picture, inside the
+  // frame drawn round the view.
+  const std::vector<BlackRun> rows =
+      blackRuns(image, 1, image.GetHeight() / 2, image.GetWidth() - 1, image.GetHeight() - 1, image.GetWidth() / 2);
+  ASSERT_FALSE(rows.empty());
+  const BlackRun axis = *std::max_element(rows.begin(), rows.end(),
+                                          [](const BlackRun& a, const BlackRun& b) { return a.length < b.length; });
+  const double spacing = axis.length / 20.0;
+  const std::vector<std::pair<int, int>> stretches = redStretches(image);
+  ASSERT_EQ(stretches.size(), 3u) << "three lone points, not one line over the points between them";
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_LE(stretches[k].second - stretches[k].first, spacing + 1);
+    EXPECT_NEAR(k == 0 ? stretches[k].first : (stretches[k].first + stretches[k].second) / 2.0,
+                axis.x + 4 * k * spacing, spacing / 2);
+  }
+  keep({"lone-points"});
+}
+
+// Maps of scans whose positions lie on no exact grid open with every value on them: a
+// 30 x 30 raster whose positions scatter by up to 0.05 nm gets the raster's own grid
+// (its table has 30 columns and 30 rows, every place a value); 300 positions at random
+// are drawn as tiles, and their table is refused with the counts, for Copy Data and
+// Export Data alike, before any file dialog.
+TEST_F(WinquivexGraphs, IrregularMapsOpenWithEveryValueShown) {
+  const std::string jittered = saveExampleRun("jittered.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 2;
+    data.definedPositions.clear();
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    for (int i = 0; i < 30; ++i)
+      for (int j = 0; j < 30; ++j)
+        data.definedPositions.push_back({10.0 * i + jitter(generator), 10.0 * j + jitter(generator), 0.0});
+  });
+  const std::string scattered = saveExampleRun("scattered.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 2;
+    data.definedPositions.clear();
+    std::mt19937 generator(6);
+    std::uniform_real_distribution<double> place(0.0, 300.0);
+    for (int k = 0; k < 300; ++k) data.definedPositions.push_back({place(generator), place(generator), 0.0});
+  });
+  ASSERT_FALSE(jittered.empty());
+  ASSERT_FALSE(scattered.empty());
+
+  ASSERT_EQ(run({{"file " + jittered, "command 57601", "select Intensity Scans", "shot " + dir.file("jittered.png"),
+                  "file " + dir.file("jittered.txt"), "command 32959", "exit"}}),
+            0)
+      << log();
+  const std::vector<std::string> table = lines(readWholeFile(dir.file("jittered.txt")));
+  ASSERT_EQ(table.size(), 5u + 30u) << readWholeFile(dir.file("jittered.txt")).substr(0, 2000);
+  for (size_t row = 4; row < table.size(); ++row) {
+    EXPECT_EQ(std::count(table[row].begin(), table[row].end(), '\t'), 31) << row;
+    EXPECT_EQ(table[row].find("nan"), std::string::npos) << table[row];
+  }
+  expectNotBlank(dir.file("jittered.png"));
+
+  ASSERT_EQ(run({{"file " + scattered, "command 57601", "select Intensity Scans", "shot " + dir.file("scattered.png"),
+                  "command 32830", "command 32959", "exit"}}),
+            0)
+      << log();
+  const std::string refusal =
+      "error [Error!] The 300 scan points of this map lie on no common grid: a table or image of them would need 300 "
+      "columns by 300 rows (90000 cells), more than 16 per point. The map shows each point as a tile of its own.";
+  const std::vector<std::string> said = lines(log());
+  EXPECT_EQ(std::count(said.begin(), said.end(), refusal), 2) << log();
+  EXPECT_EQ(log().find("file dialog"), log().rfind("file dialog")) << "a file dialog for the refused export";
+  expectNotBlank(dir.file("scattered.png"));
+}
+
+// With the main window at the screen's right edge the display toolbox docks inside the
+// view's top-right corner, where a map's colour scale has its top: the scale is drawn
+// shorter, below the toolbox, its frame whole (the black edges above and below the
+// colours) and its largest value in sight; with and without a window manager.
+TEST_F(WinquivexGraphs, TheColourScaleOfAMapKeepsClearOfTheDockedToolbox) {
+  const std::string path = saveExampleRun("raster.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 2;
+    data.definedPositions.clear();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) data.definedPositions.push_back({20.0 * i, 20.0 * j, 0.0});
+  });
+  ASSERT_FALSE(path.empty());
+  for (bool manager : {false, true}) {
+    if (manager && !haveWindowManager()) GTEST_SKIP() << "openbox is not installed: the case under a window manager "
+                                                         "did not run (scripts/setup-deps.sh installs it)";
+    SCOPED_TRACE(manager ? "under a window manager" : "without a window manager");
+    const std::string name = manager ? "docked-managed" : "docked";
+    const std::string dump = dir.file(name + ".txt"), shot = dir.file(name + ".png");
+    ASSERT_EQ(runProgram(dir,
+                         {"place 180 100 1100 760", "file " + path, "command 57601", "select Intensity Scans",
+                          "command 32873", "placed", "dump " + dump, "screen-shot " + shot, "exit"},
+                         "nosplash", "1280x1024x24", manager),
+              0)
+        << log();
+    auto rect = [&](const std::string& key) {
+      int r[4] = {0, 0, 0, 0};
+      const std::vector<std::string> found = dumpLines(dump, key + " ");
+      if (found.size() == 1) std::istringstream(found[0]) >> r[0] >> r[1] >> r[2] >> r[3];
+      return std::vector<int>(r, r + 4);
+    };
+    const std::vector<int> frame = rect("frame"), view = rect("view"), toolbox = rect("toolbox");
+    const int viewLeft = frame[0] + view[0], viewTop = frame[1] + view[1];
+    const int viewRight = viewLeft + view[2], viewBottom = viewTop + view[3];
+    // Docked inside the view, over the right half where the scale stands.
+    ASSERT_GT(toolbox[2], 0) << readWholeFile(dump);
+    ASSERT_LT(toolbox[0] + toolbox[2], viewRight + 1);
+    ASSERT_GT(toolbox[1] + toolbox[3], viewTop);
+
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(shot, wxBITMAP_TYPE_PNG));
+    // The scale's frame edges below the toolbox: rows of black as wide as the bar,
+    // one group at its top and one at its foot.
+    std::vector<std::pair<int, int>> edges;
+    for (const BlackRun& run : blackRuns(image, viewLeft + view[2] / 2, toolbox[1] + toolbox[3], viewRight - 2,
+                                         viewBottom - 2, 16)) {
+      if (!edges.empty() && edges.back().second == run.y - 1)
+        edges.back().second = run.y;
+      else
+        edges.push_back({run.y, run.y});
+    }
+    ASSERT_EQ(edges.size(), 2u) << "the scale's top edge lies under the toolbox";
+    EXPECT_GT(edges[1].first - edges[0].second, view[3] / 4);
+    keepShot(shot);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Base/StreamUtils.h"
 #include "Base/quivex_error.h"
 #include "support/BlockBuilder.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -179,6 +180,22 @@ TEST(GraphData, Statistics) {
   none.computeStatistics();
   EXPECT_EQ(none.statisticsValid, 1);
   EXPECT_EQ(none.binWidth, 1e99);
+}
+
+// A line scan of a million points: the smallest gap between its positions is found
+// among neighbours in order, not by comparing every pair (which took minutes); what
+// is no finite number has no gap to anything.
+TEST(GraphData, ExplicitAxisOfAMillionPointsFindsItsSmallestGapAtOnce) {
+  std::vector<double> positions(1000000);
+  for (size_t k = 0; k < positions.size(); ++k)
+    positions[k] = 10.0 * static_cast<double>((k * 7919) % positions.size());
+  positions[123456] = 4321.25;  // 1.25 from 4320
+  positions[5] = std::nan("");
+  positions[6] = std::numeric_limits<double>::infinity();
+  GraphData g = explicitAxis(positions);
+  callGuarded("computeStatistics", [&] { g.computeStatistics(); });
+  EXPECT_EQ(g.binWidth, 1.25);
+  EXPECT_EQ(g.axisMaximum(), std::numeric_limits<double>::infinity());
 }
 
 TEST(GraphData, ClearAndRelease) {

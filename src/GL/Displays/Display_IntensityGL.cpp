@@ -38,16 +38,18 @@ void drawWireFrame(const TriangleList& surface) {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-// The colour bar with the limits beside its ends, at the right of the view.
-void drawScaleLegend(int width, int height, double minimum, double maximum) {
+// The colour bar with the limits beside its ends, at the right of the view, below
+// what covers the view there.
+void drawScaleLegend(int width, int height, double minimum, double maximum, const std::optional<LabelBox>& covered) {
   beginLegendProjection(width, height);
   glDisable(GL_TEXTURE_1D);
   glColor3d(0.0, 0.0, 0.0);
   const std::vector<LegendLabel> labels = {{-6.0, formatLabel("%.2f", minimum)}, {6.0, formatLabel("%.2f", maximum)}};
-  const LegendLayout layout = legendLayout(width, height, 0.3, widestText(labels, mainViewFont()));
+  const LegendLayout layout = legendLayout(width, height, 0.3, widestText(labels, mainViewFont()), covered);
   glTranslated(layout.barX, 0.0, -20.0);
   drawLegendTexts(layout, labels, mainViewFont());
-  drawFramedColourBar(0.25, 6.0, 0.05);
+  glTranslated(0.0, layout.barY, 0.0);
+  drawFramedColourBar(0.25, 6.0 * layout.barScale, 0.05);
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ void Display_IntensityGL::draw(DrawTarget& target) {
   if (settings()->display.sampleColouring == SampleWireFrame) drawWireFrame(surface());
   glPopMatrix();
 
-  drawScaleLegend(w, h, minimum, maximum);
+  drawScaleLegend(w, h, minimum, maximum, windowBox(target.covered, h));
   target.gl->swapBuffers();
   glDeleteTextures(1, &texture);
   glDisable(GL_TEXTURE_1D);

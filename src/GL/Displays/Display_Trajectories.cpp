@@ -63,12 +63,13 @@ void Display_Trajectories::draw(DrawTarget& target) {
 
   glDisable(GL_DEPTH_TEST);
   const bool legend = display.displayValue2 && point;
+  const std::optional<LabelBox> covered = windowBox(target.covered, height());
   if (display.displayValue1 && sample_) {
     std::vector<LabelBox> keepClear;
-    if (legend) keepClear.push_back(energyLegendBox(width(), height(), point->energy, mainViewFont()));
+    if (legend) keepClear.push_back(energyLegendBox(width(), height(), point->energy, mainViewFont(), covered));
     drawAxes(camera(), 0.25, mainViewFont(), keepClear);
   }
-  if (legend) drawEnergyLegend(width(), height(), point->energy, mainViewFont());
+  if (legend) drawEnergyLegend(width(), height(), point->energy, mainViewFont(), covered);
   glPopMatrix();
   target.gl->swapBuffers();
 }

@@ -316,8 +316,9 @@ std::vector<LegendLabel> energyLegendLabels(double beamEnergy) {
 }
 }  // namespace
 
-LabelBox energyLegendBox(int width, int height, double beamEnergy, const OutlineFont& font) {
-  return legendBox(width, height, 0.3, widestText(energyLegendLabels(beamEnergy), font));
+LabelBox energyLegendBox(int width, int height, double beamEnergy, const OutlineFont& font,
+                         const std::optional<LabelBox>& covered) {
+  return legendBox(width, height, 0.3, widestText(energyLegendLabels(beamEnergy), font), covered);
 }
 
 double widestText(const std::vector<LegendLabel>& labels, const OutlineFont& font) {
@@ -330,21 +331,24 @@ void drawLegendTexts(const LegendLayout& layout, const std::vector<LegendLabel>&
   for (const LegendLabel& label : labels) {
     glPushMatrix();
     // Digits centred on their height of the bar.
-    glTranslated(layout.textX, label.y - 0.37 * layout.textScale, 0.0);
+    glTranslated(layout.textX, layout.at(label.y) - 0.37 * layout.textScale, 0.0);
     glScaled(layout.textScale, layout.textScale, layout.textScale);
     font.draw(label.text);
     glPopMatrix();
   }
 }
 
-void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font) {
+void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font,
+                      const std::optional<LabelBox>& covered) {
   beginLegendProjection(width, height);
   glDepthMask(GL_FALSE);
   const std::vector<LegendLabel> labels = energyLegendLabels(beamEnergy);
-  const LegendLayout layout = legendLayout(width, height, 0.3, widestText(labels, font));
+  const LegendLayout layout = legendLayout(width, height, 0.3, widestText(labels, font), covered);
   glTranslated(layout.barX, 0.0, -20.0);
   glColor4d(0.76, 0.11, 0.13, 0.66);
   drawLegendTexts(layout, labels, font);
+  glTranslated(0.0, layout.barY, 0.0);
+  glScaled(1.0, layout.barScale, 1.0);
   glColor4d(0.0, 0.0, 0.0, 0.66);
   glBegin(GL_QUADS);
   glVertex2d(-0.3, -6.05);

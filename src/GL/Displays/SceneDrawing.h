@@ -3,6 +3,7 @@
 // dialog previews: camera steps, the sample, the axes, the energy legend, wire cubes.
 
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "Displays/ScreenLabels.h"
@@ -59,6 +60,8 @@ void drawLegendTexts(const LegendLayout& layout, const std::vector<LegendLabel>&
 double widestText(const std::vector<LegendLabel>& labels, const OutlineFont& font);
 // The energy colour scale with its labels at the right of a width x height view, in its
 // own projection.
-void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font);
+void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font,
+                      const std::optional<LabelBox>& covered = std::nullopt);
 // The pixels that legend covers.
-LabelBox energyLegendBox(int width, int height, double beamEnergy, const OutlineFont& font);
+LabelBox energyLegendBox(int width, int height, double beamEnergy, const OutlineFont& font,
+                         const std::optional<LabelBox>& covered = std::nullopt);

@@ -168,6 +168,12 @@ DisplayTool_dlg* WxOpenDialogAction::createDisplayToolbox(QuivexView* view) {
   toolbox_->Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     event.Skip();
     if (event.IsShown() && toolboxAside_->holdsAside()) toolbox_->Hide();
+    if (mainView_) mainView_->draw();
+  });
+  // The view's legends keep clear of the toolbox where it lies over the view.
+  toolbox_->Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+    event.Skip();
+    if (mainView_) mainView_->draw();
   });
   // Beside the view, whose top-right corner is the frame's client area's: not where
   // the toolkit would put it, over the menus.
