@@ -1,11 +1,17 @@
 #include "Platform/AvailableMemory.h"
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "Platform/Platform.h"
 
 namespace Platform {
 
@@ -70,14 +76,67 @@ std::optional<std::uint64_t> addressSpaceRoom() {
   return most > mapped ? most - mapped : 0;
 }
 
+std::optional<std::uint64_t> smaller(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+  if (a && b) return std::min(*a, *b);
+  return a ? a : b;
+}
+
+// glibc's HEAP_MAX_SIZE: the address space each arena beyond the main one reserves at
+// once (twice the largest mmap threshold), whatever it then uses of it.
+constexpr std::uint64_t kArenaBytes = 2 * 4 * 1024 * 1024 * sizeof(long);
+
+// Arenas besides the main one that the allocator has made so far, counted from its own
+// report (one <heap> element an arena); 0 when it cannot be had.
+std::size_t arenasMade() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = ::open_memstream(&text, &size);
+  if (!out) return 0;
+  const bool reported = ::malloc_info(0, out) == 0;
+  std::fclose(out);
+  std::size_t heaps = 0;
+  if (reported && text) {
+    const std::string report(text, size);
+    for (std::size_t at = report.find("<heap nr="); at != std::string::npos; at = report.find("<heap nr=", at + 1))
+      ++heaps;
+  }
+  std::free(text);
+  return heaps > 0 ? heaps - 1 : 0;
+}
+
+// The most arenas glibc makes before threads share them: 8 a processor on 64-bit.
+std::size_t arenaLimit() { return static_cast<std::size_t>(processorCount()) * (sizeof(long) == 4 ? 2 : 8); }
+
+// A new thread's stack with its guard page, as the threads library maps it.
+std::uint64_t threadStackBytes() {
+  pthread_attr_t attributes;
+  std::size_t stack = 8 * 1024 * 1024, guard = 4096;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &stack);
+    ::pthread_attr_getguardsize(&attributes, &guard);
+    ::pthread_attr_destroy(&attributes);
+  }
+  return stack + guard;
+}
+
 }  // namespace
 
+MemoryRoom memoryRoom() {
+  return MemoryRoom{smaller(procKilobytes("/proc/meminfo", "MemAvailable:"), cgroupRoom()), addressSpaceRoom()};
+}
+
 std::optional<std::uint64_t> availableMemoryBytes() {
-  std::optional<std::uint64_t> least;
-  for (const std::optional<std::uint64_t>& room :
-       {procKilobytes("/proc/meminfo", "MemAvailable:"), cgroupRoom(), addressSpaceRoom()})
-    if (room) least = least ? std::min(*least, *room) : *room;
-  return least;
+  const MemoryRoom room = memoryRoom();
+  return smaller(room.memory, room.addressSpace);
+}
+
+std::uint64_t allocatorFreeBytes() { return ::mallinfo2().fordblks; }
+
+std::uint64_t threadsAddressSpace(std::size_t newThreads, std::size_t allocating) {
+  const std::size_t made = arenasMade();
+  const std::size_t wanted = std::min(allocating, arenaLimit());
+  const std::size_t arenas = wanted > made ? wanted - made : 0;
+  return newThreads * threadStackBytes() + arenas * kArenaBytes;
 }
 
 }  // namespace Platform

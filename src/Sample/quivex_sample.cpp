@@ -111,6 +111,8 @@ void quivex_sample::clear() {
   tree = std::make_unique<OctTree>();
 }
 
+void quivex_sample::releaseTriangles() { tree = std::make_unique<OctTree>(); }
+
 int32_t quivex_sample::addObject(SampleObject* object) {
   ClonePtr<SampleObject> holder(object);
   object->name = makeUniqueObjectName(*object);

@@ -85,6 +85,9 @@ class quivex_sample {
   quivex_error generateRegions();
   // The same without the turn.
   quivex_error generate_areas_();
+  // Frees the triangles and the tree a generation made, keeping objects and regions:
+  // the next generateRegions makes them again.
+  void releaseTriangles();
   // The triangles a generation would make, from the substrate's and the objects' own
   // counts (SampleObject::plannedTriangleCount).
   size_t plannedTriangleCount() const;

@@ -1,10 +1,14 @@
 #include "Script/QuivexScriptExecuter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 
+#include "Base/Constants.h"
+#include "Options/DefaultsFile.h"
+#include "Options/OptionsRuntime.h"
 #include "Options/OptionsValidation.h"
 #include "Platform/AvailableMemory.h"
 #include "Platform/Log.h"
@@ -17,6 +21,7 @@
 #include "Script/QuivexScriptRangeTables.h"
 #include "Script/QuivexScriptRunChecks.h"
 #include "Script/QuivexScriptSetOptionTable.h"
+#include "Sample/quivex_sample.h"
 #include "Script/ScanPointFile.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/SimulationFactory.h"
@@ -51,6 +56,22 @@ void requireEntries(const std::vector<SimulationEntry>& entries, const std::stri
   if (entries.empty()) throw QuivexScriptError(command + ": no simulation is loaded");
 }
 
+
+// A scan from this many points on is worth every processor.
+constexpr std::size_t kManyScanPoints = 100;
+
+// Said when a scan of many points gets fewer worker threads than the machine has
+// processors; empty otherwise. The threads follow a setting only the graphical program
+// writes: a console user who never opened it runs every scan on one thread.
+std::string fewThreadsNote(std::size_t points, int maxThreads, unsigned processors) {
+  const std::size_t threads = std::min(points, static_cast<std::size_t>(std::max(maxThreads, 1)));
+  if (points < kManyScanPoints || threads >= processors) return std::string();
+  return "Worker threads requested: " + std::to_string(threads) + ", for " + std::to_string(points) +
+         " scan points, on a machine of " + std::to_string(processors) +
+         " processors: the most a run may take (maxThreads) is read from \"" +
+         defaultsFilePath(OptionDefaultsFiles::kRuntime) +
+         "\", which the graphical program writes (Advanced Settings > Runtime Option, \"Maximum # of CPU used\")\n";
+}
 
 }  // namespace
 
@@ -136,6 +157,12 @@ void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScript
   QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3, "Start simulation: " + name);
 
   simulation_& simulation = *entry.simulation;
+  if (!fewThreadsTold_) {
+    const std::string note = fewThreadsNote(simulation.data().inForcePositions.size(),
+                                            simulator_->runtimeOptions().maxThreads, Platform::processorCount());
+    std::cerr << note << std::flush;
+    fewThreadsTold_ = !note.empty();
+  }
   // A simulation the engine refuses to run is an error, not an empty result.
   const quivex_error refused = simulator_->runSimulation(&simulation);
   if (refused.code != ErrorNone) throw refused;
@@ -153,7 +180,12 @@ void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScript
                 "Simulation running time " + name + ": " + secondsText(Platform::monotonicMilliseconds() - start) +
                     " s");
   entry.deletedResultsFile = command.deleteResults ? name : std::string();
-  if (command.deleteResults) resetForNewRun(simulation);
+  if (command.deleteResults) {
+    resetForNewRun(simulation);
+    // The run generated its sample's triangles (millions for a copy ranged in its
+    // divisions); the next run generates them again.
+    simulation.data().inForceSample().releaseTriangles();
+  }
 }
 
 // ---------------------------------------------------------------- options and positions

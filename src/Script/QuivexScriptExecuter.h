@@ -44,6 +44,8 @@ class QuivexScriptExecuter : public QuivexScriptCommandRunner {
   std::vector<SimulationEntry> entries_;
   quivex_simulator* simulator_;
   QuivexScriptCommandsAhead ahead_;
+  // Whether a run was said to have fewer threads than processors: once is enough.
+  bool fewThreadsTold_ = false;
 };
 
 // The names the console's script accepts in SET, RANGE and RANGE_SAMPLE.

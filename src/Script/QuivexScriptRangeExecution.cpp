@@ -137,29 +137,47 @@ std::string copyCountText(std::size_t copies) {
                                          : std::to_string(copies);
 }
 
-// Bytes the runs of the copies will add on top of the copies, as the SIMs after
-// the command keep them (perEntry copies of each old entry), and how to say it.
-double runResultsBytes(const std::vector<SimulationEntry>& oldEntries, const std::vector<std::size_t>& perEntry,
-                       QuivexScriptRunsKept kept, const QuivexScriptRangeSimulations& simulations, std::string& said) {
-  if (kept == QuivexScriptRunsKept::None) return 0.0;
+// Address space a run maps besides its results and its threads' stacks and arenas:
+// blocks rounded up to pages, the heap grown past each request, the run's own
+// bookkeeping. A run over a 200^3 grid mapped about 0.3 MB of it.
+constexpr double kRunAddressSpaceSlack = 4.0 * 1024 * 1024;
+
+// What the runs of the copies will add on top of the copies, as the SIMs after the
+// command keep them (perEntry copies of each old entry).
+struct RunsMemory {
+  double bytes = 0.0;
+  // Address space that the threads of the largest run take besides (with the slack):
+  // the runs go one at a time, and the threads of one are gone when the next starts.
+  double threads = 0.0;
+  std::string said;  // how the results' part is told
+};
+
+RunsMemory runsMemory(const std::vector<SimulationEntry>& oldEntries, const std::vector<std::size_t>& perEntry,
+                      QuivexScriptRunsKept kept, const QuivexScriptRangeSimulations& simulations) {
+  RunsMemory runs;
+  if (kept == QuivexScriptRunsKept::None) return runs;
   double all = 0.0, working = 0.0, single = 0.0;
+  std::size_t workers = 0;
   for (std::size_t i = 0; i < oldEntries.size(); ++i) {
     if (perEntry[i] == 0) continue;
     const RunMemoryEstimate run = simulations.runBytes(*oldEntries[i].simulation);
     all += static_cast<double>(perEntry[i]) * run.kept;
     working = std::max(working, run.working);
     single = std::max(single, run.kept + run.working);
+    workers = std::max(workers, run.workerThreads);
   }
   const bool every = kept == QuivexScriptRunsKept::All;
-  const double bytes = every ? all + working : single;
-  said = ", and about " + megabytesText(bytes) +
-         (every ? " for the results their runs keep" : " for the results of one run at a time");
-  return bytes;
+  runs.bytes = every ? all + working : single;
+  runs.threads = simulations.runThreadsBytes(workers) + kRunAddressSpaceSlack;
+  runs.said = "about " + megabytesText(runs.bytes) +
+              (every ? " for the results their runs keep" : " for the results of one run at a time");
+  return runs;
 }
 
 // Refuses, before the first copy, a command whose copies are too many or would take
-// more memory than a command may or than the machine has available, naming the count
-// and the memory; each entry's number of copies otherwise.
+// more memory than a command may or than the machine has available, or more address
+// space than the process's limit leaves, naming the count and the memory; each entry's
+// number of copies otherwise.
 std::vector<std::size_t> checkCopyCeiling(const std::vector<SimulationEntry>& oldEntries,
                                           const std::vector<RangerList>& working, QuivexScriptRunsKept kept,
                                           const QuivexScriptRangeSimulations& simulations) {
@@ -182,17 +200,27 @@ std::vector<std::size_t> checkCopyCeiling(const std::vector<SimulationEntry>& ol
     if (perEntry[i] != 0)
       bytes += static_cast<double>(perEntry[i]) * simulations.copyBytes(*oldEntries[i].simulation);
   // What the runs will keep is judged from the options alone: nothing is allocated.
-  std::string runsSaid;
-  const double runs = runResultsBytes(oldEntries, perEntry, kept, simulations, runsSaid);
-  const std::optional<std::uint64_t> available = simulations.availableMemory();
-  const bool machineLimits = available && static_cast<double>(*available) < kMostRangeCopyBytes;
-  const double most = machineLimits ? static_cast<double>(*available) : kMostRangeCopyBytes;
-  if (bytes + runs > most) {
-    const double each = bytes / static_cast<double>(copies);
-    throw QuivexScriptError(
-        label + ": the " + std::to_string(copies) + " copies would need about " + megabytesText(bytes + runs) +
-        " of memory (about " + std::to_string(static_cast<long long>(each / 1024.0)) + " KB each" + runsSaid +
-        "), more than the " + megabytesText(most) + (machineLimits ? " available" : " one command may take"));
+  const RunsMemory runs = runsMemory(oldEntries, perEntry, kept, simulations);
+  const std::string each =
+      "about " + std::to_string(static_cast<long long>(bytes / static_cast<double>(copies) / 1024.0)) + " KB each";
+  const std::string need = label + ": the " + std::to_string(copies) + " copies would need about ";
+  const Platform::MemoryRoom room = simulations.memoryRoom();
+  const bool machineLimits = room.memory && static_cast<double>(*room.memory) < kMostRangeCopyBytes;
+  const double most = machineLimits ? static_cast<double>(*room.memory) : kMostRangeCopyBytes;
+  if (bytes + runs.bytes > most)
+    throw QuivexScriptError(need + megabytesText(bytes + runs.bytes) + " of memory (" + each +
+                            (runs.said.empty() ? "" : ", and " + runs.said) + "), more than the " +
+                            megabytesText(most) + (machineLimits ? " available" : " one command may take"));
+  // Under ulimit -v what the threads map counts too, touched or not: accepted without
+  // it, a run ran out of address space half way through the copies.
+  const double space = bytes + runs.bytes + runs.threads;
+  if (room.addressSpace && space > static_cast<double>(*room.addressSpace)) {
+    const std::string threads =
+        "about " + megabytesText(runs.threads) + " for the stacks and allocator arenas of its threads";
+    throw QuivexScriptError(need + megabytesText(space) + " of address space (" + each +
+                            (runs.said.empty() ? "" : ", " + runs.said + " and " + threads) + "), more than the " +
+                            megabytesText(static_cast<double>(*room.addressSpace)) +
+                            " left under the process's address-space limit (ulimit -v)");
   }
   return perEntry;
 }
@@ -203,9 +231,7 @@ double QuivexScriptRangeSimulations::copyBytes(const simulation_& source) const 
   return static_cast<double>(estimateCopyBytes(source));
 }
 
-std::optional<std::uint64_t> QuivexScriptRangeSimulations::availableMemory() const {
-  return Platform::availableMemoryBytes();
-}
+Platform::MemoryRoom QuivexScriptRangeSimulations::memoryRoom() const { return Platform::memoryRoom(); }
 
 void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vector<SimulationEntry>& entries,
                         QuivexScriptRangeSimulations& simulations) {

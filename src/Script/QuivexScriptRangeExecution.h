@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "Platform/AvailableMemory.h"
 #include "Script/QuivexScriptCommand.h"
 #include "Script/SimulationEntry.h"
 #include "Simulation/SimulationMemory.h"
@@ -45,9 +45,11 @@ class QuivexScriptRangeSimulations {
   virtual double copyBytes(const simulation_& source) const;
   // Bytes a run of a copy of source will add (estimateRunBytes).
   virtual RunMemoryEstimate runBytes(const simulation_& source) const = 0;
-  // Bytes the process may still take (Platform::availableMemoryBytes); none when
-  // unknown.
-  virtual std::optional<std::uint64_t> availableMemory() const;
+  // Address space the threads of a run of that many workers will add besides: their
+  // stacks and allocator arenas (Platform::threadsAddressSpace).
+  virtual double runThreadsBytes(std::size_t workerThreads) const = 0;
+  // What the process may still take (Platform::memoryRoom).
+  virtual Platform::MemoryRoom memoryRoom() const;
 };
 
 // The simulator's own list and deletion, with copies made by the engine's deep
@@ -69,6 +71,10 @@ class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
   RunMemoryEstimate runBytes(const simulation_& source) const override {
     return estimateRunBytes(source, simulator_.runtimeOptions(), simulator_.swapsScanPoints());
   }
+  double runThreadsBytes(std::size_t workerThreads) const override {
+    return static_cast<double>(
+        Platform::threadsAddressSpace(workerThreads, workerThreads + simulator_.ownThreadCount()));
+  }
 
  private:
   Simulator& simulator_;
@@ -77,9 +83,10 @@ class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
 // Carries out one RANGE command over the entries. Every range is made for every
 // entry, and each of its values checked against the limits a run checks, before
 // the first copy, as are the count and the memory of the copies (with what their
-// runs will keep, as command.runsKept says). On an error (a
-// tag, an unusable range, a value no run can use, an object that cannot be ranged,
-// an unknown object name, copies too many or too large for the memory, all raised
+// runs will keep, as command.runsKept says, and under an address-space limit what
+// their threads map). On an error (a tag, an unusable range, a value no run can use,
+// an object that cannot be ranged, an unknown object name, copies too many or too
+// large for the memory or the address space, all raised
 // as QuivexScriptError) the entries and simulations made so far stay listed and
 // everything else the command held is freed before it passes on.
 void executeScriptRange(const QuivexScriptCommandRangeMulti& command, std::vector<SimulationEntry>& entries,

@@ -182,5 +182,6 @@ RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsR
                   trajectories * trajectoryBytes;
   const double threads = std::min(points, static_cast<double>(std::max(runtime.maxThreads, 1)));
   estimate.working = threads * (graphs + matrices + detector);
+  estimate.workerThreads = static_cast<std::size_t>(threads);
   return estimate;
 }

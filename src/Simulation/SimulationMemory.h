@@ -2,6 +2,7 @@
 // Estimates of the memory a simulation holds, for commands that are about to copy
 // it many times and must refuse first when the copies cannot fit.
 
+#include <cstddef>
 #include <cstdint>
 
 class OptionsRuntime;
@@ -29,5 +30,8 @@ struct RunMemoryEstimate {
   double kept = 0.0;
   // Held besides only while the run goes on: the points being calculated, one a thread.
   double working = 0.0;
+  // The worker threads the run starts (their stacks and allocator arenas take address
+  // space besides these bytes).
+  std::size_t workerThreads = 0;
 };
 RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsRuntime& runtime, bool pointsSwapped);

@@ -26,9 +26,12 @@ bool sameFile(int fd, const std::string& path) {
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The user reads what the log says: the folder alone did not tell why, nor that the
+// program then goes on without swapping.
 bool failed(const std::string& path, const std::string& reason, QuivexUIMessageInterface& ui) {
-  QUIVEX_LOG(1, "Cannot create the swap folder " + path + ": " + reason + "; scan points stay in memory");
-  ui.report_error(quivex_error(ErrorFileOpen, path));
+  const std::string text = "Cannot create the swap folder " + path + ": " + reason + "; scan points stay in memory";
+  QUIVEX_LOG(1, text);
+  ui.report_error(quivex_error(ErrorFileOpen, text));
   return false;
 }
 

@@ -27,8 +27,9 @@ class SwapFolder {
   // content is then reported to ui as error 17;
   // the answer 33 empties it (folders of live processes excepted), any other keeps it.
   // Then takes the first "temp_" + n that this call newly creates and locks it. When no
-  // folder can be made, logs at level 1, reports {3, path} to ui and returns false:
-  // the caller then runs without swapping. At most maxAttempts numbers are tried.
+  // folder can be made, logs at level 1, reports to ui code 3 with the log's sentence (the
+  // folder, the reason, and that scan points stay in memory) and returns false: the
+  // caller then runs without swapping. At most maxAttempts numbers are tried.
   bool settle(const std::string& root, QuivexUIMessageInterface& ui, int maxAttempts = kMaxAttempts);
 
   // The folder taken by settle; empty before, or when settle failed.

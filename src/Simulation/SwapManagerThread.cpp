@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include <boost/crc.hpp>
 
 #include "Base/StreamUtils.h"
+#include "Platform/AvailableMemory.h"
 #include "Platform/Log.h"
+#include "Platform/Platform.h"
 #include "Threads/LoggedExceptions.h"
 #include "Threads/ThreadableItem.h"
 #include "Base/Utilities.h"
@@ -136,6 +139,7 @@ SwapManagerThread::~SwapManagerThread() {
 int SwapManagerThread::execute(boost::any /*param*/) {
   SwapManager& m = *manager_;
   while (!ownItem_->isStopRequested()) {
+    followMemory();
     {
       // Held across the three so that none of these requests arrives in between.
       std::lock_guard<std::recursive_mutex> lock(m.mutex);
@@ -190,7 +194,60 @@ std::string SwapManagerThread::swapFilePath(const SwappableItemStructAny& item) 
   return joinPath(getSwapFolder(), "temp_" + std::to_string(item.getGroupId()) + "_" + std::to_string(item.getItemId()) + ".tmp");
 }
 
-void SwapManagerThread::setBudget(int64_t bytes) { budget_.store(bytes); }
+void SwapManagerThread::setBudget(int64_t bytes) {
+  std::lock_guard<std::mutex> lock(budgetMutex_);
+  budgetFixed_ = true;
+  budget_.store(bytes);
+}
+
+int64_t SwapManagerThread::budgetFor(std::optional<uint64_t> room, int64_t usedBytes) {
+  if (!room) return kDefaultBudget;
+  const double whole = static_cast<double>(*room) + static_cast<double>(std::max<int64_t>(usedBytes, 0));
+  return static_cast<int64_t>(std::min(whole / 2.0, static_cast<double>(kDefaultBudget)));
+}
+
+void SwapManagerThread::setMemoryRoomSource(std::function<std::optional<uint64_t>()> source) {
+  std::lock_guard<std::mutex> lock(budgetMutex_);
+  memoryRoom_ = std::move(source);
+  lookAtRoomNow_.store(true);
+  manager_->wakeFlag.set();
+}
+
+// A budget fixed at a gigabyte kept that much in memory under a limit that left less,
+// and points failed for want of memory where writing more of them out would have served.
+// Looked at again after a while, and as soon as the contents have grown by a tenth of
+// the budget: the room can vanish at once (a new thread's allocator arena takes 64 MB of
+// address space) while a fast run fills memory.
+void SwapManagerThread::followMemory() {
+  const int64_t now = Platform::monotonicMilliseconds();
+  const int64_t used = getUsedBytes();
+  if (!lookAtRoomNow_.exchange(false) && now - roomLookedAt_ < kBudgetRefreshMilliseconds &&
+      used - usedWhenLooked_ <= getBudget() / 10)
+    return;
+  roomLookedAt_ = now;
+  usedWhenLooked_ = used;
+  int64_t budget = 0;
+  std::optional<uint64_t> room;
+  {
+    std::lock_guard<std::mutex> lock(budgetMutex_);
+    if (budgetFixed_) return;
+    if (memoryRoom_) {
+      room = memoryRoom_();
+    } else {
+      // What the allocator holds free counts: written-out contents free their memory
+      // into it rather than back to the system, and the next contents take it again.
+      room = Platform::availableMemoryBytes();
+      if (room) *room += Platform::allocatorFreeBytes();
+    }
+    budget = budgetFor(room, used);
+    budget_.store(budget);
+  }
+  if (std::abs(budget - budgetLogged_) > budgetLogged_ / 10) {
+    QUIVEX_LOG(3, "Swap budget: " + std::to_string(budget) + " bytes (" + std::to_string(room.value_or(0)) +
+                      " bytes of memory left)");
+    budgetLogged_ = budget;
+  }
+}
 
 int64_t SwapManagerThread::getBudget() const { return budget_.load(); }
 
@@ -336,6 +393,7 @@ void SwapManagerThread::swapOut(int64_t bytes) {
 }
 
 void SwapManagerThread::swapOutExcess() {
+  followMemory();
   const int64_t used = getUsedBytes();
   const int64_t budget = getBudget();
   if (used >= budget) swapOut(used - budget);

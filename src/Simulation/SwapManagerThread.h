@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <boost/any.hpp>
@@ -21,7 +23,10 @@ class ThreadableItem;
 
 class SwapManagerThread : public IExecutable {
  public:
+  // The most the contents may hold in memory, when memory is plentiful.
   static constexpr int64_t kDefaultBudget = 1000000000;
+  // How often the budget is brought in line with the memory left.
+  static constexpr int64_t kBudgetRefreshMilliseconds = 200;
   // Bytes before the contents in a swap file: a magic, the contents' length and their
   // CRC-32, by which a file cut short or altered is told from a whole one.
   static constexpr std::size_t kRecordHeaderBytes = 20;
@@ -48,8 +53,19 @@ class SwapManagerThread : public IExecutable {
   // "temp_" + group id + "_" + item id + ".tmp" in the swap folder.
   std::string swapFilePath(const SwappableItemStructAny& item);
 
+  // The budget follows the memory left (budgetFor the room and the used bytes, looked
+  // at again every kBudgetRefreshMilliseconds while requests come, and whenever the
+  // used bytes grew by a tenth of the budget) until setBudget fixes it.
   void setBudget(int64_t bytes);
   int64_t getBudget() const;
+  // Half of what the contents in memory and the room left could take together, at
+  // most kDefaultBudget (kDefaultBudget when the room is unknown): the other half is
+  // left to the run's own work, its threads and the allocator's slack.
+  static int64_t budgetFor(std::optional<uint64_t> room, int64_t usedBytes);
+  // Where the budget reads the room left (Platform::availableMemoryBytes and what the
+  // allocator holds free, unless a test sets another); the thread reads it again on
+  // its next pass.
+  void setMemoryRoomSource(std::function<std::optional<uint64_t>()> source);
   // The memory estimates of all registered items.
   int64_t getUsedBytes() const;
 
@@ -84,6 +100,7 @@ class SwapManagerThread : public IExecutable {
   void prefetch();
   void keepFreeRoom();
   void swapOutExcess();
+  void followMemory();
   SwappableItemGroupAny* groupOf(const SwappableItemStructAny* item);
   void moveToBack(SwappableItemGroupAny* group);
   void addUsedBytes(int64_t delta) { usedBytes_.store(usedBytes_.load() + delta); }
@@ -98,6 +115,15 @@ class SwapManagerThread : public IExecutable {
   bool ownsFolder_ = false;
   std::atomic<int64_t> usedBytes_{0};  // written by this thread only
   std::atomic<int64_t> budget_{kDefaultBudget};
+  std::mutex budgetMutex_;  // the fixed flag and the room source, and a change of budget
+  bool budgetFixed_ = false;
+  std::function<std::optional<uint64_t>()> memoryRoom_;
+  std::atomic<bool> lookAtRoomNow_{true};
+  // This thread only: when the room was last looked at, the used bytes then, and the
+  // budget the log last gave.
+  int64_t roomLookedAt_ = 0;
+  int64_t usedWhenLooked_ = 0;
+  int64_t budgetLogged_ = kDefaultBudget;
   mutable std::mutex failureMutex_;
   std::string writeFailure_;
   std::atomic<bool> writeFailed_{false};

@@ -71,6 +71,9 @@ class quivex_simulator {
   ThreadableItemInterfaceCreator& threadItemCreator() { return *creator_; }
   SimulationLauncherThread& launcher() { return *launcher_; }
   bool swapsScanPoints() const { return swapScanPoints_; }
+  // Its own threads, which allocate beside a run's workers: the launcher's, the thread
+  // manager's and, where scan points are swapped, the swap manager's.
+  std::size_t ownThreadCount() const { return swapScanPoints_ ? 3 : 2; }
   // Null when scan points are kept in memory.
   SwapHolder* swapHolder() const { return swapHolder_.get(); }
   // The numbered folder swap files go to; empty when nothing is swapped.

@@ -211,3 +211,46 @@ TEST(ConsoleRange, WhatTheRunsKeepCountsBeforeAnyCopy) {
   EXPECT_TRUE(filesEndingIn(console, ".qvx").empty());
   EXPECT_EQ(console.log().find("Start simulation"), std::string::npos);
 }
+
+// Under an address-space limit (ulimit -v) a RANGE followed by SIM DELETE either is
+// refused at once or runs every copy to its end: what one run maps (its results, its
+// worker's stack, the allocator arenas of its threads) is judged before the first copy.
+// The smallest limit the command is accepted under is searched for, and every limit
+// tried that accepted it must have run it through. Counting the results alone, it was
+// accepted where the run's threads then left no room for its matrices.
+TEST(ConsoleRange, ACommandAcceptedUnderAnAddressSpaceLimitRunsToItsEnd) {
+  if (!runsUnderAddressSpaceLimits()) GTEST_SKIP() << "a sanitizer build cannot run under prlimit --as";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("grid.sim"), [](simulation_options& options) {
+    for (int32_t& n : options.distributions.cartesianDivisions) n = 100;  // 8 MB a matrix
+  });
+  const std::string script =
+      std::string("LOAD ./grid.sim; ") + kPositions + "RANGE ENERGY 1 2 1; SIM DELETE out_$(ranged_value1).qvx;";
+  bool refusedForAddressSpace = false;
+  const auto accepted = [&](long long megabytes) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
+    for (const char* name : {"out_1.qvx", "out_2.qvx"}) fs::remove(console.file(name));
+    fs::remove(console.programFolder().file("console_quivex_script_debuglog.txt"));
+    console.setEnvironment("prlimit --as=" + std::to_string(megabytes * 1024 * 1024) + " ");
+    const ConsoleResult result = console.runScript(script);
+    if (console.log().find("Start simulation") == std::string::npos) {
+      // Refused, or the program could not even start under so little.
+      EXPECT_EQ(result.status, 1);
+      if (result.out.rfind("RANGE ENERGY: ", 0) == 0) {
+        EXPECT_NE(result.out.find(" of address space ("), std::string::npos) << result.out;
+        refusedForAddressSpace = true;
+      }
+      return false;
+    }
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    for (const char* name : {"out_1.qvx", "out_2.qvx"}) EXPECT_TRUE(fs::exists(console.file(name))) << name;
+    return true;
+  };
+  long long refused = 16, taken = 4096;
+  ASSERT_TRUE(accepted(taken));
+  while (taken - refused > 2) {
+    const long long middle = (refused + taken) / 2;
+    (accepted(middle) ? taken : refused) = middle;
+  }
+  EXPECT_TRUE(refusedForAddressSpace);
+}

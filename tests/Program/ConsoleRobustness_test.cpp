@@ -4,6 +4,7 @@
 // run ends; it either computes every point or says what failed and exits 1.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +278,36 @@ TEST(ConsoleRobustness, TheSwapConsoleEndsOnAFullSwapDiskAndLeavesNoSwapFiles) {
   EXPECT_EQ(fs::directory_iterator(console.programFolder().file("temp")), fs::directory_iterator());
 }
 
+// Under a memory limit the swapping console keeps in memory only what the limit leaves
+// room for: 300 points of 1 MB each are swapped out as they come. With a budget fixed
+// at 1 GB they stayed in memory and the points failed for want of it.
+TEST(ConsoleRobustness, TheSwapConsoleKeepsOnlyWhatTheMemoryLimitLeavesRoomFor) {
+  if (!runsUnderAddressSpaceLimits()) GTEST_SKIP() << "a sanitizer build cannot run under prlimit --as";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("scan.sim"), [](simulation_options& options) {
+    options.microscope.electronCount = 1;
+    options.microscope.keepPointDistributions = 1;  // each point keeps its matrices:
+    for (int32_t& n : options.distributions.cartesianDivisions) n = 40;  // 2 x 8 x 40^3 bytes
+  });
+  {
+    std::ofstream points(console.file("points.txt"));
+    for (int i = 0; i < 300; ++i) points << (i % 20) << ' ' << (i / 20) << " 0\n";
+  }
+  // The program's own 5 threads (main, launcher, scheduler, swap manager and one worker)
+  // map their stacks and 4 allocator arenas of 64 MB; 160 MB are left beside them.
+  pthread_attr_t attributes;
+  std::size_t stack = 8 << 20;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &stack);
+    ::pthread_attr_destroy(&attributes);
+  }
+  const std::uint64_t limit = 5 * static_cast<std::uint64_t>(stack) + (4 * 64 + 160) * (std::uint64_t(1) << 20);
+  console.setEnvironment("prlimit --as=" + std::to_string(limit) + " ");
+  const ConsoleResult result = console.runScript("LOAD ./scan.sim; IMPORT_SCANPOINTS points.txt; SIM all.qvx;", true);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
 // The system refuses the launcher or the swap manager its thread (a process limit): the
 // run is refused with the reason at once, where it used to wait for an end that never
 // came (or, without the swap manager, LOAD waited for ever).
@@ -312,11 +343,8 @@ TEST(ConsoleRobustness, AConsoleWithoutItsLauncherOrSwapThreadRefusesTheRunAndEx
 // (where making them ran out of memory), and the user reads the refusal's own sentence
 // with its sizes in the unit that shows them.
 TEST(ConsoleRobustness, ASampleTooLargeForMemoryIsRefusedFromItsDivisionsWithTheReason) {
-  // A sanitizer maps terabytes of shadow memory at start: no program of such a build
-  // starts under an address-space limit, and without the limit the refusal would
-  // depend on the machine's memory.
-  if (std::string(QUIVEX_TEST_SANITIZER) != "")
-    GTEST_SKIP() << "a " << QUIVEX_TEST_SANITIZER << " sanitizer build cannot run under prlimit --as";
+  // Without the limit the refusal would depend on the machine's memory.
+  if (!runsUnderAddressSpaceLimits()) GTEST_SKIP() << "a sanitizer build cannot run under prlimit --as";
   const std::regex refusal(
       "Memory allocation failed: there is not enough memory on your system\\.\n"
       "The sample's 19999966 triangles and their oct-tree would take about [0-9]+\\.[0-9] GB of memory; "

@@ -12,6 +12,10 @@
 
 #include "support/TempDir.h"
 
+// A sanitizer maps terabytes of shadow memory at start: no program of such a build
+// starts under an address-space limit (prlimit --as).
+inline bool runsUnderAddressSpaceLimits() { return std::string(QUIVEX_TEST_SANITIZER).empty(); }
+
 struct ConsoleResult {
   int status = -1;
   std::string out;

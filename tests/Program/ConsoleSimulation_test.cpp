@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "ConsoleRun.h"
+#include "Options/OptionsRuntime.h"
+#include "Platform/Platform.h"
 #include "SimulationFiles.h"
 #include "Simulation/scan_point.h"
 #include "support/TestProgramDir.h"
@@ -233,4 +236,58 @@ TEST(ConsoleSimulation, TheSwappingBuildReportsATemporaryFolderInUseAndGoesOn) {
   EXPECT_EQ(result.err, "The temporary folder is not empty: another running program may be using it, or an earlier run left files there.\n");
   EXPECT_TRUE(fs::exists(console.programFolder().file("temp/leftover.txt")));
   EXPECT_TRUE(fs::exists(console.file("out.qvx")));
+}
+
+// A swap folder that cannot be made (here "temp" is a file) is said on standard error
+// with the reason and what follows from it; the run goes on in memory.
+TEST(ConsoleSimulation, TheSwappingBuildSaysWhyItCannotSwapAndRunsInMemory) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  console.write("temp", "a file where the folder should be");
+  fs::copy_file(console.file("temp"), console.programFolder().file("temp"));
+  const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", true);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "Impossible to open the requested file.\nCannot create the swap folder " +
+                            console.programFolder().file("temp") + ": Not a directory; scan points stay in memory\n");
+  EXPECT_TRUE(fs::exists(console.file("out.qvx")));
+}
+
+// A scan of many points that runs on fewer threads than the machine has processors says
+// so on standard error, once, with where the setting is read from; the log's line alone
+// left console users on one thread.
+TEST(ConsoleSimulation, AScanOfManyPointsOnFewerThreadsThanProcessorsSaysSoOnce) {
+  const unsigned processors = Platform::processorCount();
+  if (processors < 2) GTEST_SKIP() << "one processor: every run takes them all";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("one.sim"),
+                      [](simulation_options& options) { options.microscope.electronCount = 1; });
+  for (int points : {99, 100}) {
+    std::ofstream file(console.file("points" + std::to_string(points) + ".txt"));
+    for (int i = 0; i < points; ++i) file << i << " 0 0\n";
+  }
+  const std::string settings = console.programFolder().file("Settings/Runtime_Settings_Defaults.dat");
+  const std::string note = "Worker threads requested: 1, for 100 scan points, on a machine of " +
+                           std::to_string(processors) +
+                           " processors: the most a run may take (maxThreads) is read from \"" + settings +
+                           "\", which the graphical program writes (Advanced Settings > Runtime Option, \"Maximum # "
+                           "of CPU used\")\n";
+  const struct {
+    int maxThreads;
+    const char* script;
+    std::string err;
+  } cases[] = {
+      {1, "IMPORT_SCANPOINTS points100.txt; SIM out.qvx;", note},
+      {1, "IMPORT_SCANPOINTS points100.txt; RANGE ENERGY 3 4 1; SIM out_$(ranged_value1).qvx;", note},
+      {1, "IMPORT_SCANPOINTS points99.txt; SIM out.qvx;", ""},
+      {static_cast<int>(processors), "IMPORT_SCANPOINTS points100.txt; SIM out.qvx;", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maxThreads) + " threads: " + c.script);
+    OptionsRuntime runtime;
+    runtime.maxThreads = c.maxThreads;
+    ASSERT_EQ(runtime.writeFile(settings).code, ErrorNone);
+    const ConsoleResult result = console.runScript(std::string("LOAD ./one.sim; ") + c.script);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, c.err);
+  }
 }

@@ -90,4 +90,14 @@ inline void writeBaseSimulation(const std::string& path, int copies = 1, bool wi
   simulations.save(path, "sim");
 }
 
+// Writes the base simulation with its defined options changed by edit.
+template <class Edit>
+void writeBaseSimulation(const std::string& path, Edit edit) {
+  Simulations simulations;
+  simulation_& simulation = simulations.add();
+  edit(simulation.data().definedOptions());
+  simulation.applyDefinedSettings();
+  simulations.save(path, "sim");
+}
+
 }  // namespace console_test

@@ -35,6 +35,7 @@ class SimulationList : public QuivexScriptRangeSimulations {
   void destroySimulation(simulation_* simulation) override { delete simulation; }
   // These scripts run nothing.
   RunMemoryEstimate runBytes(const simulation_&) const override { return {}; }
+  double runThreadsBytes(std::size_t) const override { return 0.0; }
 
   std::vector<simulation_*> list;
 };

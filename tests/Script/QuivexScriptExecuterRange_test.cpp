@@ -16,6 +16,7 @@
 #include "Models/ElementData.h"
 #include "Options/OptionsPhysicModel.h"
 #include "Options/OptionsRuntime.h"
+#include "SampleObjects/Sphere.h"
 #include "Results/electron_trajectory.h"
 #include "Script/QuivexScriptExecuter.h"
 #include "Script/QuivexScriptParser.h"
@@ -162,6 +163,44 @@ TEST_P(ExecuterRangeTest, CopiesOfASimulationReadWithResultsKeepThemAndRun) {
     EXPECT_EQ(copy->data().getScanPointsDone(), 2);
     EXPECT_FALSE(keptRegionIds(*copy).empty());
   }
+}
+
+// Each run generates its sample's triangles, a copy ranged in its divisions millions of
+// them: SIM DELETE frees them with the results (every copy kept its mesh, and memory
+// grew copy after copy), and the next run of the copy generates them again.
+TEST_P(ExecuterRangeTest, SimDeleteFreesTheTrianglesItsRunGenerated) {
+  quivex_simulator simulator(&ui_, GetParam());
+  simulation_* simulation = simulator.newSimulation();
+  simulator.simulations.push_back(simulation);
+  auto* sphere = new Sphere();
+  sphere->radius = 20;
+  sphere->translation = Vector3(0, 0, -25);
+  sphere->divisionsPhi = 4;
+  simulation->data().definedSample().addObject(sphere);
+  prepareRun(simulator, *simulation);
+  for (auto& entry : simulation->data().definedSample().regions) entry.second->setComposition("C");
+  simulation->applyDefinedSettings();
+  QuivexScriptParser parser(std::make_unique<QuivexScriptExecuter>(&simulator), consoleScriptNameTables(),
+                            std::cout, std::cerr);
+  auto& executer = static_cast<QuivexScriptExecuter&>(parser.executer());
+  executer.entries().emplace_back(simulation, dir_.file("sphere.sim"));
+
+  const auto trianglesOfEachCopy = [&executer] {
+    std::vector<std::size_t> counts;
+    for (const SimulationEntry& entry : executer.entries())
+      counts.push_back(entry.simulation->data().inForceSample().tree->triangleCount());
+    return counts;
+  };
+  ASSERT_TRUE(parser.parse("RANGE_SAMPLE DIVTHETA Sphere_0 40 80 40; SIM DELETE \"" + dir_.file("d_") +
+                           "$(ranged_value1).qvx\";"));
+  EXPECT_EQ(trianglesOfEachCopy(), (std::vector<std::size_t>{0, 0}));
+  ASSERT_TRUE(parser.parse("SIM \"" + dir_.file("k_") + "$(ranged_value1).qvx\";"));
+  const std::vector<std::size_t> generated = trianglesOfEachCopy();
+  ASSERT_EQ(generated.size(), 2u);
+  // The sphere's 8 x DIVTHETA x (2 x DIVPHI - 1) triangles come back with each run.
+  EXPECT_EQ(generated[1] - generated[0], 8u * 40 * (2 * 4 - 1));
+  for (const char* name : {"d_40.qvx", "d_80.qvx", "k_40.qvx", "k_80.qvx"})
+    EXPECT_TRUE(fs::exists(dir_.file(name))) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWaysOfKeepingScanPoints, ExecuterRangeTest, ::testing::Bool());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/Utilities.h"
 #include "Options/OptionsRuntime.h"
 #include "Sample/OctTree.h"
 #include "Script/QuivexScriptParser.h"
@@ -53,8 +54,9 @@ class TrackedSimulations : public QuivexScriptRangeSimulations {
   RunMemoryEstimate runBytes(const simulation_& source) const override {
     return estimateRunBytes(source, runtime, false);
   }
+  double runThreadsBytes(std::size_t workerThreads) const override { return threadBytes * workerThreads; }
   // The machine's memory stays out of the tests unless one sets it.
-  std::optional<std::uint64_t> availableMemory() const override { return available; }
+  Platform::MemoryRoom memoryRoom() const override { return {available, addressSpace}; }
 
   // Exactly the listed simulations exist.
   bool onlyListedAlive() const { return alive == std::set<simulation_*>(list.begin(), list.end()); }
@@ -63,6 +65,8 @@ class TrackedSimulations : public QuivexScriptRangeSimulations {
   std::set<simulation_*> alive;
   int copies = 0;
   std::optional<std::uint64_t> available;
+  std::optional<std::uint64_t> addressSpace;
+  double threadBytes = 0.0;
   OptionsRuntime runtime;
 
  private:
@@ -144,6 +148,22 @@ class RangeExecutionTest : public ::testing::Test {
     EXPECT_TRUE(simulations_.onlyListedAlive());
   }
 
+  // Runs the script over one new entry holding a copy of source, counting the copies
+  // made from here on; what it printed is in out_.
+  bool runOverACopyOf(const simulation_& source, const std::string& script) {
+    entries_.emplace_back(simulations_.adopt(source.clone()), "A.sim");
+    simulations_.copies = 0;
+    out_.str("");
+    return run(script);
+  }
+
+  // The same, then every entry and simulation goes, for the next case.
+  void expectConsistentAndForget() {
+    expectConsistent();
+    entries_.clear();
+    for (simulation_* simulation : simulations_.takeSimulations()) simulations_.destroySimulation(simulation);
+  }
+
   CapturedLog log_;
   TrackedSimulations simulations_;
   std::vector<SimulationEntry> entries_;
@@ -219,9 +239,7 @@ TEST_F(RangeExecutionTest, RangesWithoutValuesOrWithTooManyCopiesAreRefusedBefor
     EXPECT_EQ(out_.str(), c.message.empty() ? "" : c.message + "\n");
     // 3 copies per entry kept, and the one that found the shortest range at its end.
     EXPECT_EQ(simulations_.copies, c.message.empty() ? 8 : 0);
-    expectConsistent();
-    entries_.clear();
-    for (simulation_* simulation : simulations_.takeSimulations()) simulations_.destroySimulation(simulation);
+    expectConsistentAndForget();
   }
 }
 
@@ -281,18 +299,22 @@ TEST_F(RangeExecutionTest, CopiesTooLargeForTheMemoryAreRefusedBeforeAnyCopyNami
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    entries_.emplace_back(simulations_.adopt(source->clone()), "A.sim");
     simulations_.available = c.available;
-    simulations_.copies = 0;
-    out_.str("");
-    EXPECT_EQ(run(c.script), c.message.empty()) << out_.str();
+    EXPECT_EQ(runOverACopyOf(*source, c.script), c.message.empty()) << out_.str();
     EXPECT_EQ(out_.str(), c.message);
     // 20 copies kept and the one that found the range at its end.
     EXPECT_EQ(simulations_.copies, c.message.empty() ? 21 : 0);
-    expectConsistent();
-    entries_.clear();
-    for (simulation_* simulation : simulations_.takeSimulations()) simulations_.destroySimulation(simulation);
+    expectConsistentAndForget();
   }
+}
+
+// A simulation at 15 keV whose runs fill an n^3 energy grid.
+script_test::SimulationPtr gridSimulation(int32_t n) {
+  script_test::SimulationPtr simulation = script_test::newTestSimulation();
+  simulation_options& options = simulation->data().inForceOptions();
+  options.microscope.beamEnergy = 15;
+  for (int32_t& divisions : options.distributions.cartesianDivisions) divisions = n;
+  return simulation;
 }
 
 // A simulation with a 200^3 energy grid copies in a few kilobytes, but each run a SIM
@@ -300,10 +322,7 @@ TEST_F(RangeExecutionTest, CopiesTooLargeForTheMemoryAreRefusedBeforeAnyCopyNami
 // copy when a SIM after it keeps its results, for one run when SIM DELETE frees them,
 // and not at all without a SIM before the next RANGE.
 TEST_F(RangeExecutionTest, WhatTheRunsAfterTheCommandKeepCountsBeforeAnyCopy) {
-  const script_test::SimulationPtr source = script_test::newTestSimulation();
-  simulation_options& options = source->data().inForceOptions();
-  options.microscope.beamEnergy = 15;
-  for (int32_t& n : options.distributions.cartesianDivisions) n = 200;
+  const script_test::SimulationPtr source = gridSimulation(200);
   const double grid = 2.0 * 8.0 * 200 * 200 * 200;
   EXPECT_LT(simulations_.copyBytes(*source), grid / 1000);
   EXPECT_GE(simulations_.runBytes(*source).kept, grid);
@@ -325,19 +344,53 @@ TEST_F(RangeExecutionTest, WhatTheRunsAfterTheCommandKeepCountsBeforeAnyCopy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    entries_.emplace_back(simulations_.adopt(source->clone()), "A.sim");
     simulations_.available = std::uint64_t(3) << 30;
-    simulations_.copies = 0;
-    out_.str("");
-    EXPECT_EQ(run(c.script), c.refusedBy.empty()) << out_.str();
+    EXPECT_EQ(runOverACopyOf(*source, c.script), c.refusedBy.empty()) << out_.str();
     EXPECT_EQ(simulations_.copies, c.copies);
     if (!c.refusedBy.empty()) {
       EXPECT_EQ(out_.str().rfind(c.refusedBy + ": the 40 copies would need about ", 0), 0u) << out_.str();
       EXPECT_NE(out_.str().find(kept), std::string::npos) << out_.str();
     }
-    expectConsistent();
-    entries_.clear();
-    for (simulation_* simulation : simulations_.takeSimulations()) simulations_.destroySimulation(simulation);
+    expectConsistentAndForget();
+  }
+}
+
+// Under an address-space limit the run's threads count too (their stacks and allocator
+// arenas are mapped whether touched or not), against that limit only: one run of a
+// 200^3 grid keeps 244 MB, and its worker maps 72 MB more.
+TEST_F(RangeExecutionTest, TheThreadsOfTheRunCountAgainstTheAddressSpaceLimitOnly) {
+  const script_test::SimulationPtr source = gridSimulation(200);
+  constexpr std::uint64_t MB = 1024 * 1024;
+  const double copy = simulations_.copyBytes(*source);
+  const RunMemoryEstimate oneRun = simulations_.runBytes(*source);
+  ASSERT_EQ(oneRun.workerThreads, 1u);
+  // The worker's 72 MB and 4 MB for what the run maps besides.
+  const double space = 8 * copy + oneRun.kept + oneRun.working + 76.0 * MB;
+  const struct {
+    const char* script;
+    std::optional<std::uint64_t> memory, addressSpace;
+    std::string refusal;  // empty: the command runs
+  } cases[] = {
+      {"RANGE ENERGY 1 8 1; SIM DELETE x_$(ranged_value1).qvx;", 300 * MB, std::nullopt, ""},
+      {"RANGE ENERGY 1 8 1; SIM DELETE x_$(ranged_value1).qvx;", 300 * MB, 400 * MB, ""},
+      {"RANGE ENERGY 1 8 1; SIM DELETE x_$(ranged_value1).qvx;", std::nullopt, 300 * MB,
+       "RANGE ENERGY: the 8 copies would need about " + megabytesText(space) + " of address space (about " +
+           std::to_string(static_cast<long long>(copy / 1024)) + " KB each, about " +
+           megabytesText(oneRun.kept + oneRun.working) +
+           " for the results of one run at a time and about 76 MB for the stacks and allocator arenas of its threads), "
+           "more than the 300 MB left under the process's address-space limit (ulimit -v)\n"},
+      // Without a run nothing but the copies counts.
+      {"RANGE ENERGY 1 8 1;", std::nullopt, 1 * MB, ""},
+  };
+  simulations_.threadBytes = 72.0 * MB;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    simulations_.available = c.memory;
+    simulations_.addressSpace = c.addressSpace;
+    EXPECT_EQ(runOverACopyOf(*source, c.script), c.refusal.empty()) << out_.str();
+    EXPECT_EQ(out_.str(), c.refusal);
+    EXPECT_EQ(simulations_.copies, c.refusal.empty() ? 9 : 0);
+    expectConsistentAndForget();
   }
 }
 

@@ -132,9 +132,15 @@ TEST(SwapFolder, ARootThatCannotBeAFolderFailsAtOnceAndIsReported) {
     EXPECT_EQ(folder.path(), "");
     ASSERT_EQ(ui.reported.size(), 1u);
     EXPECT_EQ(ui.reported[0].code, 3);
-    EXPECT_EQ(ui.reported[0].detail, c.root);
+    // The folder, the system's reason and what follows, as the log says it.
+    const std::string& said = ui.reported[0].detail;
+    const std::string before = "Cannot create the swap folder " + c.root + ": ";
+    const std::string after = "; scan points stay in memory";
+    ASSERT_GT(said.size(), before.size() + after.size()) << said;
+    EXPECT_EQ(said.substr(0, before.size()), before);
+    EXPECT_EQ(said.substr(said.size() - after.size()), after);
     EXPECT_TRUE(log.contains("[s_1]"));
-    EXPECT_TRUE(log.contains("Cannot create the swap folder " + c.root));
+    EXPECT_TRUE(log.contains(said));
   }
 }
 
@@ -148,7 +154,8 @@ TEST(SwapFolder, TheSearchForAFreeNumberIsBounded) {
   EXPECT_EQ(folder.path(), "");
   ASSERT_EQ(ui.reported.size(), 2u);  // the question about the content, then the failure
   EXPECT_EQ(ui.reported[1].code, 3);
-  EXPECT_EQ(ui.reported[1].detail, root);
+  EXPECT_EQ(ui.reported[1].detail, "Cannot create the swap folder " + root +
+                                        ": no free numbered folder after 3 attempts; scan points stay in memory");
   EXPECT_EQ(entries(root), (std::vector<std::string>{"temp_0", "temp_1", "temp_2"}));
 }
 

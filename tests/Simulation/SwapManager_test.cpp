@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -170,6 +173,51 @@ TEST_F(SwapManagerTest, IdleThreadFreesRoomFromTheLeastRecentlyUsedGroup) {
   EXPECT_TRUE(b1->isInMemory());
   EXPECT_TRUE(a0->isInMemory());
   EXPECT_TRUE(a1->isInMemory());
+}
+
+// The budget is half of what the contents in memory and the memory left could take
+// together, at most 1 GB: here the room shrinks as the contents grow (8000 bytes for
+// both), so 4000 bytes stay in memory and the rest is written out. A fixed budget stays.
+TEST_F(SwapManagerTest, TheBudgetFollowsTheMemoryLeftUntilItIsFixed) {
+  const std::string big(1000, 'x');
+  constexpr int64_t kBigFull = 1212;   // (1002 + 100) * 1.1
+  constexpr int64_t kBigFreed = 1102;  // down to the empty item's 110
+  std::atomic<int64_t> total{8000};
+  std::atomic<bool> known{true};
+  const auto lookAgain = [&] {
+    holder_->thread->setMemoryRoomSource([&]() -> std::optional<uint64_t> {
+      if (!known) return std::nullopt;
+      return static_cast<uint64_t>(std::max<int64_t>(total - holder_->thread->getUsedBytes(), 0));
+    });
+    sync(*holder_);
+  };
+  lookAgain();
+  EXPECT_EQ(holder_->thread->getBudget(), 4000);
+  TestGroup group(*holder_);
+  std::vector<TestItem*> items;
+  for (int i = 0; i < 6; ++i) items.push_back(group.createItem(big + std::to_string(10 + i)));
+  // Written out, oldest first, until a tenth of the budget is free again.
+  settleAt(6 * kBigFull - 4 * kBigFreed);
+  EXPECT_EQ(holder_->thread->getBudget(), 4000);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(items[i]->isInMemory(), i >= 4) << i;
+
+  const struct {
+    int64_t total;
+    bool known;
+    int64_t budget;
+  } rooms[] = {{20000, true, 10000}, {int64_t(1) << 40, true, SwapManagerThread::kDefaultBudget},
+               {0, false, SwapManagerThread::kDefaultBudget}};
+  for (const auto& room : rooms) {
+    total = room.total;
+    known = room.known;
+    lookAgain();
+    EXPECT_EQ(holder_->thread->getBudget(), room.budget) << room.total;
+  }
+  holder_->thread->setBudget(1);
+  total = 20000;
+  known = true;
+  lookAgain();
+  EXPECT_EQ(holder_->thread->getBudget(), 1);
 }
 
 TEST_F(SwapManagerTest, RemovingItemsLeavesNoSwapFileBehind) {

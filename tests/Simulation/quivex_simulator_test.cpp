@@ -120,7 +120,8 @@ TEST_F(Simulator, AnUnusableTempEndsStartUpPromptlyAndRunsWithoutSwapping) {
   EXPECT_EQ(simulator.swapFolder(), "");
   ASSERT_EQ(ui.errors().size(), 1u);
   EXPECT_EQ(ui.errors()[0].code, ErrorFileOpen);
-  EXPECT_EQ(ui.errors()[0].detail, tempRoot());
+  EXPECT_EQ(ui.errors()[0].detail.rfind("Cannot create the swap folder " + tempRoot() + ": ", 0), 0u)
+      << ui.errors()[0].detail;
   EXPECT_FALSE(log.find(1, "Cannot create the swap folder").empty());
 
   SimulationPtr simulation = newSimulation(simulator);
