@@ -77,12 +77,10 @@ void COpenGLScanMicro::paint() {
   applyProjection(*view, width(), height(), size);
   glPushMatrix();
   setPreviewLighting();
-  // The orthographic model view ignores the eye; the fixed eye at (0, 0, -500) only
-  // decides which side of a triangle shows.
   applyModelView(*view);
   if (sample_ && sample_->tree) {
     drawDashedRootCube(*sample_);
-    drawRegionTriangles(*sample_, highlightedRegion_, [](const CTriangle& t) { return facesScanCamera(t); });
+    drawRegionTriangles(*sample_, highlightedRegion_, CameraFacing(*view));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     drawScanPoints();
