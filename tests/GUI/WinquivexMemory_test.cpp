@@ -1,12 +1,15 @@
 // The GUI program under an address-space limit, as on a machine with little memory:
-// the largest values the sample dialogs accept end in a refusal with its reason or in
-// a finished job, and the windows stay usable.
+// the largest values the sample dialogs and the run options accept end in a refusal
+// with its reason or in a finished job, and the windows stay usable.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <wx/image.h>
 
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
@@ -57,6 +60,42 @@ TEST_F(WinquivexMemory, ARoundObjectTooLargeForMemoryIsRefusedAtOkAndASmallerOne
   EXPECT_TRUE(std::regex_search(debugLog, std::regex("Number of triangles for sample : 3588[0-9]{2}\n"))) << debugLog;
   expectNotBlank(dir.file("create.png"));
   expectNotBlank(dir.file("layers.png"));
+}
+
+// Every one of 40 000 electrons kept and as many displayed: their twenty million
+// segments would take gigabytes to draw. The display draws those that fit and says so.
+TEST_F(WinquivexMemory, TheTrajectoryDisplayDrawsWhatFitsOfTheMostTrajectoriesARunKeeps) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]",
+                 // "Runtime Option": every trajectory kept, ten million displayed.
+                 "command 32775", "type 1066 10000000", "click 1062", "press ok", "window Help Popup", "press ok",
+                 "window", "command 32773", "type 1058 40000", "press ok", "window Help Popup", "press ok", "window",
+                 "command 32774", "wait-finished 100", "select Energy Scan", "select bulk_cu_20keV [20.00 KeV]",
+                 "shot " + dir.file("frame.png"), "file " + dir.file("view"), "command 32958", "answer no", "exit"}),
+            0)
+      << log();
+  // Asked for only when written: a failed load would leave a log window at exit.
+  ASSERT_TRUE(std::filesystem::exists(dir.file("view.bmp"))) << "no picture of the display: " << log();
+  wxImage view;
+  ASSERT_TRUE(view.LoadFile(dir.file("view.bmp"), wxBITMAP_TYPE_BMP));
+  EXPECT_GE(chromaticPixels(view), 1000);
+  expectNotBlank(dir.file("frame.png"));
+}
+
+// An energy grid of ten million cells (the most it may have) and the surface of equal
+// energy at 0.01 % of the highest: millions of triangles, refused from their count; the
+// display stays and the program ends as asked.
+TEST_F(WinquivexMemory, TheEnergySurfaceOfTheLargestGridIsJudgedFromItsCount) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]",
+                 // "Select Distributions": 215 x 215 x 215 cells.
+                 "command 32810", "type 1193 215", "type 1194 215", "type 1456 215", "press ok", "window Help Popup",
+                 "press ok", "window", "command 32773", "type 1058 20000", "press ok", "window Help Popup",
+                 "press ok", "window", "command 32774", "wait-finished 100", "select Energy Scan",
+                 // "Energy by Position Distribution Options": the surface, at 0.01 %.
+                 "command 32836", "window Energy by Position Distribution Options", "click 1207",
+                 "type 1222 0.01", "press ok", "window", "shot " + dir.file("surface.png"), "answer no", "exit"}),
+            0)
+      << log();
+  expectNotBlank(dir.file("surface.png"));
 }
 
 }  // namespace
