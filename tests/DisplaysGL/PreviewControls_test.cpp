@@ -192,6 +192,30 @@ TEST(COpenGLScanMicro, FramesThePointsAndDrawsThemAtAVisibleSize) {
   }
 }
 
+// Judged from the count: beyond kMostMarkedScanPoints each point is a dot, a few pixels
+// where its circle and cross took dozens (and a million of those, seconds a paint).
+TEST(COpenGLScanMicro, ManyScanPointsAreDrawnAsDots) {
+  const auto sample = sphereSample();
+  OptionsMicroscope microscope;
+  microscope.beamRadius = 2;
+  int red[2] = {0, 0};
+  for (int dots = 0; dots < 2; ++dots) {
+    // One point in the middle of the view, the others far outside it.
+    ScanPositions positions(COpenGLScanMicro::kMostMarkedScanPoints + dots, ScanPosition{1e6, 1e6, 0});
+    positions[0] = {0, 0, 0};
+    ViewTransform camera;
+    camera.eyeTranslation[2] = 40;  // the circle some ten pixels across
+    COpenGLScanMicro control(sample.get(), &positions, &microscope, &camera);
+    OffscreenSurface surface(200, 200);
+    attach(control, surface);
+    control.paint();
+    red[dots] = countColour(surface.image(), 255, 0, 0, 60);
+  }
+  EXPECT_GT(red[0], 40) << "a circle and a cross";
+  EXPECT_GT(red[1], 0);
+  EXPECT_LE(red[1], 16) << "a dot";
+}
+
 TEST(COpenGLScanMicro, LockedPlaneToolsPlacePointsInTheClickedPlane) {
   const auto sample = sphereSample();
   ScanPositions positions;
