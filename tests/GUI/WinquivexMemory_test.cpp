@@ -81,10 +81,11 @@ TEST_F(WinquivexMemory, TheTrajectoryDisplayDrawsWhatFitsOfTheMostTrajectoriesAR
   expectNotBlank(dir.file("frame.png"));
 }
 
-// An energy grid of ten million cells (the most it may have) and the surface of equal
-// energy at 0.01 % of the highest: millions of triangles, refused from their count; the
-// display stays and the program ends as asked.
-TEST_F(WinquivexMemory, TheEnergySurfaceOfTheLargestGridIsJudgedFromItsCount) {
+// An energy grid of ten million cells (the most it may have): the surface of equal
+// energy at 0.01 % of the highest, millions of triangles, and its diffusion, days of
+// steps the window would wait for, are refused from their counts; the display stays
+// and the program ends as asked.
+TEST_F(WinquivexMemory, TheEnergyDisplayOfTheLargestGridIsJudgedFromItsCounts) {
   ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]",
                  // "Select Distributions": 215 x 215 x 215 cells.
                  "command 32810", "type 1193 215", "type 1194 215", "type 1456 215", "press ok", "window Help Popup",
@@ -92,10 +93,13 @@ TEST_F(WinquivexMemory, TheEnergySurfaceOfTheLargestGridIsJudgedFromItsCount) {
                  "press ok", "window", "command 32774", "wait-finished 100", "select Energy Scan",
                  // "Energy by Position Distribution Options": the surface, at 0.01 %.
                  "command 32836", "window Energy by Position Distribution Options", "click 1207",
-                 "type 1222 0.01", "press ok", "window", "shot " + dir.file("surface.png"), "answer no", "exit"}),
+                 "type 1222 0.01", "press ok", "window", "shot " + dir.file("surface.png"),
+                 "window Energy by Position Distribution Options", "click 1445", "press ok", "window",
+                 "shot " + dir.file("diffused.png"), "answer no", "exit"}),
             0)
       << log();
   expectNotBlank(dir.file("surface.png"));
+  expectNotBlank(dir.file("diffused.png"));
 }
 
 }  // namespace
