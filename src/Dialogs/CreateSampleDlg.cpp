@@ -283,7 +283,9 @@ void CreateSampleDlg::modifySelected() {
     SampleObject* object = sample_.getObject(id);
     if (!object) continue;
     std::unique_ptr<SampleObjectEditor> editor = makeSampleObjectEditor(*object);
-    if (editor && host_.runObjectEditor(*editor)) changed_ = true;
+    if (!editor) continue;
+    editor->setRestOfSample(sample_.plannedTriangleCount() - object->plannedTriangleCount());
+    if (host_.runObjectEditor(*editor)) changed_ = true;
   }
   selection_.clear();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Dialogs/PreviewMeshes.h"
 #include "Displays/CameraSteps.h"
 #include "Options/OptionsMicroscope.h"
 #include "Geometry/CTriangle.h"
@@ -12,19 +13,21 @@
 #include "SampleObjects/SampleObject.h"
 #include "SampleObjects/TruncatedPyramid.h"
 
-bool facesSampleCamera(const CTriangle& t, const ViewTransform& camera) {
-  const ViewTransform::Matrix& m = camera.rotationMatrix;
-  const Vector3& n = t.normal;
-  const double vx = m[0][0] * n.x + m[1][0] * n.y + m[2][0] * n.z;
-  const double vy = m[0][1] * n.x + m[1][1] * n.y + m[2][1] * n.z;
-  const double vz = m[0][2] * n.x + m[1][2] * n.y + m[2][2] * n.z;
-  const double* eye = camera.eyeTranslation;
-  return vx * eye[0] + vy * eye[1] + vz * eye[2] > 0.0;
+CameraFacing::CameraFacing(const ViewTransform& camera) : orthographic_(camera.projectionMode == 1) {
+  // The model view is a turn A and a shift t: the eye, at the view's origin, lies at
+  // -A^T t in the sample, and the viewer of a flat view along A^T (0, 0, 1).
+  const Matrix4 m = cameraModelViewMatrix(camera);
+  const auto column = [&m](int j) { return Vector3(m[4 * j], m[4 * j + 1], m[4 * j + 2]); };
+  const Vector3 shift(m[12], m[13], m[14]);
+  eye_ = Vector3(-dot(column(0), shift), -dot(column(1), shift), -dot(column(2), shift));
+  toward_ = Vector3(m[2], m[6], m[10]);
 }
 
-bool facesScanCamera(const CTriangle& t) {
-  const Vector3 centroid = (t.p0 + t.p1 + t.p2) * (1.0 / 3.0);
-  return dot(centroid - Vector3(0.0, 0.0, -500.0), t.normal) < 0.0;
+bool CameraFacing::operator()(const CTriangle& t) const {
+  // Seen from where the triangle lies: one direction for all of them (from the view's
+  // centre, and the perspective turn in flat views too) showed wedges of a sphere
+  // from their far side.
+  return dot(t.normal, orthographic_ ? toward_ : eye_ - t.p0) > 0.0;
 }
 
 const Region_Info* shownRegion(const CTriangle& t, bool facing) { return facing ? t.regionB : t.regionA; }
@@ -112,12 +115,10 @@ void includeObject(std::optional<Bounds>& box, const SampleObject& object) {
         for (const CTriangle& t : mesh->triangles)
           for (const Vector3* p : {&t.p0, &t.p1, &t.p2}) includeVector(box, object.transformPoint(p->x, p->y, p->z));
       return;
-    default: {
-      std::vector<CTriangle> list;
-      object.GenerateTriangles(list, nullptr, nullptr);
-      for (const CTriangle& t : list)
+    default:
+      // The triangles a preview draws: a shape's full divisions could take gigabytes.
+      for (const CTriangle& t : previewTriangles(object, kPreviewTrianglesPerObject))
         for (const Vector3* p : {&t.p0, &t.p1, &t.p2}) includeVector(box, *p);
-    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "Geometry/Vector3.h"
 #include "Options/ViewTransform.h"
 #include "Simulation/ScanPosition.h"
 
@@ -18,10 +19,19 @@ class OptionsMicroscope;
 class Region_Info;
 class quivex_sample;
 
-// The sample preview's test: the normal, taken into view space, points at the eye.
-bool facesSampleCamera(const CTriangle& triangle, const ViewTransform& camera);
-// The scan-point view's test, its eye fixed at (0, 0, -500).
-bool facesScanCamera(const CTriangle& triangle);
+// Whether a triangle's normal points at the camera as the previews draw through it
+// (cameraModelViewMatrix): at the eye of the perspective camera, seen from where the
+// triangle lies, or along the view of the orthographic one. Taken once per paint.
+class CameraFacing {
+ public:
+  explicit CameraFacing(const ViewTransform& camera);
+  bool operator()(const CTriangle& triangle) const;
+
+ private:
+  bool orthographic_;
+  Vector3 eye_;     // the eye in the sample (perspective)
+  Vector3 toward_;  // from the sample toward the viewer (orthographic)
+};
 // The region a triangle is drawn in: side B when it faces the camera, else side A.
 const Region_Info* shownRegion(const CTriangle& triangle, bool facing);
 

@@ -2,6 +2,7 @@
 
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
+#include "Sample/OctTree.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/RoundRec.h"
 #include "SampleObjects/SampleObjectSpheric.h"
@@ -119,6 +120,13 @@ bool SampleObjectEditor::onOK(SampleDialogHost& host) {
     writeFields(*trial);
     refusal = sampleObjectRefusal(*trial);
     if (!refusal.empty()) refusedField_ = refusedControl(*trial);
+    // The sample is judged as a run builds it, before it is built: the preview and the
+    // regions would otherwise make what does not fit.
+    const uint64_t triangles = trial->plannedTriangleCount();
+    if (refusal.empty() && triangles > object_.plannedTriangleCount()) {
+      refusal = OctTree::memoryRefusal(static_cast<size_t>(restOfSample_ + triangles));
+      if (!refusal.empty()) refusedField_ = trianglesControl();
+    }
   }
   if (!refusal.empty()) {
     host.showMessage(refusal, "Error");

@@ -5,6 +5,7 @@
 // leaves the object untouched. A text that does not parse is refused, and so is an
 // object a run would refuse (sampleObjectRefusal: the same limits), the field named
 // in the message ("Translation (nm) z: Please enter a number.") and given the focus.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,11 @@ class SampleObjectEditor {
   // "Change Color": the picker on the current colour; the object changes in onOK.
   bool changeColour(SampleDialogHost& host);
 
+  // The triangles of the rest of the sample the object belongs to. An edit that gives
+  // the object more triangles is refused when the sample with them could not be built
+  // (OctTree::memoryRefusal), judged from the counts before any triangle is made.
+  void setRestOfSample(uint64_t triangles) { restOfSample_ = triangles; }
+
   // Parses every field, checks, writes back. A refusal is shown and the dialog
   // stays open (false).
   bool onOK(SampleDialogHost& host);
@@ -92,6 +98,8 @@ class SampleObjectEditor {
   // The control of the field that makes the edited object (trial) refused; 0 when
   // none of this editor's own fields does.
   virtual int refusedControl(const SampleObject& trial) const;
+  // The control that sets how many triangles the object makes; 0 when none does.
+  virtual int trianglesControl() const { return 0; }
   // The controls of the fields of target (an object of this editor's type) that
   // the run's limits check.
   virtual std::vector<FieldControl> fieldControls(const SampleObject& target) const = 0;
@@ -108,6 +116,7 @@ class SampleObjectEditor {
   std::map<int, double> values_;
   int colour_ = 0;
   int refusedField_ = 0;
+  uint64_t restOfSample_ = 0;
   // Every edited field into target.
   void writeFields(SampleObject& target) const;
 };
@@ -130,6 +139,7 @@ class ModifyConeDlg : public SampleObjectEditor {
  private:
   void writeOwnFields(SampleObject& target) const override;
   int refusedControl(const SampleObject& trial) const override;
+  int trianglesControl() const override { return kControlDivisions; }
   std::vector<FieldControl> fieldControls(const SampleObject& target) const override;
 };
 
@@ -140,6 +150,7 @@ class ModifyRoundRec : public SampleObjectEditor {
  private:
   void writeOwnFields(SampleObject& target) const override;
   int refusedControl(const SampleObject& trial) const override;
+  int trianglesControl() const override { return kControlDivisions; }
   std::vector<FieldControl> fieldControls(const SampleObject& target) const override;
 };
 

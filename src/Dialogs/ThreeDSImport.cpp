@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Options/OptionsDistributions.h"
+#include "Sample/OctTree.h"
 #include "SampleObjects/MeshObject.h"
 
 namespace {
@@ -35,6 +36,20 @@ Region_Info* makeLayerRegion(const ThreeDSReader& reader, int32_t id) {
   const std::string* material = materialName(reader, id / 2);
   region->name = material ? makeRegionName(*material, inside ? 1 : 2) : "sample->Regions " + std::to_string(id);
   return region;
+}
+
+size_t faceCount(const ThreeDSReader& reader) {
+  size_t faces = 0;
+  for (const ThreeDSObject& object : reader.objects()) faces += object.faces.size();
+  return faces;
+}
+
+// A sample of that many triangles judged as a run judges it, from the count, before
+// any triangle is made: the triangles, their copies and the oct-tree take many times
+// the file's size.
+quivex_error sampleMemoryRefusal(size_t triangles) {
+  const std::string refusal = OctTree::memoryRefusal(triangles);
+  return refusal.empty() ? quivex_error() : quivex_error(ErrorMemoryAllocation, refusal);
 }
 
 template <class Import>
@@ -77,6 +92,8 @@ std::vector<std::string> addThreeDSObjects(const ThreeDSReader& reader, quivex_s
 
 ThreeDSImportResult importThreeDSObjects(const std::string& path, quivex_sample& sample) {
   return readAndImport(path, [&sample](const ThreeDSReader& reader, ThreeDSImportResult& result) {
+    result.error = sampleMemoryRefusal(sample.plannedTriangleCount() + faceCount(reader));
+    if (result.error.code != ErrorNone) return;
     // Built on a copy so that running out of memory half-way leaves the sample whole.
     quivex_sample working(sample);
     result.addedNames = addThreeDSObjects(reader, working);
@@ -98,7 +115,10 @@ ThreeDSImportResult replaceSampleByThreeDS(const ThreeDSReader& reader,
                                            OptionsDistributions& distributions) {
   ThreeDSImportResult result;
   result.warning = reader.warning();
+  result.error = sampleMemoryRefusal(faceCount(reader));
+  if (result.error.code != ErrorNone) return result;
   std::vector<CTriangle> triangles;
+  triangles.reserve(faceCount(reader));
   for (const ThreeDSObject& object : reader.objects())
     for (const ThreeDSFace& face : object.faces) {
       CTriangle t = faceTriangle(object, face);

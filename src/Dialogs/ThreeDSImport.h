@@ -2,7 +2,8 @@
 // The two ways the GUI takes geometry from a 3DS file: as mesh sample objects added
 // to the working sample (create-sample dialog), or as the whole sample's triangles
 // with two regions per material (layer dialog). Both read and check the whole file
-// first and change nothing when it fails.
+// first, judge the memory of the sample it makes from its face count
+// (OctTree::memoryRefusal) before making any triangle, and change nothing when it fails.
 #include <string>
 #include <vector>
 

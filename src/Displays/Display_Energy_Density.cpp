@@ -1,10 +1,14 @@
 #include "Displays/Display_Energy_Density.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "Displays/CameraSteps.h"
 #include "Displays/DisplayKind.h"
 #include "Options/simulation_options.h"
+#include "Results/DiffusedEnergyMatrix.h"
+#include "Results/DiffusedEnergyMatrixCalculator.h"
 #include "Results/EnergyMatrix.h"
 #include "Results/simulation_results.h"
 #include "Sample/quivex_sample.h"
@@ -31,29 +35,48 @@ Display_Energy_Density::Display_Energy_Density(simulation_* simulation, const Sc
 
 const OptionsEnergyByPosition& Display_Energy_Density::energyOptions() const { return options_->energyByPosition; }
 
-EnergyMatrix* Display_Energy_Density::chooseMatrix() {
+std::string diffusionRefusal(const EnergyMatrix& source) {
+  const std::vector<double>& cells = source.voxels.values;
+  const double holding =
+      static_cast<double>(std::count_if(cells.begin(), cells.end(), [](double e) { return e != 0.0; }));
+  const double steps = holding * static_cast<double>(cells.size());
+  if (steps <= kMostDiffusionSteps) return std::string();
+  return "Diffusing the energy of " + std::to_string(static_cast<long long>(holding)) + " cells into " +
+         std::to_string(cells.size()) + " would take " + std::to_string(static_cast<long long>(steps)) +
+         " steps; at most " + std::to_string(static_cast<long long>(kMostDiffusionSteps)) +
+         " are taken while the display waits. Use fewer divisions of the energy grid.";
+}
+
+EnergyMatrix* Display_Energy_Density::chooseMatrix(std::string& refusal) {
   const bool diffuse = options_->energyByPosition.diffuse != 0;
+  simulation_results& results = simulationShown_->data().results();
+  EnergyMatrix* source = wholeScan_ ? results.totalEnergyMatrix.get() : scanPoint_->results.energyMatrix.get();
+  if (!diffuse) return source;
+  DiffusedEnergyMatrix* diffused =
+      wholeScan_ ? results.totalDiffusedEnergyMatrix.get() : scanPoint_->results.diffusedEnergyMatrix.get();
+  // Judged before a calculation starts, which the display would then wait for.
+  if (source && diffused && sample_ && DiffusedEnergyMatrixCalculator::needsUpdate(*sample_, *diffused, energyOptions()))
+    refusal = diffusionRefusal(*source);
+  if (!refusal.empty()) return nullptr;
   // The diffused calculations only post redraws to the GUI thread, so waiting for
   // them here cannot stall on the GUI.
   if (wholeScan_) {
-    simulation_results& results = simulationShown_->data().results();
-    if (!diffuse) return results.totalEnergyMatrix.get();
     simulationShown_->computeDiffusedEnergyMatrices(ui_);
     simulationShown_->data().waitForDiffusedCalculation();
     return results.totalDiffusedEnergyMatrix.get();
   }
   scan_point& point = *scanPoint_;
-  if (!diffuse) return point.results.energyMatrix.get();
-  EnergyMatrix* diffused = point.computeDiffusedEnergyMatrix(ui_);
+  EnergyMatrix* computed = point.computeDiffusedEnergyMatrix(ui_);
   point.diffusionGate.waitUntilFree();
-  return diffused;
+  return computed;
 }
 
 void Display_Energy_Density::update() {
   shown_.clear();
   matrix_ = nullptr;
   if (!scanPoint_ || !simulationShown_ || !options_) return;
-  matrix_ = chooseMatrix();
+  std::string refusal;
+  matrix_ = chooseMatrix(refusal);
   if (wholeScan_) {
     // Workers still add their points into the whole scan's matrix.
     std::lock_guard<std::recursive_mutex> guard(simulationShown_->data().recordMutex());
@@ -61,6 +84,7 @@ void Display_Energy_Density::update() {
   } else {
     shown_.update(matrix_, options_->energyByPosition);
   }
+  if (!refusal.empty()) shown_.refusal = refusal;
 }
 
 void Display_Energy_Density::exportData(const std::string& path, char code) {

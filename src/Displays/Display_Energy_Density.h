@@ -4,6 +4,8 @@
 // chooses the matrix and builds what is shown, copies and exports it; the OpenGL
 // library's subclass draws it.
 
+#include <string>
+
 #include "Displays/Display3D.h"
 #include "Displays/EnergyDensityMap.h"
 #include "Displays/SectionItem.h"
@@ -16,6 +18,14 @@ class quivex_sample;
 class simulation_;
 class simulation_options;
 
+// The most cell-to-cell steps of a diffused calculation the display waits for: each
+// cell's energy spreads to every cell, so ten million cells would keep the window
+// waiting for days.
+constexpr double kMostDiffusionSteps = 5e7;
+// Why the energy of source is not diffused while the display waits, from its count of
+// cells holding energy times its count of cells; empty when it may be.
+std::string diffusionRefusal(const EnergyMatrix& source);
+
 class Display_Energy_Density : public Display3D {
  public:
   // Copies the lock (the scan point, or for the whole scan its first point). options
@@ -26,7 +36,8 @@ class Display_Energy_Density : public Display3D {
                          int height, bool wholeScan);
 
   // Chooses the matrix by the options (waiting for a diffused calculation when
-  // "Diffuse" is set) and rebuilds the map or the surface.
+  // "Diffuse" is set) and rebuilds the map or the surface. A calculation of more steps
+  // than kMostDiffusionSteps is not started: the refusal is shown instead.
   void update() override;
   // '\n': the shown matrix as a text table (an empty file without one).
   void exportData(const std::string& path, char code) override;
@@ -40,7 +51,7 @@ class Display_Energy_Density : public Display3D {
   const OptionsEnergyByPosition& energyOptions() const;
 
  private:
-  EnergyMatrix* chooseMatrix();
+  EnergyMatrix* chooseMatrix(std::string& refusal);
 
   EnergyDensityMap shown_;
   int axes_ = 0;

@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "Base/Constants.h"
+#include "Base/Utilities.h"
 #include "Displays/MarchingCubes.h"
 #include "Options/OptionsDistributions.h"
 #include "Options/OptionsEnergyByPosition.h"
+#include "Platform/AvailableMemory.h"
 #include "Platform/ReplaceFile.h"
 #include "Results/EnergyMatrix.h"
 #include "Base/quivex_error.h"
@@ -178,7 +180,31 @@ void EnergyDensityMap::clear() {
   maximum = 0.0;
   flatTriangles.clear();
   isoSurface.clear();
+  refusal.clear();
 }
+
+namespace {
+
+// The triangles buildFlatEnergyMesh makes of the map at the most: two a grid point,
+// or two a ring sector.
+uint64_t flatMeshTriangles(const EnergyMatrix& matrix, const OptionsEnergyByPosition& options, const Matrix2D& map) {
+  const uint64_t columns = static_cast<uint64_t>(std::max(map.columns, 0));
+  if (matrix.layout == GridCartesian) return 2 * static_cast<uint64_t>(std::max(map.rows, 0)) * columns;
+  if (matrix.layout == GridCylindric && options.projection == ProjectionFlatXZ) return 2 * columns;
+  return 2 * static_cast<uint64_t>(kRingSectors) * columns;
+}
+
+// Why a mesh of that many triangles is not made; empty when it may be.
+std::string meshRefusal(uint64_t triangles, const std::string& what, const char* remedy) {
+  const uint64_t available = Platform::availableMemoryBytes().value_or(UINT64_MAX);
+  const double bytes = static_cast<double>(triangles) * kEnergyMeshTriangleBytes;
+  if (triangles <= kMostEnergyMeshTriangles && bytes <= available / 4.0) return std::string();
+  return "The " + what + " would have " + std::to_string(triangles) + " triangles, about " + memorySizeText(bytes) +
+         " of memory (" + memorySizeText(static_cast<double>(available)) + " are available); at most " +
+         std::to_string(kMostEnergyMeshTriangles) + " are drawn. " + remedy;
+}
+
+}  // namespace
 
 void EnergyDensityMap::update(const EnergyMatrix* matrix, const OptionsEnergyByPosition& options) {
   clear();
@@ -186,11 +212,17 @@ void EnergyDensityMap::update(const EnergyMatrix* matrix, const OptionsEnergyByP
   if (options.projection == ProjectionFlatXZ || options.projection == ProjectionFlatXY) {
     maximum = projectEnergyMatrix(*matrix, options, map);
     if (maximum == 0.0) maximum = 1e-8;
-    buildFlatEnergyMesh(*matrix, options, map, maximum, flatTriangles);
+    refusal = meshRefusal(flatMeshTriangles(*matrix, options, map), "map", "Use fewer divisions of the energy grid.");
+    if (refusal.empty()) buildFlatEnergyMesh(*matrix, options, map, maximum, flatTriangles);
   } else if (options.projection == ProjectionSum) {
     const std::vector<double>& cells = matrix->voxels.values;
     maximum = cells.empty() ? 0.0 : *std::max_element(cells.begin(), cells.end());
-    buildIsoSurface(*matrix, matrix->nx, matrix->ny, matrix->nz, isoSurface, options.visibleEnergyFraction * maximum);
+    const double level = options.visibleEnergyFraction * maximum;
+    // Counted before any is made: a noisy matrix of ten million cells gives tens of
+    // millions of triangles at a low level.
+    refusal = meshRefusal(countIsoSurfaceTriangles(*matrix, matrix->nx, matrix->ny, matrix->nz, level),
+                          "surface of equal energy", "Raise the visible energy.");
+    if (refusal.empty()) buildIsoSurface(*matrix, matrix->nx, matrix->ny, matrix->nz, isoSurface, level);
   }
 }
 

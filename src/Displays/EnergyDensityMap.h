@@ -4,6 +4,7 @@
 // plane) with its coloured mesh, or the surface of equal energy in 3-D. Cylindric and
 // spheric matrices give profiles drawn as a band or as rings.
 
+#include <cstdint>
 #include <string>
 
 #include "Displays/PointGridMesher.h"
@@ -27,7 +28,15 @@ class EnergyDensityMap {
   double maximum = 0.0;
   TriangleList flatTriangles;
   TriangleList isoSurface;
+  // Why no mesh was made: its triangles, counted before any is made, would take more
+  // than a display draws or a small share of the memory left. Empty otherwise.
+  std::string refusal;
 };
+
+// The most triangles an energy-density mesh may have: more take seconds at every paint.
+// One takes about kEnergyMeshTriangleBytes.
+constexpr uint64_t kMostEnergyMeshTriangles = 2000000;
+constexpr uint64_t kEnergyMeshTriangleBytes = 240;
 
 // Fills the map with the side ("Flat XZ") or top ("Flat XY") projection and returns its
 // largest value. Plane indices beyond the matrix take its last plane.

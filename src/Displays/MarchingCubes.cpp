@@ -294,10 +294,47 @@ Vector3 vertexInterp(double isoLevel, const Vector3& pa, const Vector3& pb, doub
   return {pa.x + mu * (pb.x - pa.x), pa.y + mu * (pb.y - pa.y), pa.z + mu * (pb.z - pa.z)};
 }
 
-int polygonise(const GridCell& cell, double isoLevel, std::array<CTriangle, 5>& triangles) {
+namespace {
+
+int caseIndexOf(const GridCell& cell, double isoLevel) {
   int caseIndex = 0;
   for (int m = 0; m < 8; ++m)
     if (cell.value[static_cast<size_t>(m)] < isoLevel) caseIndex |= 1 << m;
+  return caseIndex;
+}
+
+// Calls visit with each cube of the first nx x ny x nz grid points the matrix holds;
+// false for a matrix that has no Cartesian cells.
+template <class Visit>
+bool forEachGridCell(const EnergyMatrix& matrix, int nx, int ny, int nz, Visit&& visit) {
+  if (matrix.layout != GridCartesian) return false;
+  const VoxelArray& voxels = matrix.voxels;
+  if (!voxels.consistent()) return false;
+  // The coordinates follow the counts given; the cells read stay inside the array.
+  const int ni = std::min(nx, voxels.di);
+  const int nj = std::min(ny, voxels.dj);
+  const int nk = std::min(nz, voxels.dk);
+  // Corner offsets (i, j, k) in corner order: the z(k+1) face, then the z(k) face.
+  static constexpr int kOffset[8][3] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1},
+                                        {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  GridCell cell;
+  for (int k = 0; k + 1 < nk; ++k)
+    for (int j = 0; j + 1 < nj; ++j)
+      for (int i = 0; i + 1 < ni; ++i) {
+        for (size_t m = 0; m < 8; ++m) {
+          const int ci = i + kOffset[m][0], cj = j + kOffset[m][1], ck = k + kOffset[m][2];
+          cell.position[m] = {static_cast<double>(ci) / nx, static_cast<double>(cj) / ny, static_cast<double>(ck) / nz};
+          cell.value[m] = voxels.at(ci, cj, ck);
+        }
+        visit(cell);
+      }
+  return true;
+}
+
+}  // namespace
+
+int polygonise(const GridCell& cell, double isoLevel, std::array<CTriangle, 5>& triangles) {
+  const int caseIndex = caseIndexOf(cell, isoLevel);
   const unsigned edges = marchingCubesEdgeTable[static_cast<size_t>(caseIndex)];
   if (edges == 0) return 0;
 
@@ -320,39 +357,35 @@ int polygonise(const GridCell& cell, double isoLevel, std::array<CTriangle, 5>& 
   return count;
 }
 
+uint64_t countIsoSurfaceTriangles(const EnergyMatrix& matrix, int nx, int ny, int nz, double isoLevel) {
+  // Triangles per case, from the table once.
+  static const std::array<uint8_t, 256> perCase = [] {
+    std::array<uint8_t, 256> counts{};
+    for (size_t c = 0; c < 256; ++c)
+      for (int m = 0; m < 15 && marchingCubesTriangleTable[c][m] != -1; m += 3) ++counts[c];
+    return counts;
+  }();
+  uint64_t total = 0;
+  forEachGridCell(matrix, nx, ny, nz,
+                  [&](const GridCell& cell) { total += perCase[static_cast<size_t>(caseIndexOf(cell, isoLevel))]; });
+  return total;
+}
+
 int buildIsoSurface(const EnergyMatrix& matrix, int nx, int ny, int nz, TriangleList& triangles, double isoLevel) {
-  if (matrix.layout != GridCartesian) return 0;
-  const VoxelArray& voxels = matrix.voxels;
-  if (!voxels.consistent()) return 0;
-  // The coordinates follow the counts given; the cells read stay inside the array.
-  const int ni = std::min(nx, voxels.di);
-  const int nj = std::min(ny, voxels.dj);
-  const int nk = std::min(nz, voxels.dk);
-  // Corner offsets (i, j, k) in corner order: the z(k+1) face, then the z(k) face.
-  static constexpr int kOffset[8][3] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1},
-                                        {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   std::array<CTriangle, 5> buffer;
   int total = 0;
-  for (int k = 0; k + 1 < nk; ++k)
-    for (int j = 0; j + 1 < nj; ++j)
-      for (int i = 0; i + 1 < ni; ++i) {
-        GridCell cell;
-        for (size_t m = 0; m < 8; ++m) {
-          const int ci = i + kOffset[m][0], cj = j + kOffset[m][1], ck = k + kOffset[m][2];
-          cell.position[m] = {static_cast<double>(ci) / nx, static_cast<double>(cj) / ny, static_cast<double>(ck) / nz};
-          cell.value[m] = voxels.at(ci, cj, ck);
-        }
-        const int n = polygonise(cell, isoLevel, buffer);
-        total += n;
-        for (int t = 0; t < n; ++t) {
-          auto triangle = std::make_unique<CTriangle>();
-          const CTriangle& filled = buffer[static_cast<size_t>(t)];
-          triangle->p0 = filled.p0;
-          triangle->p1 = filled.p1;
-          triangle->p2 = filled.p2;
-          triangle->computeNormal();
-          triangles.push_back(std::move(triangle));
-        }
-      }
+  forEachGridCell(matrix, nx, ny, nz, [&](const GridCell& cell) {
+    const int n = polygonise(cell, isoLevel, buffer);
+    total += n;
+    for (int t = 0; t < n; ++t) {
+      auto triangle = std::make_unique<CTriangle>();
+      const CTriangle& filled = buffer[static_cast<size_t>(t)];
+      triangle->p0 = filled.p0;
+      triangle->p1 = filled.p1;
+      triangle->p2 = filled.p2;
+      triangle->computeNormal();
+      triangles.push_back(std::move(triangle));
+    }
+  });
   return total;
 }

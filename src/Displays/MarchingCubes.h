@@ -31,6 +31,10 @@ extern const int8_t marchingCubesTriangleTable[256][16];
 // spheric matrices give none.
 int buildIsoSurface(const EnergyMatrix& matrix, int nx, int ny, int nz, TriangleList& triangles, double isoLevel);
 
+// How many triangles buildIsoSurface would append, counted from the cells' cases
+// without making any.
+uint64_t countIsoSurfaceTriangles(const EnergyMatrix& matrix, int nx, int ny, int nz, double isoLevel);
+
 // Fills the first triangles of the buffer (vertices only) and returns how many, 0 to 5.
 // A corner counts as below the level only when strictly below it.
 int polygonise(const GridCell& cell, double isoLevel, std::array<CTriangle, 5>& triangles);

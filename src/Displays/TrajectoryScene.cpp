@@ -73,15 +73,44 @@ Point3 pointOf(const trajectory_collision& c) { return {c.x, c.y, c.z}; }
 
 }  // namespace
 
+namespace {
+
+uint64_t drawCost(const electron_trajectory& trajectory, const OptionsDisplay& display) {
+  const std::vector<trajectory_collision*>& points = trajectory.collisions;
+  uint64_t cost = display.trajectoryColouring == TrajectoryInvisible || points.empty() ? 0 : points.size() - 1;
+  for (const trajectory_collision* point : points)
+    if (markerColour(point->type, display.collisionDisplay)) cost += kMarkerDrawCost;
+  return cost;
+}
+
+}  // namespace
+
 TrajectoryScene buildTrajectoryScene(const std::vector<electron_trajectory*>& kept, int limit,
-                                     const OptionsDisplay& display) {
+                                     const OptionsDisplay& display, uint64_t mostCost) {
   TrajectoryScene scene;
-  const double alpha = display.trajectoryOpacity;
-  int count = 0;
+  // Counted first, so that the scene is never made larger than it may be.
+  std::size_t taken = 0;
+  uint64_t cost = 0;
+  bool full = false;
   for (const electron_trajectory* trajectory : kept) {
-    if (count >= limit) break;
+    if (scene.wanted >= limit) break;
     if (!trajectory) continue;
-    if (!(trajectory->flags & TrajectorySecondary)) ++count;
+    const bool primary = !(trajectory->flags & TrajectorySecondary);
+    const uint64_t more = drawCost(*trajectory, display);
+    scene.wantedCost += more;
+    full = full || cost + more > mostCost;
+    if (!full) {
+      cost += more;
+      ++taken;
+      if (primary) ++scene.shown;
+    }
+    if (primary) ++scene.wanted;
+  }
+  const double alpha = display.trajectoryOpacity;
+  for (std::size_t i = 0, seen = 0; seen < taken; ++i) {
+    const electron_trajectory* trajectory = kept[i];
+    if (!trajectory) continue;
+    ++seen;
     const std::vector<trajectory_collision*>& points = trajectory->collisions;
     if (points.empty()) continue;
     const double e0 = points.front()->energy;

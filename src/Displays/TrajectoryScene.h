@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdarg>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,12 +47,28 @@ struct TrajectorySegment {
 struct TrajectoryScene {
   std::vector<TrajectoryMarker> markers;
   std::vector<TrajectorySegment> segments;
+  // Trajectories taken and those limit asked for (secondaries not counted), and what
+  // all of these would cost (below).
+  int shown = 0;
+  int wanted = 0;
+  uint64_t wantedCost = 0;
 };
 
+// What a trajectory display draws is counted in segments, a collision marker (a small
+// sphere) costing as much as kMarkerDrawCost of them. A display draws at most
+// kMostDrawnSegments: a run may keep tens of millions of segments, whose scene and
+// compiled drawing take gigabytes and several seconds at every paint. One costs
+// about kDrawnSegmentBytes of memory, scene and drawing together.
+constexpr uint64_t kMarkerDrawCost = 10;
+constexpr uint64_t kMostDrawnSegments = 1000000;
+constexpr uint64_t kDrawnSegmentBytes = 250;
+
 // The kept trajectories in order while fewer than limit non-secondary ones were
-// taken (secondaries never count), coloured by the display options.
+// taken (secondaries never count) and the next one keeps the cost within mostCost,
+// coloured by the display options. The cost is judged from the kept collisions before
+// any segment is made.
 TrajectoryScene buildTrajectoryScene(const std::vector<electron_trajectory*>& kept, int limit,
-                                     const OptionsDisplay& display);
+                                     const OptionsDisplay& display, uint64_t mostCost = kMostDrawnSegments);
 
 // A sample triangle's colour by the "Sample Coloration" mode, nothing when hidden.
 std::optional<Rgb> sampleTriangleColour(const CTriangle& triangle, const quivex_sample& sample, int colouring);

@@ -22,6 +22,8 @@
 #include "Wx/Dialogs/WxOpenDialogAction.h"
 #include "Program/WxTrajectoryDisplayBuilder.h"
 #include "Application/MainFrameAction.h"
+#include "Base/quivex_error.h"
+#include "Platform/Log.h"
 #include "Platform/SettingsFolders.h"
 #include "Program/WinquivexArt.h"
 #include "Program/WinquivexDisplays.h"
@@ -200,6 +202,32 @@ int WinquivexApp::FilterEvent(wxEvent& event) {
     }
   }
   return Event_Skip;
+}
+
+bool WinquivexApp::OnExceptionInMainLoop() {
+  // Left to wx, the exception would end the innermost modal loop and be thrown again
+  // past the code that closes that dialog's window, which stays open over freed
+  // objects. Memory refused to one command must cost that command only.
+  std::string what = "An unknown error occurred.";
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (const quivex_error& error) {
+    what = getErrorMessage(error);
+  } catch (...) {
+  }
+  QUIVEX_LOG(1, "Event handler failed: " + what);
+  // Shown once the handler's caller is done; a handler failing again meanwhile adds no
+  // second box.
+  if (!exceptionPending_) {
+    exceptionPending_ = true;
+    CallAfter([this, what] {
+      exceptionPending_ = false;
+      showErrorBox(what, "Error");
+    });
+  }
+  return true;
 }
 
 void WinquivexApp::onIdle(wxIdleEvent& event) {

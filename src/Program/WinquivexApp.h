@@ -25,6 +25,8 @@ class WinquivexApp : public wxApp, public QuivexApp {
   int OnRun() override;
   int OnExit() override;
   int FilterEvent(wxEvent& event) override;
+  // An exception that left an event handler is shown and the loop goes on.
+  bool OnExceptionInMainLoop() override;
 
   // QuivexApp
   QuivexMainFrame* createMainFrame() override;
@@ -49,6 +51,8 @@ class WinquivexApp : public wxApp, public QuivexApp {
   wxWeakRef<wxSplashScreen> splash_;
   std::unique_ptr<WinquivexScript> script_;
   bool scriptFailed_ = false;
+  // An exception's message waits to be shown.
+  bool exceptionPending_ = false;
   // The exit status of a start that only showed the usage; -1 for a normal start.
   int usageStatus_ = -1;
 

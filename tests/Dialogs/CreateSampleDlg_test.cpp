@@ -1,12 +1,13 @@
 // The create-sample dialog on a working sample: adding and naming, the delete
-// rule, duplicate, translate, modify routing, the ".sam" files and the configured
-// menus.
+// rule, duplicate, translate, modify routing and the memory an edit would take, the
+// ".sam" files and the configured menus.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Dialogs/CreateSampleDlg.h"
 #include "Dialogs/SampleDialogFakes.h"
@@ -16,7 +17,10 @@
 #include "SampleObjects/MeshObject.h"
 #include "SampleObjects/Plane.h"
 #include "SampleObjects/Sphere.h"
+#include "Sample/OctTree.h"
+#include "SampleObjects/SampleObjectSpheric.h"
 #include "Simulation/quivex_simulator.h"
+#include "support/MemoryCeiling.h"
 #include "support/RecordingUI.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
@@ -125,6 +129,57 @@ TEST_F(CreateSample, ModifyOpensTheEditorOfEachSelectedShapeAndSkipsMeshes) {
   EXPECT_EQ(host.editorDialogs, (std::vector<int>{200, 204, 205}));
   EXPECT_EQ(dialog.rowNames()[0], "Plane_0!");
   EXPECT_EQ(dialog.rowNames()[1], "Mesh_0");
+}
+
+// An edit is judged with the rest of the sample, from the counts, and only when it adds
+// triangles: a name or a place is never refused for a sample already too large.
+TEST_F(CreateSample, AnEditWhoseSampleWouldNotFitInMemoryIsRefusedWithTheCursorInDivisions) {
+  add(kCmdAddSphere);
+  add(kCmdAddCone);
+  auto* cone = static_cast<SampleObjectSpheric*>(sample.getObject(1));
+  cone->divisionsTheta = cone->divisionsPhi = 1000000;  // 2 000 000 triangles
+  struct Case {
+    uint64_t fitting;  // triangles that fit in the memory left
+    int row;
+    int id;
+    const char* text;
+    uint64_t triangles;  // the object's as edited; 0: taken
+  };
+  const Case cases[] = {
+      {3000000, 0, kControlDivisions, "1100", 19351200},  // alone too many
+      {3000000, 0, kControlDivisions, "300", 1437600},    // too many beside the cone
+      {3000000, 0, kControlDivisions, "200", 0},
+      {1000000, 1, kControlName, "Cone", 0},              // the sample is over already
+      {1000000, 1, kControlDivisions, "1000001", 2000002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << " " << c.text);
+    const MemoryCeiling ceiling(OctTree::estimatedBytes(c.fitting));
+    SampleObject* object = sample.getObject(c.row);
+    const uint64_t rest = sample.plannedTriangleCount() - object->plannedTriangleCount();
+    std::ostringstream was;
+    object->write(was);
+    int refused = -1;
+    host.messages.clear();
+    host.editor = [&](SampleObjectEditor& editor) {
+      editor.setText(c.id, c.text);
+      const bool taken = editor.onOK(host);
+      refused = editor.refusedField();
+      return taken;
+    };
+    dialog.setSelection({c.row});
+    dialog.onCommand(kCmdModify);
+    if (c.triangles == 0) {
+      EXPECT_TRUE(host.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].first, OctTree::memoryRefusal(rest + c.triangles));
+    EXPECT_EQ(refused, kControlDivisions);
+    std::ostringstream kept;
+    object->write(kept);
+    EXPECT_EQ(kept.str(), was.str());
+  }
 }
 
 TEST_F(CreateSample, SaveGeneratesRegionsButWritesOnlyASamExtension) {

@@ -1,5 +1,5 @@
 // The previews' decisions: pixels to the scan plane, the scan-point tools, "Change
-// View" and the colour-theme strip.
+// View", the colour-theme strip and the side of a triangle that shows.
 
 #include "Dialogs/PreviewGeometry.h"
 
@@ -240,19 +240,62 @@ TEST(ThemeTexels, AddsTheEndStopsAndBlendsBetweenStops) {
   EXPECT_TRUE(none.empty());
 }
 
-TEST(FacingSide, ChoosesSideBForTrianglesFacingTheCamera) {
+// Twice the area a triangle covers on the screen, positive when its corners run
+// anticlockwise there: the side its normal points into is then turned to the viewer.
+double screenWinding(const ViewTransform& camera, const CTriangle& t) {
+  std::array<double, 2> corner[3];
+  int k = 0;
+  for (const Vector3* p : {&t.p0, &t.p1, &t.p2}) corner[k++] = onScreen(camera, 300, 300, {p->x, p->y, p->z});
+  return (corner[1][0] - corner[0][0]) * (corner[2][1] - corner[0][1]) -
+         (corner[2][0] - corner[0][0]) * (corner[1][1] - corner[0][1]);
+}
+
+TEST(FacingSide, EveryTriangleShowsTheSideTurnedToTheViewerWhereverTheCameraLooksFrom) {
+  Sphere sphere;  // off the view's centre, as a second object or a pan puts it
+  sphere.radius = 40;
+  sphere.divisionsTheta = sphere.divisionsPhi = 12;
+  sphere.translation = Vector3(100, 30, -20);
+  std::vector<CTriangle> triangles;
+  sphere.GenerateTriangles(triangles, nullptr, nullptr);
+  struct Case {
+    const char* name;
+    int projection, axis;
+    double turn;  // degrees about (1, 1, 0), which the flat views do not follow
+    double eyeX, centreX;
+  };
+  const Case cases[] = {
+      {"perspective", 0, 0, 0, 0, 100},        {"perspective, panned", 0, 0, 0, 60, 100},
+      {"perspective, centred off", 0, 0, 0, 0, -50}, {"perspective, turned", 0, 0, 50, 0, 0},
+      {"flat along z", 1, 0, 50, 0, 0},        {"flat along y", 1, 1, 50, 0, 0},
+      {"flat along x", 1, 2, 50, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewTransform camera;
+    camera.projectionMode = c.projection;
+    camera.orthographicView = c.axis;
+    camera.rotateAboutAxis(1, 1, 0, c.turn);
+    camera.eyeTranslation[0] = c.eyeX;
+    camera.eyeTranslation[2] = 400;
+    camera.rotationCentre[0] = c.centreX;
+    const CameraFacing facing(camera);
+    int mismatched = 0, seen = 0;
+    for (const CTriangle& t : triangles) {
+      const double winding = screenWinding(camera, t);
+      if (std::fabs(winding) < 1e-9) continue;  // seen edge on
+      ++seen;
+      if (facing(t) != (winding > 0)) ++mismatched;
+    }
+    EXPECT_GT(seen, 1000);
+    EXPECT_EQ(mismatched, 0);
+  }
+
   Region_Info a, b;
   CTriangle t({0, 0, 0}, {1, 0, 0}, {0, 1, 0});  // normal +z
   t.regionA = &a;
   t.regionB = &b;
-  ViewTransform camera;
-  camera.setMatrix(1, 0, 0, 0, 1, 0, 0, 0, 1);
-  camera.eyeTranslation[2] = 100;
-  EXPECT_EQ(shownRegion(t, facesSampleCamera(t, camera)), &b);
-  camera.eyeTranslation[2] = -100;
-  EXPECT_EQ(shownRegion(t, facesSampleCamera(t, camera)), &a);
-  // The scan view's eye at z = -500 looks at a +z normal from behind.
-  EXPECT_FALSE(facesScanCamera(t));
+  EXPECT_EQ(shownRegion(t, true), &b);
+  EXPECT_EQ(shownRegion(t, false), &a);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "SampleObjects/Box.h"
 #include "SampleObjects/MeshObject.h"
 #include "Simulation/TrajectoryScene.h"
+#include "Sample/OctTree.h"
+#include "support/MemoryCeiling.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 
@@ -98,6 +100,7 @@ TEST(ThreeDSImport, FailedImportsLeaveSampleAndOptionsAsTheyWere) {
     const char* what;
     std::string path;
     int32_t code;
+    size_t fitting = 0;  // triangles that fit in memory; 0: the system's figure
   };
   const Case cases[] = {
       {"not a 3DS file", writeFile(folder, "%SIMULATION% something else entirely", "text.3ds"), ErrorInvalidStream},
@@ -109,8 +112,12 @@ TEST(ThreeDSImport, FailedImportsLeaveSampleAndOptionsAsTheyWere) {
                                                        faceList({{0, 1, 2}}))),
                               "flat.3ds"),
        ErrorGeneric},
+      // Judged from its 24 faces before any triangle is made.
+      {"too large for memory", writeFile(folder, file(cube(1.0f) + cube(1.0f, "", 5.0f)), "cubes.3ds"),
+       ErrorMemoryAllocation, 20},
   };
   for (const Case& c : cases) {
+    const MemoryCeiling ceiling(c.fitting ? OctTree::estimatedBytes(c.fitting) : 0);
     const ThreeDSImportResult layers = importThreeDSLayers(c.path, palette(), sample, distributions);
     EXPECT_EQ(layers.error.code, c.code) << c.what;
     EXPECT_FALSE(layers.error.detail.empty()) << c.what;
@@ -120,6 +127,9 @@ TEST(ThreeDSImport, FailedImportsLeaveSampleAndOptionsAsTheyWere) {
     EXPECT_EQ(objects.error.code, c.code) << c.what;
     EXPECT_TRUE(objects.addedNames.empty()) << c.what;
     EXPECT_EQ(bytesOf(sample, distributions), before) << c.what;
+    if (!c.fitting) continue;
+    EXPECT_EQ(layers.error.detail, OctTree::memoryRefusal(24));
+    EXPECT_EQ(objects.error.detail, OctTree::memoryRefusal(sample.plannedTriangleCount() + 24));
   }
 }
 

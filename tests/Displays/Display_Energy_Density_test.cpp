@@ -8,7 +8,9 @@
 
 #include "Displays/DisplayKind.h"
 #include "Options/DisplaySettings.h"
+#include "Results/DiffusedEnergyMatrix.h"
 #include "Results/simulation_results.h"
+#include "Sample/quivex_sample.h"
 #include "Simulation/SwappableItemStruct.h"
 #include "Simulation/simulation_.h"
 #include "support/ScanPointTestSupport.h"
@@ -108,6 +110,33 @@ TEST_F(EnergyDisplayTest, UpdateFollowsTheOptions) {
   EXPECT_GT(surface, 0u);
   shown->update();
   EXPECT_EQ(shown->shown().isoSurface.size(), surface);
+}
+
+// A diffusion the display would wait for is judged from the cells holding energy times
+// the cells, before it starts: ten million cells would keep the window waiting for days.
+TEST_F(EnergyDisplayTest, ADiffusionTooLongToWaitForIsRefusedBeforeItStarts) {
+  quivex_sample sample;
+  options().energyByPosition.diffuse = 1;
+  options().energyByPosition.surfaceRecombination = 1;  // the diffused matrix needs a calculation
+  for (int divisions : {2, 100}) {
+    SCOPED_TRACE(divisions);
+    auto* source = new EnergyMatrix;
+    source->layout = GridCartesian;
+    source->nx = source->ny = source->nz = divisions;
+    source->zero();
+    for (double& e : source->voxels.values) e = 1.0;
+    item_.get()->results.energyMatrix = ClonePtr<EnergyMatrix>(source);
+    item_.get()->results.diffusedEnergyMatrix = ClonePtr<DiffusedEnergyMatrix>(new DiffusedEnergyMatrix());
+    const auto shown = display(false, nullptr, &sample);
+    if (divisions == 2) {
+      EXPECT_EQ(shown->shown().refusal, "");
+      continue;
+    }
+    EXPECT_EQ(shown->matrix(), nullptr);
+    EXPECT_EQ(shown->shown().refusal,
+              "Diffusing the energy of 1000000 cells into 1000000 would take 1000000000000 steps; at most 50000000 "
+              "are taken while the display waits. Use fewer divisions of the energy grid.");
+  }
 }
 
 // Without a simulation nothing is shown: the title alone to copy, an empty export.

@@ -201,6 +201,47 @@ TEST(EnergyDensityMap, ThreeDModeRebuildsOneSurface) {
   EXPECT_EQ(view.maximum, 0.0);
 }
 
+// A mesh of more triangles than a display draws is refused from its count, before
+// any triangle is made, with the count, its memory and what to change.
+TEST(EnergyDensityMap, AMeshTooLargeToDrawIsRefusedFromItsCount) {
+  // Noise over 2.2 million cells: at a low level, several triangles a cell.
+  const EnergyMatrix noise = matrix(GridCartesian, 130, 130, 130, [](int i, int j, int k) {
+    return static_cast<double>((i * 7919 + j * 104729 + k * 31) % 97);
+  });
+  // A side view of 2000 x 1001 points.
+  const EnergyMatrix wide = matrix(GridCartesian, 2000, 1, 1001, [](int i, int, int k) { return i + k; });
+  struct Case {
+    const EnergyMatrix* m;
+    int32_t projection;
+    double visible;
+    const char* refusal;  // its start; empty: drawn
+  };
+  const Case cases[] = {
+      {&noise, ProjectionSum, 0.5, "The surface of equal energy would have "},
+      {&noise, ProjectionSum, 0.995, ""},
+      {&wide, ProjectionFlatXZ, 0.5, "The map would have 4004000 triangles, about "},
+      {&wide, ProjectionFlatXY, 0.5, ""},  // 2000 x 1 points
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.projection << " " << c.visible);
+    OptionsEnergyByPosition o = options(c.projection, true);
+    o.visibleEnergyFraction = c.visible;
+    EnergyDensityMap view;
+    view.update(c.m, o);
+    if (*c.refusal == 0) {
+      EXPECT_EQ(view.refusal, "");
+      if (c.projection == ProjectionSum) {
+        EXPECT_FALSE(view.isoSurface.empty());
+      }
+      continue;
+    }
+    EXPECT_EQ(view.refusal.rfind(c.refusal, 0), 0u) << view.refusal;
+    EXPECT_NE(view.refusal.find("are available); at most 2000000 are drawn."), std::string::npos) << view.refusal;
+    EXPECT_TRUE(view.isoSurface.empty());
+    EXPECT_TRUE(view.flatTriangles.empty());
+  }
+}
+
 TEST(EnergyDensityMap, ClipboardTextListsTheMapTransposed) {
   EnergyDensityMap view;
   EXPECT_EQ(view.clipboardText(), "Energy Distribution\n");

@@ -106,6 +106,20 @@ TEST(MarchingCubes, CountsBeyondTheMatrixReadOnlyWhatItHolds) {
     }
 }
 
+// The count a display judges a surface by is what the build then makes.
+TEST(MarchingCubes, TheCountBeforeBuildingIsWhatTheBuildMakes) {
+  const EnergyMatrix noise =
+      cartesianField(9, 8, 7, [](int i, int j, int k) { return (i * 7919 + j * 104729 + k * 31) % 97; });
+  const EnergyMatrix ramp = cartesianField(3, 3, 3, [](int i, int, int) { return double(i); });
+  for (const double level : {-1.0, 0.5, 10.0, 48.5, 96.0, 200.0}) {
+    SCOPED_TRACE(level);
+    TriangleList triangles;
+    EXPECT_EQ(countIsoSurfaceTriangles(noise, 9, 8, 7, level),
+              static_cast<uint64_t>(buildIsoSurface(noise, 9, 8, 7, triangles, level)));
+  }
+  EXPECT_EQ(countIsoSurfaceTriangles(ramp, 50, 50, 50, 0.5), 8u);  // only the cells the matrix holds
+}
+
 TEST(MarchingCubes, LargestCoordinateIsBelowOne) {
   const EnergyMatrix ramp = cartesianField(4, 4, 4, [](int i, int j, int k) { return i + j + k; });
   TriangleList triangles;

@@ -93,6 +93,40 @@ TEST(TrajectoryScene, SecondariesNeverCountTowardTheLimit) {
   EXPECT_EQ(buildTrajectoryScene(late.list, 200, displayOptions(TrajectorySolidBlue)).segments.size(), 200u);
 }
 
+// The cost of what is drawn is counted before anything is made: trajectories are taken
+// in order while the next one fits, a marker costing kMarkerDrawCost segments.
+TEST(TrajectoryScene, TakesTrajectoriesWhileTheirDrawingFitsAndCountsWhatWasAsked) {
+  Kept kept;
+  for (int i = 0; i < 4; ++i) kept.add(0, 1, {5, 4, 3, 2, 1}, {0, 0, 0, 0, 0});  // 4 segments, 5 elastic
+  kept.add(TrajectorySecondary, 2, {2, 1});                                   // 1 segment
+  kept.add(0, 1, {5, 4, 3, 2, 1});
+  struct Case {
+    int limit;
+    int collisions;
+    uint64_t mostCost;
+    int shown, wanted;
+    uint64_t wantedCost;
+    std::size_t segments;
+  };
+  const Case cases[] = {
+      {200, CollisionsNone, 1000000, 5, 5, 21, 21},  // all of them
+      {200, CollisionsNone, 12, 3, 5, 21, 12},       // the fourth would pass 12
+      {200, CollisionsNone, 17, 4, 5, 21, 17},       // the secondary fits after the fourth
+      {200, CollisionsNone, 3, 0, 5, 21, 0},
+      {2, CollisionsNone, 4, 1, 2, 8, 4},            // what the limit asks for only
+      {200, CollisionsElastic, 120, 2, 5, 221, 8},   // 4 + 5 x 10 a trajectory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limit << " " << c.collisions << " " << c.mostCost);
+    const TrajectoryScene scene =
+        buildTrajectoryScene(kept.list, c.limit, displayOptions(TrajectorySolidBlue, c.collisions), c.mostCost);
+    EXPECT_EQ(scene.shown, c.shown);
+    EXPECT_EQ(scene.wanted, c.wanted);
+    EXPECT_EQ(scene.wantedCost, c.wantedCost);
+    EXPECT_EQ(scene.segments.size(), c.segments);
+  }
+}
+
 TEST(TrajectoryScene, MarkersFollowTheCollisionTypeAndMode) {
   struct Case {
     int mode;

@@ -192,6 +192,30 @@ TEST(COpenGLScanMicro, FramesThePointsAndDrawsThemAtAVisibleSize) {
   }
 }
 
+// Judged from the count: beyond kMostMarkedScanPoints each point is a dot, a few pixels
+// where its circle and cross took dozens (and a million of those, seconds a paint).
+TEST(COpenGLScanMicro, ManyScanPointsAreDrawnAsDots) {
+  const auto sample = sphereSample();
+  OptionsMicroscope microscope;
+  microscope.beamRadius = 2;
+  int red[2] = {0, 0};
+  for (int dots = 0; dots < 2; ++dots) {
+    // One point in the middle of the view, the others far outside it.
+    ScanPositions positions(COpenGLScanMicro::kMostMarkedScanPoints + dots, ScanPosition{1e6, 1e6, 0});
+    positions[0] = {0, 0, 0};
+    ViewTransform camera;
+    camera.eyeTranslation[2] = 40;  // the circle some ten pixels across
+    COpenGLScanMicro control(sample.get(), &positions, &microscope, &camera);
+    OffscreenSurface surface(200, 200);
+    attach(control, surface);
+    control.paint();
+    red[dots] = countColour(surface.image(), 255, 0, 0, 60);
+  }
+  EXPECT_GT(red[0], 40) << "a circle and a cross";
+  EXPECT_GT(red[1], 0);
+  EXPECT_LE(red[1], 16) << "a dot";
+}
+
 TEST(COpenGLScanMicro, LockedPlaneToolsPlacePointsInTheClickedPlane) {
   const auto sample = sphereSample();
   ScanPositions positions;
@@ -230,6 +254,87 @@ TEST(COpenGLScanMicro, LockedPlaneToolsPlacePointsInTheClickedPlane) {
   for (const ScanPosition& p : positions) EXPECT_EQ(p[1], 12);
   EXPECT_NEAR(positions[0][0], -9.5, 1e-9);
   EXPECT_NEAR(positions[0][2], -39.5, 1e-9);
+}
+
+// Two spheres without a substrate, inside green and outside red: from outside only
+// green may show.
+std::unique_ptr<quivex_sample> twoSpheres() {
+  auto sample = std::make_unique<quivex_sample>();
+  sample->hasSubstrate = 0;
+  for (const double x : {-60.0, 60.0}) {
+    auto* sphere = new Sphere();
+    sphere->radius = 40.0;
+    sphere->divisionsTheta = sphere->divisionsPhi = 12;
+    sphere->translation = Vector3(x, 20.0, -30.0);
+    sample->addObject(sphere);
+  }
+  EXPECT_EQ(sample->generateRegions().code, ErrorNone);
+  for (auto& entry : sample->regions) {
+    const bool inside = entry.second->name.find("Inside") != std::string::npos;
+    entry.second->color[0] = inside ? 0.0 : 1.0;
+    entry.second->color[1] = inside ? 0.8 : 0.0;
+    entry.second->color[2] = 0.0;
+  }
+  return sample;
+}
+
+TEST(SamplePreviews, ShowEverySphereFromOutsideInEveryView) {
+  const auto sample = twoSpheres();
+  struct Case {
+    const char* name;
+    int projection, axis;
+    bool scanView;
+  };
+  const Case cases[] = {{"sample, perspective", 0, 0, false}, {"sample, flat along z", 1, 0, false},
+                        {"sample, flat along y", 1, 1, false}, {"sample, flat along x", 1, 2, false},
+                        {"scan points, along z", 1, 0, true},  {"scan points, along y", 1, 1, true},
+                        {"scan points, along x", 1, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewTransform camera;
+    ScanPositions positions;
+    OptionsMicroscope microscope;
+    std::unique_ptr<COpenGLStatic> control;
+    if (c.scanView)
+      control = std::make_unique<COpenGLScanMicro>(sample.get(), &positions, &microscope, &camera);
+    else
+      control = std::make_unique<OpenGLSample>(&camera, sample.get(), nullptr);
+    OffscreenSurface surface(240, 160);
+    attach(*control, surface);
+    camera.projectionMode = c.projection;
+    camera.orthographicView = c.axis;
+    camera.rotateAboutAxis(1, 1, 0, 40);  // the flat views do not follow the turn
+    camera.eyeTranslation[2] = 400;
+    camera.rotationCentre[1] = camera.rotationCentre[2] = 0;  // off the spheres' middles
+    control->paint();
+    const RgbImage picture = surface.image();
+    keepPicture(picture, std::string("preview-sides-") + std::to_string(&c - cases) + ".bmp");
+    EXPECT_GT(countColour(picture, 0, 200, 0, 120), 600);
+    EXPECT_EQ(countColour(picture, 255, 0, 0, 120), 0);
+  }
+}
+
+// A sphere of the most divisions a shape may have is drawn from a mesh of a preview's
+// size, made once and again only when the sphere changes.
+TEST(OpenGLSample, DrawsARoundObjectFromAMeshMadeOncePerChange) {
+  quivex_sample sample;
+  auto* sphere = new Sphere();
+  sphere->radius = 50.0;
+  sphere->divisionsTheta = sphere->divisionsPhi = 1100;  // 19.4 million triangles
+  sample.addObject(sphere);
+  ViewTransform camera;
+  OpenGLSample control(&camera, &sample, nullptr);
+  control.showObjects = true;
+  control.showRegions = false;
+  OffscreenSurface surface(200, 160);
+  attach(control, surface);
+  for (int i = 0; i < 3; ++i) control.paint();
+  EXPECT_EQ(control.meshes().builds(), 1u);
+  EXPECT_GT(countColour(surface.image(), 0, 255, 0, 120), 200 * 160 / 10);
+  sphere->radius = 40.0;
+  control.paint();
+  control.paint();
+  EXPECT_EQ(control.meshes().builds(), 2u);
 }
 
 TEST(COpenGLIntTheme, StripRunsFromTheFirstToTheLastStopColour) {

@@ -1,12 +1,14 @@
 // The three previews in a dialog window: each makes its own context and draws a
-// picture that its copy reads back.
+// picture that its copy reads back; a paint that fails stays the preview's own.
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "GL/Dialogs/COpenGLIntTheme.h"
 #include "GL/Dialogs/COpenGLScanMicro.h"
@@ -81,6 +83,43 @@ TEST(PreviewCanvas, ThreePreviewsDrawInOneDialog) {
   EXPECT_NEAR(sampleCamera.eyeTranslation[2], distance * (1 - kPreviewWheelStep), 1e-9);
   dialog->Destroy();
   wxYield();
+}
+
+// A preview whose every paint runs out of memory.
+struct FailingPreview : COpenGLStatic {
+  FailingPreview() : COpenGLStatic(nullptr) {}
+  void paint() override {
+    ++paints;
+    throw std::bad_alloc();
+  }
+  int paints = 0;
+};
+
+// A failed paint is the preview's own: the dialog around it keeps running and closes
+// as the user closes it.
+TEST(PreviewCanvas, APaintThatRunsOutOfMemoryLeavesItsDialogRunning) {
+  FailingPreview preview;
+  wxDialog dialog(nullptr, wxID_ANY, "Preview");
+  auto* canvas = new WxPreviewCanvas(&dialog, preview, wxID_ANY, wxSize(120, 120));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(canvas);
+  dialog.SetSizerAndFit(sizer);
+  wxTimer timer;
+  int ticks = 0;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (preview.paints < 3 && ++ticks < 300) {
+      if (preview.redraw) preview.redraw();  // as a host's repaint does
+      return;
+    }
+    timer.Stop();
+    dialog.EndModal(wxID_OK);
+  });
+  timer.Start(20);
+  int result = 0;
+  EXPECT_NO_THROW(result = dialog.ShowModal());
+  timer.Stop();
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_GE(preview.paints, 3);
 }
 
 }  // namespace

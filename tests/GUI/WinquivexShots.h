@@ -64,6 +64,16 @@ inline void expectNotBlank(const std::string& png, std::size_t leastColours = 20
   keepShot(png);
 }
 
+// Pixels of a picture whose red, green and blue differ: the blank display is black and
+// white, the sample and the axes are grey, so only drawn trajectories count.
+inline int chromaticPixels(const wxImage& image) {
+  int count = 0;
+  const unsigned char* rgb = image.GetData();
+  for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
+    if (rgb[0] != rgb[1] || rgb[1] != rgb[2]) ++count;
+  return count;
+}
+
 // What the main view of a frame shot holds, a few pixels in from its edge so that the
 // view's own border does not count. The dump gives the view's place in the shot.
 struct ViewInk {

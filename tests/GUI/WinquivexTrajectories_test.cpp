@@ -23,16 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 
-// Pixels of a picture whose red, green and blue differ: the blank display is black and
-// white, the sample and the axes are grey, so only drawn trajectories count.
-int chromaticPixels(const wxImage& image) {
-  int count = 0;
-  const unsigned char* rgb = image.GetData();
-  for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
-    if (rgb[0] != rgb[1] || rgb[1] != rgb[2]) ++count;
-  return count;
-}
-
 class WinquivexTrajectories : public WinquivexRunTest {
  protected:
   // The example run on two points with every trajectory kept, saved as "kept.qvx".

@@ -77,12 +77,10 @@ void COpenGLScanMicro::paint() {
   applyProjection(*view, width(), height(), size);
   glPushMatrix();
   setPreviewLighting();
-  // The orthographic model view ignores the eye; the fixed eye at (0, 0, -500) only
-  // decides which side of a triangle shows.
   applyModelView(*view);
   if (sample_ && sample_->tree) {
     drawDashedRootCube(*sample_);
-    drawRegionTriangles(*sample_, highlightedRegion_, [](const CTriangle& t) { return facesScanCamera(t); });
+    drawRegionTriangles(*sample_, highlightedRegion_, CameraFacing(*view));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     drawScanPoints();
@@ -96,6 +94,17 @@ void COpenGLScanMicro::paint() {
 
 void COpenGLScanMicro::drawScanPoints() const {
   if (!positions_) return;
+  glColor3d(1, 0, 0);
+  // Judged from the count: a million marks of sixteen vertices take seconds at every
+  // paint, and so many overlap into one red area anyway.
+  if (positions_->size() > kMostMarkedScanPoints) {
+    glPointSize(3.0f);
+    glBegin(GL_POINTS);
+    for (const ScanPosition& p : *positions_) glVertex3dv(p.data());
+    glEnd();
+    glPointSize(1.0f);
+    return;
+  }
   const double r = markerRadius();
   // The circle lies in the plane seen, so that an XZ or YZ view shows it round too.
   const int axis = camera()->orthographicView;
@@ -106,13 +115,15 @@ void COpenGLScanMicro::drawScanPoints() const {
     q[v] += dv;
     glVertex3dv(q.data());
   };
-  glColor3d(1, 0, 0);
+  double circle[12][2];
+  for (int k = 0; k < 12; ++k) {
+    const double a = k * 30.0 * MathConstants::kPi / 180.0;
+    circle[k][0] = r * std::cos(a);
+    circle[k][1] = r * std::sin(a);
+  }
   for (const ScanPosition& p : *positions_) {
     glBegin(GL_LINE_LOOP);
-    for (int k = 0; k < 12; ++k) {
-      const double a = k * 30.0 * MathConstants::kPi / 180.0;
-      at(p, r * std::cos(a), r * std::sin(a));
-    }
+    for (const auto& c : circle) at(p, c[0], c[1]);
     glEnd();
     glBegin(GL_LINES);
     at(p, -1.3 * r, 0);

@@ -3,6 +3,7 @@
 // along an axis, the scan points as beam circles, and the tools that place and remove
 // points with the mouse.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,8 @@ class COpenGLScanMicro : public COpenGLStatic {
   // The radius a scan point's circle is drawn with: the beam's, but never below a few
   // pixels, so that points stay visible however far the view is zoomed out.
   double markerRadius() const;
+  // Above this many scan points each is drawn as a dot, not a circle and a cross.
+  static constexpr std::size_t kMostMarkedScanPoints = 20000;
 
   void paint() override;
   void OnLButtonDown(unsigned flags, int x, int y) override;

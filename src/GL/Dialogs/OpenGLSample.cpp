@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Dialogs/PreviewGeometry.h"
+#include "Dialogs/PreviewMeshes.h"
 #include "GL/Dialogs/PreviewDrawing.h"
 #include "Displays/CameraSteps.h"
 #include "Displays/Display.h"
@@ -98,21 +99,26 @@ void OpenGLSample::paint() {
   if (sample_) drawDashedRootCube(*sample_);
   if (preview_) {
     glColor3d(0, 0, 0);
-    drawObjectSurfaces(*preview_, true);
+    drawObjectSurfaces(*preview_, true, meshes_, kPreviewTrianglesPerObject);
   }
   if (showObjects && sample_) {
     if (sample_->hasSubstrate) {
       glColor3d(sample_->substrate.color.x, sample_->substrate.color.y, sample_->substrate.color.z);
-      drawObjectSurfaces(sample_->substrate, wireFrame);
+      drawObjectSurfaces(sample_->substrate, wireFrame, meshes_, kPreviewTrianglesPerObject);
     }
+    std::size_t round = 0;
+    for (const auto& entry : sample_->objects)
+      if (entry.second && isRoundObject(*entry.second)) ++round;
+    const uint64_t share = previewTriangleShare(round);
     for (const auto& entry : sample_->objects) {
       if (!entry.second) continue;
       const Vector3& c = entry.second->color;
       glColor3d(c.x, c.y, c.z);
-      drawObjectSurfaces(*entry.second, wireFrame);
+      drawObjectSurfaces(*entry.second, wireFrame, meshes_, share);
     }
   }
-  const auto facing = [view](const CTriangle& t) { return facesSampleCamera(t, *view); };
+  meshes_.sweep();
+  const CameraFacing facing(*view);
   if (showRegions && sample_ && sample_->tree) {
     glPolygonMode(GL_FRONT_AND_BACK, wireFrame ? GL_LINE : GL_FILL);
     drawRegionTriangles(*sample_, highlightedRegion, facing);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Dialogs/PreviewMeshes.h"
 #include "GL/Dialogs/COpenGLStatic.h"
 
 class OptionsDistributions;
@@ -44,6 +45,8 @@ class OpenGLSample : public COpenGLStatic {
 
   const SampleObject* previewObject() const { return preview_.get(); }
   const double* viewTarget() const { return target_; }
+  // The meshes the round objects are drawn from.
+  const PreviewMeshes& meshes() const { return meshes_; }
   double viewExtent() const { return extent_; }
 
  private:
@@ -58,4 +61,5 @@ class OpenGLSample : public COpenGLStatic {
   int lastY_ = 0;
   int previewKind_ = -1;
   std::unique_ptr<SampleObject> preview_;
+  PreviewMeshes meshes_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Dialogs/PreviewGeometry.h"
+#include "Dialogs/PreviewMeshes.h"
 #include "GL/Displays/OutlineFont.h"
 #include "GL/Displays/SceneDrawing.h"
 #include "Geometry/CTriangle.h"
@@ -29,8 +30,7 @@ void setPreviewLighting() {
   glEnable(GL_LIGHTING);
 }
 
-void drawRegionTriangles(const quivex_sample& sample, int highlightedRegion,
-                         const std::function<bool(const CTriangle&)>& facing) {
+void drawRegionTriangles(const quivex_sample& sample, int highlightedRegion, const CameraFacing& facing) {
   if (!sample.tree) return;
   std::vector<const CTriangle*> triangles;
   sample.tree->getTrianglesForDisplay(triangles);
@@ -68,15 +68,20 @@ void drawCornerBox(const std::array<Vector3, 8>& c) {
   glEnd();
 }
 
-void drawTriangleList(const std::vector<CTriangle>& list) {
-  glBegin(GL_TRIANGLES);
-  for (const CTriangle& t : list) emitTriangle(t);
-  glEnd();
+void drawMesh(const PreviewMesh& mesh) {
+  if (mesh.corners.empty()) return;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, mesh.corners.data());
+  glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * mesh.triangleCount()));
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 }  // namespace
 
-void drawObjectSurfaces(const SampleObject& object, bool wireFrame) {
+void drawObjectSurfaces(const SampleObject& object, bool wireFrame, PreviewMeshes& meshes, uint64_t most) {
   glPolygonMode(GL_FRONT_AND_BACK, wireFrame ? GL_LINE : GL_FILL);
   switch (object.type) {
     case SampleObjectTypePlane:
@@ -109,12 +114,9 @@ void drawObjectSurfaces(const SampleObject& object, bool wireFrame) {
     case SampleObjectTypeSphere:
     case SampleObjectTypeCone:
     case SampleObjectTypeCylindre:
-    case SampleObjectTypeRoundRec: {
-      std::vector<CTriangle> list;
-      object.GenerateTriangles(list, nullptr, nullptr);
-      drawTriangleList(list);
+    case SampleObjectTypeRoundRec:
+      drawMesh(meshes.of(object, most));
       break;
-    }
     case SampleObjectTypeMesh: {
       const auto* mesh = dynamic_cast<const MeshObject*>(&object);
       if (!mesh) break;

@@ -102,6 +102,11 @@ void Display_Energy_DensityGL::draw(DrawTarget& target) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (matrix() && flat) drawFlatMesh(shown().flatTriangles, flatMapWindow(aspect, flatMapAspect(*matrix(), mode)));
   if (matrix() && mode == ProjectionSum) drawIsoSurfaceScene();
+  if (!shown().refusal.empty()) {
+    glDisable(GL_LIGHTING);
+    glColor3d(0.0, 0.0, 0.0);
+    drawViewNote(w, h, shown().refusal, mainViewFont());
+  }
   target.gl->swapBuffers();
   glDeleteTextures(1, &texture);
 }

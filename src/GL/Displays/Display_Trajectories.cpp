@@ -4,7 +4,10 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
+#include "Base/Utilities.h"
 #include "Displays/CameraSteps.h"
 #include "Displays/GLSurface.h"
 #include "Displays/TrajectoryScene.h"
@@ -12,6 +15,7 @@
 #include "GL/Displays/SceneDrawing.h"
 #include "Options/DisplaySettings.h"
 #include "Options/OptionsRuntime.h"
+#include "Platform/AvailableMemory.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 
@@ -70,6 +74,10 @@ void Display_Trajectories::draw(DrawTarget& target) {
     drawAxes(camera(), 0.25, mainViewFont(), keepClear);
   }
   if (legend) drawEnergyLegend(width(), height(), point->energy, mainViewFont(), covered);
+  if (!note_.empty()) {
+    glColor3d(0.0, 0.0, 0.0);
+    drawViewNote(width(), height(), note_, mainViewFont());
+  }
   glPopMatrix();
   target.gl->swapBuffers();
 }
@@ -99,7 +107,21 @@ void Display_Trajectories::drawTrajectories() {
 void Display_Trajectories::drawTrajectoryScene() {
   const OptionsDisplay& display = settings()->display;
   const int limit = runtime_ ? runtime_->displayedTrajectories : 0;
-  const TrajectoryScene scene = buildTrajectoryScene(scanPoint_->keptTrajectories, limit, display);
+  // A small share of the memory left, and never more than a paint draws in a moment.
+  const uint64_t available = Platform::availableMemoryBytes().value_or(UINT64_MAX);
+  const uint64_t mostCost = std::min(kMostDrawnSegments, available / 4 / kDrawnSegmentBytes);
+  const TrajectoryScene scene = buildTrajectoryScene(scanPoint_->keptTrajectories, limit, display, mostCost);
+  note_.clear();
+  if (scene.shown < scene.wanted) {
+    note_ = "Showing " + std::to_string(scene.shown) + " of " + std::to_string(scene.wanted) + " trajectories: ";
+    const double wantedBytes = static_cast<double>(scene.wantedCost) * kDrawnSegmentBytes;
+    if (mostCost < kMostDrawnSegments)
+      note_ += "all of them would take about " + memorySizeText(wantedBytes) + " of memory; " +
+               memorySizeText(static_cast<double>(available)) + " are available.";
+    else
+      note_ += "drawing all of them (" + std::to_string(scene.wantedCost) + " segments) would take too long; at most " +
+               std::to_string(kMostDrawnSegments) + " are drawn.";
+  }
   const bool translucent = display.trajectoryOpacity < 1.0f;
   if (translucent) {
     glEnable(GL_BLEND);

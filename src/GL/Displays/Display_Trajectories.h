@@ -34,6 +34,8 @@ class Display_Trajectories : public Display3D {
   // The size drawn when the target has no surface size of its own.
   void resize(int width, int height);
   const ScanPointLock& scanPoint() const { return scanPoint_; }
+  // The line under the picture when fewer trajectories are drawn than asked for.
+  const std::string& note() const { return note_; }
 
  private:
   // What the compiled trajectories were drawn with: a change compiles them again.
@@ -61,4 +63,6 @@ class Display_Trajectories : public Display3D {
   unsigned trajectoryList_ = 0;
   TrajectoryListKey listKey_;
   bool trajectoriesChanged_ = true;
+  // Why fewer trajectories are drawn than asked for; empty when all are.
+  std::string note_;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Base/Constants.h"
 #include "Displays/CameraSteps.h"
 #include "Displays/TrajectoryScene.h"
 #include "GL/Displays/OutlineFont.h"
@@ -336,6 +337,20 @@ void drawLegendTexts(const LegendLayout& layout, const std::vector<LegendLabel>&
     font.draw(label.text);
     glPopMatrix();
   }
+}
+
+void drawViewNote(int width, int height, const std::string& text, const OutlineFont& font) {
+  beginLegendProjection(width, height);
+  // The legend projection's view at z = -20 spans 20 tan(22.5 degrees) each way.
+  const double halfHeight = 20.0 * std::tan(22.5 * MathConstants::kPi / 180.0);
+  const double halfWidth = halfHeight * viewAspect(width, height);
+  const double textWidth = std::max(font.textWidth(text), 1e-9);
+  const double scale = std::min(0.45, (2.0 * halfWidth - 0.6) / textWidth);
+  glPushMatrix();
+  glTranslated(-halfWidth + 0.3, -halfHeight + 0.3, -20.0);
+  glScaled(scale, scale, scale);
+  font.draw(text);
+  glPopMatrix();
 }
 
 void drawEnergyLegend(int width, int height, double beamEnergy, const OutlineFont& font,

@@ -56,6 +56,9 @@ std::vector<PlacedLabel> drawSceneLabels(const std::vector<LabelRequest>& reques
 // A legend's texts at their heights beside a colour bar laid out by legendLayout, in
 // the legend projection moved to the bar's centre, in the current colour.
 void drawLegendTexts(const LegendLayout& layout, const std::vector<LegendLabel>& labels, const OutlineFont& font);
+// A line of text along the bottom left of a width x height view, in the legend
+// projection, shrunk to fit the view's width, in the current colour.
+void drawViewNote(int width, int height, const std::string& text, const OutlineFont& font);
 // The widest of the texts, in em.
 double widestText(const std::vector<LegendLabel>& labels, const OutlineFont& font);
 // The energy colour scale with its labels at the right of a width x height view, in its

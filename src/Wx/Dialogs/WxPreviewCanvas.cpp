@@ -3,8 +3,12 @@
 #include <GL/gl.h>
 #include <wx/dcclient.h>
 
+#include <exception>
+#include <string>
+
 #include "GL/Dialogs/COpenGLStatic.h"
 #include "Displays/Display.h"
+#include "Platform/Log.h"
 
 namespace {
 
@@ -89,7 +93,13 @@ std::optional<RgbImage> WxPreviewCanvas::capture() {
 void WxPreviewCanvas::onPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   if (!makeCurrent()) return;
-  control_.paint();
+  // Nothing may leave a paint: wx would end the dialog's modal loop and throw on past
+  // the code that closes its window, which then stays open over freed objects.
+  try {
+    control_.paint();
+  } catch (const std::exception& error) {
+    QUIVEX_LOG(1, std::string("Preview not drawn: ") + error.what());
+  }
   SwapBuffers();
 }
 
