@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 
 jobs=$(nproc)
+# Many tests wait more than they compute (programs started, X servers, runs polled):
+# two more at once than there are processors keep the processors busy.
+test_jobs=$((jobs + 2))
 
 phase() {  # name, command...
   local name=$1
@@ -32,7 +35,7 @@ phase build cmake --build build -j "$jobs"
 # The GUI's tests open real windows: the whole run gets its own X server. Without
 # -noreset the server resets each time its last client leaves, and drops a test program
 # that connects meanwhile: one starting as the only other one ends.
-(cd build && phase tests xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs")
+(cd build && phase tests xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$test_jobs")
 
 # Sanitizer builds: only the listed test programs (tests/<Folder> -> test_<Folder>).
 sanitized_suite() {  # build-dir, sanitizer, folders...
@@ -61,7 +64,7 @@ sanitized_suite() {  # build-dir, sanitizer, folders...
   fi
   local regex
   regex="^($(IFS='|'; echo "${labels[*]}"))\$"
-  (cd "$dir" && phase "$dir tests" ctest --output-on-failure -j "$jobs" -L "$regex")
+  (cd "$dir" && phase "$dir tests" ctest --output-on-failure -j "$test_jobs" -L "$regex")
 }
 
 # shellcheck disable=SC2086
