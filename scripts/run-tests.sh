@@ -29,8 +29,10 @@ configure() {  # build-dir, cmake arguments...
   cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
 }
 
-# Normal build: everything, data included, and every test.
-phase configure configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Normal build: everything, data included, and every test. Line tables (-g1) name the
+# file and line of a failure or a backtrace, and compile a fifth faster than full debug
+# information; a build by hand keeps the build type's own -g.
+phase configure configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 phase build cmake --build build -j "$jobs"
 # The GUI's tests open real windows: the whole run gets its own X server. Without
 # -noreset the server resets each time its last client leaves, and drops a test program

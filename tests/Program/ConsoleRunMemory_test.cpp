@@ -51,7 +51,8 @@ std::size_t keptTrajectories(const std::string& file) {
 // microscope uses.
 TEST(ConsoleRunMemory, KeptTrajectoriesTakeAboutWhatTheirEstimateSaidBeforeTheRun) {
   const std::string example = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
-  if (!fs::exists(example)) GTEST_SKIP() << "the examples and their physical data were not built";
+  if (!fs::exists(example) || !fs::is_directory(std::string(QUIVEX_TEST_PROGRAM_DIR) + "/Tabulated"))
+    GTEST_SKIP() << "the examples and their physical data were not built";
   for (const char* energy : {"2", "5", "20", "50"}) {
     SCOPED_TRACE(std::string(energy) + " keV");
     ConsoleRun console;
