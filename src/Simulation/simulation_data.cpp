@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "Models/MaximumElectronRange.h"
@@ -10,6 +11,7 @@
 #include "Options/OptionsValidation.h"
 #include "Results/electron_trajectory.h"
 #include "Results/DiffusedCalculationRequest.h"
+#include "Simulation/ScanPointBatch.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 
@@ -245,9 +247,10 @@ void simulation_data::createScanPoints() {
     nbTrajectoriesKept_ = 0;
   }
 
-  for (const ScanPosition& position : inForcePositions) {
-    owner_->addScanPoint(new scan_point(position[0], position[1], position[2], this));
-  }
+  ScanPointBatch batch(*owner_);
+  for (const ScanPosition& position : inForcePositions)
+    batch.add(std::make_unique<scan_point>(position[0], position[1], position[2], this));
+  batch.handOver();
 
   const simulation_options& options = *inForceOptions_;
   beamEnergy = options.microscope.beamEnergy;

@@ -112,6 +112,34 @@ TEST(RequestQueue, ServesEveryProducerExactlyOnce) {
   for (int count : served) EXPECT_EQ(count, 1);
 }
 
+// Several requests, one wait: only the last carries a waiter, so the producer goes on
+// once all of them have been served, in the order given.
+TEST(RequestQueue, PushingSeveralAtOnceWaitsOnceForTheLast) {
+  Fixture f;
+  int values[] = {1, 2, 3, 4};
+  std::atomic<bool> returned{false};
+  std::thread producer([&] {
+    f.queue.pushAllAndWait({&values[0], &values[1], &values[2], &values[3]});
+    returned = true;
+  });
+  f.consumerFlag.wait();
+  std::vector<int> order;
+  int* item = nullptr;
+  EventFlag* waiter = nullptr;
+  while (f.queue.pop(item, waiter)) {
+    order.push_back(*item);
+    EXPECT_EQ(waiter != nullptr, *item == 4) << *item;
+    EXPECT_FALSE(returned);
+    if (waiter) waiter->set();
+  }
+  producer.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+  f.queue.pushAllAndWait({});  // nothing to wait for
+  f.queue.close();
+  f.queue.pushAllAndWait({&values[0], &values[1]});  // refused: returns at once
+  EXPECT_TRUE(f.queue.empty());
+}
+
 TEST(RequestQueue, ClosingLetsWaitersGoAndRefusesLaterRequests) {
   Fixture f;
   int request = 1;
