@@ -2,90 +2,62 @@
 # only its own files and those of the folders below it in sight, and each header
 # compiled on its own the same way.
 #
-# The layers file (<source>/layers.txt), read here and by tools/check_layers/check_layers.sh
-# by the same rules:
-#   - "#" begins a comment, wherever it stands, up to the end of the line;
-#   - a line left blank is ignored;
-#   - every other line is "Folder: Lower Folders": a folder, a colon, then the folders
-#     its code includes directly, separated by blanks, each named on an earlier line.
-#     Folder names are made of letters, digits and "_" "-" "." "/".
-# A file belongs to the longest folder of the list that holds it; every header and
-# source of the tree must belong to one.
+# The layers file (<source>/layers.txt) has one reader, tools/check_layers/check_layers.sh,
+# which gives its rules: the configure takes the layers and the tree's files from it,
+# and the build runs it over the tree's includes before it compiles any folder, so that
+# an include the layers do not allow fails the build however it is written.
 
-# The refusals one a line, as the layer check writes them (an error message of CMake's
-# own would be wrapped), then the error.
-function(_quivex_refuse_layers refusals)
-  if(refusals)
-    list(JOIN refusals "\n" lines)
-    message("${lines}")
-    message(FATAL_ERROR "${QUIVEX_LAYERS_FILE} does not give the layers of the tree")
+set(QUIVEX_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/../tools/check_layers/check_layers.sh)
+get_filename_component(QUIVEX_LAYER_CHECK ${QUIVEX_LAYER_CHECK} ABSOLUTE)
+
+# Writes the file only when its content changes, so that a new configure makes nothing
+# that depends on it again.
+function(_quivex_write_changed path content)
+  set(written "")
+  if(EXISTS ${path})
+    file(READ ${path} written)
+  endif()
+  if(NOT written STREQUAL content)
+    file(WRITE ${path} "${content}")
   endif()
 endfunction()
 
 # Reads <source>/layers.txt and sorts the tree's files. Sets QUIVEX_LAYERS (lowest first)
 # and, for each folder, QUIVEX_LAYER_BELOW_<folder> (as written), QUIVEX_LAYER_REACH_<folder>
 # (itself and every folder below), QUIVEX_LAYER_SOURCES_<folder> (absolute .cpp paths)
-# and QUIVEX_LAYER_HEADERS_<folder> (.h paths relative to the source folder).
+# and QUIVEX_LAYER_HEADERS_<folder> (.h paths relative to the source folder). Adds the
+# target quivex_layer_check, which every target given a view by quivex_layer_sees waits
+# for.
 function(quivex_read_layers source)
   set(QUIVEX_LAYERS_SOURCE_DIR ${source})
   set(QUIVEX_LAYERS_FILE ${source}/layers.txt)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUIVEX_LAYERS_FILE})
-  file(READ ${QUIVEX_LAYERS_FILE} text)
-  string(REGEX REPLACE "#[^\n]*" "" text "${text}")
-  # Characters a list would take apart are in no folder name: make them plain refusals.
-  string(REGEX REPLACE "[][;\\]" "?" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
-  set(QUIVEX_LAYERS)
-  set(errors)
-  set(number 0)
-  foreach(line IN LISTS lines)
-    math(EXPR number "${number} + 1")
-    if(line MATCHES "^[ \t\r]*$")
-      continue()
-    endif()
-    if(NOT line MATCHES "^[ \t\r]*([A-Za-z0-9_./-]+)[ \t\r]*:([ \t\rA-Za-z0-9_./-]*)$")
-      list(APPEND errors "layers file line ${number} is not \"Folder: Lower Folders\"")
-      continue()
-    endif()
-    set(folder ${CMAKE_MATCH_1})
-    string(STRIP "${CMAKE_MATCH_2}" below)
-    string(REGEX REPLACE "[ \t\r]+" ";" below "${below}")
-    set(reach ${folder})
-    set(known_below)
-    foreach(lower IN LISTS below)
-      if(NOT lower IN_LIST QUIVEX_LAYERS)
-        list(APPEND errors "layers file: ${folder} names ${lower}, which has no earlier line")
-        continue()
-      endif()
-      list(APPEND known_below ${lower})
-      list(APPEND reach ${QUIVEX_LAYER_REACH_${lower}})
-    endforeach()
-    list(REMOVE_DUPLICATES reach)
-    set(QUIVEX_LAYER_REACH_${folder} ${reach})
-    set(QUIVEX_LAYER_BELOW_${folder} ${known_below})
-    list(APPEND QUIVEX_LAYERS ${folder})
-  endforeach()
-  _quivex_refuse_layers("${errors}")
-
+  # A file added or removed configures again: the folders' lists come from the check.
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${source}/*.h ${source}/*.cpp ${source}/*.inl)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUIVEX_LAYERS_FILE} ${QUIVEX_LAYER_CHECK})
+  execute_process(COMMAND bash ${QUIVEX_LAYER_CHECK} --cmake ${source}
+    OUTPUT_VARIABLE layers ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    # The faults one a line, as the check writes them (an error message of CMake's own
+    # would be wrapped), then the error.
+    message("${layers}${errors}")
+    message(FATAL_ERROR "${QUIVEX_LAYERS_FILE} does not give the layers of the tree")
+  endif()
+  set(layers_code ${CMAKE_BINARY_DIR}/layers/layers.cmake)
+  _quivex_write_changed(${layers_code} "${layers}")
+  include(${layers_code})
   foreach(folder IN LISTS QUIVEX_LAYERS)
-    set(QUIVEX_LAYER_SOURCES_${folder})
-    set(QUIVEX_LAYER_HEADERS_${folder})
+    list(TRANSFORM QUIVEX_LAYER_SOURCES_${folder} PREPEND ${source}/)
   endforeach()
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${QUIVEX_LAYERS_SOURCE_DIR}
-    ${QUIVEX_LAYERS_SOURCE_DIR}/*.h ${QUIVEX_LAYERS_SOURCE_DIR}/*.cpp ${QUIVEX_LAYERS_SOURCE_DIR}/*.inl)
-  list(SORT files)
-  set(outside)
-  foreach(file IN LISTS files)
-    quivex_layer_of(${file} folder)
-    if(folder STREQUAL "")
-      list(APPEND outside "in no folder of the layers file: ${file}")
-    elseif(file MATCHES "\\.cpp$")
-      list(APPEND QUIVEX_LAYER_SOURCES_${folder} ${QUIVEX_LAYERS_SOURCE_DIR}/${file})
-    elseif(file MATCHES "\\.h$")
-      list(APPEND QUIVEX_LAYER_HEADERS_${folder} ${file})
-    endif()
-  endforeach()
-  _quivex_refuse_layers("${outside}")
+
+  # The includes are checked again whenever a file of the tree changes.
+  set(stamp ${CMAKE_BINARY_DIR}/layers/check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND bash ${QUIVEX_LAYER_CHECK} --quiet ${source}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${QUIVEX_LAYER_CHECK} ${QUIVEX_LAYERS_FILE} ${files}
+    COMMENT "Checking the includes between the folders of ${source}"
+    VERBATIM)
+  add_custom_target(quivex_layer_check DEPENDS ${stamp})
 
   set(QUIVEX_LAYERS_SOURCE_DIR ${QUIVEX_LAYERS_SOURCE_DIR} PARENT_SCOPE)
   set(QUIVEX_LAYERS ${QUIVEX_LAYERS} PARENT_SCOPE)
@@ -94,22 +66,6 @@ function(quivex_read_layers source)
       set(QUIVEX_LAYER_${kind}_${folder} ${QUIVEX_LAYER_${kind}_${folder}} PARENT_SCOPE)
     endforeach()
   endforeach()
-endfunction()
-
-# The folder of a path relative to the source folder: the longest one of the list
-# that holds it, empty when none does.
-function(quivex_layer_of path out)
-  set(best "")
-  string(LENGTH "${best}" best_length)
-  foreach(folder IN LISTS QUIVEX_LAYERS)
-    string(LENGTH "${folder}/" length)
-    string(SUBSTRING "${path}" 0 ${length} head)
-    if(head STREQUAL "${folder}/" AND length GREATER best_length)
-      set(best ${folder})
-      set(best_length ${length})
-    endif()
-  endforeach()
-  set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
 # quivex_<folder>, with "/" as "_": Sample -> quivex_sample, GL/Displays -> quivex_gl_displays.
@@ -148,6 +104,7 @@ function(quivex_layer_sees target folder)
     set_property(GLOBAL PROPERTY QUIVEX_VIEW_${view_name} TRUE)
   endif()
   target_include_directories(${target} PRIVATE ${view})
+  add_dependencies(${target} quivex_layer_check)
 endfunction()
 
 # The folder's library, linked to the folders below it and to the further targets
@@ -187,15 +144,7 @@ function(quivex_compile_headers_alone folder)
   set(sources)
   foreach(header IN LISTS QUIVEX_LAYER_HEADERS_${folder})
     set(source ${CMAKE_BINARY_DIR}/layers/headers/${header}.cpp)
-    set(content "#include \"${header}\"\n")
-    set(written "")
-    if(EXISTS ${source})
-      file(READ ${source} written)
-    endif()
-    # Rewritten only when it changes, so that a new configure compiles nothing again.
-    if(NOT written STREQUAL content)
-      file(WRITE ${source} "${content}")
-    endif()
+    _quivex_write_changed(${source} "#include \"${header}\"\n")
     list(APPEND sources ${source})
   endforeach()
   add_library(${library}_headers OBJECT ${sources})

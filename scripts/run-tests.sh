@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite:
 # the normal build, then the address+undefined and thread sanitizer builds
-# over the test programs that touch threads and files.
+# over the test programs that touch threads and files. Each phase says how long it
+# took, in wall time and in processor time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 
 jobs=$(nproc)
+# Many tests wait more than they compute (programs started, X servers, runs polled):
+# two more at once than there are processors keep the processors busy.
+test_jobs=$((jobs + 2))
+
+phase() {  # name, command...
+  local name=$1
+  shift
+  local TIMEFORMAT="phase $name: %R s wall, %U s user, %S s sys"
+  time "$@"
+}
+
+# A new build folder is made for Ninja, which builds several targets in one graph; one
+# made before keeps its generator.
+configure() {  # build-dir, cmake arguments...
+  local dir=$1
+  shift
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
+}
 
 # Normal build: everything, data included, and every test.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
+phase configure configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+phase build cmake --build build -j "$jobs"
 # The GUI's tests open real windows: the whole run gets its own X server. Without
 # -noreset the server resets each time its last client leaves, and drops a test program
 # that connects meanwhile: one starting as the only other one ends.
-(cd build && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs")
+(cd build && phase tests xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$test_jobs")
 
 # Sanitizer builds: only the listed test programs (tests/<Folder> -> test_<Folder>).
 sanitized_suite() {  # build-dir, sanitizer, folders...
@@ -27,16 +48,23 @@ sanitized_suite() {  # build-dir, sanitizer, folders...
     labels+=("$folder")
   done
   [ ${#targets[@]} -gt 0 ] || return 0
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DQUIVEX_SANITIZE="$sanitizer" -DQUIVEX_BUILD_DATA=OFF >/dev/null
-  # One target at a time: make, given several at once, links the libraries they share
-  # in two processes at once, which race on the same archive.
-  local target
-  for target in "${targets[@]}"; do
-    cmake --build "$dir" -j "$jobs" --target "$target"
-  done
+  # Line tables are all a sanitizer's report needs: less debug information compiles and
+  # links faster.
+  phase "$dir configure" configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DQUIVEX_SANITIZE="$sanitizer" -DQUIVEX_BUILD_DATA=OFF
+  if grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    phase "$dir build" cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  else
+    # One target at a time: make, given several at once, links the libraries they share
+    # in two processes at once, which race on the same archive.
+    local target
+    for target in "${targets[@]}"; do
+      phase "$dir build $target" cmake --build "$dir" -j "$jobs" --target "$target"
+    done
+  fi
   local regex
   regex="^($(IFS='|'; echo "${labels[*]}"))\$"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "$regex")
+  (cd "$dir" && phase "$dir tests" ctest --output-on-failure -j "$test_jobs" -L "$regex")
 }
 
 # shellcheck disable=SC2086

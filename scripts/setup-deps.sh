@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake
+  build-essential cmake ninja-build
   libboost1.74-dev libboost-math1.74-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev

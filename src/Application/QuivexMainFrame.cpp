@@ -340,6 +340,15 @@ bool QuivexMainFrame::checkBeforeRun(const std::vector<simulation_*>& simulation
   return true;
 }
 
+bool QuivexMainFrame::checkRunMemory(const std::vector<simulation_*>& runs) {
+  quivex_simulator* engine = simulator();
+  if (!engine || runs.empty()) return true;
+  const quivex_error refused = engine->judgeRunMemory(runs, RunSettings::Defined, RunOrder::AtOnce);
+  if (refused.code == ErrorNone) return true;
+  opener_->showMessage(getErrorMessage(refused), "Error running simulation!");
+  return false;
+}
+
 bool QuivexMainFrame::selectLastRun() {
   quivex_simulator* engine = simulator();
   if (!lastRun_ || !engine) return false;
@@ -375,7 +384,12 @@ void QuivexMainFrame::startSimulation() {
     return;
   }
   // A refused run must leave the results, the tree and the display as they were.
-  if (!checkBeforeRun(simulations) || !askToDiscardUnsavedResults(simulations)) return;
+  if (!checkBeforeRun(simulations)) return;
+  // Those running go on as they are.
+  std::vector<simulation_*> runs;
+  for (simulation_* simulation : simulations)
+    if (simulation->getState() != SimulationRunning) runs.push_back(simulation);
+  if (!checkRunMemory(runs) || !askToDiscardUnsavedResults(simulations)) return;
   launchSimulations(simulations);
 }
 
@@ -465,7 +479,7 @@ void QuivexMainFrame::onOptionsChanged() {
     // Checked and asked before the stop: a refused or declined restart leaves a run
     // going and a finished one finished.
     const std::vector<simulation_*> displayed = getDisplayedSimulations();
-    if (!checkBeforeRun(displayed) || !askToDiscardUnsavedResults(displayed)) return;
+    if (!checkBeforeRun(displayed) || !checkRunMemory(displayed) || !askToDiscardUnsavedResults(displayed)) return;
     stopSimulations();
     launchSimulations(displayed);
   }

@@ -147,6 +147,10 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // The checks of the values a run of each simulation would take, before anything is
   // discarded; false after showing the first refusal.
   bool checkBeforeRun(const std::vector<simulation_*>& simulations);
+  // Whether the runs, going side by side with their defined settings, fit in the
+  // memory the program may still take (quivex_simulator::judgeRunMemory); false after
+  // showing the refusal, before anything is discarded.
+  bool checkRunMemory(const std::vector<simulation_*>& runs);
   // Before a new run discards a finished or stopped run whose results are in no file:
   // "The results of the last run of NAME are in no file. Discard them and run again?"
   // False at the first No.

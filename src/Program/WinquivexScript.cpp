@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include <X11/Xlib.h>
@@ -49,7 +51,7 @@ constexpr int kPollMilliseconds = 10;
 constexpr std::chrono::seconds kDialogWait{10};
 constexpr std::chrono::seconds kRedrawWait{60};
 constexpr std::chrono::seconds kPlaceWait{10};
-constexpr std::chrono::seconds kPaneWait{120};
+constexpr std::chrono::seconds kPaneWait{20};
 
 // The dialog running modal that a user could click, or null: a box shown from a
 // dialog runs inside the dialog's loop and comes later in the list.
@@ -189,11 +191,40 @@ bool saveScreenShot(const wxRect& area, const std::string& path) {
   return saved;
 }
 
+namespace {
+
+// The seconds a line may wait for what it names: its own for wait-finished, the pane's
+// for wait-pane; 0 for the others, which wait only for the program itself.
+long namedWaitSeconds(const std::string& line) {
+  std::istringstream words(line);
+  std::string verb;
+  words >> verb;
+  long seconds = 0;
+  if (verb == "wait-finished" && words >> seconds) return std::max(0L, seconds);
+  if (verb == "wait-pane") return static_cast<long>(kPaneWait.count());
+  return 0;
+}
+
+}  // namespace
+
 WinquivexScript::WinquivexScript(const std::string& path, WinquivexApp& app) : app_(app), timer_(this) {
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line[0] != '#') lines_.push_back(line);
   if (!in.eof()) std::fprintf(stderr, "script: cannot read %s\n", path.c_str());
+  // Whoever ends the program after a time gives the script its part of it: the waits
+  // the lines name must fit in it, and every wait gives up when it is over, so that the
+  // script says what did not happen before the program is ended from outside.
+  if (const char* given = std::getenv("QUIVEX_GUI_SCRIPT_SECONDS")) {
+    scriptSeconds_ = std::strtol(given, nullptr, 10);
+    scriptEnd_ = std::chrono::steady_clock::now() + std::chrono::seconds(scriptSeconds_);
+    long named = 0;
+    for (const std::string& line : lines_) named += namedWaitSeconds(line);
+    if (named > scriptSeconds_)
+      refusal_ = "its waits add up to " + std::to_string(named) + " s (a wait-pane line " +
+                 std::to_string(kPaneWait.count()) + " s), more than the " + std::to_string(scriptSeconds_) +
+                 " s it may take";
+  }
   scriptedAnswers().active = true;
   wxImage::AddHandler(new wxPNGHandler);
   Bind(wxEVT_TIMER, &WinquivexScript::onTimer, this);
@@ -207,6 +238,12 @@ WinquivexScript::~WinquivexScript() {
 }
 
 void WinquivexScript::start() {
+  if (!refusal_.empty()) {
+    std::fprintf(stderr, "script refused: %s\n", refusal_.c_str());
+    app_.scriptFailed();
+    next_ = lines_.size();
+    exiting_ = true;
+  }
   started_ = true;
   listening_ = true;
   wxEvtHandler::AddFilter(this);
@@ -275,8 +312,15 @@ bool WinquivexScript::step() {
   }
   // The first line waits for the frame window to be drawn; every line waits for the
   // commands posted before it and the engine's queued messages.
-  if (!frame || !frame->IsShownOnScreen() || paints_[frame] == 0) return false;
-  if (*commandsQueued_ > 0) return false;
+  const bool timeUp = scriptEnd_ && std::chrono::steady_clock::now() > *scriptEnd_;
+  if (!frame || !frame->IsShownOnScreen() || paints_[frame] == 0) {
+    if (timeUp) fail("the frame window was not drawn" + timeUpNote());
+    return timeUp;
+  }
+  if (*commandsQueued_ > 0) {
+    if (timeUp) fail("the menu command did not run" + timeUpNote());
+    return timeUp;
+  }
   if (QuivexMainFrame* mainFrame = app_.mainFrame(); mainFrame && mainFrame->runOneQueuedCommand()) return true;
   try {
     const std::string line = lines_[next_];
@@ -302,6 +346,7 @@ bool WinquivexScript::waitFor(const std::function<bool()>& holds, std::chrono::s
   if (!waiting_) {
     waiting_ = true;
     waitUntil_ = std::chrono::steady_clock::now() + limit;
+    if (scriptEnd_) waitUntil_ = std::min(waitUntil_, *scriptEnd_);
   }
   if (holds()) {
     waiting_ = false;
@@ -309,10 +354,14 @@ bool WinquivexScript::waitFor(const std::function<bool()>& holds, std::chrono::s
   }
   if (std::chrono::steady_clock::now() > waitUntil_) {
     waiting_ = false;
-    fail(why());
+    fail(why() + (scriptEnd_ && waitUntil_ == *scriptEnd_ ? timeUpNote() : std::string()));
     return true;
   }
   return false;
+}
+
+std::string WinquivexScript::timeUpNote() const {
+  return " (the script's " + std::to_string(scriptSeconds_) + " s are up)";
 }
 
 bool WinquivexScript::redrawn(wxTopLevelWindow& window) {

@@ -28,7 +28,7 @@
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish and the
 //                        window to have taken in the end of the run
-//   wait-pane N TEXT     waits up to two minutes for status-bar pane N to read TEXT
+//   wait-pane N TEXT     waits up to 20 seconds for status-bar pane N to read TEXT
 //   late-status ID       queues the displayed simulation's status from another thread,
 //                        as the launcher does, then carries out command ID at once: the
 //                        status is taken in after the command
@@ -67,12 +67,16 @@
 //                        the menus and the tool bar
 //   exit                 cancels any running dialog, then the Exit command
 // A failing line is reported on the standard error and ends the run with status 3.
+// QUIVEX_GUI_SCRIPT_SECONDS gives the script a time limit, counted from its start: a
+// script whose wait-finished and wait-pane lines may wait longer in all is refused
+// before its first line (status 3), and any wait still going when the time is up fails.
 
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,8 @@ class WinquivexScript : public wxEvtHandler, private wxEventFilter {
   // For a shot: asks window for a redraw on the first try, then true once it has
   // painted since and its drawing has reached the X server.
   bool redrawn(wxTopLevelWindow& window);
+  // Said of a wait that gave up because the script's time limit was reached.
+  std::string timeUpNote() const;
 
   WinquivexApp& app_;
   std::vector<std::string> lines_;
@@ -137,6 +143,11 @@ class WinquivexScript : public wxEvtHandler, private wxEventFilter {
   // Empty: dialog lines act on the modal dialog.
   std::string targetTitle_;
   std::chrono::steady_clock::time_point waitUntil_;
+  // The end of the script's time limit, when one is given, and its length.
+  std::optional<std::chrono::steady_clock::time_point> scriptEnd_;
+  long scriptSeconds_ = 0;
+  // Why the script is refused before its first line; empty when it is not.
+  std::string refusal_;
 };
 
 // Saves a picture of window as it shows on screen; false when it could not be taken.

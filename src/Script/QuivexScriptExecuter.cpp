@@ -144,6 +144,17 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
   ScriptRunOutlook outlook(entries_);
   outlook.check(command);
   outlook.checkAhead(ahead_);
+  // So is the memory the runs take, each keeping its results unless they are deleted
+  // after the save.
+  std::vector<simulation_*> runs;
+  std::vector<std::string> names;
+  for (const SimulationEntry& entry : entries_) {
+    runs.push_back(entry.simulation);
+    names.push_back(evaluateTaggedString(command.path, entry));
+  }
+  const quivex_error memory = simulator_->judgeRunMemory(
+      runs, RunSettings::InForce, command.deleteResults ? RunOrder::Alone : RunOrder::OneAfterAnother, names);
+  if (memory.code != ErrorNone) throw memory;
   for (SimulationEntry& entry : entries_) runAndSave(entry, command);
 }
 
@@ -167,6 +178,9 @@ void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScript
   const quivex_error refused = simulator_->runSimulation(&simulation);
   if (refused.code != ErrorNone) throw refused;
   waitUntilNoSimulationRuns(*simulator_);
+  // The results are whole; only the trajectories kept for display stopped short.
+  const std::string trajectories = simulation.data().trajectoryReport();
+  if (!trajectories.empty()) std::cerr << "\"" << name << "\": " << trajectories << '\n' << std::flush;
 
   SimulatorFactory<quivex_simulator> factory(*simulator_);
   quivex_simulator_rw writer(factory);

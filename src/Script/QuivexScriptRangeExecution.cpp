@@ -12,6 +12,7 @@
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Script/ScriptSimulationAccess.h"
+#include "Simulation/RunMemoryJudgement.h"
 #include "Simulation/SimulationMemory.h"
 
 namespace {
@@ -136,11 +137,6 @@ std::string copyCountText(std::size_t copies) {
   return copies > kMostRangeCopies * 100 ? "more than " + std::to_string(kMostRangeCopies * 100)
                                          : std::to_string(copies);
 }
-
-// Address space a run maps besides its results and its threads' stacks and arenas:
-// blocks rounded up to pages, the heap grown past each request, the run's own
-// bookkeeping. A run over a 200^3 grid mapped about 0.3 MB of it.
-constexpr double kRunAddressSpaceSlack = 4.0 * 1024 * 1024;
 
 // What the runs of the copies will add on top of the copies, as the SIMs after the
 // command keep them (perEntry copies of each old entry).

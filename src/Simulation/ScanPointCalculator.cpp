@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "Base/Constants.h"
 #include "Options/OptionsRuntime.h"
@@ -75,10 +76,31 @@ ScanPointCalculator::~ScanPointCalculator() = default;
 
 int ScanPointCalculator::execute(boost::any param) {
   const process_simulation_param parameters = boost::any_cast<process_simulation_param>(param);
-  if (parameters.runtime) return calculate(parameters.simulation->data(), *parameters.runtime, parameters.ui);
-  // Built once: building the defaults logs them, which per point flooded the log of large scans.
-  static const OptionsRuntime defaults;
-  return calculate(parameters.simulation->data(), defaults, parameters.ui);
+  try {
+    if (parameters.runtime) return calculate(parameters.simulation->data(), *parameters.runtime, parameters.ui);
+    // Built once: building the defaults logs them, which per point flooded the log of large scans.
+    static const OptionsRuntime defaults;
+    return calculate(parameters.simulation->data(), defaults, parameters.ui);
+  } catch (...) {
+    // Most often the memory ran out: what the point holds goes at once, or the rest of
+    // the program (the report of the failure included) finds none either.
+    discardResults();
+    throw;
+  }
+}
+
+void ScanPointCalculator::discardResults() {
+  scan_point& point = *point_;
+  std::lock_guard<std::recursive_mutex> pointLock(point.mutex);
+  energyDepositCalculator_.reset();
+  if (point.state == ScanPointDone) return;
+  std::vector<electron_trajectory*> kept;
+  kept.swap(point.keptTrajectories);
+  for (electron_trajectory* trajectory : kept) delete trajectory;
+  point.results.clear();
+  point.hasResults = false;
+  point.electronsDone = 0;
+  point.state = ScanPointNew;
 }
 
 int ScanPointCalculator::pausedWorkerCount() { return pausedWorkers.load(); }
@@ -155,8 +177,8 @@ int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime
       accumulateDistributions(options, *current, deepest);
 
       if (keep) {
-        electron_trajectory* kept = current.release();
-        record.keepTrajectory(point.keptTrajectories, kept);
+        electron_trajectory* kept = current.get();
+        if (record.keepTrajectory(point.keptTrajectories, kept)) static_cast<void>(current.release());
       }
       if (secondary) current.reset();
       ++i;

@@ -82,6 +82,10 @@ class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
   void accumulateDistributions(const simulation_options& options, const electron_trajectory& trajectory,
                                double deepest);
 
+  // After a calculation that threw: the point's trajectories, distributions and
+  // matrices are freed and it is new again (a point already done stays as it is).
+  void discardResults();
+
   scan_point* point_;
   std::unique_ptr<EnergyMatrixCalculator> energyDepositCalculator_;
 };

@@ -10,6 +10,7 @@
 #include "Platform/Log.h"
 #include "Threads/QuivexUIMessageInterface.h"
 #include "Simulation/ScanPointDealing.h"
+#include "Threads/LoggedExceptions.h"
 #include "Threads/SimulationStatus.h"
 #include "Threads/ThreadableItem.h"
 #include "Simulation/process_simulation_param.h"
@@ -218,15 +219,18 @@ bool SimulationLauncherThread::markFinished() {
     }
     if (ended >= count && simulation->getState() != SimulationFinished) {
       const int32_t failed = data.getScanPointsFailed();
+      std::string text = data.trajectoryReport();
       if (failed == 0) {
         simulation->setState(SimulationFinished);
       } else {
         // A run with points left uncalculated is not a finished run: it stops and says so.
-        const std::string text = data.failureReport();
-        QUIVEX_LOG(1, text);
+        text = text.empty() ? data.failureReport() : data.failureReport() + "\n" + text;
         simulation->setState(SimulationStopRequested);
+      }
+      if (!text.empty()) {
+        QUIVEX_LOG(failed == 0 ? 2 : 1, text);
         // Told, not asked: the launcher holds its locks and must not wait for an answer.
-        if (simulator_->tellsFailedPoints()) simulator_->ui()->tellUser(text, "Error");
+        if (simulator_->tellsFailedPoints()) simulator_->ui()->tellUser(text, failed == 0 ? "Warning" : "Error");
       }
     }
     if (simulation->getState() == SimulationRunning) somethingRuns = true;
@@ -276,43 +280,50 @@ int SimulationLauncherThread::execute(boost::any /*param*/) {
     lastTime_ = now();
   }
   while (!stopRequested()) {
-    bool somethingRuns = false;
-    {
-      std::lock_guard<std::recursive_mutex> lock(mutex_);
-      somethingRuns = markFinished();
-      dropEnded();
-    }
-    if (somethingRuns) {
-      {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        updateTime();
-        getProgress();
-      }
+    // A cycle that throws (the memory ran out while it told the front end) is tried
+    // again: a launcher whose loop ended would leave every run going for ever.
+    if (!runLoggingExceptions("A cycle of the simulation launcher", [this] { cycle(); }))
       pause(kRunningCycleMilliseconds);
-      continue;
-    }
-    // Paused or idle: wait without counting the time. The front end hears once that
-    // everything is paused.
-    {
-      std::lock_guard<std::recursive_mutex> lock(mutex_);
-      if (!launchMap_.empty() && everythingPaused()) {
-        updateTime();
-        getProgress();
-      }
-    }
-    for (;;) {
-      if (stopRequested()) break;
-      bool allPaused = false;
-      {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        allPaused = everythingPaused();
-      }
-      ++idlePolls_;
-      if (!allPaused) break;
-      pause(kIdlePollMilliseconds);
-    }
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    lastTime_ = now();
   }
   return 0;
+}
+
+void SimulationLauncherThread::cycle() {
+  bool somethingRuns = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    somethingRuns = markFinished();
+    dropEnded();
+  }
+  if (somethingRuns) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      updateTime();
+      getProgress();
+    }
+    pause(kRunningCycleMilliseconds);
+    return;
+  }
+  // Paused or idle: wait without counting the time. The front end hears once that
+  // everything is paused.
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!launchMap_.empty() && everythingPaused()) {
+      updateTime();
+      getProgress();
+    }
+  }
+  for (;;) {
+    if (stopRequested()) break;
+    bool allPaused = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      allPaused = everythingPaused();
+    }
+    ++idlePolls_;
+    if (!allPaused) break;
+    pause(kIdlePollMilliseconds);
+  }
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  lastTime_ = now();
 }

@@ -103,6 +103,9 @@ class SimulationLauncherThread : public IExecutable {
   void launchSimulation(LaunchRecord* record);
   void updateTime();
   bool stopRequested();
+  // One turn of the supervision loop: ends what has ended, reports the progress, then
+  // sleeps (while something runs) or waits while everything is paused.
+  void cycle();
   // Sleeps up to ms, less when woken.
   void pause(int ms);
   // Pass 1 of a cycle: marks finished simulations, and stopped those whose points

@@ -37,12 +37,6 @@ std::int64_t treeBytes(const OctTree& tree) {
   return static_cast<std::int64_t>(sizeof(OctTree) + tree.triangleCount() * sizeof(CTriangle)) + nodeBytes(tree.root());
 }
 
-std::int64_t trajectoryBytes(const electron_trajectory& trajectory) {
-  return static_cast<std::int64_t>(sizeof(electron_trajectory)) + kBlockOverhead + vectorBytes(trajectory.collisions) +
-         static_cast<std::int64_t>(trajectory.collisions.size()) *
-             (static_cast<std::int64_t>(sizeof(trajectory_collision)) + kBlockOverhead);
-}
-
 std::int64_t graphBytes(const GraphData& graph) {
   return static_cast<std::int64_t>(sizeof(GraphData)) + vectorBytes(graph.values()) + vectorBytes(graph.positions());
 }
@@ -61,13 +55,17 @@ std::int64_t scanPointBytes(const scan_point& point) {
   std::int64_t bytes = point.memorySize() + static_cast<std::int64_t>(sizeof(scan_point)) -
                        electron_trajectory::kMemorySize * static_cast<std::int64_t>(point.keptTrajectories.size());
   for (const electron_trajectory* trajectory : point.keptTrajectories)
-    if (trajectory) bytes += trajectoryBytes(*trajectory);
+    if (trajectory) bytes += keptTrajectoryBytes(*trajectory);
   return bytes + vectorBytes(point.keptTrajectories);
 }
 
-// A kept trajectory's points are not known before the run: this many is what an
-// electron of a few to a few tens of keV makes in a solid, in the order of magnitude.
-constexpr double kCollisionsPerTrajectory = 300.0;
+// A kept trajectory before its run: its record and list, and each point with its
+// place in the list.
+double plannedTrajectoryBytes(double points) {
+  return static_cast<double>(sizeof(electron_trajectory) + kBlockOverhead + kBlockOverhead) +
+         points * static_cast<double>(sizeof(trajectory_collision) + kBlockOverhead + sizeof(void*));
+}
+
 constexpr double kGraphBytes = 216.0 + 64.0;  // besides its bins, with its titles
 constexpr double kRegionDepositBytes = kMapNodeBytes + 24.0;
 
@@ -125,6 +123,14 @@ double detectorBytes(const simulation_options& options) {
 
 }  // namespace
 
+std::int64_t keptTrajectoryBytes(const electron_trajectory& trajectory) {
+  return static_cast<std::int64_t>(sizeof(electron_trajectory)) + kBlockOverhead + vectorBytes(trajectory.collisions) +
+         static_cast<std::int64_t>(trajectory.collisions.size()) *
+             (static_cast<std::int64_t>(sizeof(trajectory_collision)) + kBlockOverhead);
+}
+
+double estimatedTrajectoryPoints(double beamEnergy) { return 20.0 + 18.0 * nonNegative(beamEnergy); }
+
 std::int64_t estimateSampleBytes(const quivex_sample& sample) {
   std::int64_t bytes = sizeof(quivex_sample);
   for (const auto& entry : sample.objects) {
@@ -147,12 +153,22 @@ std::int64_t estimateCopyBytes(const simulation_& simulation) {
   return bytes;
 }
 
-RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsRuntime& runtime, bool pointsSwapped) {
+std::int64_t estimateResultsBytes(const simulation_& simulation) {
+  std::int64_t bytes = resultsBytes(simulation.data().results());
+  simulation.forEachScanPointUnlocked([&bytes](scan_point& point) { bytes += scanPointBytes(point); });
+  return bytes;
+}
+
+RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsRuntime& runtime, bool pointsSwapped,
+                                   RunSettings settings) {
   const simulation_data& data = simulation.data();
-  const simulation_options& options = data.inForceOptions();
+  const bool defined = settings == RunSettings::Defined;
+  const simulation_options& options = defined ? data.definedOptions() : data.inForceOptions();
+  const quivex_sample& sample = defined ? data.definedSample() : data.inForceSample();
+  const ScanPositions& positions = defined ? data.definedPositions : data.inForcePositions;
   const OptionsDistributions& d = options.distributions;
   // A run without positions gets one at (0, 0, 0).
-  const double points = static_cast<double>(std::max<std::size_t>(data.inForcePositions.size(), 1));
+  const double points = static_cast<double>(std::max<std::size_t>(positions.size(), 1));
   const double electrons = nonNegative(options.microscope.electronCount);
   const bool perPoint = options.microscope.keepPointDistributions != 0;
 
@@ -167,19 +183,22 @@ RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsR
     const double displayed = nonNegative(runtime.displayedTrajectories);
     trajectories = perPoint ? std::min(displayed, electrons) * points : std::min(displayed, electrons * points);
   }
-  const double trajectoryBytes =
-      static_cast<double>(sizeof(electron_trajectory)) + kBlockOverhead +
-      kCollisionsPerTrajectory * static_cast<double>(sizeof(trajectory_collision) + kBlockOverhead + sizeof(void*));
 
   const double eachPoint = static_cast<double>(sizeof(scan_point) + scan_point::kBaseMemorySize) +
-                           kRegionDepositBytes * static_cast<double>(data.inForceSample().getRegionCount()) +
+                           kRegionDepositBytes * static_cast<double>(sample.getRegionCount()) +
                            (perPoint ? graphs + (pointsSwapped ? 0.0 : matrices) : 0.0) +
                            (pointsSwapped ? 0.0 : detector);
   RunMemoryEstimate estimate;
+  estimate.points = points;
+  estimate.electrons = electrons;
+  estimate.beamEnergy = options.microscope.beamEnergy;
+  estimate.trajectories = trajectories;
+  estimate.trajectoryBytes = trajectories * plannedTrajectoryBytes(estimatedTrajectoryPoints(estimate.beamEnergy));
+  estimate.leastTrajectoryBytes = trajectories * plannedTrajectoryBytes(kLeastTrajectoryPoints);
   // The simulation's own matrices and point-spread function (a value and a position a
   // bin) are made whatever the options (simulation_results::prepare).
   estimate.kept = matrixPairBytes(d) + kGraphBytes + 16.0 * spreadFunctionBins(d) + points * eachPoint +
-                  trajectories * trajectoryBytes;
+                  estimate.trajectoryBytes;
   const double threads = std::min(points, static_cast<double>(std::max(runtime.maxThreads, 1)));
   estimate.working = threads * (graphs + matrices + detector);
   estimate.workerThreads = static_cast<std::size_t>(threads);

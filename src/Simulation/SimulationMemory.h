@@ -1,6 +1,7 @@
 #pragma once
-// Estimates of the memory a simulation holds, for commands that are about to copy
-// it many times and must refuse first when the copies cannot fit.
+// Estimates of the memory a simulation holds and a run of it will take, for commands
+// that are about to copy it many times or to run it and must refuse first when that
+// cannot fit.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 class OptionsRuntime;
 class quivex_sample;
 class simulation_;
+struct electron_trajectory;
 
 // Bytes a sample holds: its objects (a mesh with its triangles), its regions, and the
 // oct-tree's triangles and cells.
@@ -20,8 +22,25 @@ std::int64_t estimateSampleBytes(const quivex_sample& sample);
 // samples' trees and the points once; no point is brought into memory.
 std::int64_t estimateCopyBytes(const simulation_& simulation);
 
-// Bytes a run of the simulation adds to it, judged from its in-force options and
-// positions and the simulator's runtime settings, before anything is allocated.
+// Bytes of results the simulation holds now: its scan points with their distributions,
+// matrices and kept trajectories, and its own energy matrices. A new run frees them
+// before it makes its own.
+std::int64_t estimateResultsBytes(const simulation_& simulation);
+
+// Bytes a kept trajectory holds: its record, its list of points and every point.
+std::int64_t keptTrajectoryBytes(const electron_trajectory& trajectory);
+
+// Points a kept trajectory is counted at before its run: what an electron of that beam
+// energy (keV) makes in a bulk sample with the default models, about 20 and 18 more a
+// keV (bulk copper: 36 at 1 keV, 111 at 5, 394 at 20, 1676 at 100; carbon 15 % fewer,
+// gold 15 % more). A thin sample makes fewer, secondary electrons kept add their own.
+double estimatedTrajectoryPoints(double beamEnergy);
+// The fewest points a kept trajectory holds: where the electron started and where it
+// stopped or left.
+constexpr double kLeastTrajectoryPoints = 2.0;
+
+// Bytes a run of the simulation adds to it, judged from its options and positions and
+// the simulator's runtime settings, before anything is allocated.
 struct RunMemoryEstimate {
   // Held after the run for as long as the results are: the simulation's energy
   // matrices, and per scan point what it keeps (distributions and matrices when the
@@ -33,5 +52,18 @@ struct RunMemoryEstimate {
   // The worker threads the run starts (their stacks and allocator arenas take address
   // space besides these bytes).
   std::size_t workerThreads = 0;
+  // Part of kept: the trajectories the run keeps, their number and their bytes at
+  // estimatedTrajectoryPoints each; and the same trajectories at the fewest points.
+  double trajectories = 0.0;
+  double trajectoryBytes = 0.0;
+  double leastTrajectoryBytes = 0.0;
+  // What the run is made of: its scan points, the electrons of each, its beam energy.
+  double points = 0.0;
+  double electrons = 0.0;
+  double beamEnergy = 0.0;
 };
-RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsRuntime& runtime, bool pointsSwapped);
+// Which settings a run uses: the in-force ones (a run launched now) or the defined ones
+// (a run the graphical program is about to start, which applies them first).
+enum class RunSettings { InForce, Defined };
+RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsRuntime& runtime, bool pointsSwapped,
+                                   RunSettings settings = RunSettings::InForce);

@@ -1,6 +1,7 @@
 #include "Simulation/quivex_simulator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "Models/Region_Library.h"
 #include "Threads/QuivexUIMessageInterface.h"
 #include "Simulation/SimulationLauncherThread.h"
+#include "Simulation/SimulationMemory.h"
 #include "Simulation/SwapFolder.h"
 #include "Simulation/SwapHolder.h"
 #include "Threads/ThreadManager.h"
@@ -62,6 +64,9 @@ quivex_simulator::quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPo
 
   runtime_ = std::make_unique<OptionsRuntime>();
   runtime_->readFile(defaultsFilePath(OptionDefaultsFiles::kRuntime));  // defaults stay on failure
+  // The program tests give a run the memory they name, whatever the process has left.
+  if (const char* room = std::getenv("QUIVEX_MEMORY_ROOM_FOR_TESTING"); room && *room)
+    roomForTesting_ = Platform::MemoryRoom{std::strtoull(room, nullptr, 10), std::nullopt};
 
   threadManager_ = std::make_unique<ThreadManager>(runtime_->maxThreads);
   creator_ = std::make_unique<ThreadableItemInterfaceCreator_impl<ThreadableItemManaged>>(
@@ -169,6 +174,10 @@ quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
     if (result.code == ErrorValidityCheckFailed) result.code = ErrorGeneric;
     if (result.code != ErrorNone) return result;
     if (!runFailure_.empty()) return quivex_error(ErrorGeneric, runFailure_);
+    // Whether the run fits was judged by the front end before it discarded anything;
+    // what its trajectories may take is judged now, with the room as it stands.
+    simulation->data().setTrajectoryRoom(
+        trajectoryRoom(judgedRun(*simulation, RunSettings::InForce), memoryRoom(), promisedRoom({simulation})));
     launcher_->addSimulation(simulation);
     return result;
   } catch (const quivex_error& error) {
@@ -180,6 +189,58 @@ quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
     QUIVEX_LOG(1, "Launching a simulation failed: unknown exception");
     return quivex_error(ErrorGeneric, "unknown exception");
   }
+}
+
+quivex_error quivex_simulator::judgeRunMemory(const std::vector<simulation_*>& runs, RunSettings settings,
+                                              RunOrder order, const std::vector<std::string>& names) {
+  std::vector<JudgedRun> judged;
+  judged.reserve(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    judged.push_back(judgedRun(*runs[i], settings));
+    if (i < names.size()) judged.back().name = names[i];
+  }
+  const std::string refusal = runMemoryRefusal(judged, order, memoryRoom(), promisedRoom(runs));
+  if (refusal.empty()) return quivex_error();
+  QUIVEX_LOG(1, refusal);
+  return quivex_error(ErrorMemoryAllocation, refusal);
+}
+
+JudgedRun quivex_simulator::judgedRun(const simulation_& simulation, RunSettings settings) const {
+  JudgedRun run;
+  run.name = simulation.getFileName();
+  run.estimate = estimateRunBytes(simulation, *runtime_, swapScanPoints_, settings);
+  // A run going changes its points meanwhile: what it holds is not walked (and not
+  // counted, the run stopping only when restarted).
+  const SimulationState state = simulation.getState();
+  if (state != SimulationRunning && state != SimulationPaused)
+    run.freed = static_cast<double>(estimateResultsBytes(simulation));
+  const std::size_t workers = run.estimate.workerThreads;
+  run.threadsAddressSpace = static_cast<double>(Platform::threadsAddressSpace(workers, workers + ownThreadCount()));
+  return run;
+}
+
+double quivex_simulator::promisedRoom(const std::vector<simulation_*>& runs) const {
+  double promised = 0.0;
+  for (simulation_* simulation : simulations) {
+    if (std::find(runs.begin(), runs.end(), simulation) != runs.end()) continue;
+    const SimulationState state = simulation->getState();
+    if (state != SimulationRunning && state != SimulationPaused) continue;
+    // A run never judged (a room that could not be read) promised nothing.
+    const double left = simulation->data().trajectoryRoomLeft();
+    if (std::isfinite(left)) promised += left;
+  }
+  return promised;
+}
+
+Platform::MemoryRoom quivex_simulator::memoryRoom() const {
+  if (roomForTesting_) return *roomForTesting_;
+  // What the allocator holds free (the results of a run just reset, say) is taken again
+  // before the system is asked for more.
+  Platform::MemoryRoom room = Platform::memoryRoom();
+  const std::uint64_t free = Platform::allocatorFreeBytes();
+  if (room.memory) *room.memory += free;
+  if (room.addressSpace) *room.addressSpace += free;
+  return room;
 }
 
 void quivex_simulator::stopSimulation(simulation_* simulation) { launcher_->stopSimulation(simulation); }

@@ -10,9 +10,13 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Base/quivex_error.h"
+#include "Platform/AvailableMemory.h"
+#include "Simulation/RunMemoryJudgement.h"
 
 class OptionsRuntime;
 class QuivexUIMessageInterface;
@@ -48,7 +52,22 @@ class quivex_simulator {
   // that could not be launched keeps its state. Without a launcher thread, or a swap
   // manager thread where scan points are swapped, nothing is launched: the result is
   // code 1 with the reason.
+  // The run keeps trajectories only within the room judged for them as it starts
+  // (trajectoryRoom, simulation_data::setTrajectoryRoom).
   quivex_error runSimulation(simulation_* simulation);
+  // Code 2 (memory allocation) with the sentence of runMemoryRefusal when the runs of
+  // the simulations, with the settings named and following each other as order says,
+  // would not fit in the memory the process may still take; code 0 when they fit.
+  // Judged from their settings and counts, before anything is allocated; what the
+  // runs already going may still keep counts as taken. A run among several is named
+  // by its entry of names, else by its file name. The front ends ask it before they
+  // discard anything for a run (runSimulation does not judge again: a second look,
+  // after the first run of a list, counted the stacks its threads left for reuse).
+  quivex_error judgeRunMemory(const std::vector<simulation_*>& runs, RunSettings settings, RunOrder order,
+                              const std::vector<std::string>& names = {});
+  // The room judgeRunMemory reads instead of the process's (the program tests give a
+  // run more memory than the process has, or less); none puts the process's back.
+  void setMemoryRoomForTesting(std::optional<Platform::MemoryRoom> room) { roomForTesting_ = room; }
   // Stops a launched simulation: its state becomes stop requested, its calculations
   // return at their next electron, its groups are waited for. Nothing for a
   // simulation that is not in the launcher.
@@ -84,7 +103,8 @@ class quivex_simulator {
   // Lets swapping try the disk again (a new run, after room was made).
   void clearSwapFailure();
   // Whether the launcher tells the user (tellUser) of a run that ended with points
-  // left uncalculated; a front end that reports them itself turns it off. On by default.
+  // left uncalculated or trajectories left out for want of memory; a front end that
+  // reports them itself turns it off. On by default.
   void setTellsFailedPoints(bool tells) { tellsFailedPoints_.store(tells); }
   bool tellsFailedPoints() const { return tellsFailedPoints_.load(); }
 
@@ -95,6 +115,11 @@ class quivex_simulator {
   void settleTemporaryFolder();
   void refuseRuns(const std::string& reason);
   void useDataFolders();
+  // A run as judgeRunMemory weighs it.
+  JudgedRun judgedRun(const simulation_& simulation, RunSettings settings) const;
+  // Bytes the kept trajectories of the runs going, but those of runs, may still take.
+  double promisedRoom(const std::vector<simulation_*>& runs) const;
+  Platform::MemoryRoom memoryRoom() const;
 
   QuivexUIMessageInterface* ui_;
   bool swapScanPoints_;
@@ -108,6 +133,7 @@ class quivex_simulator {
   // be made); empty when runs can be.
   std::string runFailure_;
   std::atomic<bool> tellsFailedPoints_{true};
+  std::optional<Platform::MemoryRoom> roomForTesting_;
   std::unique_ptr<OptionsRuntime> runtime_;
   std::unique_ptr<Region_Library> library_;
 };

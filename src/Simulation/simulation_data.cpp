@@ -1,6 +1,7 @@
 #include "Simulation/simulation_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <string>
@@ -11,7 +12,10 @@
 #include "Options/OptionsValidation.h"
 #include "Results/electron_trajectory.h"
 #include "Results/DiffusedCalculationRequest.h"
+#include "Platform/Log.h"
+#include "Base/Utilities.h"
 #include "Simulation/ScanPointBatch.h"
+#include "Simulation/SimulationMemory.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 
@@ -260,14 +264,51 @@ void simulation_data::createScanPoints() {
   results_->prepare(options);
 }
 
-void simulation_data::keepTrajectory(std::vector<electron_trajectory*>& kept, electron_trajectory*& trajectory) {
+bool simulation_data::keepTrajectory(std::vector<electron_trajectory*>& kept, electron_trajectory*& trajectory) {
+  // Its place in the list too, twice over as the list grows by doubling.
+  const std::int64_t bytes = keptTrajectoryBytes(*trajectory) + 2 * static_cast<std::int64_t>(sizeof(trajectory));
+  // The room stays spent: a smaller trajectory later is not kept either, so the kept
+  // ones are the first electrons'.
+  if (trajectoryRoom_.fetch_sub(bytes, std::memory_order_relaxed) < bytes) {
+    if (trajectoriesLeftOut_.fetch_add(1, std::memory_order_relaxed) == 0)
+      QUIVEX_LOG(2, "The kept trajectories have filled the memory left for them: no more are kept in this run");
+    return false;
+  }
   trajectory->flags |= kTrajectoryKept;
+  kept.push_back(trajectory);
   if ((trajectory->flags & kTrajectorySecondary) == 0) {
     Lock lock(mutex_);
     ++nbTrajectoriesKept_;
   }
-  kept.push_back(trajectory);
+  trajectoriesKept_.fetch_add(1, std::memory_order_relaxed);
   trajectory = nullptr;
+  return true;
+}
+
+void simulation_data::setTrajectoryRoom(double bytes) {
+  const double most = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+  trajectoryRoom_ = bytes >= most ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytes);
+  trajectoriesKept_ = 0;
+  trajectoriesLeftOut_ = 0;
+  Lock lock(mutex_);
+  trajectoryRoomGiven_ = bytes;
+}
+
+double simulation_data::trajectoryRoomLeft() const {
+  {
+    Lock lock(mutex_);
+    if (!std::isfinite(trajectoryRoomGiven_)) return trajectoryRoomGiven_;
+  }
+  return static_cast<double>(std::max<std::int64_t>(trajectoryRoom_.load(std::memory_order_relaxed), 0));
+}
+
+std::string simulation_data::trajectoryReport() const {
+  const std::int64_t leftOut = trajectoriesLeftOut_.load();
+  if (leftOut == 0) return std::string();
+  Lock lock(mutex_);
+  return "The trajectories kept filled the " + memorySizeText(trajectoryRoomGiven_) +
+         " of memory left for them when the run started: " + std::to_string(trajectoriesKept_.load()) +
+         " were kept, " + std::to_string(leftOut) + " more were not; the results count every electron.";
 }
 
 int32_t simulation_data::getNbTrajectoriesKept() const {

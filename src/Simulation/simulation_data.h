@@ -6,7 +6,9 @@
 // and the accumulation into the total energy matrix are guarded by the record's
 // recursive mutex, taken after a scan point's mutex, never before.
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -88,9 +90,21 @@ class simulation_data : public ScanPointOwner {
   void createScanPoints();
 
   // Marks the trajectory kept (0x100), counts it unless it is a secondary electron
-  // (0x8), appends it to kept (which takes it over) and clears the caller's pointer.
-  void keepTrajectory(std::vector<electron_trajectory*>& kept, electron_trajectory*& trajectory);
+  // (0x8), appends it to kept (which takes it over), clears the caller's pointer and
+  // returns true. Returns false, leaving the trajectory with the caller, when it does
+  // not fit in the trajectory room; from then on none is kept for the rest of the run.
+  bool keepTrajectory(std::vector<electron_trajectory*>& kept, electron_trajectory*& trajectory);
   int32_t getNbTrajectoriesKept() const;
+  // Bytes the run's kept trajectories may take (RunMemoryJudgement's trajectoryRoom),
+  // set as the run is launched; unlimited until then. Counts what is kept and left out
+  // from 0 again.
+  void setTrajectoryRoom(double bytes);
+  // Bytes the trajectories may still take: what runs going may yet add.
+  double trajectoryRoomLeft() const;
+  // Empty unless trajectories were left out for want of room; else "The trajectories
+  // kept filled the 2.1 GB of memory left for them when the run started: 61234 were
+  // kept, 138766 more were not; the results count every electron."
+  std::string trajectoryReport() const;
 
   // Adds the point's energy matrix voxel by voxel into the total (by index, over the
   // total's dimensions) and counts the point done, under the mutex.
@@ -177,6 +191,11 @@ class simulation_data : public ScanPointOwner {
   std::string fileName_;
   simulation_* owner_;
   int32_t nbTrajectoriesKept_ = 0;
+  // Taken by the workers without the mutex: one trajectory at a time, from many threads.
+  std::atomic<std::int64_t> trajectoryRoom_{std::numeric_limits<std::int64_t>::max()};
+  std::atomic<std::int64_t> trajectoriesKept_{0};
+  std::atomic<std::int64_t> trajectoriesLeftOut_{0};
+  double trajectoryRoomGiven_ = std::numeric_limits<double>::infinity();
   double backscatteredCoefficient_ = 0.0;
   double secondaryYield_ = 0.0;
   SimulationState state_ = SimulationNotStarted;

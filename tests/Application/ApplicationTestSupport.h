@@ -18,6 +18,7 @@
 #include "Sample/quivex_sample.h"
 #include "Simulation/simulation_.h"
 #include "support/TestProgramDir.h"
+#include "support/TestTimeOut.h"
 
 namespace apptest {
 
@@ -37,16 +38,17 @@ inline const std::string& programDir() {
 }
 
 // Polls the condition, draining the frame's queue as the idle handler would, until
-// it holds or a generous guard runs out.
-inline bool drainUntil(QuivexMainFrame& frame, const std::function<bool()>& condition,
-                       std::chrono::seconds guard = std::chrono::seconds(120)) {
-  const auto end = std::chrono::steady_clock::now() + guard;
-  while (std::chrono::steady_clock::now() < end) {
+// it holds or the test's time for waiting is up (false): all the waits of a test give
+// up before its time-out, which would end the test without a word.
+inline bool drainUntil(QuivexMainFrame& frame, const std::function<bool()>& condition) {
+  const auto end = testtime::waitDeadline();
+  while (testtime::Clock::now() < end) {
     frame.runQueuedCommands();
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return false;
+  frame.runQueuedCommands();
+  return condition();
 }
 
 // A started application (frame object, then simulator) on the test's thread, with an

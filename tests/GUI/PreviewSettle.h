@@ -8,10 +8,12 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
 #include "Wx/Dialogs/WxPreviewCanvas.h"
+#include "support/TestTimeOut.h"
 
 class PreviewPaints : public wxEventFilter {
  public:
@@ -56,13 +58,14 @@ inline PreviewPaints& previewPaints() {
 }
 
 // Handles events until nothing is pending and the shown previews have been painted;
-// false when that did not happen within the guard (a hung toolkit, not a slow one).
+// false when that did not happen within the guard (a hung toolkit, not a slow one) or
+// the test's time for waiting.
 inline bool settlePreviews(const PreviewPaints& paints = previewPaints()) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::min(testtime::Clock::now() + std::chrono::seconds(30), testtime::waitDeadline());
   for (;;) {
     wxYield();
     if (!wxTheApp->Pending() && !wxTheApp->HasPendingEvents() && paints.shownPreviewsPainted()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (testtime::Clock::now() > deadline) return false;
     wxMilliSleep(1);
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -78,6 +79,68 @@ TEST_F(WinquivexMemory, TheTrajectoryDisplayDrawsWhatFitsOfTheMostTrajectoriesAR
   wxImage view;
   ASSERT_TRUE(view.LoadFile(dir.file("view.bmp"), wxBITMAP_TYPE_BMP));
   EXPECT_GE(chromaticPixels(view), 1000);
+  expectNotBlank(dir.file("frame.png"));
+}
+
+// Every trajectory of a billion electrons (the most the microscope takes) kept: Run and
+// "Restart Now" refuse from the counts, before anything is discarded, and the opened
+// results stay as they were. The run used to start and fill the memory.
+TEST_F(WinquivexMemory, ARunThatCannotFitIsRefusedAndTheResultsStayAsTheyWere) {
+  const std::string done = saveExampleRun("done.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 40;
+  });
+  ASSERT_EQ(run({"file " + done, "command 57601", "dump " + dir.file("opened.txt"),
+                 // "Runtime Option": every trajectory kept; then a billion electrons, and "Restart Now".
+                 "command 32775", "click 1062", "press ok", "window Help Popup", "press ok", "window",
+                 "command 32773", "type 1058 1000000000", "press ok", "window Help Popup", "press 1428", "window",
+                 "dump " + dir.file("restarted.txt"), "command 32774", "dump " + dir.file("run.txt"), "boxes",
+                 "command 32774", "dialog-shot " + dir.file("refusal.png"), "press ok", "command 32942", "press no"}),
+            0)
+      << log();
+  const std::regex refusal(
+      "message \\[Error running simulation!\\] Memory allocation failed: there is not enough memory on your "
+      "system\\.\nThe run would need at least 2[0-9][0-9]\\.[0-9] GB of memory: 1 scan point\\(s\\) of 1000000000 "
+      "electron\\(s\\), keeping 1000000000 trajectories of at least 2 points each \\([^)]*\\), with [0-9]+ MB for "
+      "the other results and the calculations; ([0-9]+\\.[0-9] GB|[0-9]+ MB) are available\\. Keep fewer "
+      "trajectories or run fewer electrons\\.\n");
+  const std::string text = log();
+  const auto refusals = std::distance(std::sregex_iterator(text.begin(), text.end(), refusal), std::sregex_iterator());
+  EXPECT_EQ(refusals, 3) << text;
+  EXPECT_EQ(text.find("Discard them and run again?"), std::string::npos) << text;
+  const std::vector<std::string> opened = dumpLines(dir.file("opened.txt"), "node ");
+  ASSERT_FALSE(opened.empty());
+  for (const char* dump : {"restarted.txt", "run.txt"}) {
+    EXPECT_EQ(dumpLines(dir.file(dump), "node "), opened) << dump;
+    EXPECT_EQ(dumpLines(dir.file(dump), "pane0 "), std::vector<std::string>{"Finished"}) << dump;
+  }
+  expectNotBlank(dir.file("refusal.png"), 5);
+}
+
+// Every trajectory of 200 000 electrons kept: about 6 GB as copper makes them, more than
+// the program has. The run keeps them until the room judged for them is full, computes
+// every electron, finishes and says how many it kept; it used to run out of memory
+// half way and take the program down.
+TEST_F(WinquivexMemory, ARunKeepsTrajectoriesOnlyWithinTheRoomLeftForThemAndFinishes) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]", "command 32775",
+                 "click 1062", "press ok", "window Help Popup", "press ok", "window", "command 32773",
+                 "type 1058 200000", "press ok", "window Help Popup", "press ok", "window", "boxes", "command 32774",
+                 "wait-finished 100", "dialog-shot " + dir.file("told.png"), "press ok",
+                 "select bulk_cu_20keV [20.00 KeV]", "shot " + dir.file("frame.png"),
+                 "dump " + dir.file("finished.txt"), "command 32942", "press no"}),
+            0)
+      << log();
+  const std::string text = log();
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(text, said,
+                                std::regex("message \\[Warning\\] The trajectories kept filled the "
+                                           "([0-9]+\\.[0-9] GB|[0-9]+ MB) of memory left for them when the run "
+                                           "started: ([0-9]+) were kept, ([0-9]+) more were not; the results "
+                                           "count every electron\\.\n")))
+      << text;
+  EXPECT_EQ(std::stol(said[2]) + std::stol(said[3]), 200000);
+  EXPECT_GT(std::stol(said[2]), 10000);
+  EXPECT_EQ(dumpLines(dir.file("finished.txt"), "pane0 "), std::vector<std::string>{"Finished"});
+  expectNotBlank(dir.file("told.png"), 5);
   expectNotBlank(dir.file("frame.png"));
 }
 

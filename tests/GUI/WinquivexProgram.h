@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/TestTimeOut.h"
 
 inline const std::string& winquivexProgram() {
   static const std::string path = std::string(QUIVEX_TEST_PROGRAM_DIR) + "/winquivex";
@@ -31,22 +33,11 @@ inline bool linkPhysicalData(const std::filesystem::path& folder) {
 }
 
 // The longest a run of the program may take before `timeout` ends it with status 124,
-// and the part of it kept for the start and the script's other lines.
+// and the part of it the script is given (QUIVEX_GUI_SCRIPT_SECONDS): its waits give up
+// within it, and the rest is kept for the program to start and, after a failure, end.
+// Both shrink to what is left of the test's own time.
 constexpr int kProgramTimeLimit = 150;
-constexpr int kProgramTimeBesideWaits = 30;
-
-// A script's own waits must give up before the time limit does: then the program says
-// what did not happen instead of a bare 124. Fails the test on a longer wait.
-inline void expectWaitsWithinTheTimeLimit(const std::vector<std::string>& script) {
-  for (const std::string& line : script) {
-    std::istringstream words(line);
-    std::string verb;
-    int seconds = 0;
-    if (words >> verb >> seconds && verb == "wait-finished" && seconds > kProgramTimeLimit - kProgramTimeBesideWaits)
-      ADD_FAILURE() << "\"" << line << "\" outlasts the program's time limit of " << kProgramTimeLimit << " s less "
-                    << kProgramTimeBesideWaits << " s for the rest of the run";
-  }
-}
+constexpr int kScriptTimeLimit = 140;
 
 // Whether the window manager the placement tests run under is installed.
 inline bool haveWindowManager() { return std::system("command -v openbox >/dev/null 2>&1") == 0; }
@@ -60,9 +51,12 @@ inline bool haveWindowManager() { return std::system("command -v openbox >/dev/n
 // screen another program's window (there is no window manager to keep them apart) can
 // lie over this one's and end up in its screenshots.
 inline int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments,
-                      const std::string& screen = "1280x1024x24", bool windowManager = false) {
+                      const std::string& screen = "1280x1024x24", bool windowManager = false,
+                      int scriptSeconds = kScriptTimeLimit) {
+  const long left = testtime::secondsLeft().count();
+  const long programSeconds = std::min<long>(kProgramTimeLimit, left + kProgramTimeLimit - kScriptTimeLimit);
+  scriptSeconds = static_cast<int>(std::min<long>(scriptSeconds, left));
   namespace fs = std::filesystem;
-  expectWaitsWithinTheTimeLimit(script);
   std::string text;
   for (const std::string& line : script) text += line + "\n";
   const std::string scriptPath = dir.write("script.txt", text);
@@ -101,7 +95,8 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
       "manager=\n" + startManager +
       "DISPLAY=:$(cat '" + display + "') HOME='" + dir.path() + "' XDG_DATA_HOME='" + dir.file("data") +
       "' XDG_CONFIG_HOME='" + dir.file("config") + "' QUIVEX_PROGRAM_DIR='" + program.string() +
-      "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' timeout " + std::to_string(kProgramTimeLimit) + " '" +
+      "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' QUIVEX_GUI_SCRIPT_SECONDS=" + std::to_string(scriptSeconds) +
+      " timeout " + std::to_string(programSeconds) + " '" +
       winquivexProgram() + "' " + arguments + " 2>'" + dir.file("stderr.txt") + "'\n"
       "status=$?\n"
       "if [ -n \"$manager\" ]; then kill $manager; wait $manager; fi\n"

@@ -142,10 +142,10 @@ TEST_F(WinquivexWork, SaveAsOffersWhatTheSimulationHoldsAndTheRunStaysSelected) 
 // the run; an opened results file is saved work and runs again without a question.
 TEST_F(WinquivexWork, RunAsksBeforeDiscardingResultsInNoFileAndNoKeepsThem) {
   const std::string done = makeDone();
-  ASSERT_EQ(run({"file " + done, kOpen, kRun, "wait-finished 100", "wait-pane 0 Finished",
+  ASSERT_EQ(run({"file " + done, kOpen, kRun, "wait-finished 50", "wait-pane 0 Finished",
                  "dump " + dir.file("ran.txt"), "answer no", kRun, "dump " + dir.file("kept.txt"), kMicroscope,
                  "press ok", "answer no", "press " + std::string(kRestartNow), "dump " + dir.file("restart.txt"),
-                 "boxes", kRun, "dialog-shot " + dir.file("question.png"), "press yes", "wait-finished 100",
+                 "boxes", kRun, "dialog-shot " + dir.file("question.png"), "press yes", "wait-finished 50",
                  "wait-pane 0 Finished", "dump " + dir.file("again.txt"), kExit, "press no"}),
             0)
       << log();

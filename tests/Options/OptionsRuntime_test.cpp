@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "Base/Constants.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsTestSupport.h"
 #include "support/CapturedLog.h"
+#include "support/TempDir.h"
 
 TEST(OptionsRuntime, DefaultsFileBytesAndLog) {
   clearTestSettings();
@@ -45,4 +50,28 @@ TEST(OptionsRuntime, ResetLogsOneThread) {
   CapturedLog log;
   OptionsRuntime group;
   EXPECT_TRUE(log.holds("Maximum number of threads: 1"));
+}
+
+// The README gives console users a command that writes this file for 8 threads, since only
+// the graphical program writes it otherwise: the file it makes must read as 8 threads.
+TEST(OptionsRuntime, TheReadmesCommandWritesAFileOfEightThreads) {
+  std::ifstream readme(std::string(QUIVEX_TEST_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(readme.is_open());
+  std::string command;
+  for (std::string line; std::getline(readme, line);) {
+    const auto start = line.find("mkdir -p build/bin/Settings && ");
+    if (start != std::string::npos) command = line.substr(start);
+  }
+  ASSERT_FALSE(command.empty()) << "the README no longer says how to write the file";
+  TempDir folder;
+  const std::string run = "cd '" + folder.path() + "' && " + command;
+  ASSERT_EQ(std::system(run.c_str()), 0) << run;
+  OptionsRuntime written;
+  ASSERT_EQ(written.readFile(folder.file("build/bin/Settings/Runtime_Settings_Defaults.dat")).code, 0);
+  const OptionsRuntime defaults;
+  EXPECT_EQ(written.maxThreads, 8);
+  EXPECT_EQ(written.displayedTrajectories, defaults.displayedTrajectories);
+  EXPECT_EQ(written.scanPointsPerThread, defaults.scanPointsPerThread);
+  EXPECT_EQ(written.keepTrajectoriesMode, defaults.keepTrajectoriesMode);
+  EXPECT_EQ(written.threadPriority, defaults.threadPriority);
 }

@@ -1,13 +1,16 @@
 // The launcher around failures: a scan point whose calculation throws, a simulation
-// whose scan points cannot be prepared, and a maximum lowered under running groups.
+// whose scan points cannot be prepared, a front end that throws while it is told of a
+// run, and a maximum lowered under running groups.
 // A simulation stand-in decides what handing out its scan points does.
 
 #include "Simulation/SimulationLauncherThread.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <set>
 #include <string>
@@ -188,6 +191,32 @@ TEST_F(Launcher, ARunWithoutThreadsEndsStoppedNamingThePointsLeft) {
     EXPECT_EQ(log.find(3, "Worker threads started: ").size(), 1u) << log.contents();
     EXPECT_EQ(log.find(3, "Worker threads started: 0").size(), 1u) << log.contents();
   }
+}
+
+// A front end whose first reports of the progress throw, as when the memory has run
+// out: the launcher tries its cycle again and the run still ends. Its loop used to end
+// at the first throw, and every run it held then ran for ever.
+TEST_F(Launcher, ACycleThatThrowsIsTriedAgainAndTheRunStillEnds) {
+  class ThrowingUI : public RecordingUI {
+   public:
+    void updateStatusBar(const SimulationStatus& status) override {
+      if (throwsLeft.fetch_sub(1) > 0) throw std::bad_alloc();
+      RecordingUI::updateStatusBar(status);
+    }
+    std::atomic<int> throwsLeft{2};
+  };
+  CapturedLog log;
+  ThrowingUI throwing;
+  quivex_simulator simulator(&throwing, false);
+  SimulationPtr simulation = standIn(simulator, 2, 10);
+  of(simulation).gated = true;
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(eventually([&] { return throwing.throwsLeft.load() < 0; }));
+  for (Gate& gate : of(simulation).gates) gate.open();
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->getState(), SimulationFinished);
+  EXPECT_FALSE(throwing.statuses().empty());
+  EXPECT_EQ(log.find(1, "A cycle of the simulation launcher failed: std::bad_alloc").size(), 2u) << log.contents();
 }
 
 TEST_F(Launcher, ARunKeepsItsWorkersAndEachTakesTheNextGroupWhenItsOwnIsDone) {

@@ -1,10 +1,16 @@
 // What a run will keep, estimated from the settings before it, against what its
 // results hold after it as the copy estimate counts them: the figure a RANGE
-// command refuses by must not be far from what the runs then take.
+// command refuses by must not be far from what the runs then take. And the simulator
+// judging a run by it: refused when it cannot fit, its kept trajectories held within
+// the room judged for them, the room of runs going counted as taken.
 
 #include "Simulation/SimulationMemory.h"
 
+#include <mutex>
+#include <string>
+
 #include "Options/OptionsRuntime.h"
+#include "Simulation/ScanPointCalculator.h"
 #include "SimulatorTestSupport.h"
 
 using namespace simtest;
@@ -51,4 +57,102 @@ TEST_F(Simulator, ARunKeepsAboutWhatItsEstimateSaidBeforeIt) {
     EXPECT_GE(estimate.working, 2 * pointMatrices);
     EXPECT_LT(estimate.working, 2 * pointMatrices + 2 * 200000.0);
   }
+}
+
+namespace {
+
+// The room a run of simulation needs besides its kept trajectories, plus `trajectories`
+// bytes for those: what the judgement leaves them (three quarters of the rest).
+Platform::MemoryRoom roomLeaving(quivex_simulator& simulator, const simulation_& simulation, double trajectories) {
+  const RunMemoryEstimate e = estimateRunBytes(simulation, simulator.runtimeOptions(), false);
+  const double rest = e.kept - e.trajectoryBytes + e.working;
+  return {static_cast<std::uint64_t>(rest + trajectories / 0.75), std::nullopt};
+}
+
+double keptBytes(simulation_& simulation) {
+  double bytes = 0.0;
+  simulation.forEachScanPointUnlocked([&bytes](scan_point& point) {
+    for (const electron_trajectory* trajectory : point.keptTrajectories)
+      bytes += static_cast<double>(keptTrajectoryBytes(*trajectory));
+  });
+  return bytes;
+}
+
+}  // namespace
+
+// Every trajectory of 2 x 500 electrons kept in a room of 1 MB for them: the run keeps
+// the first ones within it, calculates every electron, finishes, and tells the front end
+// how many it kept.
+TEST_F(Simulator, ARunKeepsTrajectoriesWithinTheRoomJudgedForThemAndSaysSo) {
+  quivex_simulator simulator(&ui, false);
+  simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(2), 500);
+  simulator.setMemoryRoomForTesting(roomLeaving(simulator, *simulation, 1024 * 1024));
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  EXPECT_EQ(simulation->getState(), SimulationFinished);
+  std::size_t kept = 0;
+  simulation->forEachScanPointUnlocked([&kept](scan_point& point) {
+    EXPECT_EQ(point.electronsDone.load(), 500);
+    kept += point.keptTrajectories.size();
+  });
+  EXPECT_GT(kept, 50u);
+  EXPECT_LT(kept, 1000u);
+  EXPECT_LE(keptBytes(*simulation), 1024 * 1024);
+  const std::string report = simulation->data().trajectoryReport();
+  EXPECT_EQ(report, "The trajectories kept filled the 1 MB of memory left for them when the run started: " +
+                        std::to_string(kept) + " were kept, " + std::to_string(1000 - kept) +
+                        " more were not; the results count every electron.");
+  const auto told = ui.told();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].caption, "Warning");
+  EXPECT_EQ(told[0].text, report);
+}
+
+// A run whose results cannot fit is refused with the reason, and the simulation stays
+// as it was.
+TEST_F(Simulator, ARunThatCannotFitIsRefusedWithTheReason) {
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(2), 500);
+  simulator.setMemoryRoomForTesting(Platform::MemoryRoom{100 * 1024, std::nullopt});
+  const quivex_error refused = simulator.judgeRunMemory({simulation.get()}, RunSettings::InForce, RunOrder::Alone);
+  EXPECT_EQ(refused.code, ErrorMemoryAllocation);
+  EXPECT_EQ(refused.detail.rfind("The run would need at least ", 0), 0u) << refused.detail;
+  EXPECT_NE(refused.detail.find("2 scan point(s) of 500 electron(s), keeping 200 trajectories"), std::string::npos)
+      << refused.detail;
+  EXPECT_NE(refused.detail.find("; 100 KB are available. "), std::string::npos) << refused.detail;
+  EXPECT_EQ(simulation->getState(), SimulationNotStarted);
+  EXPECT_EQ(simulation->scanPointCount(), 0u);
+}
+
+// The room a paused run may still fill with trajectories is taken from the next run's:
+// a run that fits the room alone is refused beside it, and fits once it is stopped.
+TEST_F(Simulator, WhatARunGoingMayStillKeepCountsAsTaken) {
+  quivex_simulator simulator(&ui, false);
+  simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
+  SimulationPtr going = newSimulation(simulator);
+  prepareRun(*going, line(1), 200000);
+  simulator.simulations.push_back(going.get());
+  simulator.setMemoryRoomForTesting(Platform::MemoryRoom{256 * 1024 * 1024, std::nullopt});
+  ASSERT_EQ(simulator.runSimulation(going.get()).code, ErrorNone);
+  ASSERT_TRUE(somePointRuns(*going));
+  {
+    std::lock_guard<std::recursive_mutex> lock(going->data().recordMutex());
+    going->setState(SimulationPaused);
+  }
+  ASSERT_TRUE(eventually([] { return ScanPointCalculator::pausedWorkerCount() == 1; }));
+  const double promised = going->data().trajectoryRoomLeft();
+  ASSERT_GT(promised, 64 * 1024 * 1024);
+
+  SimulationPtr next = newSimulation(simulator);
+  prepareRun(*next, line(2), 500);
+  const RunMemoryEstimate e = estimateRunBytes(*next, simulator.runtimeOptions(), false);
+  const double least = e.kept - e.trajectoryBytes + e.leastTrajectoryBytes + e.working;
+  simulator.setMemoryRoomForTesting(Platform::MemoryRoom{static_cast<std::uint64_t>(least + promised / 2), std::nullopt});
+  EXPECT_EQ(simulator.judgeRunMemory({next.get()}, RunSettings::InForce, RunOrder::Alone).code, ErrorMemoryAllocation);
+  simulator.stopSimulation(going.get());
+  simulator.simulations.remove(going.get());
+  EXPECT_EQ(simulator.judgeRunMemory({next.get()}, RunSettings::InForce, RunOrder::Alone).code, ErrorNone);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,11 +24,12 @@
 
 namespace simtest {
 
-// Polls a condition that another thread makes true; false when the guard ran out.
+// Polls a condition that another thread makes true; false when the guard ran out, or
+// the test's time for waiting.
 inline bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  const auto deadline = std::min(testtime::Clock::now() + kHangGuard, testtime::waitDeadline());
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (testtime::Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;

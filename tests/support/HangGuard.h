@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
 #include <utility>
+
+#include "support/TestTimeOut.h"
 
 // Long enough for any sane machine under a sanitizer; only a guard against hanging.
 constexpr std::chrono::seconds kHangGuard(20);
@@ -31,11 +34,13 @@ constexpr std::chrono::seconds kHangGuard(20);
   std::_Exit(EXIT_FAILURE);
 }
 
-// Runs call on a thread of its own and waits at most `limit` for it; an exception it
-// throws reaches the caller. A call still running at the deadline can be neither joined
-// nor left behind (it may hold what the rest of the test needs), so the program ends.
+// Runs call on a thread of its own and waits at most `limit` for it, and never past the
+// test's time for waiting; an exception it throws reaches the caller. A call still
+// running at the deadline can be neither joined nor left behind (it may hold what the
+// rest of the test needs), so the program ends.
 template <class Call>
 void callGuarded(const std::string& what, Call call, std::chrono::seconds limit = kHangGuard) {
+  limit = std::min(limit, testtime::secondsLeft());
   std::packaged_task<void()> task(std::move(call));
   std::future<void> done = task.get_future();
   std::thread runner(std::move(task));

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/CommandRun.h"
 #include "support/TempDir.h"
@@ -52,6 +54,13 @@ class LayerProject : public ::testing::Test {
     if (run.status != 0) return run;
     return runCommand(std::string("'") + QUIVEX_TEST_CMAKE_COMMAND + "' --build '" + dir.file("build") + "' 2>&1");
   }
+  // The build with one more file in the tree.
+  CommandRun buildWith(const std::string& file, const std::string& text) const {
+    const std::string path = dir.write(file, text);
+    CommandRun built = build();
+    std::filesystem::remove(path);
+    return built;
+  }
   CommandRun check() const {
     return runCommand(std::string(QUIVEX_TEST_SOURCE_DIR) + "/tools/check_layers/check_layers.sh '" + dir.file("src") +
                       "' 2>&1");
@@ -60,13 +69,23 @@ class LayerProject : public ::testing::Test {
   TempDir dir;
 };
 
+// The lines of output that blame the layers file or the tree.
+std::vector<std::string> refusals(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream text(output);
+  for (std::string line; std::getline(text, line);)
+    if (line.rfind("layers file", 0) == 0 || line.rfind("in no folder of the layers file", 0) == 0)
+      lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 TEST_F(LayerProject, BuildsAndCheckReadTheLayersFileByTheSameRules) {
   struct Case {
     const char* what;
     const char* layers;
-    const char* refusal;  // empty when the file is taken
+    const char* refusal;  // the one line that tells the fault; empty when the file is taken
   };
   const Case cases[] = {
       {"comments anywhere, blank lines", "# lowest first\n\nLow:   # nothing below\n  Mid: Low# right after\n\t\n"
@@ -77,9 +96,13 @@ TEST_F(LayerProject, BuildsAndCheckReadTheLayersFileByTheSameRules) {
        "layers file line 2 is not \"Folder: Lower Folders\""},
       {"a semicolon", "Low:\nMid: Low;\nSide: Low\nTop: Mid\n", "layers file line 2 is not \"Folder: Lower Folders\""},
       {"a bracket", "Low:\nMid: Low\nSide: [Low]\nTop: Mid\n", "layers file line 3 is not \"Folder: Lower Folders\""},
-      {"a folder named before its line", "Low:\nMid: Low\nSide: Low\nTop: Mid Later\nLater: Low\n",
-       "Top names Later, which has no earlier line"},
-      {"a folder of the tree left out", "Low:\nMid: Low\nTop: Mid\n", "in no folder of the layers file: Side/s.h"},
+      {"a folder named before its line", "Low:\nMid: Low\nTop: Mid Side\nSide: Low\n",
+       "layers file line 3: Top names Side, which has no earlier line"},
+      {"a folder of the tree left out", "Low:\nMid: Low\nTop: Mid\n", "in no folder of the layers file: Side/s.cpp and 1 more file(s) of Side"},
+      {"a second line for a folder, closing a circle", "Low:\nMid: Low\nSide: Low\nTop: Mid\nLow: Top\n",
+       "layers file line 5: a second line for Low (its line is line 1)"},
+      {"a folder the tree does not hold", "Low:\nMid: Low\nSide: Low\nGhost: Low\nTop: Mid Ghost\n",
+       "layers file line 4: Ghost is no folder of the tree"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,9 +112,10 @@ TEST_F(LayerProject, BuildsAndCheckReadTheLayersFileByTheSameRules) {
     const CommandRun checked = check();
     EXPECT_EQ(configured.status == 0, taken) << configured.output;
     EXPECT_EQ(checked.status == 0, taken) << checked.output;
-    if (!taken) {
-      EXPECT_NE(configured.output.find(c.refusal), std::string::npos) << configured.output;
-      EXPECT_NE(checked.output.find(c.refusal), std::string::npos) << checked.output;
+    // Each fault is told once, in the same words by both, and nothing else is blamed.
+    for (const CommandRun* run : {&configured, &checked}) {
+      EXPECT_EQ(refusals(run->output), taken ? std::vector<std::string>{} : std::vector<std::string>{c.refusal})
+          << run->output;
     }
   }
 }
@@ -115,10 +139,33 @@ TEST_F(LayerProject, EveryHeaderMustCompileOnItsOwnWithItsFolderInSight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string path = dir.write(c.file, c.text);
-    const CommandRun built = build();
-    std::filesystem::remove(path);
+    const CommandRun built = buildWith(c.file, c.text);
     EXPECT_NE(built.status, 0) << built.output;
     EXPECT_NE(built.output.find(std::string(c.file).substr(4)), std::string::npos) << built.output;
+  }
+}
+
+TEST_F(LayerProject, AnIncludeOfAHigherFolderDoesNotBuildHoweverItIsWritten) {
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* blamed;  // file and line, as the build names them
+  };
+  // A ".." is taken beside a source file, and in a header after the view's link to its
+  // folder is followed: each of these would find Mid/b.h from Low.
+  const Case cases[] = {
+      {"src/Low/beside.cpp", "#include \"../Mid/b.h\"\nint up() { return mid(); }\n", "Low/beside.cpp:1:"},
+      {"src/Low/beside.h", "#pragma once\n#include \"../Mid/b.h\"\n", "Low/beside.h:2:"},
+      {"src/Low/tree.cpp", "#include \"../../src/Mid/b.h\"\nint up() { return mid(); }\n", "Low/tree.cpp:1:"},
+      {"src/Low/absolute.cpp", "#include \"" + dir.file("src/Mid/b.h") + "\"\nint up() { return mid(); }\n",
+       "Low/absolute.cpp:1:"},
+      // Through another folder's view, beside this one's in the build tree.
+      {"src/Low/view.cpp", "#include <../Mid/Mid/b.h>\nint up() { return mid(); }\n", "Low/view.cpp:1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CommandRun built = buildWith(c.file, c.text);
+    EXPECT_NE(built.status, 0) << built.output;
+    EXPECT_NE(built.output.find(c.blamed), std::string::npos) << built.output;
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <regex>
 #include <string>
 
@@ -34,6 +35,23 @@ class LayerTree : public ::testing::Test {
     dir.write("Side/s.h", "#pragma once\n#include \"Low/a.h\"\n");
     dir.write("Top/Sub/t.cpp", "#include \"Mid/b.h\"\n#include \"Low/a.h\"\n#include \"NotInTree/x.h\"\n");
   }
+
+  struct Refusal {
+    const char* file;
+    const char* text;
+    const char* expected;  // in the check's output
+  };
+  // Each file added to the tree alone: the check fails and says what is expected.
+  void expectRefused(std::initializer_list<Refusal> refusals) const {
+    for (const Refusal& r : refusals) {
+      SCOPED_TRACE(r.file);
+      const std::string path = dir.write(r.file, r.text);
+      const CommandRun run = runCheck(dir.path());
+      std::filesystem::remove(path);
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find(r.expected), std::string::npos) << run.output;
+    }
+  }
   TempDir dir;
 };
 
@@ -46,10 +64,9 @@ TEST(CheckLayers, TheSourceTreeKeepsItsLayers) {
 }
 
 TEST_F(LayerTree, IncludesDownwardsPassAndAreListedByFolderPair) {
-  // Files of the tree as the compiler finds them: beside the including file (".."
-  // included) or from the top, also between angle brackets.
-  dir.write("Mid/c.cpp",
-            "#include \"../Low/a.h\"\n#include <Low/a.h>\n#include <vector>\n#include \"../../Outside/x.h\"\n");
+  // Files of the tree as the compiler finds them: beside the including file or from the
+  // top, also between angle brackets.
+  dir.write("Mid/c.cpp", "#include \"Low/a.h\"\n#include <Low/a.h>\n#include <vector>\n#include \"./b.h\"\n");
   const CommandRun run = runCheck(dir.path());
   EXPECT_EQ(run.status, 0) << run.output;
   // Top reaches Low through Mid; a folder's own includes and files outside the tree
@@ -59,31 +76,30 @@ TEST_F(LayerTree, IncludesDownwardsPassAndAreListedByFolderPair) {
   EXPECT_TRUE(std::regex_search(run.output, std::regex("Mid -> Low +3\n"))) << run.output;
   EXPECT_EQ(run.output.find("Mid -> Mid"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("NotInTree"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("Outside"), std::string::npos) << run.output;
 }
 
 TEST_F(LayerTree, RefusesUpwardAndSidewaysIncludesNamingFileAndLine) {
-  struct Case {
-    const char* file;
-    const char* text;
-    const char* expected;
-  };
-  const Case cases[] = {
+  expectRefused({
       {"Low/up.h", "#pragma once\n\n#include \"Mid/b.h\"\n", "Low/up.h:3: Low includes Mid/b.h"},
       {"Mid/side.cpp", "#include \"Side/s.h\"\n", "Mid/side.cpp:1: Mid includes Side/s.h"},
       {"Low/deep.cpp", "  #  include \"Top/Sub/t.cpp\"\n", "Low/deep.cpp:1: Low includes Top/Sub/t.cpp"},
-      {"Low/relative.h", "#pragma once\n#include \"../Mid/b.h\"\n", "Low/relative.h:2: Low includes Mid/b.h"},
-      {"Top/Sub/side.cpp", "#include \"../../Side/s.h\"\n", "Top/Sub/side.cpp:1: Top includes Side/s.h"},
+      {"Top/Sub/side.cpp", "#include \"Side/s.h\"\n", "Top/Sub/side.cpp:1: Top includes Side/s.h"},
       {"Low/angle.cpp", "#include <Top/Sub/t.cpp>\n", "Low/angle.cpp:1: Low includes Top/Sub/t.cpp"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const std::string path = dir.write(c.file, c.text);
-    const CommandRun run = runCheck(dir.path());
-    std::filesystem::remove(path);
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
-  }
+  });
+}
+
+TEST_F(LayerTree, RefusesIncludesWrittenWithDotDotFromTheRootOrThroughAMacro) {
+  // Whatever they name, downwards or out of the tree: the compiler takes ".." after
+  // following a view's link, so the file such a path reaches is not the one it reads as.
+  expectRefused({
+      {"Low/up.h", "#pragma once\n#include \"../Mid/b.h\"\n", "Low/up.h:2: \"../Mid/b.h\""},
+      {"Mid/down.cpp", "#include \"../Low/a.h\"\n", "Mid/down.cpp:1: \"../Low/a.h\""},
+      {"Top/Sub/out.cpp", "#include \"../../../Outside/x.h\"\n", "Top/Sub/out.cpp:1: \"../../../Outside/x.h\""},
+      {"Low/root.cpp", "#include \"/usr/include/stdio.h\"\n", "Low/root.cpp:1: \"/usr/include/stdio.h\""},
+      {"Low/view.cpp", "#include <../Mid/Mid/b.h>\n", "Low/view.cpp:1: \"../Mid/Mid/b.h\""},
+      {"Low/next.h", "#pragma once\n#include_next \"../Mid/b.h\"\n", "Low/next.h:2: \"../Mid/b.h\""},
+      {"Low/macro.cpp", "#define HEADER \"Mid/b.h\"\n#include HEADER\n", "Low/macro.cpp:2: #include HEADER"},
+  });
 }
 
 TEST_F(LayerTree, RefusesALayerNamedBeforeItsLineAndAFileOutsideEveryFolder) {

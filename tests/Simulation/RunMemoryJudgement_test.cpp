@@ -1,0 +1,102 @@
+// Judging runs against the room the process has: what a run needs at the least, how
+// the runs of a list add up, what the address space and the runs already going take
+// from the room, and the room a run's kept trajectories then get.
+
+#include "Simulation/RunMemoryJudgement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+// A run of one point whose results besides its trajectories take `other`, its
+// calculations `working`, and whose kept trajectories take `least` at the fewest points
+// and a hundred times that as a bulk sample makes them.
+JudgedRun run(const std::string& name, double other, double working, double least, double trajectories = 1000000) {
+  JudgedRun judged;
+  judged.name = name;
+  RunMemoryEstimate& e = judged.estimate;
+  e.points = 1;
+  e.electrons = trajectories;
+  e.beamEnergy = 20;
+  e.trajectories = least > 0 ? trajectories : 0;
+  e.leastTrajectoryBytes = least;
+  e.trajectoryBytes = 100 * least;
+  e.kept = other + e.trajectoryBytes;
+  e.working = working;
+  return judged;
+}
+
+Platform::MemoryRoom memory(double bytes) { return {static_cast<std::uint64_t>(bytes), std::nullopt}; }
+
+TEST(RunMemoryJudgement, TheRefusalGivesTheCountsTheLeastMemoryAndWhatIsAvailable) {
+  EXPECT_EQ(runMemoryRefusal({run("", 10 * kMB, 2 * kMB, 500 * kMB)}, RunOrder::Alone, memory(256 * kMB)),
+            "The run would need at least 512 MB of memory: 1 scan point(s) of 1000000 electron(s), keeping 1000000 "
+            "trajectories of at least 2 points each (500 MB; about 48.8 GB at the 380 points a 20 keV electron "
+            "makes in a bulk sample), with 12 MB for the other results and the calculations; 256 MB are available. "
+            "Keep fewer trajectories or run fewer electrons.");
+  EXPECT_EQ(runMemoryRefusal({run("", 400 * kMB, 100 * kMB, 0)}, RunOrder::Alone, memory(256 * kMB)),
+            "The run would need about 500 MB of memory: 1 scan point(s) of 1000000 electron(s), with 500 MB for the "
+            "results and the calculations; 256 MB are available. Use fewer scan points or energy-grid divisions, or "
+            "keep fewer distributions per point.");
+}
+
+// Each case: the runs, how they follow each other, the room, and the run the refusal
+// names ("" when they fit).
+TEST(RunMemoryJudgement, RunsAreJudgedAsTheyFollowEachOther) {
+  const std::vector<JudgedRun> two = {run("a.qvx", 150 * kMB, 80 * kMB, 0), run("b.qvx", 150 * kMB, 80 * kMB, 0)};
+  JudgedRun holding = run("", 150 * kMB, 80 * kMB, 0);
+  holding.freed = 200 * kMB;
+  JudgedRun threaded = run("", 150 * kMB, 80 * kMB, 0);
+  threaded.threadsAddressSpace = 100 * kMB;
+  const Platform::MemoryRoom spaceLeft{static_cast<std::uint64_t>(1000 * kMB), static_cast<std::uint64_t>(300 * kMB)};
+  const struct {
+    const char* name;
+    std::vector<JudgedRun> runs;
+    RunOrder order;
+    Platform::MemoryRoom room;
+    double promised;
+    std::string refused;
+  } cases[] = {
+      {"each alone fits", two, RunOrder::Alone, memory(300 * kMB), 0, ""},
+      {"the second counts the results the first keeps", two, RunOrder::OneAfterAnother, memory(300 * kMB), 0,
+       "The run of \"b.qvx\" would need about 380 MB of memory: 1 scan point(s) of 1000000 electron(s), with 230 MB "
+       "for the results and the calculations, besides 150 MB for the results of the runs before it; 300 MB are "
+       "available. Use fewer scan points or energy-grid divisions, or keep fewer distributions per point."},
+      {"side by side they take their calculations too", two, RunOrder::AtOnce, memory(400 * kMB), 0,
+       "The run of \"a.qvx\" would need about 460 MB of memory: 1 scan point(s) of 1000000 electron(s), with 230 MB "
+       "for the results and the calculations, besides 230 MB for the runs beside it; 400 MB are available. Use "
+       "fewer scan points or energy-grid divisions, or keep fewer distributions per point."},
+      {"what the runs going may still keep is taken", {two[0]}, RunOrder::Alone, memory(300 * kMB), 100 * kMB,
+       "The run would need about 230 MB of memory: 1 scan point(s) of 1000000 electron(s), with 230 MB for the "
+       "results and the calculations; 200 MB are available. Use fewer scan points or energy-grid divisions, or keep "
+       "fewer distributions per point."},
+      {"what the simulation holds is freed first", {holding}, RunOrder::Alone, memory(100 * kMB), 0, ""},
+      {"under ulimit -v the threads' stacks and arenas count", {threaded}, RunOrder::Alone, spaceLeft, 0,
+       "The run would need about 230 MB of memory: 1 scan point(s) of 1000000 electron(s), with 230 MB for the "
+       "results and the calculations; 196 MB are available. Use fewer scan points or energy-grid divisions, or keep "
+       "fewer distributions per point."},
+      {"a room that cannot be read refuses nothing", two, RunOrder::AtOnce, Platform::MemoryRoom{}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runMemoryRefusal(c.runs, c.order, c.room, c.promised), c.refused);
+  }
+}
+
+// Three quarters of what the rest of the run leaves; nothing when it leaves nothing, no
+// limit when the room cannot be read.
+TEST(RunMemoryJudgement, KeptTrajectoriesGetThreeQuartersOfTheRoomTheRestOfTheRunLeaves) {
+  const JudgedRun judged = run("", 100 * kMB, 20 * kMB, 5 * kMB);
+  EXPECT_DOUBLE_EQ(trajectoryRoom(judged, memory(520 * kMB), 0), 300 * kMB);
+  EXPECT_DOUBLE_EQ(trajectoryRoom(judged, memory(520 * kMB), 120 * kMB), 210 * kMB);
+  EXPECT_DOUBLE_EQ(trajectoryRoom(judged, memory(100 * kMB), 0), 0.0);
+  EXPECT_TRUE(std::isinf(trajectoryRoom(judged, Platform::MemoryRoom{}, 0)));
+}
+
+}  // namespace
