@@ -85,9 +85,10 @@ class TestGroup {
     return group_.createItem<TestItem>(new TestPayload(std::move(payload), claimedBytes, std::move(deletions)));
   }
   // The same for each payload, with one wait per batch.
-  std::vector<TestItem*> createItems(const std::vector<std::string>& payloads) {
+  std::vector<TestItem*> createItems(const std::vector<std::string>& payloads,
+                                     const std::shared_ptr<std::atomic<int>>& deletions = nullptr) {
     std::vector<TestPayload*> objects;
-    for (const std::string& payload : payloads) objects.push_back(new TestPayload(payload));
+    for (const std::string& payload : payloads) objects.push_back(new TestPayload(payload, 0, deletions));
     return group_.createItems<TestItem>(objects);
   }
   void removeFromManager(TestItem* item) { group_.removeAndDelete(item); }

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int64_t kFullEstimate = 121;   // a ten-character payload: (10 + 100) * 1.1
 constexpr int64_t kEmptyEstimate = 110;  // the same item swapped out
+constexpr std::size_t kMoreThanABatch = TestGroup::Group::kBatchItems + 1;
 
 class SwappableItemGroupTest : public ::testing::Test {
  protected:
@@ -173,12 +174,16 @@ TEST_F(SwappableItemGroupTest, WithoutTheSwapThreadTheGroupStillOwnsItsItems) {
     delete holder_->thread;
     holder_->thread = nullptr;
     TestItem* unserved = group.createItem(payloadText(1), 0, deletions);
-    EXPECT_EQ(group.size(), 2u);
+    const std::vector<TestItem*> batch =
+        group.createItems(std::vector<std::string>(kMoreThanABatch, payloadText(2)), deletions);
+    EXPECT_EQ(group.size(), 2u + kMoreThanABatch);
     EXPECT_EQ(served->getItemId(), 0);
     EXPECT_EQ(unserved->getItemId(), 1);
     EXPECT_EQ(unserved->payload(), payloadText(1));
+    EXPECT_EQ(batch.back()->getItemId(), static_cast<int32_t>(1 + kMoreThanABatch));
+    EXPECT_EQ(batch.back()->payload(), payloadText(2));
   }
-  EXPECT_EQ(*deletions, 2);
+  EXPECT_EQ(*deletions, static_cast<int>(2 + kMoreThanABatch));
   EXPECT_TRUE(log_.contains("[s_1]"));
 }
 
