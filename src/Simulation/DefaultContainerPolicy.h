@@ -69,6 +69,15 @@ class DefaultContainerPolicy {
     objects_.push_back(object);
     return object;
   }
+  // Takes every object; when it throws (no memory), none was added and all are deleted.
+  void addAll(const std::vector<T*>& objects) {
+    try {
+      objects_.insert(objects_.end(), objects.begin(), objects.end());
+    } catch (...) {
+      for (T* object : objects) delete object;
+      throw;
+    }
+  }
   // First added first, as the swapping policy removes them.
   void clear() {
     for (T* object : objects_) delete object;

@@ -8,6 +8,7 @@
 //   Item                 handle of one object (stable while the object lives)
 //   Lock, Iterator       holders keeping an object in memory, and iteration in order
 //   add(object)          takes ownership; objects keep the order they were added in
+//   addAll(objects)      add for each, in order; on a throw, deletes the objects not added
 //   clear()              deletes every object, first added first
 //   size(), empty()
 //   begin(), end()       unlocked: nothing is read back (fields that never leave memory)
@@ -17,6 +18,7 @@
 //   swapManagerReference()  null when nothing is ever swapped
 
 #include <cstddef>
+#include <vector>
 
 #include "Simulation/SwapHolder.h"
 #include "Simulation/SwappableItemGroup.h"
@@ -39,6 +41,9 @@ class SwapContainerPolicy {
 
   // The next id, then a waiting add request.
   Item add(T* object) { return group_.createItem(object); }
+  // Waiting add requests, one per batch of the group. Takes every object; when it throws
+  // (no memory), those not added are deleted.
+  void addAll(const std::vector<T*>& objects) { group_.createItems(objects); }
   // One waiting remove request per item; swapped-out items are read back (and their
   // files deleted) before they go.
   void clear() { group_.removeAll(); }

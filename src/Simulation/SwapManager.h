@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "Threads/EventFlag.h"
 #include "Threads/RequestQueue.h"
@@ -30,8 +31,12 @@ class SwapManager {
   void registerGroup(SwappableItemGroupAny* group) { registerGroupQueue.pushAndWait(group); }
   // The item's group id names the group it joins.
   void addItem(SwappableItemStructAny* item) { addItemQueue.pushAndWait(item); }
+  // addItem for each, in order, with one wait for them all.
+  void addItems(const std::vector<SwappableItemStructAny*>& items) { addItemQueue.pushAllAndWait(items); }
   // Reads back a swapped-out item, deleting its file, then deletes the item.
   void removeItem(SwappableItemStructAny* item) { removeItemQueue.pushAndWait(item); }
+  // removeItem for each, in order, with one wait for them all.
+  void removeItems(const std::vector<SwappableItemStructAny*>& items) { removeItemQueue.pushAllAndWait(items); }
   void unregisterGroup(SwappableItemGroupAny* group) { unregisterGroupQueue.pushAndWait(group); }
 
   // Set once when the system refused the swap-manager its thread: nothing is ever

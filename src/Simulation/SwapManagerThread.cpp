@@ -183,6 +183,7 @@ void SwapManagerThread::setSwapFolder(const std::string& folder, bool ownsFolder
   std::lock_guard<std::mutex> lock(folderMutex_);
   swapFolder_ = folder;
   ownsFolder_ = ownsFolder;
+  ++writeConditions_;
 }
 
 std::string SwapManagerThread::getSwapFolder() {
@@ -325,9 +326,13 @@ void SwapManagerThread::clearWriteFailure() {
   std::lock_guard<std::mutex> lock(failureMutex_);
   writeFailure_.clear();
   writeFailed_.store(false);
+  ++writeConditions_;
 }
 
-void SwapManagerThread::limitDiskRoomForTesting(int64_t bytes) { testDiskRoom_.store(bytes); }
+void SwapManagerThread::limitDiskRoomForTesting(int64_t bytes) {
+  testDiskRoom_.store(bytes);
+  ++writeConditions_;
+}
 
 bool SwapManagerThread::readItemFromFile(SwappableItemGroupAny& group, SwappableItemStructAny& item) {
   const std::string path = swapFilePath(item);
@@ -418,6 +423,7 @@ void SwapManagerThread::serveRelease(SwappableItemStructAny* item) {
   if (item->removeLock() > 0) return;
   SwappableItemGroupAny* group = groupOf(item);
   if (!group) return;
+  group->letGo(item);
   moveToBack(group);
   const int64_t before = item->memoryEstimate();
   item->updateMemorySize();

@@ -85,6 +85,9 @@ class SwapManagerThread : public IExecutable {
   // this thread, and every worker waiting for it, busy for ever) until clearWriteFailure.
   std::string writeFailure() const;
   void clearWriteFailure();
+  // Counts the changes that may let a write succeed where it failed before (a new swap
+  // folder, a failure cleared): groups then look again at items they could not write.
+  uint64_t writeConditionsVersion() const { return writeConditions_.load(); }
   // Makes the swap disk look full once the swap files written from now on add up to
   // more than bytes (negative: the real disk only).
   void limitDiskRoomForTesting(int64_t bytes);
@@ -127,6 +130,7 @@ class SwapManagerThread : public IExecutable {
   mutable std::mutex failureMutex_;
   std::string writeFailure_;
   std::atomic<bool> writeFailed_{false};
+  std::atomic<uint64_t> writeConditions_{0};
   std::atomic<int64_t> testDiskRoom_{-1};
   int64_t testDiskUsed_ = 0;  // this thread only
   int32_t lastGroupId_ = -1;

@@ -21,6 +21,8 @@ class SwappableItemGroupAny {
   // Writes items to their swap files, least recently used first, until the group's used
   // bytes have dropped by more than bytes (nothing when bytes < 0).
   virtual void swapOutAll(int64_t bytes) = 0;
+  // The item's last holder let it go: it may be written out again.
+  virtual void letGo(SwappableItemStructAny* item) = 0;
   // Reads back the item k + 1 places after the anchor in id order, if it is swapped out.
   virtual void swapInFromFile(SwappableItemStructAny* anchor, int k) = 0;
   virtual int64_t addItem(SwappableItemStructAny* item) = 0;

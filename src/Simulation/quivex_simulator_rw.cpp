@@ -11,6 +11,7 @@
 #include "Platform/Log.h"
 #include "Simulation/LegacyResultBlocks.h"
 #include "Results/RuntimeStateBlock.h"
+#include "Simulation/ScanPointBatch.h"
 #include "Simulation/ScanPointBlock.h"
 #include "Results/simulation_results.h"
 #include "Simulation/SimulationFactory.h"
@@ -489,6 +490,7 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
     if (entryTags) readPart("simulation file", [&] { expectTag(in, kTagWidth, "scanPtCount"); });
     const int32_t pointCount = readCount(in, kSmallestRecord, "scan point");
     int32_t pointsDone = 0;
+    ScanPointBatch batch(*simulation);
     for (int32_t j = 0; j < pointCount; ++j) {
       std::unique_ptr<scan_point> point(new scan_point(0.0, 0.0, 0.0, &data));
       readPart(scanPointPart(j), [&] {
@@ -501,8 +503,9 @@ void quivex_simulator_rw::readSimulation(std::istream& in, std::vector<simulatio
       if (point->electronsDone > 0)
         data.setCoefficients(point->results.backscatteredCoefficient, point->results.secondaryYield);
       if (point->state == ScanPointDone) ++pointsDone;
-      simulation->addScanPoint(point.release());
+      batch.add(std::move(point));
     }
+    batch.handOver();
 
     data.inForceSample().computeRegionParameters(data.inForceOptions().physicModel);
     // The run-state block holds no state: each point's own says whether its run got

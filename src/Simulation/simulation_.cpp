@@ -6,6 +6,10 @@ simulation_::simulation_(ThreadableItemInterfaceCreator* creator) : data_(new si
 
 simulation_::~simulation_() = default;
 
+void simulation_::addScanPoints(std::vector<std::unique_ptr<scan_point>> points) {
+  for (std::unique_ptr<scan_point>& point : points) addScanPoint(point.release());
+}
+
 std::vector<scan_point*> simulation_::scanPoints() {
   std::vector<scan_point*> points;
   points.reserve(scanPointCount());

@@ -74,10 +74,12 @@ class simulation_ : public IntensityScanSource {
   // Every point in creation order without bringing any into memory: fn may read only
   // what never leaves memory (state, counters, position, kept trajectories).
   virtual void forEachScanPointUnlocked(const ScanPointFunction& fn) const = 0;
-  // Takes ownership of point (owned by this simulation's record) and appends it; the
-  // one way points are added, shared by createScanPoints and the file reader. Waits for
-  // the swap manager; must not be called with the record's mutex held.
+  // Takes ownership of point (owned by this simulation's record) and appends it. Waits
+  // for the swap manager; must not be called with the record's mutex held.
   virtual void addScanPoint(scan_point* point) = 0;
+  // addScanPoint for each point, in order, with one wait per batch (see ScanPointBatch,
+  // through which createScanPoints and the file reader add theirs).
+  virtual void addScanPoints(std::vector<std::unique_ptr<scan_point>> points);
   // Deletes every point, first created first (swapped-out ones are read back and their
   // files deleted first). Waits for the swap manager and for diffused calculations of
   // the points; must not be called with the record's mutex held.

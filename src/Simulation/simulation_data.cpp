@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "Models/MaximumElectronRange.h"
@@ -13,6 +14,7 @@
 #include "Results/DiffusedCalculationRequest.h"
 #include "Platform/Log.h"
 #include "Base/Utilities.h"
+#include "Simulation/ScanPointBatch.h"
 #include "Simulation/SimulationMemory.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
@@ -249,9 +251,10 @@ void simulation_data::createScanPoints() {
     nbTrajectoriesKept_ = 0;
   }
 
-  for (const ScanPosition& position : inForcePositions) {
-    owner_->addScanPoint(new scan_point(position[0], position[1], position[2], this));
-  }
+  ScanPointBatch batch(*owner_);
+  for (const ScanPosition& position : inForcePositions)
+    batch.add(std::make_unique<scan_point>(position[0], position[1], position[2], this));
+  batch.handOver();
 
   const simulation_options& options = *inForceOptions_;
   beamEnergy = options.microscope.beamEnergy;

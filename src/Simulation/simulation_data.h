@@ -84,7 +84,7 @@ class simulation_data : public ScanPointOwner {
 
   // Prepares a run: generates the in-force sample's regions (throws quivex_error
   // before anything changes when that fails), discards the scan points and counters,
-  // creates one scan point per in-force position through the owner's addScanPoint,
+  // creates one scan point per in-force position through the owner's addScanPoints,
   // then the beam energy, region parameters, maximum range and fresh results. Must not
   // be called with the record's mutex held (it waits for the swap manager).
   void createScanPoints();

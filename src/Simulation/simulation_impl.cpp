@@ -108,6 +108,25 @@ void simulation_impl<Policy>::addScanPoint(scan_point* point) {
 }
 
 template <class Policy>
+void simulation_impl<Policy>::addScanPoints(std::vector<std::unique_ptr<scan_point>> points) {
+  std::vector<scan_point*> objects;
+  objects.reserve(points.size());
+  for (std::unique_ptr<scan_point>& point : points) objects.push_back(point.release());
+  // The policy deletes what it could not add when it throws: the count follows what it holds.
+  const std::size_t before = points_->size();
+  const auto count = [&] {
+    data().setScanPointCount(data().getScanPointCount() + static_cast<int32_t>(points_->size() - before));
+  };
+  try {
+    points_->addAll(objects);
+  } catch (...) {
+    count();
+    throw;
+  }
+  count();
+}
+
+template <class Policy>
 void simulation_impl<Policy>::removeAllScanPoints() {
   {
     std::lock_guard<std::mutex> lock(heldMutex_);

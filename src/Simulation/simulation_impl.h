@@ -29,6 +29,7 @@ class simulation_impl final : public simulation_ {
   void forEachScanPointToSave(const ScanPointFunction& fn) override;
   void forEachScanPointUnlocked(const ScanPointFunction& fn) const override;
   void addScanPoint(scan_point* point) override;
+  void addScanPoints(std::vector<std::unique_ptr<scan_point>> points) override;
   void removeAllScanPoints() override;
   std::vector<std::unique_ptr<ScanPointWork>> scanPointWork() override;
   SwapManager** swapManagerReference() const override { return points_->swapManagerReference(); }

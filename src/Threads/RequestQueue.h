@@ -50,6 +50,30 @@ class RequestQueue {
 
   void pushAndWait(T* item) { push(item, true); }
 
+  // Posts every item in order and blocks once, until the consumer has served the last
+  // one: the consumer serves a queue in order, so the others were served before it. A
+  // round trip per item would cost a wake-up of each thread per item.
+  void pushAllAndWait(const std::vector<T*>& items) {
+    if (items.empty()) return;
+    EventFlag served;
+    {
+      std::lock_guard<std::recursive_mutex> lock(*mutex_);
+      if (closed_) return;
+      const std::size_t before = items_.size();
+      try {
+        items_.insert(items_.end(), items.begin(), items.end());
+        waiters_.insert(waiters_.end(), items.size() - 1, nullptr);
+        waiters_.push_back(&served);
+      } catch (...) {  // no memory: nothing half queued
+        items_.resize(before);
+        waiters_.resize(before);
+        throw;
+      }
+    }
+    consumerFlag_->set();
+    served.wait();
+  }
+
   // Takes the oldest request; waiter is null when its producer did not wait. A non-null
   // waiter must be set exactly once, after the request has been served.
   bool pop(T*& item, EventFlag*& waiter) {

@@ -79,6 +79,25 @@ TYPED_TEST(ContainerPolicyTest, ObjectsKeepTheirOrderAndComeBackWhole) {
   EXPECT_EQ(policy.swapManagerReference() != nullptr, TypeParam::kSwapsItems);
 }
 
+TYPED_TEST(ContainerPolicyTest, ObjectsAddedTogetherFollowTheOthersInOrder) {
+  auto& policy = *this->policy_;
+  this->fill(2);
+  std::vector<TestPayload*> more;
+  for (int i = 2; i < 5; ++i) more.push_back(new TestPayload(payloadText(i), 0, this->deletions_));
+  policy.addAll(more);
+  EXPECT_EQ(policy.size(), 5u);
+  int i = 0;
+  for (auto it = policy.lockedBegin(); it != policy.lockedEnd(); ++it, ++i) {
+    EXPECT_EQ(it->payload(), payloadText(i));
+    if (i >= 2) {
+      EXPECT_EQ(TypeParam::object(it.item()), more[i - 2]);
+    }
+  }
+  EXPECT_EQ(i, 5);
+  this->policy_.reset();
+  EXPECT_EQ(*this->deletions_, 5);
+}
+
 TYPED_TEST(ContainerPolicyTest, ClearingDeletesEveryObjectAndLeavesNoSwapFile) {
   auto& policy = *this->policy_;
   this->fill(4);

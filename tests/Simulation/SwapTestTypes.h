@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Simulation/SwapHolder.h"
 #include "Simulation/SwappableItemGroup.h"
@@ -83,7 +84,16 @@ class TestGroup {
                        std::shared_ptr<std::atomic<int>> deletions = nullptr) {
     return group_.createItem<TestItem>(new TestPayload(std::move(payload), claimedBytes, std::move(deletions)));
   }
+  // The same for each payload, with one wait per batch.
+  std::vector<TestItem*> createItems(const std::vector<std::string>& payloads,
+                                     const std::shared_ptr<std::atomic<int>>& deletions = nullptr) {
+    std::vector<TestPayload*> objects;
+    for (const std::string& payload : payloads) objects.push_back(new TestPayload(payload, 0, deletions));
+    return group_.createItems<TestItem>(objects);
+  }
   void removeFromManager(TestItem* item) { group_.removeAndDelete(item); }
+  void removeAll() { group_.removeAll(); }
+  uint64_t itemsLookedAt() const { return group_.itemsLookedAt(); }
 
   operator SwappableItemGroupAny&() { return group_; }
   Group& group() { return group_; }

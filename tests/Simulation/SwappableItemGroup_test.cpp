@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Threads/ThreadTestSupport.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int64_t kFullEstimate = 121;   // a ten-character payload: (10 + 100) * 1.1
 constexpr int64_t kEmptyEstimate = 110;  // the same item swapped out
+constexpr std::size_t kMoreThanABatch = TestGroup::Group::kBatchItems + 1;
 
 class SwappableItemGroupTest : public ::testing::Test {
  protected:
@@ -172,11 +174,81 @@ TEST_F(SwappableItemGroupTest, WithoutTheSwapThreadTheGroupStillOwnsItsItems) {
     delete holder_->thread;
     holder_->thread = nullptr;
     TestItem* unserved = group.createItem(payloadText(1), 0, deletions);
-    EXPECT_EQ(group.size(), 2u);
+    const std::vector<TestItem*> batch =
+        group.createItems(std::vector<std::string>(kMoreThanABatch, payloadText(2)), deletions);
+    EXPECT_EQ(group.size(), 2u + kMoreThanABatch);
     EXPECT_EQ(served->getItemId(), 0);
     EXPECT_EQ(unserved->getItemId(), 1);
     EXPECT_EQ(unserved->payload(), payloadText(1));
+    EXPECT_EQ(batch.back()->getItemId(), static_cast<int32_t>(1 + kMoreThanABatch));
+    EXPECT_EQ(batch.back()->payload(), payloadText(2));
   }
-  EXPECT_EQ(*deletions, 2);
+  EXPECT_EQ(*deletions, static_cast<int>(2 + kMoreThanABatch));
   EXPECT_TRUE(log_.contains("[s_1]"));
+}
+
+// More items than one batch: ids in order, each written once (the budget holds none),
+// and removing them all, a batch at a time, leaves neither a file nor a byte.
+TEST_F(SwappableItemGroupTest, ItemsMadeAndRemovedInBatchesKeepTheirOrderAndLeaveNothing) {
+  constexpr int kItems = 2 * static_cast<int>(TestGroup::Group::kBatchItems) + 3;
+  holder_->thread->setBudget(1);
+  TestGroup group(*holder_);
+  group.createItem(payloadText(0));
+  std::vector<std::string> payloads;
+  for (int i = 1; i < kItems; ++i) payloads.push_back(payloadText(i % 100));
+  const std::vector<TestItem*> items = group.createItems(payloads);
+  ASSERT_EQ(items.size(), payloads.size());
+  for (std::size_t i = 0; i < items.size(); ++i) ASSERT_EQ(items[i]->getItemId(), static_cast<int32_t>(i + 1));
+  EXPECT_EQ(group.size(), static_cast<std::size_t>(kItems));
+  settleAt(kItems * kEmptyEstimate);
+  EXPECT_EQ(filesInFolder(), static_cast<std::size_t>(kItems));
+  TestItem* middle = items[kItems / 2];
+  holder_->manager.swapIn(middle);
+  EXPECT_EQ(middle->payload(), payloadText((kItems / 2 + 1) % 100));
+  holder_->manager.release(middle);
+
+  group.removeAll();
+  EXPECT_EQ(group.size(), 0u);
+  EXPECT_EQ(filesInFolder(), 0u);
+  EXPECT_EQ(holder_->thread->getUsedBytes(), 0);
+}
+
+// A scan whose points hold nothing to write (no distributions) in a budget it exceeds:
+// the thread tries to make room after every request it serves. Walking through the
+// whole scan each time made opening a large scan, walking it and closing it quadratic
+// in its size (a million points: minutes); each item is now looked at when it comes,
+// when it is let go, and in a walk through all at most once a second.
+TEST_F(SwappableItemGroupTest, ItemsThatCannotBeWrittenAreNotLookedAtAgainAfterEveryRequest) {
+  constexpr int kItems = 2000;
+  holder_->thread->setBudget(1);
+  TestGroup group(*holder_);
+  for (int i = 0; i < kItems / 2; ++i) group.createItem("");  // a wait each
+  group.createItems(std::vector<std::string>(kItems / 2, ""));
+  int held = 0;
+  for (auto it = group.lockedBegin(); it != group.lockedEnd(); ++it) ++held;  // a hold and a release each
+  EXPECT_EQ(held, kItems);
+  group.removeAll();
+  waitUntilServed(*holder_);
+  // Two looks per item here; a walk through the scan after each request: thousands.
+  EXPECT_LT(group.itemsLookedAt(), 25u * kItems);
+  EXPECT_EQ(filesInFolder(), 0u);
+  EXPECT_EQ(holder_->thread->getUsedBytes(), 0);
+}
+
+// An item may become writable without the swap manager being told (a diffused
+// calculation that ends after its holder let go): a later request still writes it.
+TEST_F(SwappableItemGroupTest, AnItemThatBecomesWritableUnseenIsWrittenOnALaterRequest) {
+  holder_->thread->setBudget(1);
+  TestGroup group(*holder_);
+  auto* payload = new simtest::TestPayload(payloadText(0));
+  payload->busy = true;
+  TestItem* item = group.group().createItem<TestItem>(payload);
+  waitUntilServed(*holder_);
+  EXPECT_TRUE(item->isInMemory());
+  item->busy = false;
+  EXPECT_TRUE(simtest::eventually([&] {
+    waitUntilServed(*holder_);
+    return !item->isInMemory();
+  }));
+  EXPECT_TRUE(fileOf(item));
 }

@@ -14,6 +14,20 @@ struct Fixture {
   EventFlag consumerFlag;
   std::recursive_mutex mutex;
   RequestQueue<int> queue{&consumerFlag, &mutex};
+
+  // Pops every request in order and lets its waiter go after check(value, waited).
+  template <class Check>
+  std::vector<int> serveAll(Check check) {
+    std::vector<int> served;
+    int* item = nullptr;
+    EventFlag* waiter = nullptr;
+    while (queue.pop(item, waiter)) {
+      served.push_back(*item);
+      check(*item, waiter != nullptr);
+      if (waiter) waiter->set();
+    }
+    return served;
+  }
 };
 
 }  // namespace
@@ -48,14 +62,8 @@ TEST(RequestQueue, TakesOutOnlyMatchingRequestsNobodyWaitsFor) {
   f.queue.push(&items[4], false);
   const std::vector<int*> taken = f.queue.takeUnwaited([](int* item) { return *item % 2 == 1; });
   EXPECT_EQ(taken, (std::vector<int*>{&items[0], &items[4]}));
-  std::vector<int> left;
-  int* item = nullptr;
-  EventFlag* waiter = nullptr;
-  while (f.queue.pop(item, waiter)) {
-    left.push_back(*item);
-    EXPECT_EQ(waiter != nullptr, *item == 3) << *item;
-    if (waiter) waiter->set();
-  }
+  const std::vector<int> left =
+      f.serveAll([](int value, bool waited) { EXPECT_EQ(waited, value == 3) << value; });
   producer.join();
   EXPECT_EQ(left, (std::vector<int>{2, 3, 4}));
 }
@@ -110,6 +118,29 @@ TEST(RequestQueue, ServesEveryProducerExactlyOnce) {
   consumer.join();
   EXPECT_TRUE(done);
   for (int count : served) EXPECT_EQ(count, 1);
+}
+
+// Several requests, one wait: only the last carries a waiter, so the producer goes on
+// once all of them have been served, in the order given.
+TEST(RequestQueue, PushingSeveralAtOnceWaitsOnceForTheLast) {
+  Fixture f;
+  int values[] = {1, 2, 3, 4};
+  std::atomic<bool> returned{false};
+  std::thread producer([&] {
+    f.queue.pushAllAndWait({&values[0], &values[1], &values[2], &values[3]});
+    returned = true;
+  });
+  f.consumerFlag.wait();
+  const std::vector<int> order = f.serveAll([&](int value, bool waited) {
+    EXPECT_EQ(waited, value == 4) << value;
+    EXPECT_FALSE(returned);
+  });
+  producer.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+  f.queue.pushAllAndWait({});  // nothing to wait for
+  f.queue.close();
+  f.queue.pushAllAndWait({&values[0], &values[1]});  // refused: returns at once
+  EXPECT_TRUE(f.queue.empty());
 }
 
 TEST(RequestQueue, ClosingLetsWaitersGoAndRefusesLaterRequests) {
