@@ -170,7 +170,7 @@ std::string quoted(Iterator at, Iterator end) {
   return "\"" + (cut ? std::string(at, at + kShown) + "..." : std::string(at, end)) + "\"";
 }
 
-// What a byte-order mark at at is, for the message; empty without one. Shown between
+// The byte-order mark that starts at `at`, named for the message; empty without one. Shown between
 // quotes it would look like nothing at all.
 std::string byteOrderMarkAt(Iterator at, Iterator end) {
   static const struct {

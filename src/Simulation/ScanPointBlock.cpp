@@ -161,8 +161,7 @@ void readScanPointBlock(std::istream& in, int32_t version, scan_point& point, co
   if (!in) throw quivex_error(ErrorInvalidStream, "scan point block: truncated trajectory count");
   // Every trajectory record holds at least its version.
   checkCountFits(in, trajectories, 4, "kept trajectories");
-  for (electron_trajectory* t : point.keptTrajectories) delete t;
-  point.keptTrajectories.clear();
+  point.deleteKeptTrajectories();
   for (int32_t t = 0; t < trajectories; ++t) {
     // The rest of the block cannot be found past a record that was not read.
     const quivex_error error = readKeptTrajectory(in, point, sample, vacuum);

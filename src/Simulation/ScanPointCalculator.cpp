@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "Base/Constants.h"
 #include "Options/OptionsRuntime.h"
@@ -94,9 +93,7 @@ void ScanPointCalculator::discardResults() {
   std::lock_guard<std::recursive_mutex> pointLock(point.mutex);
   energyDepositCalculator_.reset();
   if (point.state == ScanPointDone) return;
-  std::vector<electron_trajectory*> kept;
-  kept.swap(point.keptTrajectories);
-  for (electron_trajectory* trajectory : kept) delete trajectory;
+  point.deleteKeptTrajectories();
   point.results.clear();
   point.hasResults = false;
   point.electronsDone = 0;

@@ -19,8 +19,13 @@ scan_point::scan_point(double x, double y, double z, ScanPointOwner* owner) : ow
 scan_point::~scan_point() {
   // The calculation reads and writes the matrices: they must outlive it.
   diffusionGate.waitUntilFree();
-  for (electron_trajectory* trajectory : keptTrajectories) delete trajectory;
-  keptTrajectories.clear();
+  deleteKeptTrajectories();
+}
+
+void scan_point::deleteKeptTrajectories() {
+  std::vector<electron_trajectory*> kept;
+  kept.swap(keptTrajectories);
+  for (electron_trajectory* trajectory : kept) delete trajectory;
 }
 
 int64_t scan_point::memorySize() const {

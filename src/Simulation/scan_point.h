@@ -30,6 +30,8 @@ class scan_point {
   scan_point& operator=(const scan_point&) = delete;
 
   int64_t memorySize() const;
+  // Deletes the kept trajectories and gives back the list's own memory.
+  void deleteKeptTrajectories();
 
   void computeCoefficients();
   double absorbedEnergy() const;
