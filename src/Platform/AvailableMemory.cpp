@@ -5,11 +5,18 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "Platform/Platform.h"
 
@@ -31,40 +38,84 @@ std::optional<std::uint64_t> procKilobytes(const char* path, const std::string& 
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> readNumberFile(const std::string& path) {
+std::optional<std::uint64_t> smaller(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+  if (a && b) return std::min(*a, *b);
+  return a ? a : b;
+}
+
+std::string readSmallFile(const std::string& path) {
   std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A decimal number and nothing else but a line end; none for "max", a sign or any other
+// text, so that a value the kernel writes differently is no limit rather than a wrong one.
+std::optional<std::uint64_t> parseNumber(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   std::uint64_t value = 0;
-  if (in >> value) return value;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint64_t> readNumberFile(const std::string& path) { return parseNumber(readSmallFile(path)); }
+
+// The value of a "key N" line of a memory.stat text.
+std::optional<std::uint64_t> statValue(const std::string& stat, const std::string& key) {
+  std::istringstream lines(stat);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ' ')
+      return parseNumber(std::string_view(line).substr(key.size() + 1));
   return std::nullopt;
 }
 
-// Room under a limit and the usage beside it; none when the limit cannot be read
-// (cgroup v2 writes "max" for no limit, v1 a huge number).
-std::optional<std::uint64_t> roomUnder(const std::string& limitFile, const std::string& usageFile) {
-  const std::optional<std::uint64_t> limit = readNumberFile(limitFile);
+// Room under one group's limit. The usage counts the page cache of the files the group
+// has read and written; its inactive part the kernel reclaims first and at once (clean
+// pages are dropped, dirty ones written back), so it is room. The active file pages are
+// not: they hold what is in use now (mapped programs and libraries among them), and v2's
+// "file" also counts tmpfs and shared memory, which without swap cannot be freed at all.
+std::uint64_t roomUnder(std::uint64_t limit, std::optional<std::uint64_t> usage, std::uint64_t reclaimable) {
+  const std::uint64_t used = usage && *usage > reclaimable ? *usage - reclaimable : 0;
+  return limit > used ? limit - used : 0;
+}
+
+// Room under a cgroup v2 group's memory.max; none without a limit ("max", or no memory
+// controller for the group). Its memory.current and memory.stat count its children too.
+std::optional<std::uint64_t> v2GroupRoom(const std::string& folder) {
+  const std::optional<std::uint64_t> limit = readNumberFile(folder + "/memory.max");
   if (!limit) return std::nullopt;
-  const std::uint64_t used = readNumberFile(usageFile).value_or(0);
-  return *limit > used ? *limit - used : 0;
+  const std::string stat = readSmallFile(folder + "/memory.stat");
+  return roomUnder(*limit, readNumberFile(folder + "/memory.current"), statValue(stat, "inactive_file").value_or(0));
 }
 
-// Room under the memory limit of the process's control group, v2 ("0::/path") or
-// v1 ("N:memory:/path", whose folder is the mount itself inside a container).
-std::optional<std::uint64_t> cgroupRoom() {
-  std::ifstream in("/proc/self/cgroup");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 3, "0::") == 0) {
-      const std::string folder = "/sys/fs/cgroup" + line.substr(3);
-      if (auto room = roomUnder(folder + "/memory.max", folder + "/memory.current")) return room;
-      continue;
-    }
-    const std::size_t memory = line.find(":memory:");
-    if (memory == std::string::npos) continue;
-    for (const std::string& folder :
-         {"/sys/fs/cgroup/memory" + line.substr(memory + 8), std::string("/sys/fs/cgroup/memory")})
-      if (auto room = roomUnder(folder + "/memory.limit_in_bytes", folder + "/memory.usage_in_bytes")) return room;
+// Room under a cgroup v1 group's limit: its own, or the least of its ancestors' that the
+// kernel reports beside it (hierarchical_memory_limit), which a container sees when its
+// parents' folders are hidden. Its usage counts its children, as the total_ figures do.
+std::optional<std::uint64_t> v1GroupRoom(const std::string& folder) {
+  const std::string stat = readSmallFile(folder + "/memory.stat");
+  const std::optional<std::uint64_t> limit =
+      smaller(readNumberFile(folder + "/memory.limit_in_bytes"), statValue(stat, "hierarchical_memory_limit"));
+  if (!limit) return std::nullopt;
+  std::optional<std::uint64_t> reclaimable = statValue(stat, "total_inactive_file");
+  if (!reclaimable) reclaimable = statValue(stat, "inactive_file");
+  return roomUnder(*limit, readNumberFile(folder + "/memory.usage_in_bytes"), reclaimable.value_or(0));
+}
+
+// The folders of the group at `path` in the hierarchy mounted at `root` and of every group
+// above it, up to the root. Inside a container the mount is often the container's own
+// group while /proc/self/cgroup names it as seen from outside: a path with no folder (or
+// one leading out of the hierarchy) is then the mount alone.
+std::vector<std::string> groupFolders(const std::string& root, const std::string& path) {
+  std::vector<std::string> folders{root};
+  std::istringstream names(path);
+  for (std::string name; std::getline(names, name, '/');) {
+    if (name == "." || name == "..") return {root};
+    if (!name.empty()) folders.push_back(folders.back() + "/" + name);
   }
-  return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folders.back(), error)) return {root};
+  return folders;
 }
 
 // Room under ulimit -v: the limit less the address space already mapped.
@@ -74,11 +125,6 @@ std::optional<std::uint64_t> addressSpaceRoom() {
   const std::uint64_t mapped = procKilobytes("/proc/self/status", "VmSize:").value_or(0);
   const std::uint64_t most = static_cast<std::uint64_t>(limit.rlim_cur);
   return most > mapped ? most - mapped : 0;
-}
-
-std::optional<std::uint64_t> smaller(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
-  if (a && b) return std::min(*a, *b);
-  return a ? a : b;
 }
 
 // glibc's HEAP_MAX_SIZE: the address space each arena beyond the main one reserves at
@@ -121,8 +167,30 @@ std::uint64_t threadStackBytes() {
 
 }  // namespace
 
+std::optional<std::uint64_t> controlGroupMemoryRoom(const std::string& mount, const std::string& membership) {
+  std::optional<std::uint64_t> least;
+  std::istringstream lines(membership);
+  // "0::/path" for v2; "N:controllers:/path" for each v1 hierarchy, memory's mounted in
+  // its own folder.
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const std::string path = line.substr(second + 1);
+    if (controllers == ",," && line.compare(0, first, "0") == 0) {
+      for (const std::string& folder : groupFolders(mount, path)) least = smaller(least, v2GroupRoom(folder));
+    } else if (controllers.find(",memory,") != std::string::npos) {
+      for (const std::string& folder : groupFolders(mount + "/memory", path)) least = smaller(least, v1GroupRoom(folder));
+    }
+  }
+  return least;
+}
+
 MemoryRoom memoryRoom() {
-  return MemoryRoom{smaller(procKilobytes("/proc/meminfo", "MemAvailable:"), cgroupRoom()), addressSpaceRoom()};
+  const std::optional<std::uint64_t> underGroups =
+      controlGroupMemoryRoom("/sys/fs/cgroup", readSmallFile("/proc/self/cgroup"));
+  return MemoryRoom{smaller(procKilobytes("/proc/meminfo", "MemAvailable:"), underGroups), addressSpaceRoom()};
 }
 
 std::optional<std::uint64_t> availableMemoryBytes() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace Platform {
 
@@ -14,14 +15,22 @@ namespace Platform {
 // and the allocator reserve without ever touching.
 struct MemoryRoom {
   // The smaller of the physical memory the kernel reports available (MemAvailable)
-  // and the room left under the memory limit of the process's control group (cgroup
-  // v2 memory.max or v1 memory.limit_in_bytes); none when neither can be read.
+  // and controlGroupMemoryRoom of /sys/fs/cgroup; none when neither can be read.
   std::optional<std::uint64_t> memory;
   // The address-space limit (ulimit -v) less what the process has mapped; none
   // without a limit.
   std::optional<std::uint64_t> addressSpace;
 };
 MemoryRoom memoryRoom();
+
+// The room left under the memory limits of the control groups the process is in, given
+// the cgroup filesystem's mount (v2 there, v1's memory controller in its "memory" folder)
+// and the text of /proc/self/cgroup: the least room along the path from the process's
+// own group up to the root (v2 memory.max less memory.current, v1 memory.limit_in_bytes
+// or hierarchical_memory_limit less memory.usage_in_bytes), where the inactive file
+// cache a group's usage counts is room, since the kernel frees it before it would kill.
+// None when no group on the path has a limit.
+std::optional<std::uint64_t> controlGroupMemoryRoom(const std::string& mount, const std::string& membership);
 
 // The smaller of the two rooms of memoryRoom; none when not one of them can be read.
 std::optional<std::uint64_t> availableMemoryBytes();

@@ -1,16 +1,136 @@
-// The address space threads take: an allocator arena is counted only for the threads
-// beyond those the allocator has already made one for.
+// The room under control groups' memory limits, read from hierarchies laid out in a
+// temporary folder; the address space threads take: an allocator arena is counted only
+// for the threads beyond those the allocator has already made one for.
 
 #include "Platform/AvailableMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr std::uint64_t kMB = 1000 * 1000;
+// What cgroup v1 writes for a group without a limit.
+const std::string kV1NoLimit = "9223372036854771712\n";
+
+// Files of a cgroup filesystem, by their path under its mount.
+using Hierarchy = std::vector<std::pair<std::string, std::string>>;
+
+std::string memoryStat(std::uint64_t inactiveFile, std::uint64_t activeFile) {
+  return "anon 1000\nfile " + std::to_string(inactiveFile + activeFile) + "\nactive_file " +
+         std::to_string(activeFile) + "\ninactive_file " + std::to_string(inactiveFile) + "\n";
+}
+
+}  // namespace
+
+// The least room along the path from the process's own group to the root, where the
+// inactive file cache its usage counts is room.
+TEST(AvailableMemory, ControlGroupRoomIsTheLeastAlongThePathWithTheFileCacheFree) {
+  struct Case {
+    const char* name;
+    Hierarchy files;
+    std::string membership;
+    std::optional<std::uint64_t> room;
+  };
+  const std::string v2Job = "0::/batch/job\n";
+  const std::string v1Job = "5:cpu,cpuacct:/batch/job\n4:memory:/batch/job\n0::/batch/job\n";
+  const Case cases[] = {
+      // 900 MB used of 1000, 500 MB of it inactive cache: 600 MB left, not 100.
+      {"v2 own group with much cache",
+       {{"batch/job/memory.max", "1000000000\n"},
+        {"batch/job/memory.current", "900000000\n"},
+        {"batch/job/memory.stat", memoryStat(500 * kMB, 300 * kMB)}},
+       v2Job,
+       600 * kMB},
+      // The parent has 200 MB left (600 - (500 - 100)), its child 700 MB.
+      {"v2 parent tighter than its child",
+       {{"batch/memory.max", "600000000\n"},
+        {"batch/memory.current", "500000000\n"},
+        {"batch/memory.stat", memoryStat(100 * kMB, 0)},
+        {"batch/job/memory.max", "1000000000\n"},
+        {"batch/job/memory.current", "300000000\n"},
+        {"batch/job/memory.stat", memoryStat(0, 0)}},
+       v2Job,
+       200 * kMB},
+      {"v2 without a limit at any level",
+       {{"batch/memory.max", "max\n"},
+        {"batch/memory.current", "500000000\n"},
+        {"batch/job/memory.max", "max\n"},
+        {"batch/job/memory.current", "300000000\n"}},
+       v2Job,
+       std::nullopt},
+      // Usage above the limit after a limit was lowered: no room, not a wrapped number.
+      {"v2 usage beyond the limit",
+       {{"batch/job/memory.max", "100000000\n"}, {"batch/job/memory.current", "300000000\n"}},
+       v2Job,
+       0},
+      // A container's own group is the mount, named by its path outside: its limit is
+      // the least of its ancestors' (1000 MB); 700 MB used of which 200 MB is cache of
+      // it and its children (the group's own inactive_file is not the figure).
+      {"v1 container with a hierarchical limit",
+       {{"memory/memory.limit_in_bytes", kV1NoLimit},
+        {"memory/memory.usage_in_bytes", "700000000\n"},
+        {"memory/memory.stat",
+         "cache 300000000\ninactive_file 10\nhierarchical_memory_limit 1000000000\ntotal_inactive_file 200000000\n"}},
+       "4:memory:/docker/0123abcd\n",
+       500 * kMB},
+      // Every level visible: the parent's 800 MB limit leaves 200 MB (800 - (700 - 100)),
+      // the child's 250 MB, its own inactive_file counting when the total is not given.
+      {"v1 parent tighter than its child",
+       {{"memory/memory.limit_in_bytes", kV1NoLimit},
+        {"memory/memory.usage_in_bytes", "5000000000\n"},
+        {"memory/batch/memory.limit_in_bytes", "800000000\n"},
+        {"memory/batch/memory.usage_in_bytes", "700000000\n"},
+        {"memory/batch/memory.stat", "inactive_file 0\ntotal_inactive_file 100000000\n"},
+        {"memory/batch/job/memory.limit_in_bytes", "400000000\n"},
+        {"memory/batch/job/memory.usage_in_bytes", "350000000\n"},
+        {"memory/batch/job/memory.stat", "inactive_file 200000000\n"}},
+       v1Job,
+       200 * kMB},
+      // Nothing but a limit: the limit is the room.
+      {"v2 usage and statistics missing", {{"batch/job/memory.max", "1000000000\n"}}, v2Job, 1000 * kMB},
+      {"no group files at all", {}, v2Job + v1Job, std::nullopt},
+      {"no membership", {{"batch/job/memory.max", "1000000000\n"}}, "", std::nullopt},
+      // A value that is no number is no limit and no usage; the others still count.
+      {"unreadable values",
+       {{"batch/memory.max", "800000000\n"},
+        {"batch/memory.current", "lots\n"},
+        {"batch/memory.stat", "inactive_file -5\n"},
+        {"batch/job/memory.max", "-5\n"},
+        {"batch/job/memory.current", "100\n"},
+        {"batch/job/memory.stat", "inactive_file 100\n"},
+        {"memory/batch/job/memory.limit_in_bytes", "1e9\n"},
+        {"memory/batch/job/memory.usage_in_bytes", "0\n"}},
+       v2Job + v1Job,
+       800 * kMB},
+      // Only the own group's line of /proc/self/cgroup leads into the hierarchy.
+      {"a path out of the hierarchy is the mount alone",
+       {{"memory.max", "300000000\n"}, {"batch/memory.max", "100000000\n"}},
+       "0::/batch/../..\n",
+       300 * kMB},
+  };
+  for (const Case& c : cases) {
+    TempDir mount;
+    for (const auto& [path, text] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(mount.file(path)).parent_path());
+      mount.write(path, text);
+    }
+    std::filesystem::create_directories(mount.file("batch/job"));
+    EXPECT_EQ(Platform::controlGroupMemoryRoom(mount.path(), c.membership), c.room) << c.name;
+  }
+}
 
 // Three threads that have allocated and are still alive each hold an arena: asking room
 // for three allocating threads then needs none more, only the new threads' stacks.
@@ -38,6 +158,13 @@ TEST(AvailableMemory, ArenasTheAllocatorHasMadeAreNotCountedAgain) {
   const std::uint64_t stacks = Platform::threadsAddressSpace(2, 0);
   EXPECT_GT(stacks, 0u);
   EXPECT_EQ(Platform::threadsAddressSpace(2, 3), stacks);
+  // The first allocating thread beyond the arenas made (other tests of this process may
+  // have made more) needs one, of 64 MB, and the next one another.
+  constexpr std::uint64_t arena = std::uint64_t{64} << 20;
+  std::size_t allocating = 4;
+  while (allocating < 1000 && Platform::threadsAddressSpace(0, allocating) == 0) ++allocating;
+  EXPECT_EQ(Platform::threadsAddressSpace(0, allocating), arena) << allocating << " allocating threads";
+  EXPECT_EQ(Platform::threadsAddressSpace(2, allocating + 1), stacks + 2 * arena) << allocating + 1 << " allocating threads";
   {
     std::lock_guard<std::mutex> lock(mutex);
     done = true;
