@@ -483,14 +483,19 @@ quivex_error thrownBy(const std::function<void()>& call) {
 }
 
 // A 30 x 30 raster 10 nm apart whose positions are each moved by up to 0.05 nm, as
-// positions read from an instrument are: 900 distinct coordinates on each axis, but
-// the map's grid is the scan's own, one line per column and row, every point in its
-// place, in the table and the TIFF as on the surface.
-TEST_F(CountMap, JitteredRasterSharesTheScansGridLines) {
+// positions read from an instrument are: 900 distinct coordinates on each axis. The
+// value at column i, row j is 100 i + j.
+void addJitteredRaster(FakeScan& scan) {
   std::mt19937 generator(7);
   std::uniform_real_distribution<double> jitter(-0.05, 0.05);
   for (int i = 0; i < 30; ++i)
     for (int j = 0; j < 30; ++j) scan.add(10.0 * i + jitter(generator), 10.0 * j + jitter(generator), 0.0, 100 * i + j);
+}
+
+// The map's grid is the jittered raster's own, one line per column and row, every point
+// in its place, in the table and the TIFF as on the surface.
+TEST_F(CountMap, JitteredRasterSharesTheScansGridLines) {
+  addJitteredRaster(scan);
   const auto map = image();
   const IntensityImageRecord& r = map->image();
   ASSERT_EQ(r.nx, 30);
@@ -531,6 +536,33 @@ TEST_F(CountMap, JitteredRasterSharesTheScansGridLines) {
       corners.insert({p.x, p.y});
     }
   EXPECT_EQ(corners.size(), 900u);
+}
+
+// A point 0.01 nm beside the jittered raster's first corner would share the corner's
+// place on the raster's lines, and one of the two values would be lost: the map keeps
+// the exact coordinates instead, too many for a table, and shows every point as a tile
+// at its own height.
+TEST_F(CountMap, PointBesideAJitteredRastersCornerKeepsItsOwnValue) {
+  addJitteredRaster(scan);
+  const scan_point& corner = *scan.points.front();
+  scan.add(corner.position[0] + 0.01, corner.position[1], 0.0, 3000);
+  const auto map = image();
+  EXPECT_FALSE(map->image().onGrid);
+  std::string text;
+  const quivex_error refusal = thrownBy([&] { map->writeText(text); });
+  EXPECT_EQ(refusal.code, ErrorMemoryAllocation);
+  EXPECT_NE(refusal.detail.find("The 901 scan points of this map lie on no common grid"), std::string::npos)
+      << refusal.detail;
+
+  TriangleList triangles;
+  map->buildSurfaceMesh(triangles);
+  EXPECT_EQ(triangles.size(), 2u * 901u);
+  for (const auto& point : scan.points) {
+    const std::vector<double> heights = heightsAt(triangles, point->position[0], point->position[1]);
+    ASSERT_FALSE(heights.empty()) << point->position[0] << ", " << point->position[1];
+    for (double h : heights)
+      EXPECT_NEAR(h, point->results.backscatteredCount / 3000.0, 1e-12) << point->position[0] << ", " << point->position[1];
+  }
 }
 
 // Points scattered at random lie on no grid of a few cells per point (300 points, 300
