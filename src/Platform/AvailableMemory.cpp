@@ -181,7 +181,8 @@ std::optional<std::uint64_t> controlGroupMemoryRoom(const std::string& mount, co
     if (controllers == ",," && line.compare(0, first, "0") == 0) {
       for (const std::string& folder : groupFolders(mount, path)) least = smaller(least, v2GroupRoom(folder));
     } else if (controllers.find(",memory,") != std::string::npos) {
-      for (const std::string& folder : groupFolders(mount + "/memory", path)) least = smaller(least, v1GroupRoom(folder));
+      for (const std::string& folder : groupFolders(mount + "/memory", path))
+        least = smaller(least, v1GroupRoom(folder));
     }
   }
   return least;

@@ -558,10 +558,10 @@ TEST_F(CountMap, PointBesideAJitteredRastersCornerKeepsItsOwnValue) {
   map->buildSurfaceMesh(triangles);
   EXPECT_EQ(triangles.size(), 2u * 901u);
   for (const auto& point : scan.points) {
-    const std::vector<double> heights = heightsAt(triangles, point->position[0], point->position[1]);
-    ASSERT_FALSE(heights.empty()) << point->position[0] << ", " << point->position[1];
-    for (double h : heights)
-      EXPECT_NEAR(h, point->results.backscatteredCount / 3000.0, 1e-12) << point->position[0] << ", " << point->position[1];
+    const double u = point->position[0], v = point->position[1];
+    const std::vector<double> heights = heightsAt(triangles, u, v);
+    ASSERT_FALSE(heights.empty()) << u << ", " << v;
+    for (double h : heights) EXPECT_NEAR(h, point->results.backscatteredCount / 3000.0, 1e-12) << u << ", " << v;
   }
 }
 

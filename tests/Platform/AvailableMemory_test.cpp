@@ -164,7 +164,8 @@ TEST(AvailableMemory, ArenasTheAllocatorHasMadeAreNotCountedAgain) {
   std::size_t allocating = 4;
   while (allocating < 1000 && Platform::threadsAddressSpace(0, allocating) == 0) ++allocating;
   EXPECT_EQ(Platform::threadsAddressSpace(0, allocating), arena) << allocating << " allocating threads";
-  EXPECT_EQ(Platform::threadsAddressSpace(2, allocating + 1), stacks + 2 * arena) << allocating + 1 << " allocating threads";
+  EXPECT_EQ(Platform::threadsAddressSpace(2, allocating + 1), stacks + 2 * arena)
+      << allocating + 1 << " allocating threads";
   {
     std::lock_guard<std::mutex> lock(mutex);
     done = true;
