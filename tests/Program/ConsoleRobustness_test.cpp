@@ -318,11 +318,11 @@ TEST(ConsoleRobustness, AConsoleWithoutItsLauncherOrSwapThreadRefusesTheRunAndEx
     const char* out;
   } cases[] = {
       {"QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ", false,
-       "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n"},
+       "the simulation launcher could not be started: the system refused it a thread\n"},
       {"QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ", true,
-       "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n"},
+       "the simulation launcher could not be started: the system refused it a thread\n"},
       {"QUIVEX_SWAP_THREAD_FAILS_FOR_TESTING=1 ", true,
-       "Generic failure\nthe swap manager could not be started: the system refused it a thread\n"},
+       "the swap manager could not be started: the system refused it a thread\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.environment) + (c.swapping ? "swapping" : "in memory"));
