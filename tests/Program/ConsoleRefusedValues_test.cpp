@@ -52,6 +52,14 @@ TEST(ConsoleRefusedValues, ABadValueEndsTheScriptAfterTheResultsBeforeIt) {
       {"SET Beam_Radius nan;", "SET Beam_Radius: Invalid option beamRadius: not a finite number"},
       {"SET scanPtDist -1;", "SET scanPtDist: Invalid option scanPointSpacing: -1 nm (allowed 0 to 1000000000 nm)"},
       {"SET FPartialCross 6;", "SET FPartialCross: Invalid option partialCrossSectionModel: 6 (allowed 0 to 5)"},
+      // Codes of an enumeration or a switch, whatever the engine would make of another.
+      {"SET scanning_mode 7;", "SET scanning_mode: Invalid option scanningMode: 7 (allowed 0 to 2)"},
+      {"SET FGenerateSecondary 7;",
+       "SET FGenerateSecondary: Invalid option generateSecondaryElectrons: 7 (allowed 0 or 1)"},
+      {"SET FSecIon -1;", "SET FSecIon: Invalid option xrayIonisationModel: -1 (allowed 0 to 5)"},
+      {"RANGE FGenerateSecondary 0 2 1;",
+       "RANGE FGenerateSecondary: Invalid option generateSecondaryElectrons: 2 (allowed 0 or 1)"},
+      {"RANGE FSecIon 0 9 9;", "RANGE FSecIon: Invalid option xrayIonisationModel: 9 (allowed 0 to 5)"},
       {"SET TRANSMITTED_ANGLE_MAX 2;",
        "SET TRANSMITTED_ANGLE_MAX: Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
       {"SET Min_Energy_Nosec 10;",
@@ -117,6 +125,12 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
        "Invalid option energyGridLayout: 3 (allowed 0 to 2)"},
       {[](simulation_& s) { s.data().definedOptions().distributions.cartesianSize[1] = 0; },
        "Invalid option cartesianSize[y]: 0 nm (allowed above 0 up to 1000000000 nm)"},
+      {[](simulation_& s) { s.data().definedOptions().microscope.scanningMode = 7; },
+       "Invalid option scanningMode: 7 (allowed 0 to 2)"},
+      {[](simulation_& s) { s.data().definedOptions().microscope.generateSecondaryElectrons = 7; },
+       "Invalid option generateSecondaryElectrons: 7 (allowed 0 or 1)"},
+      {[](simulation_& s) { s.data().definedOptions().microscope.noiseKind = 0; },
+       "Invalid option noiseKind: 0 (allowed 1 or 2)"},
   };
   for (const Case& c : cases) {
     ConsoleRun console;
