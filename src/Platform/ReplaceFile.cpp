@@ -183,7 +183,13 @@ std::string saveTargetProblem(const std::string& path) {
   if (path.empty()) return "no file name";
   const std::string folder = folderOf(path);
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return "the folder \"" + folder + "\" does not exist";
+  if (::stat(folder.c_str(), &info) != 0) {
+    // Only a missing folder is missing: one behind a folder that may not be searched,
+    // or a path too long, is said so in the system's words.
+    const int error = errno;
+    if (error == ENOENT) return "the folder \"" + folder + "\" does not exist";
+    return "the folder \"" + folder + "\" cannot be reached (" + systemText(error) + ")";
+  }
   if (!S_ISDIR(info.st_mode)) return "\"" + folder + "\" is not a folder";
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder \"" + folder + "\" is not writable (" + systemText(errno) + ")";
   const bool replacing = ::stat(path.c_str(), &info) == 0;

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "support/GoneProcess.h"
 #include "support/TempDir.h"
@@ -120,6 +128,8 @@ TEST(ReplaceFile, SaveTargetsAreCheckedBeforeTheWork) {
   dir.write("file.txt", "x");
   std::filesystem::create_directory(dir.file("folder"));
   ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop", dir.file("loop"));
+  const std::string longName(PATH_MAX, 'd');
   const struct {
     std::string path;
     std::string problem;
@@ -129,6 +139,12 @@ TEST(ReplaceFile, SaveTargetsAreCheckedBeforeTheWork) {
       {"relative-name-in-the-working-folder.qvx", ""},
       {dir.file("missing/a.qvx"), "the folder \"" + dir.file("missing") + "\" does not exist"},
       {dir.file("file.txt/a.qvx"), "\"" + dir.file("file.txt") + "\" is not a folder"},
+      // Only a folder that is not there does not exist; for the others the system says why.
+      {dir.file("file.txt/sub/a.qvx"),
+       "the folder \"" + dir.file("file.txt/sub") + "\" cannot be reached (Not a directory)"},
+      {dir.file("loop/a.qvx"),
+       "the folder \"" + dir.file("loop") + "\" cannot be reached (Too many levels of symbolic links)"},
+      {dir.file(longName + "/a.qvx"), "the folder \"" + dir.file(longName) + "\" cannot be reached (File name too long)"},
       {dir.file("folder"), "\"" + dir.file("folder") + "\" is a folder"},
       {dir.file("pipe"), "\"" + dir.file("pipe") + "\" is not a regular file"},
       {"", "no file name"},

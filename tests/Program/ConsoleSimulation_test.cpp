@@ -192,7 +192,7 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
   };
   const Case cases[] = {
       {"LOAD ./base.sim; LOAD ./missing.sim; SIM out.qvx;",
-       "Impossible to open the requested file.\n\nIn File : ./missing.sim"},
+       "Impossible to open the requested file.\n\nIn File : ./missing.sim (No such file or directory)\n"},
       {"LOAD ./text.dat; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD ./pipe.sim; SIM out.qvx;", "Impossible to open the requested file.\n\nIn File : ./pipe.sim"},
       {"LOAD ./base.sim; SIM out.txt; SIM out.qvx;", "Impossible to open the requested file.\n"},
