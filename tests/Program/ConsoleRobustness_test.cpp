@@ -448,6 +448,30 @@ TEST(ConsoleRobustness, ADamagedFileIsNamedWithItsBlockAndWhatIsWrong) {
   }
 }
 
+// An element without a symbol (here with no atomic number either) is named with its
+// file and region by LOAD: the run failed on "interpolation files for element : ".
+TEST(ConsoleRobustness, AnElementWithoutASymbolIsNamedWithItsFileAndRegionByLoad) {
+  ConsoleRun console;
+  {
+    Simulations simulations;
+    simulation_& simulation = simulations.add();
+    simulation.data().definedOptions().physicModel.totalCrossSectionModel = CrossSectionMottInterpolation;
+    for (auto& entry : simulation.data().definedSample().regions) {
+      if (entry.second->name != "Box_0 Inside") continue;
+      entry.second->elements.front()->setSymbol("");
+      entry.second->elements.front()->atomicNumber = 0;
+    }
+    simulation.applyDefinedSettings();
+    simulations.save(console.file("blank.sim"));
+  }
+  const ConsoleResult result = console.runScript("LOAD ./blank.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "The stream is invalid.\nThe file \"./blank.sim\" is damaged (sample block: the region \"Box_0 Inside\" "
+            "holds an element without a symbol).\n");
+  EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+}
+
 // What holds no simulation at all is named and said to be no simulation file, at once
 // however large it is: only its head is read (2 GB of zeros, under an address-space
 // limit of 1 GB where the build allows one).
