@@ -1,6 +1,7 @@
 #include "Base/Utilities.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <istream>
@@ -77,6 +78,18 @@ std::string toLower(const std::string& text) {
 
 bool isBlankLine(const std::string& line) {
   return line.find_first_not_of(" \r\n") == std::string::npos;
+}
+
+std::string byteOrderMarkAt(const std::string& text, std::size_t offset) {
+  static const struct {
+    const char* bytes;
+    const char* name;
+  } marks[] = {{"\xEF\xBB\xBF", "a UTF-8 byte-order mark"},
+               {"\xFF\xFE", "a UTF-16 byte-order mark"},
+               {"\xFE\xFF", "a UTF-16 byte-order mark"}};
+  for (const auto& mark : marks)
+    if (offset <= text.size() && text.compare(offset, std::strlen(mark.bytes), mark.bytes) == 0) return mark.name;
+  return "";
 }
 
 void skipBlankLines(std::istream& in) {

@@ -48,6 +48,9 @@ std::string memorySizeText(double bytes);
 std::string toLower(const std::string& text);
 // Empty, or nothing but ' ', '\r' and '\n'.
 bool isBlankLine(const std::string& line);
+// The byte-order mark that starts at offset of text, named for a message ("a UTF-8
+// byte-order mark"); empty without one. Quoted, a mark shows as nothing at all.
+std::string byteOrderMarkAt(const std::string& text, std::size_t offset);
 // Leaves the stream at the start of the first non-blank line (at its end when
 // there is none).
 void skipBlankLines(std::istream& in);

@@ -7,7 +7,7 @@ bool ValueRange::contains(double value) const {
   if (!std::isfinite(value)) return false;
   if (lowestIncluded ? value < lowest : value <= lowest) return false;
   if (highestIncluded ? value > highest : value >= highest) return false;
-  return true;
+  return !wholeOnly || value == std::floor(value);
 }
 
 namespace {
@@ -24,6 +24,7 @@ std::string ValueRange::describe() const {
   const bool bounded = std::isfinite(lowest);
   const bool capped = std::isfinite(highest);
   if (bounded && capped) {
+    if (wholeOnly && highest == lowest + 1) return formatValue(lowest) + " or " + formatValue(highest);
     const std::string low = formatValue(lowest);
     const std::string high = withUnit(highest, unit);
     if (lowestIncluded && highestIncluded) return low + " to " + high;

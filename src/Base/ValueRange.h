@@ -12,16 +12,19 @@ struct ValueRange {
   double highest = std::numeric_limits<double>::infinity();
   bool highestIncluded = true;
   const char* unit = "";  // empty: a count or a code
+  bool wholeOnly = false;  // the values are the codes of a fixed set: whole numbers only
 
   // Finite values within the bounds; NaN and infinities never.
   bool contains(double value) const;
   // What the message shows after "allowed": "1 to 32", "above 0 up to 500 keV",
-  // "0 nm or more".
+  // "0 nm or more", "0 or 1" (the codes of a switch).
   std::string describe() const;
 
   static ValueRange from(double lowest, double highest, const char* unit = "") {
     return {lowest, true, highest, true, unit};
   }
+  // The codes lowest, lowest + 1, ... highest of an enumeration or a switch.
+  static ValueRange codes(double lowest, double highest) { return {lowest, true, highest, true, "", true}; }
   static ValueRange atLeast(double lowest, const char* unit = "") {
     return {lowest, true, std::numeric_limits<double>::infinity(), true, unit};
   }

@@ -32,11 +32,13 @@ struct LimitRow {
 
 using OptionRow = LimitRow<simulation_options>;
 
-ValueRange modelCodes(int32_t highest) { return ValueRange::from(0, highest); }
+ValueRange modelCodes(int32_t highest) { return ValueRange::codes(0, highest); }
+// A switch holds 0 or 1, as the dialogs store it: another value, though the engine
+// reads it as on (or as off), is no setting anyone chose.
+const ValueRange kSwitch = ValueRange::codes(0, 1);
 
-// Every option field a run reads, with the values it can use. Fields whose every
-// value has a meaning (switches, selectors that fall back to a default, display
-// indices) are not listed.
+// Every option field a run reads, with the values it can use: an enumeration or a
+// switch its codes only. Fields that only the displays read are not listed.
 std::vector<OptionRow> makeOptionRows() {
   using O = const simulation_options&;
   const ValueRange anyLength = ValueRange::from(-kLargestLength, kLargestLength, "nm");
@@ -60,6 +62,9 @@ std::vector<OptionRow> makeOptionRows() {
        [](O o) { return view(o.physicModel.directionCosineModel); }},
       {{"ionisationPotentialModel", modelCodes(IonisationPotentialPH)},
        [](O o) { return view(o.physicModel.ionisationPotentialModel); }},
+      // Carried to the run and stored, though no formula reads it yet.
+      {{"xrayIonisationModel", modelCodes(XRayIonisationJakoby)},
+       [](O o) { return view(o.physicModel.xrayIonisationModel); }},
       {{"residualEnergyLoss", ValueRange::atLeast(0, "keV")},
        [](O o) { return view(o.physicModel.residualEnergyLoss); }},
       {{"minimumElectronEnergy", ValueRange::above(0, "keV")},
@@ -86,9 +91,20 @@ std::vector<OptionRow> makeOptionRows() {
       {{"reserved1", ValueRange::finite()}, [](O o) { return view(o.microscope.reserved1); }},
       {{"reserved2", ValueRange::finite()}, [](O o) { return view(o.microscope.reserved2); }},
       {{"reserved3", ValueRange::finite()}, [](O o) { return view(o.microscope.reserved3); }},
+      {{"scanningMode", modelCodes(ScanYZ)}, [](O o) { return view(o.microscope.scanningMode); }},
+      {{"generateSecondaryElectrons", kSwitch}, [](O o) { return view(o.microscope.generateSecondaryElectrons); }},
+      {{"keepPointDistributions", kSwitch}, [](O o) { return view(o.microscope.keepPointDistributions); }},
+      {{"advancedBeamSettings", kSwitch}, [](O o) { return view(o.microscope.advancedBeamSettings); }},
+      {{"beamDistribution", modelCodes(BeamUniform)}, [](O o) { return view(o.microscope.beamDistribution); }},
+      {{"simulateNoise", kSwitch}, [](O o) { return view(o.microscope.simulateNoise); }},
+      {{"noiseKind", ValueRange::codes(NoiseShot, NoisePercentage)},
+       [](O o) { return view(o.microscope.noiseKind); }},
 
       // Any other layout gives no energy matrix.
       {{"energyGridLayout", modelCodes(GridSpheric)}, [](O o) { return view(o.distributions.energyGridLayout); }},
+      {{"energyByPositionEnabled", kSwitch}, [](O o) { return view(o.distributions.energyByPositionEnabled); }},
+      {{"gridRelativeToScanPoint", kSwitch}, [](O o) { return view(o.distributions.gridRelativeToScanPoint); }},
+      {{"maximumRangeMode", modelCodes(RangeFixed)}, [](O o) { return view(o.distributions.maximumRangeMode); }},
       {{"sphericDivisions", gridDivisions}, [](O o) { return view(o.distributions.sphericDivisions); }},
       {{"sphericSize", gridSize}, [](O o) { return view(o.distributions.sphericSize); }},
       {{"cylindricRadiusDivisions", gridDivisions}, [](O o) { return view(o.distributions.cylindricRadiusDivisions); }},
@@ -96,12 +112,15 @@ std::vector<OptionRow> makeOptionRows() {
       {{"cylindricDepthDivisions", gridDivisions}, [](O o) { return view(o.distributions.cylindricDepthDivisions); }},
       {{"cylindricDepthSize", gridSize}, [](O o) { return view(o.distributions.cylindricDepthSize); }},
 
+      {{"filterByEnergy", kSwitch}, [](O o) { return view(o.advBackSet.filterByEnergy); }},
       {{"workingDistance", ValueRange::atLeast(0, "mm")}, [](O o) { return view(o.advBackSet.workingDistance); }},
       {{"matrixDivisionX", ValueRange::atLeast(0, "mm")}, [](O o) { return view(o.advBackSet.matrixDivisionX); }},
       {{"matrixDivisionY", ValueRange::atLeast(0, "mm")}, [](O o) { return view(o.advBackSet.matrixDivisionY); }},
       {{"filterMaximumEnergy", ValueRange::finite("keV")}, [](O o) { return view(o.advBackSet.filterMaximumEnergy); }},
       {{"filterMinimumEnergy", ValueRange::finite("keV")}, [](O o) { return view(o.advBackSet.filterMinimumEnergy); }},
 
+      {{"adf.enabled", kSwitch}, [](O o) { return view(o.adf.enabled); }},
+      {{"keepAngles", kSwitch}, [](O o) { return view(o.adf.keepAngles); }},
       {{"maxAngle", ValueRange::from(0, MathConstants::kHalfPi, "rad")}, [](O o) { return view(o.adf.maxAngle); }},
       {{"minAngle", ValueRange::from(0, MathConstants::kHalfPi, "rad")}, [](O o) { return view(o.adf.minAngle); }},
       {{"quantumEfficiency", ValueRange::from(0, 1)}, [](O o) { return view(o.adf.quantumEfficiency); }},
@@ -114,24 +133,29 @@ std::vector<OptionRow> makeOptionRows() {
 
   // The five histograms, then the Cartesian grid's three axes.
   struct Histogram {
+    const char* enabled;
+    const char* logarithmic;
     const char* divisions;
     const char* maximum;
     const char* minimum;
     DistributionRange OptionsDistributions::*range;
   };
   static const Histogram histograms[] = {
-      {"maximumDepth.divisions", "maximumDepth.maximum", "maximumDepth.minimum", &OptionsDistributions::maximumDepth},
-      {"backscatteredEnergy.divisions", "backscatteredEnergy.maximum", "backscatteredEnergy.minimum",
-       &OptionsDistributions::backscatteredEnergy},
-      {"transmittedEnergy.divisions", "transmittedEnergy.maximum", "transmittedEnergy.minimum",
-       &OptionsDistributions::transmittedEnergy},
-      {"backscatteredRadius.divisions", "backscatteredRadius.maximum", "backscatteredRadius.minimum",
-       &OptionsDistributions::backscatteredRadius},
-      {"backscatteredAngle.divisions", "backscatteredAngle.maximum", "backscatteredAngle.minimum",
-       &OptionsDistributions::backscatteredAngle},
+      {"maximumDepth.enabled", "maximumDepth.logarithmic", "maximumDepth.divisions", "maximumDepth.maximum",
+       "maximumDepth.minimum", &OptionsDistributions::maximumDepth},
+      {"backscatteredEnergy.enabled", "backscatteredEnergy.logarithmic", "backscatteredEnergy.divisions",
+       "backscatteredEnergy.maximum", "backscatteredEnergy.minimum", &OptionsDistributions::backscatteredEnergy},
+      {"transmittedEnergy.enabled", "transmittedEnergy.logarithmic", "transmittedEnergy.divisions",
+       "transmittedEnergy.maximum", "transmittedEnergy.minimum", &OptionsDistributions::transmittedEnergy},
+      {"backscatteredRadius.enabled", "backscatteredRadius.logarithmic", "backscatteredRadius.divisions",
+       "backscatteredRadius.maximum", "backscatteredRadius.minimum", &OptionsDistributions::backscatteredRadius},
+      {"backscatteredAngle.enabled", "backscatteredAngle.logarithmic", "backscatteredAngle.divisions",
+       "backscatteredAngle.maximum", "backscatteredAngle.minimum", &OptionsDistributions::backscatteredAngle},
   };
   for (const Histogram& h : histograms) {
     const auto range = h.range;
+    rows.push_back({{h.enabled, kSwitch}, [range](O o) { return view((o.distributions.*range).enabled); }});
+    rows.push_back({{h.logarithmic, kSwitch}, [range](O o) { return view((o.distributions.*range).logarithmic); }});
     rows.push_back({{h.divisions, divisions}, [range](O o) { return view((o.distributions.*range).divisions); }});
     rows.push_back(
         {{h.maximum, ValueRange::finite()}, [range](O o) { return view((o.distributions.*range).maximum); }});
@@ -163,6 +187,7 @@ const std::vector<RuntimeRow>& runtimeRows() {
       {{"displayedTrajectories", ValueRange::from(2, 10000000)}, [](R r) { return view(r.displayedTrajectories); }},
       {{"scanPointsPerThread", ValueRange::from(1, 10000000)}, [](R r) { return view(r.scanPointsPerThread); }},
       {{"maxThreads", ValueRange::from(1, 32)}, [](R r) { return view(r.maxThreads); }},
+      {{"keepTrajectoriesMode", modelCodes(KeepDisplayedOnly)}, [](R r) { return view(r.keepTrajectoriesMode); }},
   };
   return rows;
 }

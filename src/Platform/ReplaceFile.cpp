@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,6 +102,33 @@ void removeStaleTemporaries(const std::string& target) {
 
 std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
+// Whether the process may override the owner rules of files (CAP_FOWNER), as root
+// usually may.
+bool overridesFileOwners() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+// Why the kernel would refuse to take the name of the existing file target from its
+// folder, as the rename of a save does (0 when it would not): an immutable or
+// append-only file or folder, or a sticky folder where neither the file nor the folder
+// is the process's own. Read from their status only, so that asking changes nothing.
+int replaceRefusal(const std::string& target) {
+  const int attributes = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  struct statx file {};
+  if (::statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID, &file) != 0) return 0;
+  if (file.stx_attributes & attributes) return EPERM;
+  struct statx folder {};
+  if (::statx(AT_FDCWD, folderOf(target).c_str(), 0, STATX_UID | STATX_MODE, &folder) != 0) return 0;
+  if (folder.stx_attributes & STATX_ATTR_APPEND) return EPERM;
+  if (!(folder.stx_mode & S_ISVTX)) return 0;
+  const uid_t user = ::geteuid();
+  if (user == file.stx_uid || user == folder.stx_uid || overridesFileOwners()) return 0;
+  return EPERM;
+}
+
 bool writeInPlace(const std::string& path, std::ios::openmode mode,
                   const std::function<void(std::ostream&)>& writer) {
   std::ofstream out(path, mode);
@@ -183,7 +212,13 @@ std::string saveTargetProblem(const std::string& path) {
   if (path.empty()) return "no file name";
   const std::string folder = folderOf(path);
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return "the folder \"" + folder + "\" does not exist";
+  if (::stat(folder.c_str(), &info) != 0) {
+    // Only a missing folder is missing: one behind a folder that may not be searched,
+    // or a path too long, is said so in the system's words.
+    const int error = errno;
+    if (error == ENOENT) return "the folder \"" + folder + "\" does not exist";
+    return "the folder \"" + folder + "\" cannot be reached (" + systemText(error) + ")";
+  }
   if (!S_ISDIR(info.st_mode)) return "\"" + folder + "\" is not a folder";
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder \"" + folder + "\" is not writable (" + systemText(errno) + ")";
   const bool replacing = ::stat(path.c_str(), &info) == 0;
@@ -202,12 +237,12 @@ std::string saveTargetProblem(const std::string& path) {
            systemText(error) + ")";
   }
   std::remove(temporary.c_str());
-  // ...and the rename over the old file. rmdir of a file asks the kernel what that rename
-  // will ask, whether the name may be taken from the folder (not in a sticky folder when
-  // another user owns the file, not from an immutable file), and fails with ENOTDIR when
-  // it may, touching nothing.
-  if (replacing && ::rmdir(target.c_str()) != 0 && errno != ENOTDIR && errno != ENOENT)
-    return "\"" + path + "\" cannot be replaced (" + systemText(errno) + ")";
+  // ...and the rename over the old file, judged without calling anything that removes:
+  // a folder that took the file's place since would be gone.
+  if (replacing) {
+    if (const int refused = replaceRefusal(target))
+      return "\"" + path + "\" cannot be replaced (" + systemText(refused) + ")";
+  }
   return std::string();
 }
 

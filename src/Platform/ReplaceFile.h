@@ -45,10 +45,11 @@ class FileChangeLock {
 void removeStaleSaveTemporaries(const std::string& folder);
 
 // Why path cannot be saved, checked before the work that makes its contents: its folder
-// is missing, not a folder or not writable, path names a folder or something that is
-// not a regular file, the save's temporary cannot be made beside it, or the old file
-// may not be replaced (a sticky folder, an immutable file). Empty when a save can be
-// tried. Leaves nothing behind.
+// is missing, cannot be reached (the system's reason), is not a folder or not writable,
+// path names a folder or something that is not a regular file, the save's temporary
+// cannot be made beside it, or the old file may not be replaced (a sticky folder, an
+// immutable file). Empty when a save can be tried. Leaves nothing behind and removes
+// nothing.
 std::string saveTargetProblem(const std::string& path);
 
 }  // namespace Platform

@@ -139,6 +139,11 @@ void Region_Info::read_3131(std::istream& in, const ObjectIdTable& objects, int3
     ElementPtr element(new ElementData());
     element->read(in);
     requireGood(in, "its elements");
+    // An element is known by its symbol (a virtual one by "Vv"): without one, a run
+    // would fail on the element's data with nothing to name it by.
+    if (element->symbolText().empty())
+      throw quivex_error(ErrorInvalidStream,
+                         "sample block: the region \"" + name + "\" holds an element without a symbol");
     elements.push_back(std::move(element));
   }
 

@@ -139,7 +139,7 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
   // a later command of the script will fail to use.
   for (const SimulationEntry& entry : entries_) {
     const quivex_error refused = entry.simulation->data().checkValues(&simulator_->runtimeOptions());
-    if (refused.code != ErrorNone) throw quivex_error(ErrorGeneric, refused.detail);
+    if (refused.code != ErrorNone) throw QuivexScriptError(refused.detail);
   }
   ScriptRunOutlook outlook(entries_);
   outlook.check(command);
@@ -174,8 +174,11 @@ void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScript
     std::cerr << note << std::flush;
     fewThreadsTold_ = !note.empty();
   }
-  // A simulation the engine refuses to run is an error, not an empty result.
+  // A simulation the engine refuses to run is an error, not an empty result. Its
+  // reason is the whole message: the heading of the engine's code 1, "Generic
+  // failure", says nothing.
   const quivex_error refused = simulator_->runSimulation(&simulation);
+  if (refused.code == ErrorGeneric && !refused.detail.empty()) throw QuivexScriptError(refused.detail);
   if (refused.code != ErrorNone) throw refused;
   waitUntilNoSimulationRuns(*simulator_);
   // The results are whole; only the trajectories kept for display stopped short.
@@ -188,7 +191,7 @@ void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScript
   // What was calculated is kept, but a run with points left out is no success.
   const std::string failures = simulation.data().failureReport();
   if (!failures.empty())
-    throw quivex_error(ErrorGeneric, failures + "\nThe points that were calculated are saved in \"" + name + "\".");
+    throw QuivexScriptError(failures + "\nThe points that were calculated are saved in \"" + name + "\".");
 
   QUIVEX_LOG_AS(__FILE__, kOperatorFunction, 3,
                 "Simulation running time " + name + ": " + secondsText(Platform::monotonicMilliseconds() - start) +

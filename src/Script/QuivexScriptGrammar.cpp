@@ -43,7 +43,10 @@ QuivexScriptGrammar::QuivexScriptGrammar(const QuivexScriptNameTables& tables, s
   fillSymbols(scriptRangeSampleTable_, tables.rangeSampleOptions);
   fillSymbols(scriptSetOptionTable_, tables.setOptions);
 
-  script_ = +command_[push_back(_val, _1)] >> eps;
+  // After a command only another command or the end may follow: text that is neither
+  // is a syntax error, so that nothing of a script runs that was not understood whole.
+  script_ = +command_[push_back(_val, _1)] > scriptEnd_;
+  scriptEnd_ = qi::eoi;
   command_ = (simCommand_[_val = _1] | exportCommand_[_val = _1] | loadCommand_[_val = _1] | rangeList_[_val = _1] |
               setCommand_[_val = _1] | dataAnalyseCommand_[_val = _1] | addScanPointCommand_[_val = _1] |
               importScanPointCommand_[_val = _1] | eraseAllScanPointCommand_[_val = _1]) > lit(';');
@@ -97,6 +100,7 @@ QuivexScriptGrammar::QuivexScriptGrammar(const QuivexScriptNameTables& tables, s
   path_ = stringGrammar_[_val = _1] >> eps;
 
   command_.name("command");
+  scriptEnd_.name("command");
   loadCommand_.name("load command");
   simCommand_.name("sim command");
   exportCommand_.name("export command");
@@ -131,9 +135,6 @@ QuivexScriptSyntaxResult parseScriptText(const std::string& text, const QuivexSc
   std::vector<QuivexScriptCommand> commands;
   result.parsed = qi::phrase_parse(first, text.end(), grammar, qi::ascii::space, commands);
   result.errorReported = grammar.errorReported();
-  if (result.parsed) {
-    result.stop = static_cast<std::size_t>(first - text.begin());
-    result.commands = std::move(commands);
-  }
+  if (result.parsed) result.commands = std::move(commands);
   return result;
 }

@@ -59,7 +59,7 @@ class QuivexExpressionGrammar
       basicTerm;
 };
 
-// The whole script: one or more commands, each ended by ";".
+// The whole script: one or more commands, each ended by ";", and nothing else.
 class QuivexScriptGrammar
     : public boost::spirit::qi::grammar<quivex_script_spirit::Iterator, std::vector<QuivexScriptCommand>(),
                                         quivex_script_spirit::Skipper> {
@@ -87,6 +87,7 @@ class QuivexScriptGrammar
 
   Rule<std::vector<QuivexScriptCommand>> script_;
   Rule<QuivexScriptCommand> command_;
+  Rule<boost::spirit::unused_type> scriptEnd_;
   Rule<QuivexScriptCommandLoad> loadCommand_;
   Rule<QuivexScriptCommandSim> simCommand_;
   Rule<bool> deleteFlag_, dataAnalyseFlag_, tiffFlag_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "Base/Utilities.h"
 #include "Base/quivex_error.h"
 #include "Platform/Log.h"
 #include "Script/QuivexScriptError.h"
@@ -67,21 +68,18 @@ bool QuivexScriptParser::parse(const std::string& text) {
       if (syntax.errorReported) out_ << '\n' << std::flush;
       if (!syntax.errorReported) {
         const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+        const std::string mark = first == std::string::npos ? std::string() : byteOrderMarkAt(text, first);
         if (first == std::string::npos)
           warn(err_, "the script holds no command: nothing was run");
+        else if (!mark.empty())
+          warn(err_, "the script does not start with a command at " + place(text, first) + ": " + mark +
+                         " is not a command; nothing was run");
         else
           warn(err_, "the script does not start with a command at " + place(text, first) + ": \"" +
                          excerpt(text, first) + "\"; nothing was run");
       }
       return false;
     }
-    // Text after the last command is not read; the commands before it still run,
-    // but the script as a whole has not been understood.
-    const bool ignoredText = syntax.stop < text.size();
-    if (ignoredText)
-      warn(err_, "text at " + place(text, syntax.stop) + " is not a command and was ignored: \"" +
-                     excerpt(text, syntax.stop) + "\"");
-
     noteWhatRunsKeep(syntax.commands);
     const QuivexScriptCommand* const end = syntax.commands.data() + syntax.commands.size();
     for (const QuivexScriptCommand* command = syntax.commands.data(); command != end; ++command) {
@@ -102,7 +100,7 @@ bool QuivexScriptParser::parse(const std::string& text) {
 
     commands_.insert(commands_.end(), std::make_move_iterator(syntax.commands.begin()),
                      std::make_move_iterator(syntax.commands.end()));
-    return !ignoredText;
+    return true;
   } catch (const QuivexScriptError& error) {
     // On a line of its own, so that what the shell writes next starts on the next.
     out_ << error.what() << '\n' << std::flush;

@@ -2,7 +2,6 @@
 // Reading script text into records, without running anything. The grammars
 // themselves stay inside their own sources (they are slow to compile).
 
-#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -14,14 +13,11 @@ struct QuivexScriptSyntaxResult {
   bool parsed = false;
   // True when a syntax-error message was written.
   bool errorReported = false;
-  // Offset of the first character not read (after the white space that follows
-  // the last command) when parsed.
-  std::size_t stop = 0;
   std::vector<QuivexScriptCommand> commands;
 };
 
-// Reads as many commands as the text holds from its start. Syntax-error
-// messages go to messages, without a line end.
+// Reads the commands the text holds, which must be all of it (white space aside).
+// Syntax-error messages go to messages, without a line end.
 QuivexScriptSyntaxResult parseScriptText(const std::string& text, const QuivexScriptNameTables& tables,
                                          std::ostream& messages);
 

@@ -170,29 +170,12 @@ std::string quoted(Iterator at, Iterator end) {
   return "\"" + (cut ? std::string(at, at + kShown) + "..." : std::string(at, end)) + "\"";
 }
 
-// The byte-order mark that starts at `at`, named for the message; empty without one. Shown between
-// quotes it would look like nothing at all.
-std::string byteOrderMarkAt(Iterator at, Iterator end) {
-  static const struct {
-    const char* bytes;
-    const char* name;
-  } marks[] = {{"\xEF\xBB\xBF", "a UTF-8 byte-order mark"},
-               {"\xFF\xFE", "a UTF-16 byte-order mark"},
-               {"\xFE\xFF", "a UTF-16 byte-order mark"}};
-  for (const auto& mark : marks) {
-    const std::size_t length = std::strlen(mark.bytes);
-    if (static_cast<std::size_t>(end - at) >= length && std::equal(mark.bytes, mark.bytes + length, at))
-      return mark.name;
-  }
-  return "";
-}
-
 // What stands at at, after the white space before it, is no number: a NUL byte that
 // ended the text, a byte-order mark, or the text up to until (trailing white space
 // left out).
 std::string notANumber(const std::string& text, Iterator at, Iterator until, bool nul) {
   if (at == text.end() && nul) return "a NUL byte is not a number";
-  const std::string mark = byteOrderMarkAt(at, text.end());
+  const std::string mark = byteOrderMarkAt(text, static_cast<std::size_t>(at - text.begin()));
   if (!mark.empty()) return mark + " is not a number";
   while (until != at && isSpace(*(until - 1))) --until;
   return quoted(at, until) + " is not a number";

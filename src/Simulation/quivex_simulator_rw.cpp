@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -179,12 +181,19 @@ void quivex_simulator_rw::checkSaveExtension(const std::string& extension, const
 
 void quivex_simulator_rw::openInputFile(std::ifstream& in, const std::string& path) {
   if (path.empty()) throw quivex_error(ErrorNoFileName);
+  // The system's reason follows the name: a file that is missing, behind a folder that
+  // may not be searched, or named by a path too long are told apart.
+  const auto refused = [&path](int error) {
+    const std::string reason = error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string();
+    return quivex_error(ErrorFileOpen, "\nIn File : " + path + reason);
+  };
   struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) throw refused(errno);
   // A folder opens as a stream on Linux and then reads as empty.
-  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    throw quivex_error(ErrorFileOpen, "\nIn File : " + path);
+  if (!S_ISREG(status.st_mode)) throw quivex_error(ErrorFileOpen, "\nIn File : " + path);
+  errno = 0;
   in.open(path, std::ios::in | std::ios::binary);
-  if (!in.is_open()) throw quivex_error(ErrorFileOpen, "\nIn File : " + path);
+  if (!in.is_open()) throw refused(errno);
 }
 
 // ---------------------------------------------------------------- writing

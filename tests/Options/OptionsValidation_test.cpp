@@ -123,6 +123,30 @@ TEST(OptionsValidation, ValuesNoRunCanUseAreRefusedWithTheirRange) {
        "Invalid option sensorMatrix: not a finite number"},
       {[](O o) { o.energyByPosition.surfaceRecombination = nan; },
        "Invalid option surfaceRecombination: not a finite number"},
+      // Enumerations and switches: their codes only, though the engine would take
+      // another value as on, or fall back from it.
+      {[](O o) { o.microscope.scanningMode = 7; }, "Invalid option scanningMode: 7 (allowed 0 to 2)"},
+      {[](O o) { o.microscope.generateSecondaryElectrons = 7; },
+       "Invalid option generateSecondaryElectrons: 7 (allowed 0 or 1)"},
+      {[](O o) { o.physicModel.xrayIonisationModel = 6; }, "Invalid option xrayIonisationModel: 6 (allowed 0 to 5)"},
+      {[](O o) { o.microscope.keepPointDistributions = -1; },
+       "Invalid option keepPointDistributions: -1 (allowed 0 or 1)"},
+      {[](O o) { o.microscope.advancedBeamSettings = 2; }, "Invalid option advancedBeamSettings: 2 (allowed 0 or 1)"},
+      {[](O o) { o.microscope.beamDistribution = 2; }, "Invalid option beamDistribution: 2 (allowed 0 or 1)"},
+      {[](O o) { o.microscope.simulateNoise = 2; }, "Invalid option simulateNoise: 2 (allowed 0 or 1)"},
+      {[](O o) { o.microscope.noiseKind = 0; }, "Invalid option noiseKind: 0 (allowed 1 or 2)"},
+      {[](O o) { o.distributions.backscatteredAngle.enabled = 2; },
+       "Invalid option backscatteredAngle.enabled: 2 (allowed 0 or 1)"},
+      {[](O o) { o.distributions.maximumDepth.logarithmic = 5; },
+       "Invalid option maximumDepth.logarithmic: 5 (allowed 0 or 1)"},
+      {[](O o) { o.distributions.energyByPositionEnabled = 2; },
+       "Invalid option energyByPositionEnabled: 2 (allowed 0 or 1)"},
+      {[](O o) { o.distributions.gridRelativeToScanPoint = 2; },
+       "Invalid option gridRelativeToScanPoint: 2 (allowed 0 or 1)"},
+      {[](O o) { o.distributions.maximumRangeMode = 4; }, "Invalid option maximumRangeMode: 4 (allowed 0 to 3)"},
+      {[](O o) { o.advBackSet.filterByEnergy = 2; }, "Invalid option filterByEnergy: 2 (allowed 0 or 1)"},
+      {[](O o) { o.adf.enabled = 2; }, "Invalid option adf.enabled: 2 (allowed 0 or 1)"},
+      {[](O o) { o.adf.keepAngles = -1; }, "Invalid option keepAngles: -1 (allowed 0 or 1)"},
   };
   const simulation_options defaults;
   ASSERT_EQ(defaults.microscope.beamEnergy, 1.0);
@@ -136,7 +160,8 @@ TEST(OptionsValidation, ValuesNoRunCanUseAreRefusedWithTheirRange) {
   }
 }
 
-// The bounds themselves, and every value of fields whose values all mean something.
+// The bounds themselves, the last codes of enumerations and switches, and every value
+// of fields whose values all mean something.
 TEST(OptionsValidation, BoundsAndValuesWithAMeaningForAnyNumberPass) {
   using O = simulation_options&;
   const std::function<void(O)> usable[] = {
@@ -184,13 +209,18 @@ TEST(OptionsValidation, BoundsAndValuesWithAMeaningForAnyNumberPass) {
         o.distributions.cylindricRadiusDivisions = o.distributions.cylindricDepthDivisions = 10000000;
       },
       [](O o) {
-        o.physicModel.xrayIonisationModel = 42;
-        o.physicModel.maxSecondaryOrder = -1;
-        o.microscope.beamDistribution = 9;
-        o.microscope.scanningMode = -1;
-        o.microscope.noiseKind = 7;
-        o.distributions.maximumRangeMode = 12;
+        o.physicModel.xrayIonisationModel = XRayIonisationJakoby;
+        o.microscope.scanningMode = ScanYZ;
+        o.microscope.generateSecondaryElectrons = 1;
+        o.microscope.beamDistribution = BeamUniform;
+        o.microscope.noiseKind = NoiseShot;
+        o.microscope.simulateNoise = 1;
+        o.distributions.maximumRangeMode = RangeFixed;
+        o.distributions.gridRelativeToScanPoint = 1;
+        o.distributions.backscatteredAngle.logarithmic = 1;
+        o.adf.enabled = 0;
       },
+      [](O o) { o.physicModel.maxSecondaryOrder = -1; },  // no secondary electron is followed
   };
   for (std::size_t i = 0; i < std::size(usable); ++i) {
     simulation_options o;
@@ -210,7 +240,11 @@ TEST(OptionsValidation, TheLimitOfAFieldIsFoundByItsAddress) {
   const OptionLimit* divisions = findOptionLimit(o, &o.distributions.maximumDepth.divisions);
   ASSERT_NE(divisions, nullptr);
   EXPECT_STREQ(divisions->name, "maximumDepth.divisions");
-  EXPECT_EQ(findOptionLimit(o, &o.microscope.generateSecondaryElectrons), nullptr);
+  const OptionLimit* secondaries = findOptionLimit(o, &o.microscope.generateSecondaryElectrons);
+  ASSERT_NE(secondaries, nullptr);
+  EXPECT_FALSE(secondaries->range.contains(0.5));
+  EXPECT_EQ(invalidOptionText(*secondaries, 7), "Invalid option generateSecondaryElectrons: 7 (allowed 0 or 1)");
+  EXPECT_EQ(findOptionLimit(o, &o.physicModel.maxSecondaryOrder), nullptr);
   // Another options object holds other addresses.
   const simulation_options other;
   EXPECT_EQ(findOptionLimit(other, &o.microscope.beamEnergy), nullptr);
@@ -238,22 +272,24 @@ TEST(OptionsValidation, OnlyTheListedFieldsAreAskedAbout) {
 
 TEST(OptionsValidation, RuntimeCounts) {
   const struct {
-    int32_t displayed, pointsPerThread, threads;
+    int32_t displayed, pointsPerThread, threads, keepMode;
     const char* message;  // empty: usable
   } cases[] = {
-      {200, 5, 1, ""},
-      {2, 1, 32, ""},
-      {10000000, 10000000, 1, ""},
-      {1, 5, 1, "Invalid option displayedTrajectories: 1 (allowed 2 to 10000000)"},
-      {200, 0, 1, "Invalid option scanPointsPerThread: 0 (allowed 1 to 10000000)"},
-      {200, 5, 0, "Invalid option maxThreads: 0 (allowed 1 to 32)"},
-      {200, 5, 33, "Invalid option maxThreads: 33 (allowed 1 to 32)"},
+      {200, 5, 1, KeepDisplayedOnly, ""},
+      {2, 1, 32, KeepNone, ""},
+      {10000000, 10000000, 1, KeepAll, ""},
+      {1, 5, 1, KeepNone, "Invalid option displayedTrajectories: 1 (allowed 2 to 10000000)"},
+      {200, 0, 1, KeepNone, "Invalid option scanPointsPerThread: 0 (allowed 1 to 10000000)"},
+      {200, 5, 0, KeepNone, "Invalid option maxThreads: 0 (allowed 1 to 32)"},
+      {200, 5, 33, KeepNone, "Invalid option maxThreads: 33 (allowed 1 to 32)"},
+      {200, 5, 1, 3, "Invalid option keepTrajectoriesMode: 3 (allowed 0 to 2)"},
   };
   for (const auto& c : cases) {
     OptionsRuntime runtime;
     runtime.displayedTrajectories = c.displayed;
     runtime.scanPointsPerThread = c.pointsPerThread;
     runtime.maxThreads = c.threads;
+    runtime.keepTrajectoriesMode = c.keepMode;
     const quivex_error result = checkRuntimeUsable(runtime);
     EXPECT_EQ(result.detail, c.message);
     EXPECT_EQ(result.code, *c.message ? ErrorValidityCheckFailed : ErrorNone) << c.message;

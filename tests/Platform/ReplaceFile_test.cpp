@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "support/GoneProcess.h"
 #include "support/TempDir.h"
@@ -120,6 +128,8 @@ TEST(ReplaceFile, SaveTargetsAreCheckedBeforeTheWork) {
   dir.write("file.txt", "x");
   std::filesystem::create_directory(dir.file("folder"));
   ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop", dir.file("loop"));
+  const std::string longName(PATH_MAX, 'd');
   const struct {
     std::string path;
     std::string problem;
@@ -129,6 +139,12 @@ TEST(ReplaceFile, SaveTargetsAreCheckedBeforeTheWork) {
       {"relative-name-in-the-working-folder.qvx", ""},
       {dir.file("missing/a.qvx"), "the folder \"" + dir.file("missing") + "\" does not exist"},
       {dir.file("file.txt/a.qvx"), "\"" + dir.file("file.txt") + "\" is not a folder"},
+      // Only a folder that is not there does not exist; for the others the system says why.
+      {dir.file("file.txt/sub/a.qvx"),
+       "the folder \"" + dir.file("file.txt/sub") + "\" cannot be reached (Not a directory)"},
+      {dir.file("loop/a.qvx"),
+       "the folder \"" + dir.file("loop") + "\" cannot be reached (Too many levels of symbolic links)"},
+      {dir.file(longName + "/a.qvx"), "the folder \"" + dir.file(longName) + "\" cannot be reached (File name too long)"},
       {dir.file("folder"), "\"" + dir.file("folder") + "\" is a folder"},
       {dir.file("pipe"), "\"" + dir.file("pipe") + "\" is not a regular file"},
       {"", "no file name"},
@@ -152,4 +168,55 @@ TEST(ReplaceFile, ASaveTargetIsTriedWithTheSavesOwnTemporary) {
   EXPECT_FALSE(write(longName, "y"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
   EXPECT_EQ(readWholeFile(kept), "x");
+}
+
+// Whether the old file may be replaced is judged from its status: an immutable file
+// may not (root may not either), and nothing is removed on the way. A folder that took
+// the file's name between the check's look and its probe was removed by a probe
+// through rmdir when it was empty.
+TEST(ReplaceFile, TheSaveTargetCheckRemovesNothing) {
+  TempDir dir;
+  const std::string locked = dir.write("locked.qvx", "x");
+  const int fd = ::open(locked.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (immutable) {
+    flags |= FS_IMMUTABLE_FL;
+    immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;  // root, on a file system that keeps the flag
+  }
+  if (immutable) {
+    EXPECT_EQ(Platform::saveTargetProblem(locked), "\"" + locked + "\" cannot be replaced (Operation not permitted)");
+    flags &= ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+  }
+  ::close(fd);
+  EXPECT_EQ(Platform::saveTargetProblem(locked), "");
+
+  // The name flips between a file and an empty folder; a folder the check removed is
+  // found gone when its maker removes it.
+  const std::string path = dir.file("flip.qvx");
+  std::atomic<bool> done{false};
+  std::atomic<int> removed{0};
+  const auto hold = [] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  };
+  std::thread flipper([&] {
+    while (!done) {
+      const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      if (file >= 0) ::close(file);
+      hold();
+      ::unlink(path.c_str());
+      if (::mkdir(path.c_str(), 0700) != 0) continue;
+      hold();
+      if (::rmdir(path.c_str()) != 0 && errno == ENOENT) ++removed;
+    }
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (removed == 0 && std::chrono::steady_clock::now() < end) Platform::saveTargetProblem(path);
+  done = true;
+  flipper.join();
+  EXPECT_EQ(removed, 0);
 }

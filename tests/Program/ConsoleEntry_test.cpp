@@ -93,7 +93,9 @@ TEST(ConsoleEntry, SyntaxErrorsRunNothingAndGiveStatusOne) {
   }
 }
 
-TEST(ConsoleEntry, TextThatIsNotACommandIsReportedOnStandardError) {
+// Text where no command starts is said on standard error; after a command it is a
+// syntax error, and nothing runs (a misspelt export after a SIM ran and saved the SIM).
+TEST(ConsoleEntry, TextThatIsNotACommandRunsNothing) {
   ConsoleRun console;
   // No command at all: nothing runs.
   ConsoleResult result = console.runScript("load ./missing.sim;");
@@ -106,12 +108,13 @@ TEST(ConsoleEntry, TextThatIsNotACommandIsReportedOnStandardError) {
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(contains(result.err, "holds no command")) << result.err;
 
-  // The commands before the unread text run, the rest is reported.
   console_test::writeBaseSimulation(console.file("base.sim"));
-  result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; this is not a command; LOAD ./missing.sim;");
+  result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100;\nSIM \"r.qvx\";\n  EXPROT INTENSITY BACKSCAT \"t.tab\";");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(contains(result.err, "this is not a command")) << result.err;
+  EXPECT_EQ(result.out, "Error! Expecting <command> at line 3, column 3 here: \"EXPROT INTENSITY BACKSCAT \"t.tab\";\"\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(std::filesystem::exists(console.file("r.qvx")));
+  EXPECT_FALSE(contains(console.log(), "Start simulation")) << console.log();
 }
 
 // A NUL byte anywhere refuses the script before anything runs: the LOAD of a missing

@@ -52,12 +52,20 @@ TEST(ConsoleRefusedValues, ABadValueEndsTheScriptAfterTheResultsBeforeIt) {
       {"SET Beam_Radius nan;", "SET Beam_Radius: Invalid option beamRadius: not a finite number"},
       {"SET scanPtDist -1;", "SET scanPtDist: Invalid option scanPointSpacing: -1 nm (allowed 0 to 1000000000 nm)"},
       {"SET FPartialCross 6;", "SET FPartialCross: Invalid option partialCrossSectionModel: 6 (allowed 0 to 5)"},
+      // Codes of an enumeration or a switch, whatever the engine would make of another.
+      {"SET scanning_mode 7;", "SET scanning_mode: Invalid option scanningMode: 7 (allowed 0 to 2)"},
+      {"SET FGenerateSecondary 7;",
+       "SET FGenerateSecondary: Invalid option generateSecondaryElectrons: 7 (allowed 0 or 1)"},
+      {"SET FSecIon -1;", "SET FSecIon: Invalid option xrayIonisationModel: -1 (allowed 0 to 5)"},
+      {"RANGE FGenerateSecondary 0 2 1;",
+       "RANGE FGenerateSecondary: Invalid option generateSecondaryElectrons: 2 (allowed 0 or 1)"},
+      {"RANGE FSecIon 0 9 9;", "RANGE FSecIon: Invalid option xrayIonisationModel: 9 (allowed 0 to 5)"},
       {"SET TRANSMITTED_ANGLE_MAX 2;",
        "SET TRANSMITTED_ANGLE_MAX: Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)"},
       {"SET Min_Energy_Nosec 10;",
-       "Generic failure\nInvalid option minimumElectronEnergy: 10 keV (allowed above 0, below 5 keV)"},
+       "Invalid option minimumElectronEnergy: 10 keV (allowed above 0, below 5 keV)"},
       {"SET TRANSMITTED_ANGLE_MIN 0.6;",
-       "Generic failure\nInvalid option maxAngle: 0.5 rad (allowed 0.6 to 1.570796327 rad)"},
+       "Invalid option maxAngle: 0.5 rad (allowed 0.6 to 1.570796327 rad)"},
       // The first value runs nothing: every value is checked before the first copy.
       {"RANGE ENERGY 10 (-10) (-10);",
        "RANGE ENERGY: Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
@@ -74,7 +82,7 @@ TEST(ConsoleRefusedValues, ABadValueEndsTheScriptAfterTheResultsBeforeIt) {
        "10000000)"},
       // Lockstep copies that only the run sees out of order: none of them runs.
       {"RANGE Min_Energy_Nosec 1 10 9;",
-       "Generic failure\nInvalid option minimumElectronEnergy: 10 keV (allowed above 0, below 5 keV)"},
+       "Invalid option minimumElectronEnergy: 10 keV (allowed above 0, below 5 keV)"},
   };
   for (const Case& c : cases) {
     ConsoleRun console;
@@ -82,7 +90,8 @@ TEST(ConsoleRefusedValues, ABadValueEndsTheScriptAfterTheResultsBeforeIt) {
     const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM first.qvx; " +
                                                    c.command + " SIM out_$(current_value1).qvx; SIM out.qvx;");
     EXPECT_EQ(result.status, 1) << c.command;
-    EXPECT_TRUE(contains(result.out, c.message)) << c.command << "\n" << result.out;
+    // The refusal alone: nothing ("Generic failure") before it.
+    EXPECT_EQ(result.out, c.message + "\n") << c.command;
     EXPECT_EQ(folderNames(console), "base.sim first.qvx script.txt ") << c.command;
   }
 }
@@ -96,26 +105,32 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
   };
   const Case cases[] = {
       {[](simulation_& s) { s.data().definedOptions().microscope.beamEnergy = 1e300; },
-       "Generic failure\nInvalid option beamEnergy: 1e+300 keV (allowed above 0 up to 500 keV)"},
+       "Invalid option beamEnergy: 1e+300 keV (allowed above 0 up to 500 keV)"},
       {[](simulation_& s) { s.data().definedOptions().microscope.electronCount = -5; },
-       "Generic failure\nInvalid option electronCount: -5 (allowed 1 to 1000000000)"},
+       "Invalid option electronCount: -5 (allowed 1 to 1000000000)"},
       {[](simulation_& s) { s.data().definedOptions().distributions.maximumDepth.divisions = 2000000000; },
-       "Generic failure\nInvalid option maximumDepth.divisions: 2000000000 (allowed 1 to 100000)"},
+       "Invalid option maximumDepth.divisions: 2000000000 (allowed 1 to 100000)"},
       {[](simulation_& s) {
          for (int32_t& n : s.data().definedOptions().distributions.cartesianDivisions) n = 1000;
        },
-       "Generic failure\nInvalid option cartesianDivisions[x]*[y]*[z]: 1000000000 cells (allowed 1 to 10000000 "
+       "Invalid option cartesianDivisions[x]*[y]*[z]: 1000000000 cells (allowed 1 to 10000000 "
        "cells)"},
       {[](simulation_& s) { static_cast<Sphere&>(*s.data().definedSample().getObject(0)).radius = -25; },
-       "Generic failure\nInvalid radius of the sample object Sphere_0: -25 nm (allowed above 0 up to 1000000000 nm)"},
+       "Invalid radius of the sample object Sphere_0: -25 nm (allowed above 0 up to 1000000000 nm)"},
       {[](simulation_& s) { s.data().definedSample().getObject(1)->scale.x = -1000; },
-       "Generic failure\nInvalid size x of the sample object Box_0: -1000 nm (allowed above 0 up to 1000000000 nm)"},
+       "Invalid size x of the sample object Box_0: -1000 nm (allowed above 0 up to 1000000000 nm)"},
       {[](simulation_& s) { s.data().definedSample().getObject(0)->scale.z = -1; },
-       "Generic failure\nInvalid scale z of the sample object Sphere_0: -1 (allowed above 0 up to 1000000000)"},
+       "Invalid scale z of the sample object Sphere_0: -1 (allowed above 0 up to 1000000000)"},
       {[](simulation_& s) { s.data().definedOptions().distributions.energyGridLayout = 3; },
-       "Generic failure\nInvalid option energyGridLayout: 3 (allowed 0 to 2)"},
+       "Invalid option energyGridLayout: 3 (allowed 0 to 2)"},
       {[](simulation_& s) { s.data().definedOptions().distributions.cartesianSize[1] = 0; },
-       "Generic failure\nInvalid option cartesianSize[y]: 0 nm (allowed above 0 up to 1000000000 nm)"},
+       "Invalid option cartesianSize[y]: 0 nm (allowed above 0 up to 1000000000 nm)"},
+      {[](simulation_& s) { s.data().definedOptions().microscope.scanningMode = 7; },
+       "Invalid option scanningMode: 7 (allowed 0 to 2)"},
+      {[](simulation_& s) { s.data().definedOptions().microscope.generateSecondaryElectrons = 7; },
+       "Invalid option generateSecondaryElectrons: 7 (allowed 0 or 1)"},
+      {[](simulation_& s) { s.data().definedOptions().microscope.noiseKind = 0; },
+       "Invalid option noiseKind: 0 (allowed 1 or 2)"},
   };
   for (const Case& c : cases) {
     ConsoleRun console;
@@ -127,7 +142,7 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
     const std::string stored = readWholeFile(console.file("bad.sim"));
     const ConsoleResult result = console.runScript("LOAD ./bad.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
     EXPECT_EQ(result.status, 1) << c.message;
-    EXPECT_TRUE(contains(result.out, c.message)) << result.out;
+    EXPECT_EQ(result.out, c.message + "\n");
     EXPECT_FALSE(fs::exists(console.file("out.qvx")));
     EXPECT_EQ(readWholeFile(console.file("bad.sim")), stored);
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -26,6 +27,15 @@ using console_test::writeBaseSimulation;
 namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Has the console run as the user nobody, in folders everyone may use (root may do
+// what a user may not: a test of that runs the console as another user).
+void runAsAnotherUser(ConsoleRun& console) {
+  for (const std::string& folder :
+       {console.work().path(), console.programFolder().path(), console.programFolder().file("Settings")})
+    fs::permissions(folder, fs::perms::all);
+  console.setEnvironment("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+}
 
 TEST(ConsoleRobustness, HugeAndNonFiniteValuesAndPositionsAreRefusedNamingThem) {
   const struct {
@@ -70,12 +80,18 @@ TEST(ConsoleRobustness, AResultThatCannotBeSavedIsRefusedBeforeAnyElectronRuns) 
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   fs::create_directory(console.file("folder.qvx"));
+  // Only a folder that is not there "does not exist": the others say the system's reason.
+  const std::string longFolder = std::string(PATH_MAX, 'd');
   const struct {
     std::string target;
     std::string message;
   } cases[] = {
       {"/no/such/dir/x.qvx", "cannot save \"/no/such/dir/x.qvx\": the folder \"/no/such/dir\" does not exist"},
       {"base.sim/x.qvx", "cannot save \"base.sim/x.qvx\": \"base.sim\" is not a folder"},
+      {"base.sim/sub/x.qvx",
+       "cannot save \"base.sim/sub/x.qvx\": the folder \"base.sim/sub\" cannot be reached (Not a directory)"},
+      {longFolder + "/x.qvx", "cannot save \"" + longFolder + "/x.qvx\": the folder \"" + longFolder +
+                                  "\" cannot be reached (File name too long)"},
       {"folder.qvx", "cannot save \"folder.qvx\": \"folder.qvx\" is a folder"},
   };
   for (const auto& c : cases) {
@@ -109,15 +125,12 @@ TEST(ConsoleRobustness, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the console as another user needs root";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  for (const std::string& folder :
-       {console.work().path(), console.programFolder().path(), console.programFolder().file("Settings")})
-    fs::permissions(folder, fs::perms::all);
+  runAsAnotherUser(console);
   fs::create_directory(console.file("shared"));
   fs::permissions(console.file("shared"), fs::perms::all | fs::perms::sticky_bit);
   const std::string old = console.write("shared/res.qvx", "old");
   fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
-  console.setEnvironment("setpriv --reuid=65534 --regid=65534 --clear-groups ");
   const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM shared/res.qvx;");
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out,
@@ -125,6 +138,38 @@ TEST(ConsoleRobustness, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
             "replaced (Operation not permitted)\n");
   EXPECT_FALSE(contains(console.log(), "Start simulation"));
   EXPECT_EQ(readWholeFile(old), "old");
+}
+
+// Behind a folder the user may not search, a file is not "missing": LOAD, SIM and
+// IMPORT_SCANPOINTS say the system's reason (the console runs as another user, since
+// root searches every folder).
+TEST(ConsoleRobustness, AFolderThatMayNotBeSearchedIsSaidSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the console as another user needs root";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  runAsAnotherUser(console);
+  fs::create_directories(console.file("locked/sub"));
+  writeBaseSimulation(console.file("locked/base.sim"));
+  console.write("locked/points.txt", "0 0 -100\n");
+  fs::permissions(console.file("locked"), fs::perms::owner_all);
+  const struct {
+    std::string script;
+    std::string out;
+  } cases[] = {
+      {"LOAD ./locked/base.sim;",
+       "Impossible to open the requested file.\n\nIn File : ./locked/base.sim (Permission denied)\n"},
+      {"LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM locked/sub/out.qvx;",
+       "Error when trying to write to a file.\ncannot save \"locked/sub/out.qvx\": the folder \"locked/sub\" cannot be "
+       "reached (Permission denied)\n"},
+      {"LOAD ./base.sim; IMPORT_SCANPOINTS locked/points.txt;",
+       "cannot open the scan-point file \"locked/points.txt\": Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    const ConsoleResult result = console.runScript(c.script);
+    EXPECT_EQ(result.status, 1) << c.script << "\n" << result.err;
+    EXPECT_EQ(result.out, c.out) << c.script;
+  }
+  EXPECT_FALSE(contains(console.log(), "Start simulation"));
 }
 
 // What a command of the script would fail on is found before the first run: a SIM
@@ -318,11 +363,11 @@ TEST(ConsoleRobustness, AConsoleWithoutItsLauncherOrSwapThreadRefusesTheRunAndEx
     const char* out;
   } cases[] = {
       {"QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ", false,
-       "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n"},
+       "the simulation launcher could not be started: the system refused it a thread\n"},
       {"QUIVEX_LAUNCHER_THREAD_FAILS_FOR_TESTING=1 ", true,
-       "Generic failure\nthe simulation launcher could not be started: the system refused it a thread\n"},
+       "the simulation launcher could not be started: the system refused it a thread\n"},
       {"QUIVEX_SWAP_THREAD_FAILS_FOR_TESTING=1 ", true,
-       "Generic failure\nthe swap manager could not be started: the system refused it a thread\n"},
+       "the swap manager could not be started: the system refused it a thread\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.environment) + (c.swapping ? "swapping" : "in memory"));
@@ -401,6 +446,30 @@ TEST(ConsoleRobustness, ADamagedFileIsNamedWithItsBlockAndWhatIsWrong) {
                              c.what + "\\)\\.\n");
     EXPECT_TRUE(std::regex_match(result.out, damaged)) << result.out;
   }
+}
+
+// An element without a symbol (here with no atomic number either) is named with its
+// file and region by LOAD: the run failed on "interpolation files for element : ".
+TEST(ConsoleRobustness, AnElementWithoutASymbolIsNamedWithItsFileAndRegionByLoad) {
+  ConsoleRun console;
+  {
+    Simulations simulations;
+    simulation_& simulation = simulations.add();
+    simulation.data().definedOptions().physicModel.totalCrossSectionModel = CrossSectionMottInterpolation;
+    for (auto& entry : simulation.data().definedSample().regions) {
+      if (entry.second->name != "Box_0 Inside") continue;
+      entry.second->elements.front()->setSymbol("");
+      entry.second->elements.front()->atomicNumber = 0;
+    }
+    simulation.applyDefinedSettings();
+    simulations.save(console.file("blank.sim"));
+  }
+  const ConsoleResult result = console.runScript("LOAD ./blank.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "The stream is invalid.\nThe file \"./blank.sim\" is damaged (sample block: the region \"Box_0 Inside\" "
+            "holds an element without a symbol).\n");
+  EXPECT_FALSE(fs::exists(console.file("out.qvx")));
 }
 
 // What holds no simulation at all is named and said to be no simulation file, at once

@@ -200,7 +200,7 @@ TEST(ConsoleRunMemory, ARunWhoseWorkerRunsOutOfMemoryEndsAndSaysWhy) {
   console.setEnvironment(roomForTesting(1024 * 1024 * kMB) + "timeout 120 prlimit --as=1500000000 ");
   const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
   EXPECT_EQ(result.status, 1) << result.out << result.err;
-  EXPECT_EQ(result.out, "Generic failure\n1 of 1 scan point(s) could not be calculated: there is not enough memory\n"
+  EXPECT_EQ(result.out, "1 of 1 scan point(s) could not be calculated: there is not enough memory\n"
                         "The points that were calculated are saved in \"out.qvx\".\n")
       << result.err;
   EXPECT_EQ(keptTrajectories(console.file("out.qvx")), 0u);

@@ -192,13 +192,13 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
   };
   const Case cases[] = {
       {"LOAD ./base.sim; LOAD ./missing.sim; SIM out.qvx;",
-       "Impossible to open the requested file.\n\nIn File : ./missing.sim"},
+       "Impossible to open the requested file.\n\nIn File : ./missing.sim (No such file or directory)\n"},
       {"LOAD ./text.dat; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD ./pipe.sim; SIM out.qvx;", "Impossible to open the requested file.\n\nIn File : ./pipe.sim"},
       {"LOAD ./base.sim; SIM out.txt; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD ./base.sim; SIM OUT.QVX; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD base.sim; SIM $(sim_path); SIM out.qvx;", "Impossible to open file : no filename specified."},
-      {"LOAD ./nosample.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", "Generic failure\n"},
+      {"LOAD ./nosample.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", "Please create a sample.\n"},
       {"LOAD ./base.sim; SIM missing/out.qvx; SIM out.qvx;",
        "Error when trying to write to a file.\ncannot save \"missing/out.qvx\": the folder \"missing\" does not exist"},
       {"LOAD ./$(sim_name).sim; SIM out.qvx;", "could not find replacement for tag $(sim_name)"},
@@ -222,7 +222,9 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
   // The reason is in the log, at level 1.
   EXPECT_TRUE(logHolds(console.log(), 1, "QuivexScriptParser::parse", "could not find replacement for tag $(sim_name)"))
       << console.log();
-  EXPECT_TRUE(logHolds(console.log(), 1, "ConsoleQuivexApp::parse_cmd_line", "Generic failure")) << console.log();
+  EXPECT_TRUE(logHolds(console.log(), 1, "QuivexScriptParser::parse", "Please create a sample.")) << console.log();
+  EXPECT_TRUE(logHolds(console.log(), 1, "ConsoleQuivexApp::parse_cmd_line", "Impossible to open the requested file."))
+      << console.log();
 }
 
 TEST(ConsoleSimulation, TheSwappingBuildReportsATemporaryFolderInUseAndGoesOn) {

@@ -31,7 +31,6 @@ template <typename Record>
 Record single(const std::string& text) {
   const Parsed parsed = parse(text);
   EXPECT_TRUE(parsed.result.parsed) << text << " -> " << parsed.messages;
-  EXPECT_EQ(parsed.result.stop, text.size()) << text;
   if (parsed.result.commands.size() != 1) {
     ADD_FAILURE() << text << " gave " << parsed.result.commands.size() << " records";
     return Record();
@@ -98,6 +97,14 @@ TEST(QuivexScriptGrammar, SyntaxErrorsNameTheExpectedElementAndTheRestOfTheText)
       {"LOAD \"a.sim;", R"(Error! Expecting """ here: ""Error! Expecting <path> here: " "a.sim;")"},
       // An error in a later command: nothing of the script is kept.
       {"LOAD a.sim;\nSIM b.qvx;\nSET ENERGY;", R"(Error! Expecting <real-number> at line 3, column 11 here: ";")"},
+      // Text after a command that is no command (a misspelt export after a SIM ran the
+      // SIM, then failed).
+      {"LOAD a.sim; this is not a command; SIM b.qvx;",
+       R"(Error! Expecting <command> here: "this is not a command; SIM b.qvx;")"},
+      {"LOAD r.sim;\nSIM \"r.qvx\";\n  EXPROT INTENSITY BACKSCAT t.tab;\n",
+       "Error! Expecting <command> at line 3, column 3 here: \"EXPROT INTENSITY BACKSCAT t.tab;\n\""},
+      {"SIM a.qvx;\r\nSim b.qvx;", "Error! Expecting <command> at line 2, column 1 here: \"Sim b.qvx;\""},
+      {"LOAD a.sim; ;", R"(Error! Expecting <command> here: ";")"},
   };
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.script);
@@ -135,17 +142,11 @@ TEST(QuivexScriptGrammar, TextThatDoesNotStartWithACommandGivesNoMessage) {
   }
 }
 
-TEST(QuivexScriptGrammar, ParsingStopsAtTheFirstTextThatIsNotACommand) {
-  const std::string text = "LOAD a.sim; this is not a command; SIM b.qvx;";
-  const Parsed parsed = parse(text);
-  ASSERT_TRUE(parsed.result.parsed);
-  EXPECT_EQ(parsed.messages, "");
-  EXPECT_EQ(recordKinds(parsed.result.commands), "L");
-  EXPECT_EQ(parsed.result.stop, text.find("this"));
-
-  // Trailing white space is read; nothing is left.
-  const std::string spaced = "LOAD a.sim; \r\n\t\v\f ";
-  EXPECT_EQ(parse(spaced).result.stop, spaced.size());
+// White space after the last command is no text.
+TEST(QuivexScriptGrammar, WhiteSpaceAfterTheLastCommandIsRead) {
+  const Parsed spaced = parse("LOAD a.sim; \r\n\t\v\f ");
+  EXPECT_TRUE(spaced.result.parsed) << spaced.messages;
+  EXPECT_EQ(recordKinds(spaced.result.commands), "L");
 }
 
 TEST(QuivexScriptGrammar, KeywordsNeedNoBoundary) {
@@ -405,7 +406,6 @@ TEST(QuivexScriptGrammar, ExampleScriptsParseIntoTheirRecords) {
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.script);
     ASSERT_TRUE(parsed.result.parsed) << parsed.messages;
-    EXPECT_EQ(parsed.result.stop, c.script.size());
     EXPECT_EQ(recordKinds(parsed.result.commands), c.kinds);
   }
   const auto firstRange = std::get<QuivexScriptCommandRangeMulti>(parse(script2).result.commands[7]);

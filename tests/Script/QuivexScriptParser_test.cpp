@@ -143,23 +143,14 @@ TEST_F(QuivexScriptParserTest, AFailingCommandIsNamedWithItsReason) {
   EXPECT_NE(logText().find("LOAD could not be carried out: there is not enough memory"), std::string::npos);
 }
 
-TEST_F(QuivexScriptParserTest, TextLeftAfterTheLastCommandIsReportedAndFailsTheScript) {
-  const std::string script = "LOAD a.sim; this is not a command; SIM b.qvx;";
-  EXPECT_FALSE(parser().parse(script));
-  const std::vector<std::string> expected = {"LOAD a.sim"};
-  EXPECT_EQ(trace_, expected);
-  EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(),
-            "text at line 1, column 13 (offset 12) is not a command and was ignored: "
-            "\"this is not a command; SIM b.qvx;\"\n");
-  EXPECT_NE(logText().find("text at line 1, column 13 (offset 12)"), std::string::npos);
-  EXPECT_EQ(parser().commands().size(), 1u);
-
-  err_.str("");
-  EXPECT_FALSE(parser().parse("SIM a.qvx;\nSim b.qvx;\nSIM c.qvx;\nSIM d.qvx;\nSIM e.qvx;\nSIM f.qvx;\n"));
-  EXPECT_EQ(err_.str(),
-            "text at line 2, column 1 (offset 11) is not a command and was ignored: "
-            "\"Sim b.qvx; SIM c.qvx; SIM d.qvx; SIM e.q...\"\n");
+// Text after a command that is no command (a misspelt EXPORT after a SIM) runs
+// nothing: the SIM before it ran and saved, then the script failed.
+TEST_F(QuivexScriptParserTest, TextAfterACommandThatIsNoCommandRunsNothing) {
+  EXPECT_FALSE(parser().parse("LOAD a.sim;\nSIM b.qvx;\nEXPROT INTENSITY BACKSCAT t.tab;\n"));
+  EXPECT_TRUE(trace_.empty());
+  EXPECT_TRUE(parser().commands().empty());
+  EXPECT_EQ(out_.str(), "Error! Expecting <command> at line 3, column 1 here: \"EXPROT INTENSITY BACKSCAT t.tab;\n\"\n");
+  EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(QuivexScriptParserTest, ATextWithoutACommandRunsNothingAndSaysSo) {
@@ -173,6 +164,11 @@ TEST_F(QuivexScriptParserTest, ATextWithoutACommandRunsNothingAndSaysSo) {
                       "\"load a.sim;\"; nothing was run\n"},
       {"\n\n  # comment\nLOAD a.sim;", "the script does not start with a command at line 3, column 3 (offset 4): "
                                        "\"# comment LOAD a.sim;\"; nothing was run\n"},
+      // A mark shown between quotes would look like nothing at all.
+      {"\xEF\xBB\xBF" "LOAD a.sim;", "the script does not start with a command at line 1, column 1 (offset 0): "
+                                "a UTF-8 byte-order mark is not a command; nothing was run\n"},
+      {"\xFF\xFE" "L", "the script does not start with a command at line 1, column 1 (offset 0): "
+                         "a UTF-16 byte-order mark is not a command; nothing was run\n"},
   };
   for (const auto& c : cases) {
     err_.str("");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -832,12 +833,22 @@ TEST(SimulationFile, HostileCountsAndPaths) {
   }
   // Paths that name no readable file.
   EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open(dir.path(), "sim", list); }), ErrorFileOpen);
-  try {
-    quivex_simulator_rw(factory).open(dir.file("missing.sim"), "sim", list);
-    FAIL();
-  } catch (const quivex_error& e) {
-    EXPECT_EQ(e.code, ErrorFileOpen);
-    EXPECT_EQ(e.detail, "\nIn File : " + dir.file("missing.sim"));
+  // The system's reason follows the name: not every path that does not open is missing.
+  const std::string notAFolder = dir.write("plain.sim", "x") + "/a.sim";
+  const std::string tooLong = dir.file(std::string(PATH_MAX, 'x') + ".sim");
+  const struct {
+    std::string path, reason;
+  } unopened[] = {{dir.file("missing.sim"), "No such file or directory"},
+                  {notAFolder, "Not a directory"},
+                  {tooLong, "File name too long"}};
+  for (const auto& c : unopened) {
+    try {
+      quivex_simulator_rw(factory).open(c.path, "sim", list);
+      ADD_FAILURE() << c.reason;
+    } catch (const quivex_error& e) {
+      EXPECT_EQ(e.code, ErrorFileOpen);
+      EXPECT_EQ(e.detail, "\nIn File : " + c.path + " (" + c.reason + ")");
+    }
   }
   EXPECT_EQ(errorCode([&] { quivex_simulator_rw(factory).open("", "sim", list); }), ErrorNoFileName);
   EXPECT_TRUE(list.empty());
