@@ -35,15 +35,11 @@ void refuseResultlessKind(const std::string& name) {
                             ", not the results of its run (a result file's name ends in .qvx)");
 }
 
-// A named pipe would hold the export until some program reads it, a device would
-// take the table: like SIM and IMPORT_SCANPOINTS, exports write regular files only.
+// A named pipe or a device is written as it is, when the export comes.
 void refuseExportTarget(const std::string& command, const std::string& path) {
-  namespace fs = std::filesystem;
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error || !fs::exists(status) || fs::is_regular_file(status)) return;
-  throw QuivexScriptError(command + ": cannot write \"" + path + "\": it is " +
-                          (fs::is_directory(status) ? "a folder" : "not a regular file"));
+  if (std::filesystem::is_directory(path, error))
+    throw QuivexScriptError(command + ": cannot write \"" + path + "\": it is a folder");
 }
 
 bool readsRangedField(const QuivexScriptTaggedString& path) {

@@ -2,9 +2,9 @@
 // What the script's commands will fail on, found before a SIM runs anything: for the
 // SIM itself and for the commands after it that work on the same entries (up to the
 // next LOAD or RANGE, which change them). A result name that cannot hold results or
-// cannot be saved, a simulation with no scan point to run, an export into something
-// that is not a regular file, or of results a SIM DELETE removes. Each command makes
-// the same checks, with the same messages, when it comes.
+// cannot be saved, a simulation with no scan point to run, an export into a folder,
+// or of results a SIM DELETE removes. Each command makes the same checks, with the
+// same messages, when it comes.
 
 #include <string>
 #include <vector>

@@ -110,5 +110,5 @@ TEST_F(ExecuterExport, AnEntryWithoutScanPoints) {
             ErrorIndexOutOfRange);
   EXPECT_FALSE(std::filesystem::exists(folder_.file("u.txt")));
   EXPECT_EQ(errorCode([&] { run("DATA_ANALYSE BACKSCAT \"$(sim_path)/d.txt\";"); }), ErrorIndexOutOfRange);
-  EXPECT_EQ(lineCount(readWholeFile(folder_.file("d.txt"))), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("d.txt")));
 }
