@@ -57,17 +57,18 @@ TEST(ConsoleIntensityExport, HeadersOfEveryTypeAndWhatWritesNothing) {
                {"ENERGY_DIFFUSED", "Absorbed Energy with diffusion"},
                {"TRANSMITTED", "Transmitted Electrons"},
                {"TRANSMITTED_SENSOR", "Detected Transmitted Electrons"}};
-  std::string script = "LOAD ./base.sim;\n";
+  std::string script = "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM run.qvx;\n";
   for (const auto& type : types) script += std::string("EXPORT INTENSITY ") + type.name + " " + type.name + ".txt;\n";
   script += "EXPORT INTENSITY ENERGY TIFF tiff.txt;\n";
   const ConsoleResult result = console.runScript(script);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "");
-  // The loaded simulation never ran: no scan points, the header line alone.
-  for (const auto& type : types)
-    EXPECT_EQ(readWholeFile(console.file(std::string(type.name) + ".txt")),
-              std::string("Pos X\tPos Y\tPos Z\t") + type.header + "\n")
-        << type.name;
+  for (const auto& type : types) {
+    const std::vector<std::string> table = lines(readWholeFile(console.file(std::string(type.name) + ".txt")));
+    ASSERT_EQ(table.size(), 2u) << type.name;
+    EXPECT_EQ(table[0], std::string("Pos X\tPos Y\tPos Z\t") + type.header);
+    EXPECT_EQ(table[1].rfind("0\t0\t0\t", 0), 0u) << table[1];
+  }
   EXPECT_FALSE(fs::exists(console.file("tiff.txt")));
 }
 
@@ -220,10 +221,10 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
     const char* reason;
   } cases[] = {{"", "nodir/x.txt", "No such file or directory"},
                {"prlimit --fsize=16 ", "full.txt", "File too large"}};
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM run.qvx;").status, 0);
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   for (const auto& c : cases) {
-    console.write("script.txt", std::string("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT ") + c.path +
-                                    "; SIM never.qvx;");
+    console.write("script.txt", std::string("LOAD run.qvx; EXPORT INTENSITY BACKSCAT ") + c.path + "; SIM never.qvx;");
     const std::string command = "cd '" + console.work().path() + "' && export QUIVEX_PROGRAM_DIR='" +
                                 console.programFolder().path() + "' && (" + c.limit + "'" +
                                 ConsoleRun::executable(false) + "' script.txt 2>/dev/null; echo \"exit $?\") | cat";
@@ -276,6 +277,76 @@ TEST(ConsoleIntensityExport, AnUnfinishedRunIsExportedWithoutItsMissingPoints) {
             "DATA_ANALYSE: 3 of 9 scan point(s) of \"stopped.qvx\" hold no result (its run did not finish them) "
             "and are left out of the analysis in \"an.txt\"\n");
   EXPECT_EQ(lines(readWholeFile(console.file("an.txt"))).size(), 2u);
+}
+
+// No export replaces or appends to a file that holds a simulation: one the script
+// loads or a SIM of it saves, however its path is written, or any file that begins
+// with a simulation file's header. Refused before anything runs.
+TEST(ConsoleIntensityExport, AnExportNeverDestroysASimulation) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const std::string base = readWholeFile(console.file("base.sim"));
+  console.write("old.tab", base);
+  fs::create_directory(console.file("sub"));
+  fs::create_symlink("base.sim", console.file("link.tab"));
+  const std::string saved = "it is the results file \"r.qvx\" of a SIM";
+  const std::string loaded = "it is the simulation file \"./base.sim\" the script loaded";
+  const std::string header = "it is a simulation file (its first bytes are a simulation file's header)";
+  const struct {
+    std::string script;
+    std::string out;
+  } cases[] = {
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT r.qvx;", "EXPORT INTENSITY: cannot write \"r.qvx\": " + saved},
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF sub/../r.qvx;",
+       "EXPORT INTENSITY: cannot write \"sub/../r.qvx\": " + saved},
+      {"SIM r.qvx; DATA_ANALYSE BACKSCAT ./r.qvx;", "DATA_ANALYSE: cannot write \"./r.qvx\": " + saved},
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT base.sim;", "EXPORT INTENSITY: cannot write \"base.sim\": " + loaded},
+      {"SIM r.qvx; EXPORT INTENSITY SECONDARY link.tab;", "EXPORT INTENSITY: cannot write \"link.tab\": " + loaded},
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT old.tab;", "EXPORT INTENSITY: cannot write \"old.tab\": " + header},
+      {"SIM r.qvx; DATA_ANALYSE BACKSCAT old.tab;", "DATA_ANALYSE: cannot write \"old.tab\": " + header},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; " + c.script);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out + "\n");
+    EXPECT_FALSE(fs::exists(console.file("r.qvx")));
+    EXPECT_EQ(readWholeFile(console.file("base.sim")), base);
+    EXPECT_EQ(readWholeFile(console.file("old.tab")), base);
+  }
+
+  // The export that comes after the run, which the checks before it could not see,
+  // refuses the same.
+  ConsoleResult result = console.runScript(
+      "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM r.qvx; RANGE ENERGY 5 5 1; EXPORT INTENSITY BACKSCAT r.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "EXPORT INTENSITY: cannot write \"r.qvx\": " + saved + "\n");
+  const std::string run = readWholeFile(console.file("r.qvx"));
+  result = console.runScript("LOAD r.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF r.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "EXPORT INTENSITY: cannot write \"r.qvx\": it is the simulation file \"r.qvx\" the script "
+                        "loaded\n");
+  EXPECT_EQ(readWholeFile(console.file("r.qvx")), run);
+}
+
+// A simulation that never ran holds nothing to export: the export is refused as after
+// SIM DELETE, not written as a table without rows (or an analysis without a maximum).
+TEST(ConsoleIntensityExport, ASimulationThatNeverRanIsNotExported) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const std::string refusal =
+      ": the simulation of \"./base.sim\" holds no results to export: none of its scan points has run (a SIM before "
+      "the export runs them)\n";
+  for (const char* command : {"EXPORT INTENSITY BACKSCAT", "EXPORT INTENSITY SECONDARY DATA_ANALYSE TIFF",
+                              "DATA_ANALYSE BACKSCAT"}) {
+    SCOPED_TRACE(command);
+    const ConsoleResult result =
+        console.runScript(std::string("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ") + command + " t.tab; SIM a.qvx;");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, std::string(command).substr(0, std::string(command).find(' ', 7)) + refusal);
+    EXPECT_FALSE(fs::exists(console.file("t.tab")));
+    EXPECT_FALSE(fs::exists(console.file("a.qvx")));
+  }
 }
 
 // Standard output (a pipe or a file), /dev/null and a named pipe that a program reads
