@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <fstream>
 
 namespace Platform {
@@ -129,16 +130,52 @@ int replaceRefusal(const std::string& target) {
   return EPERM;
 }
 
-bool writeInPlace(const std::string& path, std::ios::openmode mode,
-                  const std::function<void(std::ostream&)>& writer) {
-  std::ofstream out(path, mode);
-  if (!out.is_open()) return false;
+// The program's standard output or error when the file is the one it writes to
+// (/dev/stdout, or the file the shell sent it to); -1 when it is neither.
+int standardStreamOf(const struct stat& file) {
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) return fd;
+  }
+  return -1;
+}
+
+// A device, a pipe or the program's own standard output or error, written as it is.
+// Standard output is written through its descriptor, after what the program printed
+// before, so that a file it goes to keeps all of it. Another named pipe is opened
+// without waiting for a reader: one that no program reads would hold the writer for
+// ever, and fails instead.
+bool writeInPlace(const std::string& path, const struct stat& file, std::ios::openmode mode,
+                  const std::function<void(std::ostream&)>& writer, std::string& failure) {
+  const int stream = standardStreamOf(file);
+  if (stream >= 0) std::fflush(nullptr);
+  const int fd = stream >= 0 ? ::fcntl(stream, F_DUPFD_CLOEXEC, 0)
+                             : ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC |
+                                                        ((mode & std::ios::app) ? O_APPEND : 0));
+  if (fd < 0) {
+    failure = errno == ENXIO && S_ISFIFO(file.st_mode) ? "no program reads the named pipe" : systemText(errno);
+    return false;
+  }
+  if (stream < 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::out);
+  std::ostream out(&buffer);
+  errno = 0;
   writer(out);
-  out.close();
-  return !out.fail();
+  out.flush();
+  if (out.fail() || !buffer.close()) {
+    failure = systemText(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
+
+bool savedInPlace(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+         (!S_ISREG(info.st_mode) || standardStreamOf(info) >= 0);
+}
 
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer) {
@@ -156,12 +193,7 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
       failure = systemText(EISDIR);
       return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-      errno = 0;
-      if (writeInPlace(path, mode | std::ios::out, writer)) return true;
-      failure = systemText(errno);
-      return false;
-    }
+    if (!S_ISREG(info.st_mode) || standardStreamOf(info) >= 0) return writeInPlace(path, info, mode, writer, failure);
     target = replacedFile(path);
   }
 

@@ -13,8 +13,10 @@ namespace Platform {
 // Returns false when the folder is missing or unwritable, a write or the close
 // fails, or the rename fails: the old file is then untouched and the temporary is
 // gone. A path that names a device or a pipe is written in place (never replaced by
-// a regular file); a folder is never written. An exception from the writer removes
-// the temporary and passes through.
+// a regular file), and fails at once for a named pipe that no program reads; one that
+// names the program's standard output or error, whatever it goes to, is written
+// through it after what the program printed. A folder is never written. An exception
+// from the writer removes the temporary and passes through.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer);
 // The same, saying on failure what failed in the system's words ("No space left on
@@ -22,6 +24,10 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 // process is gone (killed while saving) are removed first.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
+
+// True when a save of path writes it as it is instead of replacing it: a device, a
+// pipe, the program's standard output or error.
+bool savedInPlace(const std::string& path);
 
 // Keeps other processes that take the same lock from changing the file at path until
 // it is destroyed: an append reads the file and replaces it, and a block another

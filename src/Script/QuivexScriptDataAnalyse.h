@@ -13,10 +13,10 @@ class SimulationEntry;
 
 // Without entries nothing is written. The path is evaluated for the first entry
 // only (QuivexScriptError for a tag without value) and the settings are read
-// once. The header and each analysed row go to the file; when an analysis fails
-// (code 12 for a profile of fewer than three values) the rows written so far are
-// kept and the error is passed on. A file that cannot be written raises code 3
-// with the path and leaves the old content intact. Scan points that hold no result
+// once. The header and every analysed row are made first, then written in one save:
+// an analysis that fails (code 12 for a profile of fewer than three values) passes
+// on its error and a file that cannot be written raises code 3 with the path, each
+// leaving the old content intact. Scan points that hold no result
 // are left out of the analysis, and a line on warnings says how many.
 void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vector<SimulationEntry>& entries,
                  const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui,

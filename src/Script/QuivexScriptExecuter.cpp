@@ -126,6 +126,7 @@ void QuivexScriptExecuter::loadFile(const std::string& path) {
     simulator_->simulations.push_back(simulation);
     entries_.emplace_back(simulation, path);
   }
+  simulationFiles_.addLoaded(path);
 }
 
 // ---------------------------------------------------------------- SIM
@@ -141,7 +142,7 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
     const quivex_error refused = entry.simulation->data().checkValues(&simulator_->runtimeOptions());
     if (refused.code != ErrorNone) throw QuivexScriptError(refused.detail);
   }
-  ScriptRunOutlook outlook(entries_);
+  ScriptRunOutlook outlook(entries_, simulationFiles_);
   outlook.check(command);
   outlook.checkAhead(ahead_);
   // So is the memory the runs take, each keeping its results unless they are deleted
@@ -188,6 +189,7 @@ void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScript
   SimulatorFactory<quivex_simulator> factory(*simulator_);
   quivex_simulator_rw writer(factory);
   writer.save({&simulation}, name, extension);
+  simulationFiles_.addSaved(name);
   // What was calculated is kept, but a run with points left out is no success.
   const std::string failures = simulation.data().failureReport();
   if (!failures.empty())
@@ -270,13 +272,13 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandRangeMulti& comma
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandExport& command) {
   requireEntries(entries_, "EXPORT INTENSITY");
-  ScriptRunOutlook(entries_).check(command);
+  ScriptRunOutlook(entries_, simulationFiles_).check(command);
   exportIntensity(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 
 void QuivexScriptExecuter::operator()(const QuivexScriptCommandDataAnalyse& command) {
   requireEntries(entries_, "DATA_ANALYSE");
-  ScriptRunOutlook(entries_).check(command);
+  ScriptRunOutlook(entries_, simulationFiles_).check(command);
   dataAnalyse(command, entries_, simulationExportView, simulator_ ? simulator_->ui() : nullptr);
 }
 

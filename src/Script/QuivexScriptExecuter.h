@@ -8,6 +8,7 @@
 
 #include "Script/QuivexScriptCommand.h"
 #include "Script/QuivexScriptNameTables.h"
+#include "Script/QuivexScriptRunChecks.h"
 #include "Script/SimulationEntry.h"
 
 class quivex_simulator;
@@ -44,6 +45,8 @@ class QuivexScriptExecuter : public QuivexScriptCommandRunner {
   std::vector<SimulationEntry> entries_;
   quivex_simulator* simulator_;
   QuivexScriptCommandsAhead ahead_;
+  // The files LOAD read and SIM saved: no export may replace them.
+  ScriptSimulationFiles simulationFiles_;
   // Whether a run was said to have fewer threads than processors: once is enough.
   bool fewThreadsTold_ = false;
 };

@@ -16,20 +16,16 @@
 
 void appendProfileAnalysisBlock(const std::string& path, const std::string& simName,
                                 const IntensityProfileAnalysis& record) {
+  const auto writeBlock = [&](std::ostream& out) { writeProfileAnalysisBlock(out, simName, record); };
   // Another console appending to the file waits until this block is in, from before
   // the file is first looked at.
   const Platform::FileChangeLock lock(path);
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) throw fileNotWritten(path, EISDIR);
-  if (exists && !S_ISREG(info.st_mode)) {
-    // A device or a pipe cannot be replaced: append in place.
-    errno = 0;
-    std::ofstream out(path, std::ios::out | std::ios::app);
-    if (!out.is_open()) throw fileNotWritten(path, errno);
-    writeProfileAnalysisBlock(out, simName, record);
-    out.close();
-    if (out.fail()) throw fileNotWritten(path, errno);
+  // A device, a pipe or standard output is not replaced: the block goes in as it is.
+  if (Platform::savedInPlace(path)) {
+    saveFileContents(path, std::ios::out | std::ios::app, writeBlock);
     return;
   }
   // A regular file is rewritten with its old content and the block, so a failed
@@ -44,7 +40,7 @@ void appendProfileAnalysisBlock(const std::string& path, const std::string& simN
   }
   saveFileContents(path, std::ios::out | std::ios::binary, [&](std::ostream& out) {
     out << previous;
-    writeProfileAnalysisBlock(out, simName, record);
+    writeBlock(out);
   });
 }
 
@@ -58,8 +54,18 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
     const std::unique_ptr<Intensity2DGraph> graph = buildIntensityProfile(*settings, *simulation.scans, ui);
     IntensityProfileAnalysis analysis;
     if (command.dataAnalyse) analysis = analyseIntensityExportProfile(*graph, *simulation.scans);
-    if (!command.tiff) graph->writeFile(path, '\n');
-    if (command.dataAnalyse) appendProfileAnalysisBlock(path, simulation.fileName, analysis);
+    if (!command.tiff) {
+      // The table and its block are made before the file is touched and written in one
+      // save: an export that fails leaves the file as it was.
+      std::string table;
+      graph->toText(table);
+      saveFileContents(path, std::ios::out | std::ios::trunc, [&](std::ostream& out) {
+        out << table;
+        if (command.dataAnalyse) writeProfileAnalysisBlock(out, simulation.fileName, analysis);
+      });
+    } else if (command.dataAnalyse) {
+      appendProfileAnalysisBlock(path, simulation.fileName, analysis);
+    }
     // Said beside the file, not in it: the table keeps its layout for the programs
     // that read it.
     if (!command.tiff || command.dataAnalyse)

@@ -14,10 +14,11 @@ class SimulationEntry;
 
 // Per entry, in list order: evaluates the path (QuivexScriptError for a tag without
 // value), builds the profile, analyses it when command.dataAnalyse is set, writes
-// the table unless command.tiff is set (the console writes no image), then appends
-// the analysis block when command.dataAnalyse is set. A file that cannot be written
-// raises quivex_error code 3 with the path, leaving a replaced table's old content
-// intact; a profile too short to analyse raises code 12 before its table is written.
+// the table, followed by the analysis block when command.dataAnalyse is set, in one
+// save, unless command.tiff is set (the console writes no image): the block alone is
+// then appended. A file that cannot be written raises quivex_error code 3 with the
+// path, leaving its old content intact; a profile too short to analyse raises code
+// 12 before its file is touched.
 // Scan points that hold no result (a run stopped or failed before them) are left
 // out of the table and the analysis, and a line on warnings says how many.
 void exportIntensity(const QuivexScriptCommandExport& command, const std::vector<SimulationEntry>& entries,

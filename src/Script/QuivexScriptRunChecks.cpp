@@ -8,6 +8,7 @@
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
 #include "Simulation/quivex_simulator_rw.h"
+#include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 
 namespace {
@@ -35,24 +36,34 @@ void refuseResultlessKind(const std::string& name) {
                             ", not the results of its run (a result file's name ends in .qvx)");
 }
 
-// A named pipe would hold the export until some program reads it, a device would
-// take the table: like SIM and IMPORT_SCANPOINTS, exports write regular files only.
-void refuseExportTarget(const std::string& command, const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error || !fs::exists(status) || fs::is_regular_file(status)) return;
-  throw QuivexScriptError(command + ": cannot write \"" + path + "\": it is " +
-                          (fs::is_directory(status) ? "a folder" : "not a regular file"));
-}
-
 bool readsRangedField(const QuivexScriptTaggedString& path) {
   for (const QuivexScriptTag& tag : path.tags)
     if (tag.kind >= TagRangedValue1 && tag.kind <= TagRangedValue3) return true;
   return false;
 }
 
+// Whether a scan point of the simulation holds a result an export can write.
+bool holdsResults(const simulation_& simulation) {
+  bool any = false;
+  simulation.forEachScanPointUnlocked([&](scan_point& point) { any = any || point.state == ScanPointDone; });
+  return any;
+}
+
 }  // namespace
+
+void ScriptSimulationFiles::addLoaded(const std::string& path) {
+  holders_.emplace(sameFileKey(path), "the simulation file \"" + path + "\" the script loaded");
+}
+
+void ScriptSimulationFiles::addSaved(const std::string& path) {
+  holders_.emplace(sameFileKey(path), "the results file \"" + path + "\" of a SIM");
+}
+
+std::string ScriptSimulationFiles::holder(const std::string& path) const {
+  if (holders_.empty()) return std::string();
+  const auto found = holders_.find(sameFileKey(path));
+  return found == holders_.end() ? std::string() : found->second;
+}
 
 std::string scriptPathExtension(const std::string& path) {
   const std::string name = scriptPathFileName(path);
@@ -84,11 +95,12 @@ void refuseSharedFile(const std::string& command, const std::vector<std::string>
   }
 }
 
-ScriptRunOutlook::ScriptRunOutlook(const std::vector<SimulationEntry>& entries) : entries_(entries) {
+ScriptRunOutlook::ScriptRunOutlook(const std::vector<SimulationEntry>& entries, const ScriptSimulationFiles& files)
+    : entries_(entries), files_(files) {
   outlook_.reserve(entries.size());
   for (const SimulationEntry& entry : entries)
     outlook_.push_back({entry.simulation && !entry.simulation->data().inForcePositions.empty(),
-                        entry.deletedResultsFile});
+                        entry.simulation && holdsResults(*entry.simulation), entry.deletedResultsFile});
 }
 
 bool ScriptRunOutlook::pathsAhead(const QuivexScriptTaggedString& path, std::vector<std::string>& paths) const {
@@ -118,6 +130,29 @@ void ScriptRunOutlook::refuseDeletedResults(const std::string& command) const {
   }
 }
 
+void ScriptRunOutlook::refuseResultless(const std::string& command) const {
+  refuseDeletedResults(command);
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (!outlook_[i].hasResults)
+      throw QuivexScriptError(command + ": the simulation of \"" + entries_[i].path +
+                              "\" holds no results to export: none of its scan points has run (a SIM before the "
+                              "export runs them)");
+}
+
+// An export replaces its file (or appends to it): never one that holds a simulation.
+// A named pipe or a device is written as it is, when the export comes.
+void ScriptRunOutlook::refuseExportTarget(const std::string& command, const std::string& path) const {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error))
+    throw QuivexScriptError(command + ": cannot write \"" + path + "\": it is a folder");
+  std::string holder = files_.holder(path);
+  if (holder.empty()) holder = filesAhead_.holder(path);
+  if (holder.empty() && quivex_simulator_rw::holdsSimulationHeader(path))
+    holder = "a simulation file (its first bytes are a simulation file's header)";
+  if (!holder.empty())
+    throw QuivexScriptError(command + ": cannot write \"" + path + "\": it is " + holder);
+}
+
 void ScriptRunOutlook::check(const QuivexScriptCommandSim& command) { checkSim(command, pathPerEntry(command.path)); }
 
 void ScriptRunOutlook::check(const QuivexScriptCommandExport& command) {
@@ -139,8 +174,11 @@ void ScriptRunOutlook::checkSim(const QuivexScriptCommandSim& command, const std
     if (!outlook_[i].hasPositions)
       throw QuivexScriptError("SIM: the simulation of \"" + entries_[i].path +
                               "\" has no scan point to run (ADD_SCANPOINT or IMPORT_SCANPOINTS gives it some)");
-  for (std::size_t i = 0; i < entries_.size(); ++i)
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
     outlook_[i].deletedResultsFile = command.deleteResults ? names[i] : std::string();
+    outlook_[i].hasResults = !command.deleteResults;
+    filesAhead_.addSaved(names[i]);
+  }
 }
 
 bool ScriptRunOutlook::writes(const QuivexScriptCommandExport& command) {
@@ -148,15 +186,15 @@ bool ScriptRunOutlook::writes(const QuivexScriptCommandExport& command) {
 }
 
 void ScriptRunOutlook::checkExport(const QuivexScriptCommandExport& command, const std::vector<std::string>& paths) {
-  refuseDeletedResults("EXPORT INTENSITY");
   for (const std::string& path : paths) refuseExportTarget("EXPORT INTENSITY", path);
   // Only the table replaces the file; the analysis block alone is appended.
   if (!command.tiff) refuseSharedFile("EXPORT INTENSITY", paths);
+  refuseResultless("EXPORT INTENSITY");
 }
 
 void ScriptRunOutlook::checkDataAnalyse(const std::string& path) {
-  refuseDeletedResults("DATA_ANALYSE");
   refuseExportTarget("DATA_ANALYSE", path);
+  refuseResultless("DATA_ANALYSE");
 }
 
 void ScriptRunOutlook::checkAhead(QuivexScriptCommandsAhead ahead) {

@@ -2,21 +2,39 @@
 // What the script's commands will fail on, found before a SIM runs anything: for the
 // SIM itself and for the commands after it that work on the same entries (up to the
 // next LOAD or RANGE, which change them). A result name that cannot hold results or
-// cannot be saved, a simulation with no scan point to run, an export into something
-// that is not a regular file, or of results a SIM DELETE removes. Each command makes
-// the same checks, with the same messages, when it comes.
+// cannot be saved, a simulation with no scan point to run, an export into a folder or
+// over a file that holds a simulation, or of a simulation that holds no results (never
+// run, or its results removed by SIM DELETE). Each command makes the same checks, with
+// the same messages, when it comes.
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Script/QuivexScriptCommand.h"
 #include "Script/SimulationEntry.h"
 
+// The files that hold the script's simulations: those it loaded and those its SIMs
+// saved, each known whatever way its path is written (through a link, "./", "a/..").
+class ScriptSimulationFiles {
+ public:
+  void addLoaded(const std::string& path);
+  void addSaved(const std::string& path);
+  // Which of them the file at path is ("the results file "r.qvx" of a SIM"); empty when
+  // it is none of them.
+  std::string holder(const std::string& path) const;
+
+ private:
+  // By the same-file key of the path.
+  std::map<std::string, std::string> holders_;
+};
+
 // What the commands will find in each entry when they come, followed from the
 // entries as they are now through the effect of each command checked.
 class ScriptRunOutlook {
  public:
-  explicit ScriptRunOutlook(const std::vector<SimulationEntry>& entries);
+  // files must outlive the outlook.
+  ScriptRunOutlook(const std::vector<SimulationEntry>& entries, const ScriptSimulationFiles& files);
 
   // Each raises QuivexScriptError, or quivex_error for a result file that cannot be
   // saved, naming the command, the file and why; then follows the command's effect.
@@ -32,6 +50,7 @@ class ScriptRunOutlook {
  private:
   struct Outlook {
     bool hasPositions = false;
+    bool hasResults = false;
     std::string deletedResultsFile;
   };
   static bool writes(const QuivexScriptCommandExport& command);
@@ -43,8 +62,14 @@ class ScriptRunOutlook {
   void checkExport(const QuivexScriptCommandExport& command, const std::vector<std::string>& paths);
   void checkDataAnalyse(const std::string& path);
   void refuseDeletedResults(const std::string& command) const;
+  // Refuses an export of an entry that holds no result, also after SIM DELETE.
+  void refuseResultless(const std::string& command) const;
+  void refuseExportTarget(const std::string& command, const std::string& path) const;
 
   const std::vector<SimulationEntry>& entries_;
+  const ScriptSimulationFiles& files_;
+  // The results files of the SIMs checked so far.
+  ScriptSimulationFiles filesAhead_;
   std::vector<Outlook> outlook_;
   bool fieldsSet_ = false;
 };

@@ -102,6 +102,22 @@ class CreatedSimulations {
   std::vector<simulation_*> simulations_;
 };
 
+// Finds the header in the stream's first kHeaderSearchLimit bytes and sets the version
+// it names (read after the current header tag, which the older two name themselves).
+// False when there is none: the file is no simulation file.
+bool findHeader(std::istream& in, int32_t& version) {
+  if (findTag(in, kHeader31034, kHeaderSearchLimit)) {
+    version = kVersion31034;
+  } else if (findTag(in, kHeader31037, kHeaderSearchLimit)) {
+    version = kVersion31037;
+  } else if (findTag(in, kHeaderTag, kHeaderSearchLimit)) {
+    version = readInt32(in);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void throwIfError(const quivex_error& error) {
   if (error.code != ErrorNone) throw error;
 }
@@ -194,6 +210,15 @@ void quivex_simulator_rw::openInputFile(std::ifstream& in, const std::string& pa
   errno = 0;
   in.open(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) throw refused(errno);
+}
+
+bool quivex_simulator_rw::holdsSimulationHeader(const std::string& path) {
+  struct stat status {};
+  // Only a regular file is opened: a named pipe would hold the reader until written.
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  int32_t version = 0;
+  return in.is_open() && findHeader(in, version);
 }
 
 // ---------------------------------------------------------------- writing
@@ -376,12 +401,7 @@ void quivex_simulator_rw::readNamingFile(std::istream& in, std::vector<simulatio
 
 void quivex_simulator_rw::read(std::istream& in, std::vector<simulation_*>& list) {
   int32_t version = 0;
-  if (findTag(in, kHeader31034, kHeaderSearchLimit)) {
-    version = kVersion31034;
-  } else if (findTag(in, kHeader31037, kHeaderSearchLimit)) {
-    version = kVersion31037;
-  } else if (findTag(in, kHeaderTag, kHeaderSearchLimit)) {
-    version = readInt32(in);
+  if (findHeader(in, version)) {
     requireGood(in, "file version");
   } else {
     QUIVEX_LOG_AS("src\\Simulation\\quivex_simulator_rw", "quivex_simulator_rw::read", 1,

@@ -87,6 +87,9 @@ class quivex_simulator_rw {
   // Opens a binary file; error 6 for an empty path, 3 when it cannot be opened (for
   // input also when the path is not a regular file; the detail names it).
   static void openInputFile(std::ifstream& in, const std::string& path);
+  // True when path is a regular file the program can read whose first 1024 bytes hold a
+  // simulation file's header, as those of every file a save of this class writes do.
+  static bool holdsSimulationHeader(const std::string& path);
 
  private:
   void setFlags(bool sample, bool options, bool positions, bool results);

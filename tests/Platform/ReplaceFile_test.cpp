@@ -123,6 +123,49 @@ TEST(ReplaceFile, FailuresSayWhatTheSystemSaid) {
   EXPECT_EQ(failure(dir.path()), "Is a directory");
 }
 
+// A device or a pipe is written as it is; a named pipe that no program reads fails at
+// once instead of holding the writer until a reader comes (here, 5 s later).
+TEST(ReplaceFile, DevicesAndPipesAreWrittenAsTheyAreUnlessNothingReadsThem) {
+  TempDir dir;
+  const std::string pipe = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string why;
+  EXPECT_TRUE(Platform::replaceFileContents("/dev/null", std::ios::out, [](std::ostream& out) { out << "x"; }, why))
+      << why;
+
+  std::atomic<bool> returned{false};
+  std::thread lateReader([&] {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!returned && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (returned) return;
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // lets a waiting writer go on
+    while (!returned) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (fd >= 0) ::close(fd);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const bool written =
+      Platform::replaceFileContents(pipe, std::ios::out, [](std::ostream& out) { out << "table\n"; }, why);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  returned = true;
+  lateReader.join();
+  EXPECT_FALSE(written);
+  EXPECT_EQ(why, "no program reads the named pipe");
+  EXPECT_LT(waited, std::chrono::seconds(4));
+
+  // With a reader (here this test, for reading and writing so that its open waits for
+  // nobody), the pipe gets every byte, appended or not, and no file is made beside it.
+  const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const std::ios::openmode mode : {std::ios::out | std::ios::trunc, std::ios::out | std::ios::app})
+    EXPECT_TRUE(Platform::replaceFileContents(pipe, mode, [](std::ostream& out) { out << "table\n"; }, why)) << why;
+  std::string received(64, '\0');
+  const ssize_t count = ::read(reader, &received[0], received.size());
+  received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  ::close(reader);
+  EXPECT_EQ(received, "table\ntable\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(ReplaceFile, SaveTargetsAreCheckedBeforeTheWork) {
   TempDir dir;
   dir.write("file.txt", "x");

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -53,17 +57,18 @@ TEST(ConsoleIntensityExport, HeadersOfEveryTypeAndWhatWritesNothing) {
                {"ENERGY_DIFFUSED", "Absorbed Energy with diffusion"},
                {"TRANSMITTED", "Transmitted Electrons"},
                {"TRANSMITTED_SENSOR", "Detected Transmitted Electrons"}};
-  std::string script = "LOAD ./base.sim;\n";
+  std::string script = "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM run.qvx;\n";
   for (const auto& type : types) script += std::string("EXPORT INTENSITY ") + type.name + " " + type.name + ".txt;\n";
   script += "EXPORT INTENSITY ENERGY TIFF tiff.txt;\n";
   const ConsoleResult result = console.runScript(script);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "");
-  // The loaded simulation never ran: no scan points, the header line alone.
-  for (const auto& type : types)
-    EXPECT_EQ(readWholeFile(console.file(std::string(type.name) + ".txt")),
-              std::string("Pos X\tPos Y\tPos Z\t") + type.header + "\n")
-        << type.name;
+  for (const auto& type : types) {
+    const std::vector<std::string> table = lines(readWholeFile(console.file(std::string(type.name) + ".txt")));
+    ASSERT_EQ(table.size(), 2u) << type.name;
+    EXPECT_EQ(table[0], std::string("Pos X\tPos Y\tPos Z\t") + type.header);
+    EXPECT_EQ(table[1].rfind("0\t0\t0\t", 0), 0u) << table[1];
+  }
   EXPECT_FALSE(fs::exists(console.file("tiff.txt")));
 }
 
@@ -122,33 +127,62 @@ TEST(ConsoleIntensityExport, ALineScanExportedAnalysedAndRanged) {
   }
 }
 
-TEST(ConsoleIntensityExport, AProfileTooShortEndsTheScript) {
+// A profile too short to analyse ends the script, and the file of the command that
+// failed is left byte for byte as it was: an earlier analysis is not replaced by a
+// header line.
+TEST(ConsoleIntensityExport, AProfileTooShortEndsTheScriptLeavingItsFileAsItWas) {
   const std::string kTooShort =
       "An index is outside the range of the data: the intensity profile has 2 point(s), too few to analyse "
       "(point 3 needed)\n";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   const std::string twoPoints = "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0;";
-  ConsoleResult result = console.runScript(twoPoints + " SIM p.qvx; DATA_ANALYSE BACKSCAT p.txt; SIM never.qvx;");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, kTooShort);
-  EXPECT_EQ(readWholeFile(console.file("p.txt")),
-            "sim name\tsnr\tmean left\tmean right\tnoise left\tnoise right\tmax\tFWHM left\tFWHM right\t"
-            "radius between 10 and 90% left\tradius between 10 and 90% right\t\n");
-  EXPECT_FALSE(fs::exists(console.file("never.qvx")));
-
-  // The analysing export stops before its table.
-  result = console.runScript(twoPoints + " SIM p.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE t.txt;");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, kTooShort);
-  EXPECT_FALSE(fs::exists(console.file("t.txt")));
+  for (const char* command : {"DATA_ANALYSE BACKSCAT", "EXPORT INTENSITY BACKSCAT DATA_ANALYSE",
+                              "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF"}) {
+    SCOPED_TRACE(command);
+    fs::remove(console.file("new.txt"));
+    const std::string earlier = console.write("earlier.txt", "sim name\tsnr\t\nrun.qvx\t12\t\n");
+    const ConsoleResult result =
+        console.runScript(twoPoints + " SIM p.qvx; " + command + " earlier.txt; " + command + " new.txt; SIM never.qvx;");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, kTooShort);
+    EXPECT_EQ(readWholeFile(earlier), "sim name\tsnr\t\nrun.qvx\t12\t\n");
+    EXPECT_FALSE(fs::exists(console.file("never.qvx")));
+    const ConsoleResult fresh = console.runScript(twoPoints + " SIM p.qvx; " + command + " new.txt;");
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_FALSE(fs::exists(console.file("new.txt")));
+  }
 
   // Three points are enough.
-  result =
+  const ConsoleResult result =
       console.runScript(twoPoints + " ADD_SCANPOINT 20 0 0; SIM p.qvx; DATA_ANALYSE BACKSCAT p.txt; SIM never.qvx;");
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(lines(readWholeFile(console.file("p.txt"))).size(), 2u);
   EXPECT_TRUE(fs::exists(console.file("never.qvx")));
+}
+
+// An analysed table is written with its block in one save: a write that fails on the
+// block (here past a file-size limit that the table alone is under) leaves the old
+// file, where the table replaced it and the block's append then failed.
+TEST(ConsoleIntensityExport, AnAnalysedTableAndItsBlockAreOneSave) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(std::string(kLineScan) + "SIM run.qvx;").status, 0);
+  const std::string script = "LOAD run.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE t.txt;";
+  ASSERT_EQ(console.runScript(script).status, 0);
+  const std::string whole = readWholeFile(console.file("t.txt"));
+  const std::size_t tableBytes = whole.find("sim name:");
+  ASSERT_NE(tableBytes, std::string::npos);
+  const std::string old = console.write("t.txt", "an earlier table\n");
+  // Its log is refused past the limit too: the signal such a write raises is ignored.
+  console.setEnvironment("prlimit --fsize=" + std::to_string(tableBytes + 16) + " ");
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  const ConsoleResult result = console.runScript(script);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_EQ(result.out,
+            "Error when trying to write to a file.\nthe file could not be written: \"t.txt\" (File too large)\n");
+  EXPECT_EQ(readWholeFile(old), "an earlier table\n");
 }
 
 // Two consoles appending analysis blocks to one file: each append reads the file and
@@ -187,10 +221,10 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
     const char* reason;
   } cases[] = {{"", "nodir/x.txt", "No such file or directory"},
                {"prlimit --fsize=16 ", "full.txt", "File too large"}};
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM run.qvx;").status, 0);
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   for (const auto& c : cases) {
-    console.write("script.txt", std::string("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT ") + c.path +
-                                    "; SIM never.qvx;");
+    console.write("script.txt", std::string("LOAD run.qvx; EXPORT INTENSITY BACKSCAT ") + c.path + "; SIM never.qvx;");
     const std::string command = "cd '" + console.work().path() + "' && export QUIVEX_PROGRAM_DIR='" +
                                 console.programFolder().path() + "' && (" + c.limit + "'" +
                                 ConsoleRun::executable(false) + "' script.txt 2>/dev/null; echo \"exit $?\") | cat";
@@ -243,4 +277,141 @@ TEST(ConsoleIntensityExport, AnUnfinishedRunIsExportedWithoutItsMissingPoints) {
             "DATA_ANALYSE: 3 of 9 scan point(s) of \"stopped.qvx\" hold no result (its run did not finish them) "
             "and are left out of the analysis in \"an.txt\"\n");
   EXPECT_EQ(lines(readWholeFile(console.file("an.txt"))).size(), 2u);
+}
+
+// No export replaces or appends to a file that holds a simulation: one the script
+// loads or a SIM of it saves, however its path is written, or any file that begins
+// with a simulation file's header. Refused before anything runs.
+TEST(ConsoleIntensityExport, AnExportNeverDestroysASimulation) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const std::string base = readWholeFile(console.file("base.sim"));
+  console.write("old.tab", base);
+  fs::create_directory(console.file("sub"));
+  fs::create_symlink("base.sim", console.file("link.tab"));
+  const std::string saved = "it is the results file \"r.qvx\" of a SIM";
+  const std::string loaded = "it is the simulation file \"./base.sim\" the script loaded";
+  const std::string header = "it is a simulation file (its first bytes are a simulation file's header)";
+  const struct {
+    std::string script;
+    std::string out;
+  } cases[] = {
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT r.qvx;", "EXPORT INTENSITY: cannot write \"r.qvx\": " + saved},
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF sub/../r.qvx;",
+       "EXPORT INTENSITY: cannot write \"sub/../r.qvx\": " + saved},
+      {"SIM r.qvx; DATA_ANALYSE BACKSCAT ./r.qvx;", "DATA_ANALYSE: cannot write \"./r.qvx\": " + saved},
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT base.sim;", "EXPORT INTENSITY: cannot write \"base.sim\": " + loaded},
+      {"SIM r.qvx; EXPORT INTENSITY SECONDARY link.tab;", "EXPORT INTENSITY: cannot write \"link.tab\": " + loaded},
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT old.tab;", "EXPORT INTENSITY: cannot write \"old.tab\": " + header},
+      {"SIM r.qvx; DATA_ANALYSE BACKSCAT old.tab;", "DATA_ANALYSE: cannot write \"old.tab\": " + header},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; " + c.script);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out + "\n");
+    EXPECT_FALSE(fs::exists(console.file("r.qvx")));
+    EXPECT_EQ(readWholeFile(console.file("base.sim")), base);
+    EXPECT_EQ(readWholeFile(console.file("old.tab")), base);
+  }
+
+  // The export that comes after the run, which the checks before it could not see,
+  // refuses the same.
+  ConsoleResult result = console.runScript(
+      "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM r.qvx; RANGE ENERGY 5 5 1; EXPORT INTENSITY BACKSCAT r.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "EXPORT INTENSITY: cannot write \"r.qvx\": " + saved + "\n");
+  const std::string run = readWholeFile(console.file("r.qvx"));
+  result = console.runScript("LOAD r.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF r.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "EXPORT INTENSITY: cannot write \"r.qvx\": it is the simulation file \"r.qvx\" the script "
+                        "loaded\n");
+  EXPECT_EQ(readWholeFile(console.file("r.qvx")), run);
+}
+
+// A simulation that never ran holds nothing to export: the export is refused as after
+// SIM DELETE, not written as a table without rows (or an analysis without a maximum).
+TEST(ConsoleIntensityExport, ASimulationThatNeverRanIsNotExported) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  const std::string refusal =
+      ": the simulation of \"./base.sim\" holds no results to export: none of its scan points has run (a SIM before "
+      "the export runs them)\n";
+  for (const char* command : {"EXPORT INTENSITY BACKSCAT", "EXPORT INTENSITY SECONDARY DATA_ANALYSE TIFF",
+                              "DATA_ANALYSE BACKSCAT"}) {
+    SCOPED_TRACE(command);
+    const ConsoleResult result =
+        console.runScript(std::string("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ") + command + " t.tab; SIM a.qvx;");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, std::string(command).substr(0, std::string(command).find(' ', 7)) + refusal);
+    EXPECT_FALSE(fs::exists(console.file("t.tab")));
+    EXPECT_FALSE(fs::exists(console.file("a.qvx")));
+  }
+}
+
+// Standard output (a pipe or a file), /dev/null and a named pipe that a program reads
+// are written as they are; a named pipe that nothing reads fails at once, instead of
+// holding the script for ever.
+TEST(ConsoleIntensityExport, StandardOutputDevicesAndReadPipesAreWritten) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; "
+                              "SIM run.qvx; EXPORT INTENSITY BACKSCAT table.txt;")
+                .status,
+            0);
+  const std::string table = readWholeFile(console.file("table.txt"));
+
+  console.write("script.txt", "LOAD run.qvx; EXPORT INTENSITY BACKSCAT /dev/stdout;");
+  const std::string command = "cd '" + console.work().path() + "' && export QUIVEX_PROGRAM_DIR='" +
+                              console.programFolder().path() + "' && ('" + ConsoleRun::executable(false) +
+                              "' script.txt 2>&1; echo \"exit $?\") | cat";
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(out, table + "exit 0\n");
+  // Standard output sent to a file: the table, or the block appended alone, goes into
+  // it and what the script prints after is not lost. (One export a run: a second one,
+  // where the first had replaced the file, replaced the link /dev/stdout itself.)
+  const struct {
+    const char* command;
+    std::string begins;
+  } toFile[] = {{"EXPORT INTENSITY BACKSCAT", table},
+                {"EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF", "sim name:\trun.qvx\n"}};
+  for (const auto& c : toFile) {
+    const ConsoleResult result =
+        console.runScript(std::string("LOAD run.qvx; ") + c.command + " /dev/stdout; LOAD missing.qvx;");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.rfind(c.begins, 0), 0u) << result.out;
+    const std::string end = "In File : missing.qvx\n";
+    EXPECT_EQ(result.out.substr(result.out.size() - std::min(result.out.size(), end.size())), end) << result.out;
+  }
+  for (const char* script : {"LOAD run.qvx; EXPORT INTENSITY BACKSCAT /dev/null;",
+                             "LOAD run.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF /dev/null;",
+                             "LOAD run.qvx; DATA_ANALYSE BACKSCAT /dev/null;"}) {
+    const ConsoleResult result = console.runScript(script);
+    EXPECT_EQ(result.status, 0) << script << "\n" << result.out << result.err;
+  }
+
+  // The test reads the pipe (opened for writing as well, so that opening it waits for
+  // nobody) and takes what the export put in it once the console is gone.
+  ASSERT_EQ(::mkfifo(console.file("pipe.tab").c_str(), 0600), 0);
+  const int reader = ::open(console.file("pipe.tab").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // A console that waits on the pipe fails instead of holding the tests.
+  console.setEnvironment("timeout 60 ");
+  ConsoleResult result = console.runScript("LOAD run.qvx; EXPORT INTENSITY BACKSCAT pipe.tab;");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  std::string received(1 << 16, '\0');
+  const ssize_t count = ::read(reader, &received[0], received.size());
+  received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  ::close(reader);
+  EXPECT_EQ(received, table);
+
+  result = console.runScript("LOAD run.qvx; EXPORT INTENSITY BACKSCAT pipe.tab; SIM never.qvx;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Error when trying to write to a file.\nthe file could not be written: \"pipe.tab\" (no "
+                        "program reads the named pipe)\n");
+  EXPECT_FALSE(fs::exists(console.file("never.qvx")));
 }

@@ -175,8 +175,8 @@ TEST(ConsoleRobustness, AFolderThatMayNotBeSearchedIsSaidSo) {
 // What a command of the script would fail on is found before the first run: a SIM
 // into a file that cannot hold results, a SIM with no scan point (the engine would
 // run one at (0, 0, 0)), an export of results SIM DELETE removes, an export into a
-// named pipe (which held it for ever). A RANGE or LOAD between them makes the entries
-// anew: a command after it is checked when it comes.
+// folder. A RANGE or LOAD between them makes the entries anew: a command after it is
+// checked when it comes.
 TEST(ConsoleRobustness, WhatALaterCommandWouldFailOnIsRefusedBeforeAnyRun) {
   const std::string deleted =
       " the simulation of \"./base.sim\" holds no results to export: SIM DELETE removes them once saved in "
@@ -203,21 +203,14 @@ TEST(ConsoleRobustness, WhatALaterCommandWouldFailOnIsRefusedBeforeAnyRun) {
       {"SIM DELETE a.qvx; DATA_ANALYSE BACKSCAT b.tab;", "DATA_ANALYSE:" + deleted},
       {"SIM DELETE a.qvx; RANGE ENERGY 3 4 1; EXPORT INTENSITY BACKSCAT b_$(ranged_value1).tab;",
        "EXPORT INTENSITY:" + deleted, true},
-      {"SIM a.qvx; EXPORT INTENSITY BACKSCAT pipe.tab;",
-       "EXPORT INTENSITY: cannot write \"pipe.tab\": it is not a regular file"},
-      {"SIM a.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF pipe.tab;",
-       "EXPORT INTENSITY: cannot write \"pipe.tab\": it is not a regular file"},
-      {"SIM a.qvx; DATA_ANALYSE BACKSCAT pipe.tab;", "DATA_ANALYSE: cannot write \"pipe.tab\": it is not a regular file"},
       {"SIM a.qvx; EXPORT INTENSITY BACKSCAT folder;", "EXPORT INTENSITY: cannot write \"folder\": it is a folder"},
+      {"SIM a.qvx; DATA_ANALYSE BACKSCAT folder;", "DATA_ANALYSE: cannot write \"folder\": it is a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     ConsoleRun console;
     writeBaseSimulation(console.file("base.sim"));
-    ASSERT_EQ(::mkfifo(console.file("pipe.tab").c_str(), 0600), 0);
     fs::create_directory(console.file("folder"));
-    // A console that still waits on the pipe fails instead of holding the tests.
-    console.setEnvironment("timeout 60 ");
     const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; " + c.script);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.out + "\n");

@@ -129,23 +129,24 @@ TEST_F(DataAnalyse, PathOfTheFirstEntryOnlyAndNothingWithoutEntries) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("r")));
 }
 
-TEST_F(DataAnalyse, AShortProfileKeepsTheRowsBeforeIt) {
+// Every row is made before the file is touched: an analysis that fails part way, or
+// of a simulation never run, leaves an earlier file byte for byte.
+TEST_F(DataAnalyse, AFailingAnalysisLeavesTheFileAsItWas) {
+  const std::string path = dir.write("t.txt", "an earlier analysis\n");
   entries.add("good.qvx").addLine({1, 3, 9, 3, 1});
   entries.add("short.qvx").addLine({1, 3});
   entries.add("after.qvx").addLine({1, 3, 9, 3, 1});
-  const std::string path = dir.file("t.txt");
   EXPECT_EQ(errorCode([&] { run(command(path)); }), ErrorIndexOutOfRange);
-  const std::vector<std::string> rows = lines(readWholeFile(path));
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], kHeader);
-  EXPECT_EQ(rows[1].rfind("good.qvx\t", 0), 0u);
+  EXPECT_EQ(readWholeFile(path), "an earlier analysis\n");
 
-  // A simulation never run has no profile at all: the header alone.
   Entries never;
   never.add("never.sim");
   EXPECT_EQ(errorCode([&] { dataAnalyse(command(path), never.list, never.resolver(), nullptr); }),
             ErrorIndexOutOfRange);
-  EXPECT_EQ(readWholeFile(path), kHeader + "\n");
+  EXPECT_EQ(readWholeFile(path), "an earlier analysis\n");
+  EXPECT_EQ(errorCode([&] { dataAnalyse(command(dir.file("new.txt")), never.list, never.resolver(), nullptr); }),
+            ErrorIndexOutOfRange);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.txt")));
 }
 
 // Each says which file and why, in the system's words; a full disk (/dev/full) too.
@@ -169,9 +170,9 @@ TEST_F(DataAnalyse, UnwritablePathsAreErrorsSayingWhy) {
     }
   }
 
-  // Even with a failing analysis, the file that cannot be written is what is reported.
+  // The file is written only once every analysis is done: a failing one is reported.
   entries.add("short.qvx").addLine({1});
-  EXPECT_EQ(errorCode([&] { run(command(missing)); }), ErrorFileWrite);
+  EXPECT_EQ(errorCode([&] { run(command(missing)); }), ErrorIndexOutOfRange);
 }
 
 }  // namespace

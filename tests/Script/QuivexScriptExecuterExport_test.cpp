@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptExecuter.h"
 #include "Script/QuivexScriptSyntax.h"
 #include "Threads/ThreadableItem.h"
@@ -101,14 +102,32 @@ TEST_F(ExecuterExport, ExportAndAnalyseEveryEntry) {
   EXPECT_EQ(a.substr(a.find('\t')), b.substr(b.find('\t')));
 }
 
-TEST_F(ExecuterExport, AnEntryWithoutScanPoints) {
-  addEntry(folder_.file("never.sim"), {});
-  run("EXPORT INTENSITY SECONDARY \"$(sim_path)/t.txt\";");
-  EXPECT_EQ(readWholeFile(folder_.file("t.txt")), "Pos X\tPos Y\tPos Z\tSE\n");
-  // Nothing to analyse: code 12, and the table of the analysing export is not written.
-  EXPECT_EQ(errorCode([&] { run("EXPORT INTENSITY BACKSCAT DATA_ANALYSE \"$(sim_path)/u.txt\";"); }),
-            ErrorIndexOutOfRange);
-  EXPECT_FALSE(std::filesystem::exists(folder_.file("u.txt")));
-  EXPECT_EQ(errorCode([&] { run("DATA_ANALYSE BACKSCAT \"$(sim_path)/d.txt\";"); }), ErrorIndexOutOfRange);
-  EXPECT_EQ(lineCount(readWholeFile(folder_.file("d.txt"))), 1u);
+// A simulation never run (no scan point, or none calculated) holds nothing to export:
+// each command that would write refuses it, naming it, before any file is touched.
+TEST_F(ExecuterExport, ASimulationWithoutResultsIsNotExported) {
+  addEntry(folder_.file("ran.qvx"), {1, 5, 1});
+  simulation_& unrun = addEntry(folder_.file("unrun.sim"), {});
+  for (int i = 0; i < 3; ++i) unrun.addScanPoint(new scan_point(5.0 * i, 0, 0, &unrun.data()));
+  addEntry(folder_.file("empty.sim"), {});
+  folder_.write("unrun.txt", "old");
+  for (const char* command : {"EXPORT INTENSITY SECONDARY", "EXPORT INTENSITY BACKSCAT DATA_ANALYSE",
+                              "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF", "DATA_ANALYSE BACKSCAT"}) {
+    const std::string script = std::string(command) + " \"" + folder_.path() + "/$(sim_name).txt\";";
+    try {
+      run(script);
+      ADD_FAILURE() << script << ": no error";
+    } catch (const QuivexScriptError& e) {
+      const std::string name = std::string(command).substr(0, std::string(command).find(' ', 7));
+      EXPECT_EQ(std::string(e.what()),
+                name + ": the simulation of \"" + folder_.file("unrun.sim") +
+                    "\" holds no results to export: none of its scan points has run (a SIM before the export runs "
+                    "them)")
+          << script;
+    }
+  }
+  EXPECT_EQ(readWholeFile(folder_.file("unrun.txt")), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), std::filesystem::directory_iterator()),
+            1);
+  // TIFF alone writes nothing, and refuses nothing.
+  run("EXPORT INTENSITY ENERGY TIFF \"" + folder_.file("t.txt") + "\";");
 }
