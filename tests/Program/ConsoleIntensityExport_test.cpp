@@ -384,7 +384,7 @@ TEST(ConsoleIntensityExport, StandardOutputDevicesAndReadPipesAreWritten) {
         console.runScript(std::string("LOAD run.qvx; ") + c.command + " /dev/stdout; LOAD missing.qvx;");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.rfind(c.begins, 0), 0u) << result.out;
-    const std::string end = "In File : missing.qvx\n";
+    const std::string end = "In File : missing.qvx (No such file or directory)\n";
     EXPECT_EQ(result.out.substr(result.out.size() - std::min(result.out.size(), end.size())), end) << result.out;
   }
   for (const char* script : {"LOAD run.qvx; EXPORT INTENSITY BACKSCAT /dev/null;",
