@@ -145,7 +145,9 @@ TEST_F(FieldsTypedBack, AFieldTypedBackAfterARefusedOkIsStoredAsShown) {
        {{DEpos_Dlg::IdRecombination, "250"}, {DEpos_Dlg::IdVisibleEnergy, "abc"}},
        {DEpos_Dlg::IdRecombination, DEpos_Dlg::IdVisibleEnergy},
        {},
-       [this] { return std::vector<double>{energy.defined.surfaceRecombination, energy.defined.visibleEnergyFraction}; }},
+       [this] {
+         return std::vector<double>{energy.defined.surfaceRecombination, energy.defined.visibleEnergyFraction};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
