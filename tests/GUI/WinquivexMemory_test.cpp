@@ -88,7 +88,8 @@ TEST_F(WinquivexMemory, TheTrajectoryDisplayDrawsWhatFitsOfTheMostTrajectoriesAR
                  "command 32775", "type 1066 10000000", "click 1062", "press ok", "window Help Popup", "press ok",
                  "window", "command 32773", "type 1058 40000", "press ok", "window Help Popup", "press ok", "window",
                  "command 32774", "wait-finished 100", "select Energy Scan", "select bulk_cu_20keV [20.00 KeV]",
-                 "shot " + dir.file("frame.png"), "file " + dir.file("view"), "command 32958", "answer no", "exit"}),
+                 "shot " + dir.file("frame.png"), "dump " + dir.file("frame.txt"), "file " + dir.file("view"),
+                 "command 32958", "answer no", "exit"}),
             0)
       << log();
   // Asked for only when written: a failed load would leave a log window at exit.
@@ -97,6 +98,17 @@ TEST_F(WinquivexMemory, TheTrajectoryDisplayDrawsWhatFitsOfTheMostTrajectoriesAR
   ASSERT_TRUE(view.LoadFile(dir.file("view.bmp"), wxBITMAP_TYPE_BMP));
   EXPECT_GE(chromaticPixels(view), 1000);
   expectNotBlank(dir.file("frame.png"));
+  // The note under the picture says how many were drawn and why not all.
+  const std::vector<std::string> note = dumpLines(dir.file("frame.txt"), "note ");
+  ASSERT_EQ(note.size(), 1u) << readWholeFile(dir.file("frame.txt"));
+  std::smatch said;
+  ASSERT_TRUE(std::regex_match(note[0], said,
+                               std::regex("Showing ([0-9]+) of 40000 trajectories: (all of them would take about "
+                                          "[0-9.]+ [GM]B of memory; [0-9.]+ [GM]B are available|drawing all of them "
+                                          "\\([0-9]+ segments\\) would take too long; at most [0-9]+ are drawn)\\.")))
+      << note[0];
+  EXPECT_GT(std::stol(said[1]), 0);
+  EXPECT_LT(std::stol(said[1]), 40000);
 }
 
 // Every trajectory of a billion electrons (the most the microscope takes) kept: Run and
@@ -224,10 +236,28 @@ TEST_F(WinquivexMemory, TheEnergyDisplayOfTheLargestGridIsJudgedFromItsCounts) {
                  // "Energy by Position Distribution Options": the surface, at 0.01 %.
                  "command 32836", "window Energy by Position Distribution Options", "click 1207",
                  "type 1222 0.01", "press ok", "window", "shot " + dir.file("surface.png"),
-                 "window Energy by Position Distribution Options", "click 1445", "press ok", "window",
-                 "shot " + dir.file("diffused.png"), "answer no", "exit"}),
+                 "dump " + dir.file("surface.txt"), "window Energy by Position Distribution Options", "click 1445",
+                 "press ok", "window", "shot " + dir.file("diffused.png"), "dump " + dir.file("diffused.txt"),
+                 "answer no", "exit"}),
             0)
       << log();
+  // Each refusal is the note under the picture.
+  const struct {
+    const char* dump;
+    const char* note;
+  } refusals[] = {
+      {"surface.txt",
+       "The surface of equal energy would have [0-9]+ triangles, about [0-9.]+ [GM]B of memory \\([0-9.]+ [GM]B are "
+       "available\\); at most 2000000 are drawn\\. Raise the visible energy\\."},
+      {"diffused.txt",
+       "Diffusing the energy of [0-9]+ cells into 9938375 would take [0-9]+ steps; at most [0-9]+ are taken while the "
+       "display waits\\. Use fewer divisions of the energy grid\\."},
+  };
+  for (const auto& refusal : refusals) {
+    const std::vector<std::string> note = dumpLines(dir.file(refusal.dump), "note ");
+    ASSERT_EQ(note.size(), 1u) << refusal.dump << ": " << readWholeFile(dir.file(refusal.dump));
+    EXPECT_TRUE(std::regex_match(note[0], std::regex(refusal.note))) << note[0];
+  }
   expectNotBlank(dir.file("surface.png"));
   expectNotBlank(dir.file("diffused.png"));
 }
