@@ -79,23 +79,33 @@ TEST_F(FieldsTypedBack, AFieldTypedBackAfterARefusedOkIsStoredAsShown) {
   using D = Distribution_Dlg;
   const auto& rows = D::rows();
   const OptionsMicroscope& microscope = simulation->data().definedOptions().microscope;
+  int wizardMode = 0;
+  const auto storedDivisionsXY = [this] {
+    return std::vector<double>{double(distributions.cartesianDivisions[0]), double(distributions.cartesianDivisions[1])};
+  };
   const auto openDistributions = [this] {
     return prepared(std::make_unique<D>(simulation->data().definedSample(), distributions, camera, nullptr));
   };
   const Case cases[] = {
+      {"Cartesian divisions 1000 x 1000 x 50, then 50 x 50", openDistributions,
+       {{D::IdCartesianDivisionsX, "1000"}, {D::IdCartesianDivisionsY, "1000"}},
+       {D::IdCartesianDivisionsX, D::IdCartesianDivisionsY},
+       {},
+       storedDivisionsXY},
       {"Cartesian divisions 1000 x 1000 x 50, then 50 x 60", openDistributions,
        {{D::IdCartesianDivisionsX, "1000"}, {D::IdCartesianDivisionsY, "1000"}},
        {D::IdCartesianDivisionsX},
        {{D::IdCartesianDivisionsY, "60"}},
        [this] { return std::vector<double>{double(distributions.cartesianDivisions[0])}; }},
-      {"Cartesian divisions 1000 x 1000 x 50, then 50 x 50", openDistributions,
+      {"the wizard's distributions page, divisions typed back after 1000 x 1000",
+       [this, &wizardMode] {
+         wizardMode = 5;  // a page open
+         return prepared(std::make_unique<D>(simulation->data().definedSample(), distributions, camera, &wizardMode));
+       },
        {{D::IdCartesianDivisionsX, "1000"}, {D::IdCartesianDivisionsY, "1000"}},
        {D::IdCartesianDivisionsX, D::IdCartesianDivisionsY},
        {},
-       [this] {
-         return std::vector<double>{double(distributions.cartesianDivisions[0]),
-                                    double(distributions.cartesianDivisions[1])};
-       }},
+       storedDivisionsXY},
       {"a distribution's Max and the grid's size, beside divisions a run refuses", openDistributions,
        {{rows[0].maximum, "500"}, {D::IdCartesianSizeZ, "20"}, {rows[1].divisions, "0"}},
        {rows[0].maximum, D::IdCartesianSizeZ},
@@ -156,14 +166,16 @@ TEST_F(FieldsTypedBack, AFieldTypedBackAfterARefusedOkIsStoredAsShown) {
     auto dialog = c.open();
     std::vector<std::string> opening;
     for (int id : c.typedBack) opening.push_back(dialog->controls().text(id));
+    // A wizard page's "Finish" takes its data as OK does.
+    const auto ok = [&dialog] { return dialog->inWizard() ? dialog->onWizardButton(IdWizardFinish) : dialog->onOk(); };
     typeAll(*dialog, c.refused);
-    EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);
+    EXPECT_EQ(ok(), SettingsDialog::End::Open);
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(c.stored(), before);
     for (size_t i = 0; i < c.typedBack.size(); ++i) type(*dialog, c.typedBack[i], opening[i]);
     typeAll(*dialog, c.mended);
     messages.shown.clear();
-    dialog->onOk();
+    ok();
     EXPECT_EQ(messages.texts(), std::vector<std::string>{});
     EXPECT_EQ(c.stored(), before);
   }
