@@ -81,7 +81,8 @@ TEST_F(FieldsTypedBack, AFieldTypedBackAfterARefusedOkIsStoredAsShown) {
   const OptionsMicroscope& microscope = simulation->data().definedOptions().microscope;
   int wizardMode = 0;
   const auto storedDivisionsXY = [this] {
-    return std::vector<double>{double(distributions.cartesianDivisions[0]), double(distributions.cartesianDivisions[1])};
+    const int32_t* divisions = distributions.cartesianDivisions;
+    return std::vector<double>{double(divisions[0]), double(divisions[1])};
   };
   const auto openDistributions = [this] {
     return prepared(std::make_unique<D>(simulation->data().definedSample(), distributions, camera, nullptr));
