@@ -92,6 +92,7 @@ void FileMenuAction::OnFileNew() {
   frame_->sectionView()->selectSimulationItem(simulation);
 
   WizardModeGuard guard(frame_->wizardMode());
+  const int restartsBefore = frame_->restartRequests();
   if (!runWizardPages()) {
     // A cancelled wizard leaves no simulation behind.
     if (frame_->wizardMode() == WizardCancel || frame_->wizardMode() == WizardPageOpen)
@@ -99,8 +100,10 @@ void FileMenuAction::OnFileNew() {
     return;
   }
   // The pages edit the defined sample; the run copies it over the in-force one. A run
-  // the last page's "Restart Now" started is not offered again.
-  if (simulation->data().definedSample().getRegionCount() > 0 && simulation->getState() == SimulationNotStarted &&
+  // asked for with the finishing page's "Restart Now" is not offered again, whether it
+  // started or was refused.
+  if (frame_->restartRequests() == restartsBefore && simulation->data().definedSample().getRegionCount() > 0 &&
+      simulation->getState() == SimulationNotStarted &&
       opener_->askYesNo("Begin Simulation?", "New Simulation Request"))
     frame_->startSimulation();
 }

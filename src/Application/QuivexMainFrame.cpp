@@ -412,15 +412,17 @@ void QuivexMainFrame::launchSimulations(const std::vector<simulation_*>& simulat
     if (engine->launcher().isLaunched(simulation)) engine->stopSimulation(simulation);
     resetForNewRun(*simulation);
     simulation->applyDefinedSettings();
-    // The results in memory are gone from here on, whatever the launch gives. The
-    // settings are the run's now: a save with results writes them.
-    simulation->data().setUnsavedRun(true);
-    simulation->data().setUnsavedSettings(false);
+    // The results in memory are gone from here on, whatever the launch gives: a refused
+    // launch leaves no results to save, only the settings as they were.
+    simulation->data().setUnsavedRun(false);
     const quivex_error result = engine->runSimulation(simulation);
     if (result.code != ErrorNone) {
       opener_->showMessage(getErrorMessage(result), "Error running simulation!");
       break;
     }
+    // The settings are the run's now: a save with results writes them.
+    simulation->data().setUnsavedRun(true);
+    simulation->data().setUnsavedSettings(false);
   }
   if (!engine) return;
   sectionView_->buildTree(engine);
@@ -476,6 +478,7 @@ void QuivexMainFrame::onOptionsChanged() {
     if (!writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_)) Platform::reportSettingsWriteFailure(doNotAskPath_);
   }
   if (notice.answer == ChangesNoticeResult::RestartNow) {
+    ++restartRequests_;
     // Checked and asked before the stop: a refused or declined restart leaves a run
     // going and a finished one finished.
     const std::vector<simulation_*> displayed = getDisplayedSimulations();

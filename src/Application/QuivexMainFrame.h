@@ -109,6 +109,9 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // After an accepted settings dialog: the changes notice, unless the user asked not
   // to see it again or a wizard page other than the last is being left.
   void onOptionsChanged();
+  // How many times the notice's "Restart Now" was chosen, whether the run started or
+  // was refused.
+  int restartRequests() const { return restartRequests_; }
 
   QuivexApp& application() { return *application_; }
   // Null before the application made it and after shutdown.
@@ -182,6 +185,7 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   simulation_* lastRun_ = nullptr;
   std::string settingsDirectory_;
   int wizardMode_ = 0;
+  int restartRequests_ = 0;
   boost::signals2::signal<void(int)> viewRefresh_;
   std::string doNotAskPath_;
   int32_t doNotAskFlags_ = 0;

@@ -136,7 +136,10 @@ void Distribution_Dlg::readBound(int id) {
     } else {
       std::istringstream in(text);
       double value = 0.0;
-      if (in >> value) bound = value;  // the edit keeps the text as typed
+      if (in >> value) {
+        bound = value;  // the edit keeps the text as typed
+        controls_.markTaken(id);
+      }
     }
     checkRow(row);
   }

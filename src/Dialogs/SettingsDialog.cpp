@@ -54,6 +54,8 @@ bool DialogControls::isShownText(int id) const {
   return found != shown_.end() && found->second == text(id);
 }
 
+void DialogControls::markTaken(int id) { shown_[id] = text(id); }
+
 void DialogControls::enable(const std::vector<int>& ids, bool enabled) {
   for (int id : ids) enable(id, enabled);
 }
@@ -119,6 +121,7 @@ void DataExchange::unsignedInteger(int id, int32_t& value) {
     return;
   }
   value = static_cast<int32_t>(entered);
+  controls_.markTaken(id);
 }
 
 void DataExchange::scaledNumber(int id, double& value, double scale, double lowest, double highest) {
@@ -143,6 +146,7 @@ void DataExchange::scaledNumber(int id, double& value, double scale, double lowe
     return;
   }
   value = entered;
+  controls_.markTaken(id);
 }
 
 void DataExchange::scaledNumber(int id, double& value, double scale) {
@@ -164,6 +168,7 @@ void DataExchange::scaledNumberShownRange(int id, double& value, double scale, d
     return;
   }
   value = entered / scale;
+  controls_.markTaken(id);
 }
 
 void DataExchange::limitedNumber(int id, double& value, const OptionLimit& limit, double scale,
@@ -186,6 +191,7 @@ void DataExchange::limitedNumber(int id, double& value, const OptionLimit& limit
     return;
   }
   value = entered / scale;
+  controls_.markTaken(id);
 }
 
 void DataExchange::number(int id, double& value, double lowest, double highest) {
@@ -213,6 +219,7 @@ void DataExchange::number(int id, float& value, float lowest, float highest) {
     return;
   }
   value = entered;
+  controls_.markTaken(id);
 }
 
 void DataExchange::check(int id, int32_t& value) {

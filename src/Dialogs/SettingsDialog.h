@@ -64,6 +64,10 @@ class DialogControls {
   // stored value exactly rather than its rounded display.
   void showText(int id, const std::string& text);
   bool isShownText(int id) const;
+  // The field's text was taken into the stored value: typed again later, it reads as
+  // untouched. A refused OK keeps what it took, so the text shown when the dialog
+  // opened no longer stands for the stored value and is read again when typed back.
+  void markTaken(int id);
   bool isChecked(int id) const { return find(id).checked; }
   void setChecked(int id, bool checked) { controls_[id].checked = checked; }
   bool isEnabled(int id) const { return find(id).enabled; }

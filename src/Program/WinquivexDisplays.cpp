@@ -8,6 +8,8 @@
 #include "Application/ResultsView.h"
 #include "GL/Displays/Display_Energy_DensityGL.h"
 #include "GL/Displays/Display_IntensityGL.h"
+#include "GL/Displays/Display_Trajectories.h"
+#include "Program/WxResultsViewWindow.h"
 #include "Application/OpenDialogAction.h"
 #include "Application/QuivexMainFrame.h"
 #include "Simulation/Intensity2DGraph.h"
@@ -67,4 +69,11 @@ void registerResultDisplays(QuivexMainFrame& frame) {
     request.ownedData = image;
     return display;
   });
+}
+
+std::string shownDisplayNote(const WxResultsViewWindow& window) {
+  const Display& display = window.view()->display();
+  if (const auto* trajectories = dynamic_cast<const Display_Trajectories*>(&display)) return trajectories->note();
+  if (const auto* energy = dynamic_cast<const Display_Energy_Density*>(&display)) return energy->shown().refusal;
+  return std::string();
 }

@@ -36,6 +36,7 @@
 #include "Wx/Displays/WxResultsTreeControl.h"
 #include "Program/WinquivexApp.h"
 #include "Program/WinquivexFrame.h"
+#include "Program/WinquivexDisplays.h"
 #include "Application/QuivexCommands.h"
 #include "Application/QuivexMainFrame.h"
 #include "Application/StatusBarTexts.h"
@@ -663,6 +664,8 @@ bool WinquivexScript::run(const std::string& line) {
         if (dynamic_cast<WxSampleToolbox*>(window)) writeRect("sample-toolbox", window->GetScreenRect());
       }
     if (const wxWindow* focus = wxWindow::FindFocus()) out << "focus " << focus->GetId() << '\n';
+    const std::string note = shownDisplayNote(*frame->viewWindow());
+    if (!note.empty()) out << "note " << note << '\n';
     WxResultsTreeControl& tree = *frame->treeControl();
     const wxTreeItemId selected = tree.GetSelection();
     forEachNode(tree, tree.GetRootItem(), 0, [&](const wxTreeItemId& node, int depth) {

@@ -61,8 +61,9 @@
 //                        sample dialog's toolbox, the frame's rectangle on the X
 //                        server ("screen-frame"), the panes the
 //                        bar drew shortened ("cut N"), whether it is maximized, the
-//                        shown dialogs' titles, the id of the window with the focus
-//                        and the tree
+//                        shown dialogs' titles, the id of the window with the focus,
+//                        the note the shown display writes under its picture ("note
+//                        TEXT", when it draws less than asked) and the tree
 //   enabled PATH         writes "menu ID on|off" and "tool ID on|off" for each command of
 //                        the menus and the tool bar
 //   exit                 cancels any running dialog, then the Exit command

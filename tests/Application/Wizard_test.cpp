@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 #include "ApplicationTestSupport.h"
 #include "Application/QuivexCommands.h"
 #include "Base/Utilities.h"
+#include "Options/OptionsRuntime.h"
+#include "support/MemoryCeiling.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -47,7 +50,7 @@ TEST_F(Application, WizardNavigation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    start([&c](FakeOpener& o) {
+    start([&c, this](FakeOpener& o) {
       o.layersPage = [page = script(c.layers), &o](int* mode) {
         o.layersSample->hasSubstrate = 1;  // a sample with a region
         o.layersSample->generateRegions();
@@ -167,4 +170,64 @@ TEST_F(Application, RestartNowOnTheFinishingPageRunsWithoutAnotherQuestion) {
   EXPECT_TRUE(opener().questions.empty()) << opener().questions.front().text;
   EXPECT_EQ(frame().getDisplayedSimulations(), std::vector<simulation_*>{simulation});
   frame().stopSimulations();
+}
+
+// "Restart Now" on the finishing page of a run that is refused: by its values, by the
+// memory its trajectories would take, or at its launch by a sample too large for memory.
+// The refusal is the answer: the wizard does not ask "Begin Simulation?" (Yes gave the
+// refusal again), and as nothing ran, closing asks only about the settings.
+TEST_F(Application, ARefusedRestartNowOnTheFinishingPageAsksNothingMore) {
+  std::optional<MemoryCeiling> ceiling;
+  const struct {
+    const char* name;
+    std::function<void(simulation_&, quivex_simulator&)> spoil;
+    const char* refusal;
+  } cases[] = {
+      {"a beam of 0 keV",
+       [](simulation_& s, quivex_simulator&) { s.data().definedOptions().microscope.beamEnergy = 0; },
+       "Invalid option beamEnergy: 0 keV"},
+      {"every trajectory of a billion electrons kept",
+       [](simulation_& s, quivex_simulator& engine) {
+         engine.runtimeOptions().keepTrajectoriesMode = KeepAll;
+         s.data().definedOptions().microscope.electronCount = 1000000000;
+       },
+       "keeping 1000000000 trajectories"},
+      {"a sample too large for memory", [&ceiling](simulation_&, quivex_simulator&) { ceiling.emplace(1); },
+       "triangles and their oct-tree would take about"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start([&c, this](FakeOpener& o) {
+      o.layersPage = [&o](int* mode) {
+        o.layersSample->hasSubstrate = 1;
+        o.layersSample->generateRegions();
+        *mode = 1;
+        return 0;
+      };
+      o.microscopePage = [&o, &c, this](int* mode) {
+        defineQuickRun(*o.microscopeSimulation, 40, 1);
+        c.spoil(*o.microscopeSimulation, simulator());
+        *mode = 1;
+        return 0;
+      };
+      o.distributionsPage = script({3});  // Finish
+      o.noticeAnswer = {ChangesNoticeResult::RestartNow, false};
+      o.yesNoAnswers = {true, true};
+    });
+    frame().fileMenuAction().OnFileNew();
+    ceiling.reset();
+    ASSERT_EQ(simulator().simulations.size(), 1u);
+    simulation_* simulation = simulator().simulations.front();
+    EXPECT_EQ(simulation->getState(), SimulationNotStarted);
+    EXPECT_EQ(opener().messages.size(), 1u);
+    for (const FakeOpener::Message& message : opener().messages) {
+      EXPECT_EQ(message.caption, "Error running simulation!");
+      EXPECT_NE(message.text.find(c.refusal), std::string::npos) << message.text;
+    }
+    const size_t asked = opener().questions.size();
+    EXPECT_EQ(asked, 0u) << opener().questions.front().text;
+    frame().fileMenuAction().OnCloseSimulation();
+    ASSERT_EQ(opener().questions.size(), asked + 1);
+    EXPECT_EQ(opener().questions.back().text, "Save changes to Untitled?\n\nChanges to its settings are in no file.");
+  }
 }

@@ -10,6 +10,7 @@
 
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
+#include "Simulation/quivex_simulator_rw.h"
 
 namespace {
 
@@ -59,6 +60,42 @@ TEST_F(WinquivexFieldMessages, SettingsDialogsNameTheFieldByItsLabelInItsUnits) 
   EXPECT_EQ(focus("angle.txt"), std::vector<std::string>{"1327"});
   EXPECT_EQ(focus("divisions.txt"), std::vector<std::string>{"1114"});
   EXPECT_EQ(focus("cell.txt"), std::vector<std::string>{"1227"});
+}
+
+// "Select Distributions" refuses a grid of 1000 x 1000 x 50 cells; what the divisions
+// show at the next OK is what is stored, also when typed back to the text they showed
+// when the dialog opened. They used to keep what the refused OK took: 50 x 50 was
+// refused again as 50000000 cells, and 50 x 60 stored 1000 x 60.
+TEST_F(WinquivexFieldMessages, DistributionsStoreTheDivisionsTheyShowAfterARefusal) {
+  const std::vector<std::string> tooMany = {"command 32810", "type 1193 1000", "type 1194 1000", "press ok"};
+  const std::vector<std::string> notice = {"window Help Popup", "press ok", "window"};
+  std::vector<std::string> script = {"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]"};
+  for (const char* y : {"50", "60"}) {
+    script.insert(script.end(), tooMany.begin(), tooMany.end());
+    script.insert(script.end(), {"type 1193 50", std::string("type 1194 ") + y});
+    if (std::string(y) == "60") script.push_back("dialog-shot " + dir.file("typed-back.png"));
+    script.push_back("press ok");
+    script.insert(script.end(), notice.begin(), notice.end());
+    script.insert(script.end(), {"file " + dir.file(std::string("y") + y + ".sim"), "command 57604"});
+  }
+  script.push_back("exit");
+  ASSERT_EQ(run(script), 0) << log();
+  EXPECT_EQ(dumpLines(dir.file("stderr.txt"), "error [Distributions] ").size(), 2u) << log();
+  EXPECT_TRUE(logHas("error [Distributions] Invalid Cartesian Divisions X * Cartesian Divisions Y * Cartesian "
+                     "Divisions Z: 50000000 cells (allowed 1 to 10000000 cells)"))
+      << log();
+  quivex_simulator simulator(&ui, true);
+  SimulatorFactory<quivex_simulator> factory(simulator);
+  for (const int y : {50, 60}) {
+    SCOPED_TRACE(y);
+    std::vector<simulation_*> opened;
+    quivex_simulator_rw(factory).open(dir.file("y" + std::to_string(y) + ".sim"), ".sim", opened);
+    ASSERT_EQ(opened.size(), 1u);
+    simtest::SimulationPtr saved(opened[0], simtest::SimulationDeleter{&simulator});
+    const int32_t* divisions = saved->data().definedOptions().distributions.cartesianDivisions;
+    EXPECT_EQ(std::vector<int32_t>(divisions, divisions + 3), (std::vector<int32_t>{50, y, 50}));
+  }
+  expectNotBlank(dir.file("typed-back.png"));
 }
 
 TEST_F(WinquivexFieldMessages, SampleDialogsNameTheFieldAndPutTheCursorInIt) {

@@ -14,6 +14,7 @@
 
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
+#include "SampleObjects/Sphere.h"
 #include "support/AddressSpaceLimit.h"
 
 namespace {
@@ -33,7 +34,23 @@ class WinquivexMemory : public WinquivexRunTest {
     return runProgram(dir, script, "nosplash");
   }
   std::vector<std::string> focus(const std::string& dump) { return dumpLines(dir.file(dump), "focus "); }
+  // How many times the program's standard error holds what pattern matches.
+  long logMatches(const std::string& pattern) {
+    const std::string text = log();
+    const std::regex matching(pattern);
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), matching), std::sregex_iterator());
+  }
+  // The first node of the tree a dump lists; empty for none.
+  std::string firstNode(const std::string& dump) {
+    const std::vector<std::string> nodes = dumpLines(dir.file(dump), "node ");
+    return nodes.empty() ? std::string() : nodes.front();
+  }
 };
+
+// How a run refused for the memory it would take is told, its reason on the next line.
+const std::string kRunRefusal =
+    "message \\[Error running simulation!\\] Memory allocation failed: there is not enough memory on your "
+    "system\\.\n";
 
 // A sphere of 1100 divisions (19.4 million triangles, fewer than a shape may have) is
 // refused at OK from its count, before any triangle is made; 150 divisions are taken,
@@ -71,7 +88,8 @@ TEST_F(WinquivexMemory, TheTrajectoryDisplayDrawsWhatFitsOfTheMostTrajectoriesAR
                  "command 32775", "type 1066 10000000", "click 1062", "press ok", "window Help Popup", "press ok",
                  "window", "command 32773", "type 1058 40000", "press ok", "window Help Popup", "press ok", "window",
                  "command 32774", "wait-finished 100", "select Energy Scan", "select bulk_cu_20keV [20.00 KeV]",
-                 "shot " + dir.file("frame.png"), "file " + dir.file("view"), "command 32958", "answer no", "exit"}),
+                 "shot " + dir.file("frame.png"), "dump " + dir.file("frame.txt"), "file " + dir.file("view"),
+                 "command 32958", "answer no", "exit"}),
             0)
       << log();
   // Asked for only when written: a failed load would leave a log window at exit.
@@ -80,6 +98,17 @@ TEST_F(WinquivexMemory, TheTrajectoryDisplayDrawsWhatFitsOfTheMostTrajectoriesAR
   ASSERT_TRUE(view.LoadFile(dir.file("view.bmp"), wxBITMAP_TYPE_BMP));
   EXPECT_GE(chromaticPixels(view), 1000);
   expectNotBlank(dir.file("frame.png"));
+  // The note under the picture says how many were drawn and why not all.
+  const std::vector<std::string> note = dumpLines(dir.file("frame.txt"), "note ");
+  ASSERT_EQ(note.size(), 1u) << readWholeFile(dir.file("frame.txt"));
+  std::smatch said;
+  ASSERT_TRUE(std::regex_match(note[0], said,
+                               std::regex("Showing ([0-9]+) of 40000 trajectories: (all of them would take about "
+                                          "[0-9.]+ [GM]B of memory; [0-9.]+ [GM]B are available|drawing all of them "
+                                          "\\([0-9]+ segments\\) would take too long; at most [0-9]+ are drawn)\\.")))
+      << note[0];
+  EXPECT_GT(std::stol(said[1]), 0);
+  EXPECT_LT(std::stol(said[1]), 40000);
 }
 
 // Every trajectory of a billion electrons (the most the microscope takes) kept: Run and
@@ -97,15 +126,14 @@ TEST_F(WinquivexMemory, ARunThatCannotFitIsRefusedAndTheResultsStayAsTheyWere) {
                  "command 32774", "dialog-shot " + dir.file("refusal.png"), "press ok", "command 32942", "press no"}),
             0)
       << log();
-  const std::regex refusal(
-      "message \\[Error running simulation!\\] Memory allocation failed: there is not enough memory on your "
-      "system\\.\nThe run would need at least 2[0-9][0-9]\\.[0-9] GB of memory: 1 scan point\\(s\\) of 1000000000 "
-      "electron\\(s\\), keeping 1000000000 trajectories of at least 2 points each \\([^)]*\\), with [0-9]+ MB for "
-      "the other results and the calculations; ([0-9]+\\.[0-9] GB|[0-9]+ MB) are available\\. Keep fewer "
-      "trajectories or run fewer electrons\\.\n");
+  EXPECT_EQ(logMatches(kRunRefusal +
+                       "The run would need at least 2[0-9][0-9]\\.[0-9] GB of memory: 1 scan point\\(s\\) of "
+                       "1000000000 electron\\(s\\), keeping 1000000000 trajectories of at least 2 points each "
+                       "\\([^)]*\\), with [0-9]+ MB for the other results and the calculations; ([0-9]+\\.[0-9] "
+                       "GB|[0-9]+ MB) are available\\. Keep fewer trajectories or run fewer electrons\\.\n"),
+            3)
+      << log();
   const std::string text = log();
-  const auto refusals = std::distance(std::sregex_iterator(text.begin(), text.end(), refusal), std::sregex_iterator());
-  EXPECT_EQ(refusals, 3) << text;
   EXPECT_EQ(text.find("Discard them and run again?"), std::string::npos) << text;
   const std::vector<std::string> opened = dumpLines(dir.file("opened.txt"), "node ");
   ASSERT_FALSE(opened.empty());
@@ -114,6 +142,57 @@ TEST_F(WinquivexMemory, ARunThatCannotFitIsRefusedAndTheResultsStayAsTheyWere) {
     EXPECT_EQ(dumpLines(dir.file(dump), "pane0 "), std::vector<std::string>{"Finished"}) << dump;
   }
   expectNotBlank(dir.file("refusal.png"), 5);
+}
+
+// "Restart Now" on the new-simulation wizard's finishing page, of a run too large for
+// memory (every trajectory of a billion electrons kept): the refusal is the answer. The
+// wizard used to ask "Begin Simulation?" after it, and Yes gave the refusal again. As
+// nothing ran, Close Simulation asks only about the settings.
+TEST_F(WinquivexMemory, ARestartNowRefusedOnTheWizardsLastPageAsksNothingMore) {
+  ASSERT_EQ(run({// "Runtime Option": every trajectory kept.
+                 "command 32775", "click 1062", "press ok", "window Help Popup", "press ok", "window",
+                 // The wizard: a sample with a sphere, a billion electrons, "Finish", "Restart Now".
+                 "command 57600", "window Edit Layers", "press 1240", "window Create Sample", "menu 32859",
+                 "answer yes", "press cancel", "window Edit Layers", "press 1143", "window", "type 1058 1000000000",
+                 "press 1143", "press 1144", "press 1428", "dump " + dir.file("refused.txt"), "boxes",
+                 "command 32941", "dialog-shot " + dir.file("close.png"), "press no", "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(logMatches(kRunRefusal + "The run would need at least [^\n]*keeping 1000000000 trajectories"), 1) << log();
+  const std::string text = log();
+  EXPECT_EQ(text.find("Begin Simulation?"), std::string::npos) << text;
+  EXPECT_EQ(firstNode("refused.txt"), "Untitled [0.00 KeV] *");
+  EXPECT_NE(text.find("question [Quivex v3.3] Save changes to Untitled?\n\nChanges to its settings are in no "
+                      "file.\n"),
+            std::string::npos)
+      << text;
+  expectNotBlank(dir.file("close.png"), 5);
+}
+
+// A sample too large for memory (a sphere of 1100 divisions, 19.4 million triangles)
+// read from a file: "Restart Now" after the microscope dialog is refused as the run is
+// launched, once the sample is built. Nothing ran, so Close Simulation asks only about
+// the changed settings; it used to say the results of the run were in no file.
+TEST_F(WinquivexMemory, ARunRefusedAtItsLaunchLeavesNoResultsToAskAbout) {
+  const std::string big = saveExampleSimulation("big.sim", [](simulation_data& data) {
+    auto* sphere = new Sphere();
+    sphere->radius = 50.0;
+    sphere->divisionsTheta = sphere->divisionsPhi = 1100;
+    data.definedSample().addObject(sphere);
+  });
+  ASSERT_EQ(run({"file " + big, "command 57601", "command 32773", "press ok", "window Help Popup", "press 1428",
+                 "window", "dump " + dir.file("refused.txt"), "command 32941", "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(logMatches(kRunRefusal + "The sample's 1935[0-9]{4} triangles and their oct-tree would take about "),
+            1)
+      << log();
+  EXPECT_EQ(firstNode("refused.txt"), "big [0.00 KeV] *");
+  const std::string text = log();
+  EXPECT_NE(text.find("question [Quivex v3.3] Save changes to big.sim?\n\nChanges to its settings are in no "
+                      "file.: no\n"),
+            std::string::npos)
+      << text;
 }
 
 // Every trajectory of 200 000 electrons kept: about 6 GB as copper makes them, more than
@@ -157,10 +236,28 @@ TEST_F(WinquivexMemory, TheEnergyDisplayOfTheLargestGridIsJudgedFromItsCounts) {
                  // "Energy by Position Distribution Options": the surface, at 0.01 %.
                  "command 32836", "window Energy by Position Distribution Options", "click 1207",
                  "type 1222 0.01", "press ok", "window", "shot " + dir.file("surface.png"),
-                 "window Energy by Position Distribution Options", "click 1445", "press ok", "window",
-                 "shot " + dir.file("diffused.png"), "answer no", "exit"}),
+                 "dump " + dir.file("surface.txt"), "window Energy by Position Distribution Options", "click 1445",
+                 "press ok", "window", "shot " + dir.file("diffused.png"), "dump " + dir.file("diffused.txt"),
+                 "answer no", "exit"}),
             0)
       << log();
+  // Each refusal is the note under the picture.
+  const struct {
+    const char* dump;
+    const char* note;
+  } refusals[] = {
+      {"surface.txt",
+       "The surface of equal energy would have [0-9]+ triangles, about [0-9.]+ [GM]B of memory \\([0-9.]+ [GM]B are "
+       "available\\); at most 2000000 are drawn\\. Raise the visible energy\\."},
+      {"diffused.txt",
+       "Diffusing the energy of [0-9]+ cells into 9938375 would take [0-9]+ steps; at most [0-9]+ are taken while the "
+       "display waits\\. Use fewer divisions of the energy grid\\."},
+  };
+  for (const auto& refusal : refusals) {
+    const std::vector<std::string> note = dumpLines(dir.file(refusal.dump), "note ");
+    ASSERT_EQ(note.size(), 1u) << refusal.dump << ": " << readWholeFile(dir.file(refusal.dump));
+    EXPECT_TRUE(std::regex_match(note[0], std::regex(refusal.note))) << note[0];
+  }
   expectNotBlank(dir.file("surface.png"));
   expectNotBlank(dir.file("diffused.png"));
 }

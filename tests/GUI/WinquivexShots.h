@@ -138,10 +138,17 @@ class WinquivexRunTest : public simtest::Simulator {
   // The copper example with as many electrons as given, saved (not run) in dir as name
   // (".sim").
   std::string saveExampleSimulation(const std::string& name, int electrons) {
+    return saveExampleSimulation(name, [electrons](simulation_data& data) {
+      data.definedOptions().microscope.electronCount = electrons;
+    });
+  }
+  // The copper example once adjust has set its defined settings, saved (not run) in dir
+  // as name (".sim").
+  std::string saveExampleSimulation(const std::string& name, const std::function<void(simulation_data&)>& adjust) {
     quivex_simulator simulator(&ui, false);
     simtest::SimulationPtr simulation = openExample(simulator);
     if (!simulation) return "";
-    simulation->data().definedOptions().microscope.electronCount = electrons;
+    adjust(simulation->data());
     return saveInDir(simulator, *simulation, name, ".sim");
   }
 
