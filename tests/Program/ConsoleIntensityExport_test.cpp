@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -177,7 +176,8 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
 
 // The file is named with the system's reason: a missing folder, a full disk (a write
 // past the console's file-size limit fails as on a full disk; its output goes through a
-// pipe, which the limit does not bind, and the signal the write would raise is ignored).
+// pipe, which the limit does not bind). The program is started as a shell starts it, the
+// signal such a write raises left to kill it: the program itself must make it fail.
 TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
@@ -187,7 +187,6 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
     const char* reason;
   } cases[] = {{"", "nodir/x.txt", "No such file or directory"},
                {"prlimit --fsize=16 ", "full.txt", "File too large"}};
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   for (const auto& c : cases) {
     console.write("script.txt", std::string("LOAD ./base.sim; EXPORT INTENSITY BACKSCAT ") + c.path +
                                     "; SIM never.qvx;");
@@ -205,7 +204,6 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
     EXPECT_FALSE(fs::exists(console.file("never.qvx")));
     EXPECT_FALSE(fs::exists(console.file(c.path)));
   }
-  std::signal(SIGXFSZ, previous);
 }
 
 // A results file of a run that did not reach every point (stopped in the GUI, or with
