@@ -1,5 +1,6 @@
 #include "Platform/Log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,16 @@ struct ProcessLog::Impl {
       pathUnknownNote = file && executablePath().empty();
     }
     return file;
+  }
+
+  // A log that cannot grow (a full disk, the file-size limit) never ends the program:
+  // entries are dropped from then on, which standard error says once.
+  void stopGrowing(int error) {
+    std::fclose(file);
+    file = nullptr;
+    openFailed = true;
+    std::fprintf(stderr, "the log file could not be written: \"%s\" (%s); later entries are dropped\n", path.c_str(),
+                 error != 0 ? std::strerror(error) : "unknown error");
   }
 };
 
@@ -102,8 +113,9 @@ void ProcessLog::write(int level, const char* file, int line, const char* functi
     }
     entry += formatEntry(level, file, line, function, text);
     // One write per entry, flushed at once, so a crash loses nothing already logged.
-    std::fwrite(entry.data(), 1, entry.size(), out);
-    std::fflush(out);
+    errno = 0;
+    if (std::fwrite(entry.data(), 1, entry.size(), out) != entry.size() || std::fflush(out) != 0)
+      impl_->stopGrowing(errno);
   } catch (...) {
     // Logging never stops the program.
   }

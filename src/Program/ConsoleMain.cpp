@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Program/ConsoleQuivexApp.h"
+#include "Platform/FileSizeLimit.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
 
@@ -50,6 +51,9 @@ int reportUsage(int argc, char** argv) {
 }  // namespace
 
 int runConsoleProgram(int argc, char** argv, ConsoleBuild build) {
+  // Under a batch system's file-size limit a results file, an export, a swap file or
+  // the log must fail with a message, not kill the run.
+  Platform::ignoreFileSizeSignal();
   QUIVEX_LOG_AS(__FILE__, "main", 3, callSignature(argc, argv));
   if (argc < 2) return reportUsage(argc, argv);
   try {

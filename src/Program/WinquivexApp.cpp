@@ -23,6 +23,7 @@
 #include "Program/WxTrajectoryDisplayBuilder.h"
 #include "Application/MainFrameAction.h"
 #include "Base/quivex_error.h"
+#include "Platform/FileSizeLimit.h"
 #include "Platform/Log.h"
 #include "Platform/SettingsFolders.h"
 #include "Program/WinquivexArt.h"
@@ -99,7 +100,11 @@ class WinquivexFrameAction : public MainFrameAction {
   WinquivexApp* app_;
 };
 
-WinquivexApp::WinquivexApp() { Bind(wxEVT_IDLE, &WinquivexApp::onIdle, this); }
+WinquivexApp::WinquivexApp() {
+  // A save or a swap file past the file-size limit fails with a message, not a kill.
+  Platform::ignoreFileSizeSignal();
+  Bind(wxEVT_IDLE, &WinquivexApp::onIdle, this);
+}
 
 WinquivexApp::~WinquivexApp() { QuivexApp::shutdown(); }
 

@@ -11,6 +11,7 @@
 #include "Options/OptionsRuntime.h"
 #include "Options/OptionsValidation.h"
 #include "Platform/AvailableMemory.h"
+#include "Platform/FileSizeLimit.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
 #include "Script/QuivexScriptDataAnalyse.h"
@@ -24,6 +25,7 @@
 #include "Sample/quivex_sample.h"
 #include "Script/ScanPointFile.h"
 #include "Simulation/quivex_simulator.h"
+#include "Simulation/RunMemoryJudgement.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_.h"
@@ -156,6 +158,15 @@ void QuivexScriptExecuter::operator()(const QuivexScriptCommandSim& command) {
   const quivex_error memory = simulator_->judgeRunMemory(
       runs, RunSettings::InForce, command.deleteResults ? RunOrder::Alone : RunOrder::OneAfterAnother, names);
   if (memory.code != ErrorNone) throw memory;
+  // A results file larger than the process may write (a batch system's ulimit -f) would
+  // lose the run at its save.
+  const std::optional<std::uint64_t> fileSizeLimit = Platform::fileSizeLimit();
+  for (std::size_t i = 0; i < runs.size() && fileSizeLimit; ++i) {
+    if (scriptPathExtension(names[i]) != ".qvx") continue;
+    const std::string refusal = resultsFileRefusal(
+        names[i], estimateRunBytes(*runs[i], simulator_->runtimeOptions(), false), fileSizeLimit);
+    if (!refusal.empty()) throw quivex_error(ErrorFileWrite, refusal);
+  }
   for (SimulationEntry& entry : entries_) runAndSave(entry, command);
 }
 
@@ -188,7 +199,15 @@ void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScript
 
   SimulatorFactory<quivex_simulator> factory(*simulator_);
   quivex_simulator_rw writer(factory);
-  writer.save({&simulation}, name, extension);
+  try {
+    writer.save({&simulation}, name, extension);
+  } catch (quivex_error& error) {
+    // A swap file past the file-size limit stops the run, and its results then pass the
+    // limit too: both are said.
+    const std::string failures = simulation.data().failureReport();
+    if (!failures.empty()) error.detail += "\n" + failures;
+    throw;
+  }
   simulationFiles_.addSaved(name);
   // What was calculated is kept, but a run with points left out is no success.
   const std::string failures = simulation.data().failureReport();

@@ -90,3 +90,12 @@ double trajectoryRoom(const JudgedRun& run, const Platform::MemoryRoom& room, do
   if (std::isinf(available)) return kUnlimited;
   return std::max(0.0, kTrajectoryShare * (available - (e.kept - e.trajectoryBytes + e.working)));
 }
+
+std::string resultsFileRefusal(const std::string& name, const RunMemoryEstimate& run,
+                               std::optional<std::uint64_t> fileSizeLimit) {
+  if (!fileSizeLimit || run.leastFileBytes <= static_cast<double>(*fileSizeLimit)) return std::string();
+  return "the results file \"" + name + "\" cannot be written: it would hold at least " +
+         countText(run.leastFileBytes) + " bytes of results of " + countText(run.points) +
+         " scan point(s), more than the " + std::to_string(*fileSizeLimit) + " bytes the process may write to a file (its file-size limit, ulimit -f). Use fewer scan points or energy-grid "
+         "divisions, keep fewer distributions per point, or raise the limit.";
+}

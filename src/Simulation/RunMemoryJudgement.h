@@ -6,6 +6,8 @@
 // a run is refused when its trajectories cannot fit even at the fewest points each,
 // and otherwise stops keeping them once they fill the room judged for them.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,3 +51,9 @@ std::string runMemoryRefusal(const std::vector<JudgedRun>& runs, RunOrder order,
 // left by its other results and its calculations, the rest kept for the program
 // (drawing the trajectories, saving them). Unlimited when the room cannot be read.
 double trajectoryRoom(const JudgedRun& run, const Platform::MemoryRoom& room, double promised);
+
+// Empty when a results file of the run, named name, fits under the process's file-size
+// limit (bytes; none: unlimited) at the least it will hold; otherwise the sentence
+// saying that it cannot be written, with both sizes and what to change.
+std::string resultsFileRefusal(const std::string& name, const RunMemoryEstimate& run,
+                               std::optional<std::uint64_t> fileSizeLimit);

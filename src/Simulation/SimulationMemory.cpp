@@ -1,6 +1,7 @@
 #include "Simulation/SimulationMemory.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "Options/OptionsRuntime.h"
 #include "Results/electron_trajectory.h"
@@ -8,6 +9,7 @@
 #include "Sample/OctTree.h"
 #include "Sample/quivex_sample.h"
 #include "SampleObjects/MeshObject.h"
+#include "Simulation/ScanPointBlock.h"
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 
@@ -103,16 +105,38 @@ double spreadFunctionBins(const OptionsDistributions& d) {
 // An energy matrix and its diffused companion over the grid.
 double matrixPairBytes(const OptionsDistributions& d) { return 140.0 + 292.0 + 2.0 * 8.0 * gridCells(d); }
 
-// The distribution graphs one scan point fills (ScanPointCalculator::prepareResults),
-// a value a bin.
-double pointGraphBytes(const simulation_options& options) {
+// The sum of graphBytes(bins) over the distribution graphs one scan point fills
+// (ScanPointCalculator::prepareResults).
+template <typename GraphBytes>
+double sumPointGraphs(const simulation_options& options, GraphBytes graphBytes) {
   const OptionsDistributions& d = options.distributions;
-  const auto graphs = [](const DistributionRange& range, double count) {
-    return range.enabled ? count * (kGraphBytes + 8.0 * nonNegative(range.divisions)) : 0.0;
+  const auto graphs = [&graphBytes](const DistributionRange& range, double count) {
+    return range.enabled ? count * graphBytes(nonNegative(range.divisions)) : 0.0;
   };
   return graphs(d.maximumDepth, 2) + graphs(d.backscatteredEnergy, 1) + graphs(d.transmittedEnergy, 1) +
          graphs(d.backscatteredRadius, 2) + graphs(d.backscatteredAngle, options.advBackSet.useSensor ? 2 : 1);
 }
+
+// The distribution graphs of one scan point in memory, a value a bin.
+double pointGraphBytes(const simulation_options& options) {
+  return sumPointGraphs(options, [](double bins) { return kGraphBytes + 8.0 * bins; });
+}
+
+// The block of a scan point in a results file before its deposits, distributions,
+// matrices, detector angles and trajectories: measured once on an empty point.
+double emptyPointBlockBytes() {
+  static const double bytes = [] {
+    scan_point point(0.0, 0.0, 0.0, nullptr);
+    std::ostringstream block;
+    writeScanPointBlock(block, point);
+    return static_cast<double>(block.tellp());
+  }();
+  return bytes;
+}
+
+// A region deposit record in a scan point's block, and a scan position in the list.
+constexpr double kDepositFileBytes = 24.0;
+constexpr double kPositionFileBytes = 24.0;
 
 // The detector's kept angles of one point: a histogram, or every transmitted electron's angle.
 double detectorBytes(const simulation_options& options) {
@@ -199,6 +223,16 @@ RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsR
   // bin) are made whatever the options (simulation_results::prepare).
   estimate.kept = matrixPairBytes(d) + kGraphBytes + 16.0 * spreadFunctionBins(d) + points * eachPoint +
                   estimate.trajectoryBytes;
+  // The file's values: 8 bytes a graph's bin or a matrix's cell (the simulation's two
+  // matrices are written whatever the options), 4 a bin of the detector's histogram.
+  const OptionsADFSet& adf = options.adf;
+  const double histogram = adf.enabled && adf.keepAngles && adf.maxKeptAngles > 0 ? 4.0 * adf.maxKeptAngles : 0.0;
+  const double pointFile = emptyPointBlockBytes() + kPositionFileBytes +
+                           kDepositFileBytes * static_cast<double>(sample.getRegionCount()) + histogram +
+                           (perPoint ? sumPointGraphs(options, [](double bins) { return 8.0 * bins; }) +
+                                           (d.energyByPositionEnabled ? 16.0 * gridCells(d) : 0.0)
+                                     : 0.0);
+  estimate.leastFileBytes = 16.0 * gridCells(d) + points * pointFile;
   const double threads = std::min(points, static_cast<double>(std::max(runtime.maxThreads, 1)));
   estimate.working = threads * (graphs + matrices + detector);
   estimate.workerThreads = static_cast<std::size_t>(threads);

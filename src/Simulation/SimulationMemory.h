@@ -61,6 +61,12 @@ struct RunMemoryEstimate {
   double points = 0.0;
   double electrons = 0.0;
   double beamEnergy = 0.0;
+  // Bytes a results file (".qvx") of the simulation holds at the least after the run:
+  // the simulation's energy matrices, a block per scan point with its region deposits
+  // and detector histogram, and the distributions and matrices kept per point. Kept
+  // trajectories and the detector's kept angles are not counted: how many there are is
+  // known only as the run goes.
+  double leastFileBytes = 0.0;
 };
 // Which settings a run uses: the in-force ones (a run launched now) or the defined ones
 // (a run the graphical program is about to start, which applies them first).

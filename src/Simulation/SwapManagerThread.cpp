@@ -15,6 +15,7 @@
 
 #include "Base/StreamUtils.h"
 #include "Platform/AvailableMemory.h"
+#include "Platform/FileSizeLimit.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
 #include "Threads/LoggedExceptions.h"
@@ -260,7 +261,7 @@ bool SwapManagerThread::writeItemToFile(SwappableItemGroupAny& group, SwappableI
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    failWriting(path, errno != 0 ? std::strerror(errno) : "cannot create it", item.memoryEstimate());
+    failWriting(path, errno, item.memoryEstimate());
     return false;
   }
   bool written = false;
@@ -291,7 +292,7 @@ bool SwapManagerThread::writeItemToFile(SwappableItemGroupAny& group, SwappableI
     std::filesystem::remove(path, ignored);
     if (full || out.fail()) {
       const int code = full || savedErrno == 0 ? ENOSPC : savedErrno;
-      failWriting(path, std::strerror(code), size > 0 ? size : item.memoryEstimate());
+      failWriting(path, code, size > 0 ? size : item.memoryEstimate());
     } else {
       // The item could not give its contents; the disk is not at fault.
       QUIVEX_LOG(1, "The swap file " + path + " could not be written; the contents stay in memory");
@@ -305,12 +306,17 @@ bool SwapManagerThread::writeItemToFile(SwappableItemGroupAny& group, SwappableI
   return true;
 }
 
-void SwapManagerThread::failWriting(const std::string& path, const std::string& reason, int64_t needed) {
-  std::string text = "the swap file " + path + " could not be written (" + reason + "); it needed about " +
+void SwapManagerThread::failWriting(const std::string& path, int error, int64_t needed) {
+  std::string text = "the swap file " + path + " could not be written (" +
+                     (error != 0 ? std::strerror(error) : "cannot create it") + "); it needed about " +
                      std::to_string(needed) + " bytes";
-  std::error_code error;
-  const std::filesystem::space_info space = std::filesystem::space(getSwapFolder(), error);
-  if (!error) text += ", " + std::to_string(space.available) + " bytes are free in " + getSwapFolder();
+  const std::optional<std::uint64_t> limit = Platform::fileSizeLimit();
+  std::error_code spaceError;
+  const std::filesystem::space_info space = std::filesystem::space(getSwapFolder(), spaceError);
+  if (error == EFBIG && limit)
+    text += ", and the process may write at most " + std::to_string(*limit) + " bytes to a file (ulimit -f)";
+  else if (!spaceError)
+    text += ", " + std::to_string(space.available) + " bytes are free in " + getSwapFolder();
   QUIVEX_LOG(1, "Swapping stopped: " + text);
   std::lock_guard<std::mutex> lock(failureMutex_);
   if (writeFailure_.empty()) writeFailure_ = text;

@@ -107,7 +107,9 @@ class SwapManagerThread : public IExecutable {
   SwappableItemGroupAny* groupOf(const SwappableItemStructAny* item);
   void moveToBack(SwappableItemGroupAny* group);
   void addUsedBytes(int64_t delta) { usedBytes_.store(usedBytes_.load() + delta); }
-  void failWriting(const std::string& path, const std::string& reason, int64_t needed);
+  // Stops swapping, saying why (error: the system's errno, 0 when the file could not be
+  // created for no reason it gave) and what the file needed.
+  void failWriting(const std::string& path, int error, int64_t needed);
   void closeQueues();
 
   ThreadableItem* ownItem_ = nullptr;

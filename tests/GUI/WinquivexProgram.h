@@ -45,14 +45,16 @@ inline bool haveWindowManager() { return std::system("command -v openbox >/dev/n
 // Runs the program in dir on script (lines joined), with dir as its home and its own
 // data and configuration folders ("data", "config"), the standard error into
 // "stderr.txt", on a screen of the given size, under a window manager (openbox) when
-// asked; returns the exit status.
+// asked, through launcher when given (words put before the program, such as
+// "prlimit --fsize=N"; the X server and the window manager are not started through it);
+// returns the exit status.
 //
 // Each run gets an X server of its own: GUI tests run side by side, and on a shared
 // screen another program's window (there is no window manager to keep them apart) can
 // lie over this one's and end up in its screenshots.
 inline int runProgram(const TempDir& dir, const std::vector<std::string>& script, const std::string& arguments,
                       const std::string& screen = "1280x1024x24", bool windowManager = false,
-                      int scriptSeconds = kScriptTimeLimit) {
+                      int scriptSeconds = kScriptTimeLimit, const std::string& launcher = std::string()) {
   const long left = testtime::secondsLeft().count();
   const long programSeconds = std::min<long>(kProgramTimeLimit, left + kProgramTimeLimit - kScriptTimeLimit);
   scriptSeconds = static_cast<int>(std::min<long>(scriptSeconds, left));
@@ -96,7 +98,7 @@ inline int runProgram(const TempDir& dir, const std::vector<std::string>& script
       "DISPLAY=:$(cat '" + display + "') HOME='" + dir.path() + "' XDG_DATA_HOME='" + dir.file("data") +
       "' XDG_CONFIG_HOME='" + dir.file("config") + "' QUIVEX_PROGRAM_DIR='" + program.string() +
       "' QUIVEX_GUI_SCRIPT='" + scriptPath + "' QUIVEX_GUI_SCRIPT_SECONDS=" + std::to_string(scriptSeconds) +
-      " timeout " + std::to_string(programSeconds) + " '" +
+      " timeout " + std::to_string(programSeconds) + " " + launcher + " '" +
       winquivexProgram() + "' " + arguments + " 2>'" + dir.file("stderr.txt") + "'\n"
       "status=$?\n"
       "if [ -n \"$manager\" ]; then kill $manager; wait $manager; fi\n"

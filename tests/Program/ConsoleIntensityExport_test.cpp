@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -174,11 +173,10 @@ TEST(ConsoleIntensityExport, AnAnalysedTableAndItsBlockAreOneSave) {
   const std::size_t tableBytes = whole.find("sim name:");
   ASSERT_NE(tableBytes, std::string::npos);
   const std::string old = console.write("t.txt", "an earlier table\n");
-  // Its log is refused past the limit too: the signal such a write raises is ignored.
+  // Started as a shell starts it, with the file-size signal at its default: the program
+  // itself must keep a write past the limit from killing it.
   console.setEnvironment("prlimit --fsize=" + std::to_string(tableBytes + 16) + " ");
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   const ConsoleResult result = console.runScript(script);
-  std::signal(SIGXFSZ, previous);
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   EXPECT_EQ(result.out,
             "Error when trying to write to a file.\nthe file could not be written: \"t.txt\" (File too large)\n");
@@ -211,7 +209,8 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
 
 // The file is named with the system's reason: a missing folder, a full disk (a write
 // past the console's file-size limit fails as on a full disk; its output goes through a
-// pipe, which the limit does not bind, and the signal the write would raise is ignored).
+// pipe, which the limit does not bind). The program is started as a shell starts it, the
+// signal such a write raises left to kill it: the program itself must make it fail.
 TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
@@ -222,7 +221,6 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
   } cases[] = {{"", "nodir/x.txt", "No such file or directory"},
                {"prlimit --fsize=16 ", "full.txt", "File too large"}};
   ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM run.qvx;").status, 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   for (const auto& c : cases) {
     console.write("script.txt", std::string("LOAD run.qvx; EXPORT INTENSITY BACKSCAT ") + c.path + "; SIM never.qvx;");
     const std::string command = "cd '" + console.work().path() + "' && export QUIVEX_PROGRAM_DIR='" +
@@ -239,7 +237,6 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
     EXPECT_FALSE(fs::exists(console.file("never.qvx")));
     EXPECT_FALSE(fs::exists(console.file(c.path)));
   }
-  std::signal(SIGXFSZ, previous);
 }
 
 // A results file of a run that did not reach every point (stopped in the GUI, or with

@@ -6,11 +6,16 @@
 
 #include "Simulation/SimulationMemory.h"
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 
 #include "Options/OptionsRuntime.h"
 #include "Simulation/ScanPointCalculator.h"
+#include "Simulation/SimulationFactory.h"
+#include "Simulation/SwapHolder.h"
+#include "Simulation/quivex_simulator_rw.h"
+#include "support/TempDir.h"
 #include "SimulatorTestSupport.h"
 
 using namespace simtest;
@@ -56,6 +61,59 @@ TEST_F(Simulator, ARunKeepsAboutWhatItsEstimateSaidBeforeIt) {
     const double pointMatrices = c.byPosition ? 2.0 * 8.0 * 40 * 40 * 40 : 0.0;
     EXPECT_GE(estimate.working, 2 * pointMatrices);
     EXPECT_LT(estimate.working, 2 * pointMatrices + 2 * 200000.0);
+  }
+}
+
+// The least a results file of the run holds, judged before it, against the file saved
+// after it: never more (a run it refuses could not have been saved under the file-size
+// limit), and the file's size but for its settings and sample when matrices,
+// distributions and the detector's histogram make it. Kept trajectories are not counted.
+TEST_F(Simulator, AResultsFileHoldsAtLeastWhatItsEstimateSaidBeforeTheRun) {
+  const struct {
+    const char* name;
+    int32_t perPoint;
+    int32_t byPosition;
+    int32_t histogramBins;
+    int32_t keepMode;
+    bool swapped;
+  } cases[] = {
+      {"the simulation's matrices only", 0, 0, 0, KeepNone, false},
+      {"point matrices released after each point", 0, 1, 0, KeepNone, false},
+      {"point distributions kept", 1, 0, 0, KeepNone, false},
+      {"point matrices and distributions kept", 1, 1, 0, KeepNone, false},
+      {"point matrices kept in swap files", 1, 1, 0, KeepNone, true},
+      {"the detector's histogram", 0, 0, 20000, KeepNone, false},
+      {"every trajectory kept", 1, 1, 0, KeepAll, false},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    quivex_simulator simulator(&ui, c.swapped);
+    if (c.swapped) simulator.swapHolder()->thread->setBudget(1);
+    simulator.runtimeOptions().keepTrajectoriesMode = c.keepMode;
+    SimulationPtr simulation = newSimulation(simulator);
+    prepareRun(*simulation, line(4), 50);
+    simulation_options& options = simulation->data().definedOptions();
+    for (int32_t& n : options.distributions.cartesianDivisions) n = 40;
+    options.distributions.energyByPositionEnabled = c.byPosition;
+    options.microscope.keepPointDistributions = c.perPoint;
+    options.adf.enabled = c.histogramBins > 0;
+    options.adf.keepAngles = c.histogramBins > 0;
+    options.adf.maxKeptAngles = c.histogramBins;
+    simulation->applyDefinedSettings();
+
+    const double least = estimateRunBytes(*simulation, simulator.runtimeOptions(), c.swapped).leastFileBytes;
+    SimulatorFactory<quivex_simulator> factory(simulator);
+    quivex_simulator_rw(factory).save({simulation.get()}, dir.file("settings.sim"), "sim");
+    ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+    ASSERT_TRUE(leavesTheLauncher(simulator));
+    quivex_simulator_rw(factory).save({simulation.get()}, dir.file("run.qvx"), "qvx");
+    const double saved = static_cast<double>(std::filesystem::file_size(dir.file("run.qvx")));
+    const double settings = static_cast<double>(std::filesystem::file_size(dir.file("settings.sim")));
+    EXPECT_LE(least, saved);
+    if (c.keepMode == KeepNone) {
+      EXPECT_GE(least, 0.99 * (saved - settings));
+    }
   }
 }
 
