@@ -140,6 +140,10 @@ int standardStreamOf(const struct stat& file) {
   return -1;
 }
 
+// Whether the existing file (not a folder) is written as it is rather than replaced: a
+// device, a pipe, or the file the program's standard output or error goes to.
+bool writtenInPlace(const struct stat& file) { return !S_ISREG(file.st_mode) || standardStreamOf(file) >= 0; }
+
 // A device, a pipe or the program's own standard output or error, written as it is.
 // Standard output is written through its descriptor, after what the program printed
 // before, so that a file it goes to keeps all of it. Another named pipe is opened
@@ -173,8 +177,7 @@ bool writeInPlace(const std::string& path, const struct stat& file, std::ios::op
 
 bool savedInPlace(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
-         (!S_ISREG(info.st_mode) || standardStreamOf(info) >= 0);
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && writtenInPlace(info);
 }
 
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
@@ -193,7 +196,7 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
       failure = systemText(EISDIR);
       return false;
     }
-    if (!S_ISREG(info.st_mode) || standardStreamOf(info) >= 0) return writeInPlace(path, info, mode, writer, failure);
+    if (writtenInPlace(info)) return writeInPlace(path, info, mode, writer, failure);
     target = replacedFile(path);
   }
 

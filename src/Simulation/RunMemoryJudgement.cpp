@@ -96,6 +96,7 @@ std::string resultsFileRefusal(const std::string& name, const RunMemoryEstimate&
   if (!fileSizeLimit || run.leastFileBytes <= static_cast<double>(*fileSizeLimit)) return std::string();
   return "the results file \"" + name + "\" cannot be written: it would hold at least " +
          countText(run.leastFileBytes) + " bytes of results of " + countText(run.points) +
-         " scan point(s), more than the " + std::to_string(*fileSizeLimit) + " bytes the process may write to a file (its file-size limit, ulimit -f). Use fewer scan points or energy-grid "
-         "divisions, keep fewer distributions per point, or raise the limit.";
+         " scan point(s), more than the " + std::to_string(*fileSizeLimit) +
+         " bytes the process may write to a file (its file-size limit, ulimit -f). Use fewer scan points or "
+         "energy-grid divisions, keep fewer distributions per point, or raise the limit.";
 }
