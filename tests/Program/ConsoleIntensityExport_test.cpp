@@ -276,7 +276,7 @@ TEST(ConsoleIntensityExport, AnExportAndAnotherProgramsSaveTakeTurns) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "EXPORT INTENSITY: cannot write \"r.qvx\": it is a simulation file (its first bytes are a "
                         "simulation file's header)\n");
-  EXPECT_EQ(readWholeFile(console.file("r.qvx")), simulation);
+  EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
 
   // The appended block and DATA_ANALYSE's table the same.
   for (const char* command : {"EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF", "DATA_ANALYSE BACKSCAT"}) {
@@ -286,7 +286,7 @@ TEST(ConsoleIntensityExport, AnExportAndAnotherProgramsSaveTakeTurns) {
                                          [&] { console.write("r.qvx", simulation); });
     EXPECT_TRUE(waited);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(readWholeFile(console.file("r.qvx")), simulation);
+    EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
   }
 
   // A SIM saves once the table that another program writes is in, and replaces it.
@@ -297,7 +297,7 @@ TEST(ConsoleIntensityExport, AnExportAndAnotherProgramsSaveTakeTurns) {
   });
   EXPECT_TRUE(waited) << "the save did not wait for the lock";
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(readWholeFile(console.file("r.qvx")).substr(0, 200), simulation.substr(0, 200));
+  EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("r.qvx"))) << "the table was not replaced";
 }
 
 // One command over several simulations: every file it will write is checked before the
@@ -309,9 +309,9 @@ TEST(ConsoleIntensityExport, ACommandOverSeveralSimulationsWritesAllOrNothing) {
   fs::create_directory(console.file("d5"));
   for (const char* command : {"EXPORT INTENSITY BACKSCAT", "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF"}) {
     SCOPED_TRACE(command);
-    const ConsoleResult result = console.runScript(std::string("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; "
-                                                               "RANGE ENERGY 5 10 5; SIM r$(ranged_value1).qvx; ") +
-                                                   command + " \"d$(ranged_value1)/t.txt\";");
+    const ConsoleResult result = console.runScript(
+        "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; RANGE ENERGY 5 10 5; "
+        "SIM r$(ranged_value1).qvx; " + std::string(command) + " \"d$(ranged_value1)/t.txt\";");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "Error when trying to write to a file.\nEXPORT INTENSITY: cannot write \"d10/t.txt\": the "
                           "folder \"d10\" does not exist\n");
