@@ -31,9 +31,11 @@ bool savedInPlace(const std::string& path);
 
 // Keeps other processes that take the same lock from changing the file at path until
 // it is destroyed: an append reads the file and replaces it, and a block another
-// process appended between the two would be lost. The advisory lock is on the file's
-// folder, which a replace never changes (a lock on the file would stay on the replaced
-// one). Where the system has no such lock the holder goes on without it.
+// process appended between the two would be lost; an export looks whether the file
+// holds a simulation before it replaces it, and one saved between the two would be
+// lost. The advisory lock is on the file's folder, which a replace never changes (a
+// lock on the file would stay on the replaced one). Where the system has no such lock
+// the holder goes on without it.
 class FileChangeLock {
  public:
   explicit FileChangeLock(const std::string& path);

@@ -5,8 +5,8 @@
 
 #include "Script/ProfileAnalysisText.h"
 #include "Script/QuivexScriptEvaluation.h"
+#include "Script/QuivexScriptIntensityExport.h"
 #include "Script/SimulationEntry.h"
-#include "Base/FileSaving.h"
 
 void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vector<SimulationEntry>& entries,
                  const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui, std::ostream& warnings) {
@@ -28,6 +28,6 @@ void dataAnalyse(const QuivexScriptCommandDataAnalyse& command, const std::vecto
     notes << pointsLeftOutNote("DATA_ANALYSE", *graph, simulation, "the analysis in \"" + path + "\"");
   }
   const std::string text = table.str();
-  saveFileContents(path, std::ios::out, [&](std::ostream& out) { out << text; });
+  saveExportFile("DATA_ANALYSE", path, std::ios::out, [&](std::ostream& out) { out << text; });
   warnings << notes.str() << std::flush;
 }

@@ -13,7 +13,8 @@ class SimulationEntry;
 
 // Without entries nothing is written. The path is evaluated for the first entry
 // only (QuivexScriptError for a tag without value) and the settings are read
-// once. The header and every analysed row are made first, then written in one save:
+// once. The header and every analysed row are made first, then written in one save
+// (saveExportFile):
 // an analysis that fails (code 12 for a profile of fewer than three values) passes
 // on its error and a file that cannot be written raises code 3 with the path, each
 // leaving the old content intact. Scan points that hold no result

@@ -13,14 +13,25 @@
 
 namespace {
 
+// As many links as the system follows in one path (its ELOOP limit).
+constexpr int kMostLinksFollowed = 40;
+
 // The same file whatever way its path is written ("x.qvx", "./x.qvx", through a link).
+// A link is followed to the path it names even when nothing is there yet: a save
+// through it writes the file a SIM of the script saves later.
 std::string sameFileKey(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
+  fs::path followed = fs::absolute(path, error);
   if (error) return path;
-  const fs::path canonical = fs::weakly_canonical(absolute, error);
-  return (error ? absolute.lexically_normal() : canonical).string();
+  for (int links = 0; links < kMostLinksFollowed; ++links) {
+    const fs::path target = fs::read_symlink(followed, error);
+    if (error) break;
+    // A relative target is read from the link's own folder.
+    followed = target.is_absolute() ? target : followed.parent_path() / target;
+  }
+  const fs::path canonical = fs::weakly_canonical(followed, error);
+  return (error ? followed.lexically_normal() : canonical).string();
 }
 
 // A run's results go only into a ".qvx" file: the other kinds a save knows would
@@ -47,6 +58,14 @@ bool holdsResults(const simulation_& simulation) {
   bool any = false;
   simulation.forEachScanPointUnlocked([&](scan_point& point) { any = any || point.state == ScanPointDone; });
   return any;
+}
+
+// Refuses an export's file that the save cannot write, as SIM's save check does; a
+// device, a pipe or standard output is written as it is, tried when its command comes.
+void checkExportSaveTarget(const std::string& command, const std::string& path) {
+  if (Platform::savedInPlace(path)) return;
+  const std::string problem = Platform::saveTargetProblem(path);
+  if (!problem.empty()) throw quivex_error(ErrorFileWrite, command + ": cannot write \"" + path + "\": " + problem);
 }
 
 }  // namespace
@@ -139,18 +158,25 @@ void ScriptRunOutlook::refuseResultless(const std::string& command) const {
                               "export runs them)");
 }
 
-// An export replaces its file (or appends to it): never one that holds a simulation.
-// A named pipe or a device is written as it is, when the export comes.
+void refuseExportOverSimulation(const std::string& command, const std::string& path) {
+  if (quivex_simulator_rw::holdsSimulationHeader(path))
+    throw QuivexScriptError(command + ": cannot write \"" + path +
+                            "\": it is a simulation file (its first bytes are a simulation file's header)");
+}
+
+// An export replaces its file (or appends to it): never one that holds a simulation,
+// nor one the save cannot write. A named pipe or a device is written as it is, when
+// the export comes.
 void ScriptRunOutlook::refuseExportTarget(const std::string& command, const std::string& path) const {
   std::error_code error;
   if (std::filesystem::is_directory(path, error))
     throw QuivexScriptError(command + ": cannot write \"" + path + "\": it is a folder");
   std::string holder = files_.holder(path);
   if (holder.empty()) holder = filesAhead_.holder(path);
-  if (holder.empty() && quivex_simulator_rw::holdsSimulationHeader(path))
-    holder = "a simulation file (its first bytes are a simulation file's header)";
   if (!holder.empty())
     throw QuivexScriptError(command + ": cannot write \"" + path + "\": it is " + holder);
+  refuseExportOverSimulation(command, path);
+  checkExportSaveTarget(command, path);
 }
 
 void ScriptRunOutlook::check(const QuivexScriptCommandSim& command) { checkSim(command, pathPerEntry(command.path)); }

@@ -2,10 +2,11 @@
 // What the script's commands will fail on, found before a SIM runs anything: for the
 // SIM itself and for the commands after it that work on the same entries (up to the
 // next LOAD or RANGE, which change them). A result name that cannot hold results or
-// cannot be saved, a simulation with no scan point to run, an export into a folder or
-// over a file that holds a simulation, or of a simulation that holds no results (never
-// run, or its results removed by SIM DELETE). Each command makes the same checks, with
-// the same messages, when it comes.
+// cannot be saved, a simulation with no scan point to run, an export into a folder,
+// over a file that holds a simulation or into any file its save cannot write (every
+// entry's file), or of a simulation that holds no results (never run, or its results
+// removed by SIM DELETE). Each command makes the same checks, with the same messages,
+// when it comes.
 
 #include <map>
 #include <string>
@@ -82,6 +83,12 @@ std::string scriptPathExtension(const std::string& path);
 // extension, a missing or unwritable folder, a folder or something that is not a
 // regular file, a temporary or a replace the system will refuse.
 void checkSaveTarget(const std::string& name);
+
+// Refuses (QuivexScriptError) an export over path when the file there now begins with
+// a simulation file's header. Checked again under the
+// file's Platform::FileChangeLock just before the export replaces it: another
+// program's SIM may have saved there since the command's checks.
+void refuseExportOverSimulation(const std::string& command, const std::string& path);
 
 // Refuses a command whose entries would write the same file (paths[i] for entry i),
 // each replacing the one before, so that only the last would remain.

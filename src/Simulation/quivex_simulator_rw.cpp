@@ -11,6 +11,7 @@
 
 #include "Options/simulation_options_rw.h"
 #include "Platform/Log.h"
+#include "Platform/ReplaceFile.h"
 #include "Simulation/LegacyResultBlocks.h"
 #include "Results/RuntimeStateBlock.h"
 #include "Simulation/ScanPointBatch.h"
@@ -225,6 +226,10 @@ bool quivex_simulator_rw::holdsSimulationHeader(const std::string& path) {
 
 void quivex_simulator_rw::saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer) {
   if (path.empty()) throw quivex_error(ErrorNoFileName);
+  // An export of another program checks that its file holds no simulation under the
+  // same lock before it replaces it: this save waits for that replace, or that export
+  // sees this simulation.
+  const Platform::FileChangeLock lock(path);
   saveFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer);
 }
 

@@ -6,16 +6,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "ConsoleRun.h"
+#include "Platform/ReplaceFile.h"
 #include "Simulation/scan_point.h"
 #include "SimulationFiles.h"
 #include "support/TestProgramDir.h"
@@ -40,6 +45,10 @@ const char* const kLineScan =
     "ADD_SCANPOINT -40 0 0; ADD_SCANPOINT -30 0 0; ADD_SCANPOINT -20 0 0; ADD_SCANPOINT -10 0 0;\n"
     "ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; ADD_SCANPOINT 30 0 0;\n"
     "ADD_SCANPOINT 40 0 0;\n";
+
+// Three points, the fewest an analysis takes, run into run.qvx.
+const std::string kThreePointRun =
+    "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; SIM run.qvx;";
 
 }  // namespace
 
@@ -189,10 +198,7 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
   constexpr int kAppends = 100;
   ConsoleRun first, second;
   writeBaseSimulation(first.file("base.sim"));
-  ASSERT_EQ(first.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; "
-                            "SIM run.qvx;")
-                .status,
-            0);
+  ASSERT_EQ(first.runScript(kThreePointRun).status, 0);
   std::string script = "LOAD " + first.file("run.qvx") + ";\n";
   for (int i = 0; i < kAppends; ++i)
     script += "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"" + first.file("shared.txt") + "\";\n";
@@ -207,19 +213,143 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
   EXPECT_EQ(all.size(), 2u * kAppends * 12);
 }
 
-// The file is named with the system's reason: a missing folder, a full disk (a write
-// past the console's file-size limit fails as on a full disk; its output goes through a
-// pipe, which the limit does not bind). The program is started as a shell starts it, the
-// signal such a write raises left to kill it: the program itself must make it fail.
+namespace {
+
+// Whether a process waits for a lock on the folder ("->" lines of /proc/locks name the
+// waiters, by device and inode).
+bool lockOfFolderAwaited(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return false;
+  char id[64];
+  std::snprintf(id, sizeof id, " %02x:%02x:%lu ", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long>(info.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(id) != std::string::npos) return true;
+  return false;
+}
+
+// Runs the script while the test holds the lock on the console's folder that saves and
+// exports take, as another program's save would; once the console waits for it (or
+// ended without), inBetween does what that program's save does, then the lock is let
+// go. Says whether the console waited.
+template <class InBetween>
+bool runWhileAnotherProgramSaves(const ConsoleRun& console, const std::string& script, ConsoleResult& result,
+                                 InBetween inBetween) {
+  std::atomic<bool> ended{false};
+  bool waited = false;
+  std::thread runner;
+  {
+    const Platform::FileChangeLock lock(console.file("r.qvx"));
+    runner = std::thread([&] {
+      result = console.runScript(script);
+      ended = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!ended && !(waited = lockOfFolderAwaited(console.work().path())) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    inBetween();
+  }
+  runner.join();
+  return waited;
+}
+
+}  // namespace
+
+// Another program's save between an export's checks and its replace: the export checks
+// its file again under the lock that a simulation's save takes too, so a simulation
+// saved in between is not replaced by a table, and a save that comes while the export
+// writes waits and replaces the table.
+TEST(ConsoleIntensityExport, AnExportAndAnotherProgramsSaveTakeTurns) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  const std::string simulation = readWholeFile(console.file("run.qvx"));
+
+  ConsoleResult result;
+  bool waited = runWhileAnotherProgramSaves(console, "LOAD run.qvx; EXPORT INTENSITY BACKSCAT r.qvx;", result, [&] {
+    EXPECT_FALSE(fs::exists(console.file("r.qvx")));
+    console.write("r.qvx", simulation);
+  });
+  EXPECT_TRUE(waited) << "the export did not wait for the lock";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "EXPORT INTENSITY: cannot write \"r.qvx\": it is a simulation file (its first bytes are a "
+                        "simulation file's header)\n");
+  EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
+
+  // The appended block and DATA_ANALYSE's table the same.
+  for (const char* command : {"EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF", "DATA_ANALYSE BACKSCAT"}) {
+    SCOPED_TRACE(command);
+    fs::remove(console.file("r.qvx"));
+    waited = runWhileAnotherProgramSaves(console, std::string("LOAD run.qvx; ") + command + " r.qvx;", result,
+                                         [&] { console.write("r.qvx", simulation); });
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
+  }
+
+  // A SIM saves once the table that another program writes is in, and replaces it.
+  fs::remove(console.file("r.qvx"));
+  waited = runWhileAnotherProgramSaves(console, "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM r.qvx;", result, [&] {
+    EXPECT_FALSE(fs::exists(console.file("r.qvx")));
+    console.write("r.qvx", "a table\n");
+  });
+  EXPECT_TRUE(waited) << "the save did not wait for the lock";
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("r.qvx"))) << "the table was not replaced";
+}
+
+// One command over several simulations: every file it will write is checked before the
+// run (as SIM's own are), and every table and analysis is made before the first file
+// is written, so a command that fails has written none of them.
+TEST(ConsoleIntensityExport, ACommandOverSeveralSimulationsWritesAllOrNothing) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  fs::create_directory(console.file("d5"));
+  for (const char* command : {"EXPORT INTENSITY BACKSCAT", "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF"}) {
+    SCOPED_TRACE(command);
+    const ConsoleResult result = console.runScript(
+        "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; RANGE ENERGY 5 10 5; "
+        "SIM r$(ranged_value1).qvx; " + std::string(command) + " \"d$(ranged_value1)/t.txt\";");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Error when trying to write to a file.\nEXPORT INTENSITY: cannot write \"d10/t.txt\": the "
+                          "folder \"d10\" does not exist\n");
+    EXPECT_FALSE(fs::exists(console.file("r5.qvx"))) << "the runs were made";
+    EXPECT_FALSE(fs::exists(console.file("d5/t.txt")));
+  }
+
+  // The second simulation's profile is too short to analyse.
+  const std::string points = "ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0;";
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; " + points + " ADD_SCANPOINT 20 0 0; SIM three.qvx;").status, 0);
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; " + points + " SIM two.qvx;").status, 0);
+  for (const char* command :
+       {"EXPORT INTENSITY BACKSCAT DATA_ANALYSE", "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF"}) {
+    SCOPED_TRACE(command);
+    const ConsoleResult result =
+        console.runScript(std::string("LOAD three.qvx; LOAD two.qvx; ") + command + " \"$(sim_name)_x.txt\";");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("too few to analyse"), std::string::npos) << result.out;
+    EXPECT_FALSE(fs::exists(console.file("three_x.txt")));
+    EXPECT_FALSE(fs::exists(console.file("two_x.txt")));
+  }
+}
+
+// The file is named with the reason: a missing folder, found before anything is
+// written, a full disk (a write past the console's file-size limit fails as on a full
+// disk; its output goes through a pipe, which the limit does not bind). The program is
+// started as a shell starts it, the signal such a write raises left to kill it: the
+// program itself must make it fail.
 TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   const struct {
     const char* limit;
     const char* path;
-    const char* reason;
-  } cases[] = {{"", "nodir/x.txt", "No such file or directory"},
-               {"prlimit --fsize=16 ", "full.txt", "File too large"}};
+    const char* said;
+  } cases[] = {
+      {"", "nodir/x.txt", "EXPORT INTENSITY: cannot write \"nodir/x.txt\": the folder \"nodir\" does not exist"},
+      {"prlimit --fsize=16 ", "full.txt", "the file could not be written: \"full.txt\" (File too large)"}};
   ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM run.qvx;").status, 0);
   for (const auto& c : cases) {
     console.write("script.txt", std::string("LOAD run.qvx; EXPORT INTENSITY BACKSCAT ") + c.path + "; SIM never.qvx;");
@@ -231,9 +361,7 @@ TEST(ConsoleIntensityExport, AnUnwritablePathEndsTheScriptSayingWhy) {
     ASSERT_NE(pipe, nullptr);
     for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
     EXPECT_EQ(::pclose(pipe), 0);
-    EXPECT_EQ(out, std::string("Error when trying to write to a file.\nthe file could not be written: \"") + c.path +
-                       "\" (" + c.reason + ")\nexit 1\n")
-        << c.path;
+    EXPECT_EQ(out, std::string("Error when trying to write to a file.\n") + c.said + "\nexit 1\n") << c.path;
     EXPECT_FALSE(fs::exists(console.file("never.qvx")));
     EXPECT_FALSE(fs::exists(console.file(c.path)));
   }
@@ -286,6 +414,11 @@ TEST(ConsoleIntensityExport, AnExportNeverDestroysASimulation) {
   console.write("old.tab", base);
   fs::create_directory(console.file("sub"));
   fs::create_symlink("base.sim", console.file("link.tab"));
+  // Links to the file a SIM saves, which does not exist yet: followed to the path they
+  // name (relative to the link's own folder, through a link to a link).
+  fs::create_symlink("r.qvx", console.file("ahead.tab"));
+  fs::create_symlink("../r.qvx", console.file("sub/up.tab"));
+  fs::create_symlink("ahead.tab", console.file("chain.tab"));
   const std::string saved = "it is the results file \"r.qvx\" of a SIM";
   const std::string loaded = "it is the simulation file \"./base.sim\" the script loaded";
   const std::string header = "it is a simulation file (its first bytes are a simulation file's header)";
@@ -299,6 +432,10 @@ TEST(ConsoleIntensityExport, AnExportNeverDestroysASimulation) {
       {"SIM r.qvx; DATA_ANALYSE BACKSCAT ./r.qvx;", "DATA_ANALYSE: cannot write \"./r.qvx\": " + saved},
       {"SIM r.qvx; EXPORT INTENSITY BACKSCAT base.sim;", "EXPORT INTENSITY: cannot write \"base.sim\": " + loaded},
       {"SIM r.qvx; EXPORT INTENSITY SECONDARY link.tab;", "EXPORT INTENSITY: cannot write \"link.tab\": " + loaded},
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT ahead.tab;", "EXPORT INTENSITY: cannot write \"ahead.tab\": " + saved},
+      {"SIM r.qvx; DATA_ANALYSE BACKSCAT sub/up.tab;", "DATA_ANALYSE: cannot write \"sub/up.tab\": " + saved},
+      {"SIM r.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF chain.tab;",
+       "EXPORT INTENSITY: cannot write \"chain.tab\": " + saved},
       {"SIM r.qvx; EXPORT INTENSITY BACKSCAT old.tab;", "EXPORT INTENSITY: cannot write \"old.tab\": " + header},
       {"SIM r.qvx; DATA_ANALYSE BACKSCAT old.tab;", "DATA_ANALYSE: cannot write \"old.tab\": " + header},
   };
@@ -352,10 +489,7 @@ TEST(ConsoleIntensityExport, ASimulationThatNeverRanIsNotExported) {
 TEST(ConsoleIntensityExport, StandardOutputDevicesAndReadPipesAreWritten) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; "
-                              "SIM run.qvx; EXPORT INTENSITY BACKSCAT table.txt;")
-                .status,
-            0);
+  ASSERT_EQ(console.runScript(kThreePointRun + " EXPORT INTENSITY BACKSCAT table.txt;").status, 0);
   const std::string table = readWholeFile(console.file("table.txt"));
 
   console.write("script.txt", "LOAD run.qvx; EXPORT INTENSITY BACKSCAT /dev/stdout;");

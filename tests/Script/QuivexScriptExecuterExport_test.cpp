@@ -102,6 +102,28 @@ TEST_F(ExecuterExport, ExportAndAnalyseEveryEntry) {
   EXPECT_EQ(a.substr(a.find('\t')), b.substr(b.find('\t')));
 }
 
+// Every entry's file is checked before the first is written: a folder that is missing
+// for the second entry leaves the first entry's file unwritten too.
+TEST_F(ExecuterExport, EveryEntrysFileIsCheckedBeforeAnyIsWritten) {
+  const std::vector<int> edge = {10, 10, 10, 40, 60, 60, 60};
+  addEntry(folder_.file("a.sim"), edge);
+  addEntry(folder_.file("b.sim"), edge);
+  std::filesystem::create_directory(folder_.file("d_a"));
+  for (const char* command : {"EXPORT INTENSITY BACKSCAT", "EXPORT INTENSITY BACKSCAT DATA_ANALYSE",
+                              "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF"}) {
+    SCOPED_TRACE(command);
+    try {
+      run(std::string(command) + " \"$(sim_path)/d_$(sim_name)/t.txt\";");
+      ADD_FAILURE() << "no error";
+    } catch (const quivex_error& e) {
+      EXPECT_EQ(e.code, ErrorFileWrite);
+      EXPECT_EQ(e.detail, "EXPORT INTENSITY: cannot write \"" + folder_.file("d_b/t.txt") + "\": the folder \"" +
+                              folder_.file("d_b") + "\" does not exist");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("d_a/t.txt")));
+  }
+}
+
 // A simulation never run (no scan point, or none calculated) holds nothing to export:
 // each command that would write refuses it, naming it, before any file is touched.
 TEST_F(ExecuterExport, ASimulationWithoutResultsIsNotExported) {

@@ -236,20 +236,23 @@ TEST_F(IntensityExport, FailuresStopBeforeTheEntryIsWritten) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("nodir")));
 
-  // Too short to analyse: code 12 before the table, so the old file stays. The
-  // entries before it were written.
+  // Too short to analyse: code 12 before any file is written, so the old file stays,
+  // and so does the file of the entry before it, which analyses well.
   Entries two;
   two.add("long.qvx").addLine({1, 5, 1});
   two.add("short.qvx").addLine({1, 5});
-  const QuivexScriptCommandExport c = command(IntensityBackscattered, dir.file("s_"), true);
-  QuivexScriptCommandExport named = c;
-  QuivexScriptTag name;
-  name.kind = TagSimName;
-  named.path.appendTag(name);
-  dir.write("s_short", "old");
-  EXPECT_EQ(errorCode([&] { exportIntensity(named, two.list, two.resolver(), nullptr); }), ErrorIndexOutOfRange);
-  EXPECT_EQ(readWholeFile(dir.file("s_short")), "old");
-  EXPECT_EQ(lines(readWholeFile(dir.file("s_long"))).size(), 4u + 12u);
+  for (const bool analysisOnly : {false, true}) {
+    SCOPED_TRACE(analysisOnly);
+    QuivexScriptCommandExport named = command(IntensityBackscattered, dir.file("s_"), true, analysisOnly);
+    QuivexScriptTag name;
+    name.kind = TagSimName;
+    named.path.appendTag(name);
+    dir.write("s_short", "old");
+    dir.write("s_long", "old");
+    EXPECT_EQ(errorCode([&] { exportIntensity(named, two.list, two.resolver(), nullptr); }), ErrorIndexOutOfRange);
+    EXPECT_EQ(readWholeFile(dir.file("s_short")), "old");
+    EXPECT_EQ(readWholeFile(dir.file("s_long")), "old");
+  }
 
   // A tag without a value for the entry: a script error, nothing written.
   QuivexScriptCommandExport ranged = command(IntensityBackscattered, dir.file("r"));
