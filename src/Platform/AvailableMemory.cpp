@@ -3,10 +3,12 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,13 +91,24 @@ std::optional<std::uint64_t> v2GroupRoom(const std::string& folder) {
   return roomUnder(*limit, readNumberFile(folder + "/memory.current"), statValue(stat, "inactive_file").value_or(0));
 }
 
+// A cgroup v1 limit; none for the number v1 writes for "no limit": the largest count of
+// pages its counter holds, in bytes (the largest signed number rounded down to a page;
+// older kernels wrote that number itself).
+std::optional<std::uint64_t> v1Limit(std::optional<std::uint64_t> limit) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const std::uint64_t pageBytes = page > 0 ? static_cast<std::uint64_t>(page) : 4096;
+  const std::uint64_t none = static_cast<std::uint64_t>(INT64_MAX) / pageBytes * pageBytes;
+  if (limit && *limit >= none) return std::nullopt;
+  return limit;
+}
+
 // Room under a cgroup v1 group's limit: its own, or the least of its ancestors' that the
 // kernel reports beside it (hierarchical_memory_limit), which a container sees when its
 // parents' folders are hidden. Its usage counts its children, as the total_ figures do.
 std::optional<std::uint64_t> v1GroupRoom(const std::string& folder) {
   const std::string stat = readSmallFile(folder + "/memory.stat");
-  const std::optional<std::uint64_t> limit =
-      smaller(readNumberFile(folder + "/memory.limit_in_bytes"), statValue(stat, "hierarchical_memory_limit"));
+  const std::optional<std::uint64_t> limit = smaller(v1Limit(readNumberFile(folder + "/memory.limit_in_bytes")),
+                                                     v1Limit(statValue(stat, "hierarchical_memory_limit")));
   if (!limit) return std::nullopt;
   std::optional<std::uint64_t> reclaimable = statValue(stat, "total_inactive_file");
   if (!reclaimable) reclaimable = statValue(stat, "inactive_file");

@@ -29,7 +29,7 @@ MemoryRoom memoryRoom();
 // own group up to the root (v2 memory.max less memory.current, v1 memory.limit_in_bytes
 // or hierarchical_memory_limit less memory.usage_in_bytes), where the inactive file
 // cache a group's usage counts is room, since the kernel frees it before it would kill.
-// None when no group on the path has a limit.
+// None when no group on the path has a limit (v1 writes a number near 2^63 for none).
 std::optional<std::uint64_t> controlGroupMemoryRoom(const std::string& mount, const std::string& membership);
 
 // The smaller of the two rooms of memoryRoom; none when not one of them can be read.

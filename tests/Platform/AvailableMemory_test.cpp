@@ -99,6 +99,18 @@ TEST(AvailableMemory, ControlGroupRoomIsTheLeastAlongThePathWithTheFileCacheFree
         {"memory/batch/job/memory.stat", "inactive_file 200000000\n"}},
        v1Job,
        200 * kMB},
+      // "No limit" is a number in v1 (older kernels write the largest signed one); the
+      // room is none, not that number less the usage.
+      {"v1 without a limit at any level",
+       {{"memory/memory.limit_in_bytes", kV1NoLimit},
+        {"memory/memory.usage_in_bytes", "5000000000\n"},
+        {"memory/batch/memory.limit_in_bytes", "9223372036854775807\n"},
+        {"memory/batch/memory.usage_in_bytes", "700000000\n"},
+        {"memory/batch/job/memory.limit_in_bytes", kV1NoLimit},
+        {"memory/batch/job/memory.usage_in_bytes", "350000000\n"},
+        {"memory/batch/job/memory.stat", "hierarchical_memory_limit " + kV1NoLimit + "total_inactive_file 0\n"}},
+       v1Job,
+       std::nullopt},
       // Nothing but a limit: the limit is the room.
       {"v2 usage and statistics missing", {{"batch/job/memory.max", "1000000000\n"}}, v2Job, 1000 * kMB},
       {"no group files at all", {}, v2Job + v1Job, std::nullopt},

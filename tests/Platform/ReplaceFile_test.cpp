@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -214,10 +217,9 @@ TEST(ReplaceFile, ASaveTargetIsTriedWithTheSavesOwnTemporary) {
 }
 
 // Whether the old file may be replaced is judged from its status: an immutable file
-// may not (root may not either), and nothing is removed on the way. A folder that took
-// the file's name between the check's look and its probe was removed by a probe
-// through rmdir when it was empty.
-TEST(ReplaceFile, TheSaveTargetCheckRemovesNothing) {
+// may not (root may not either), and the check leaves it as it was. Only root, on a
+// file system that keeps the flag, can make one.
+TEST(ReplaceFile, AnImmutableSaveTargetIsRefused) {
   TempDir dir;
   const std::string locked = dir.write("locked.qvx", "x");
   const int fd = ::open(locked.c_str(), O_RDONLY);
@@ -226,16 +228,82 @@ TEST(ReplaceFile, TheSaveTargetCheckRemovesNothing) {
   bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
   if (immutable) {
     flags |= FS_IMMUTABLE_FL;
-    immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;  // root, on a file system that keeps the flag
+    immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
   }
-  if (immutable) {
-    EXPECT_EQ(Platform::saveTargetProblem(locked), "\"" + locked + "\" cannot be replaced (Operation not permitted)");
-    flags &= ~FS_IMMUTABLE_FL;
-    EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+  if (!immutable) {
+    const int error = errno;
+    ::close(fd);
+    GTEST_SKIP() << "the immutable flag could not be set on " << locked << " (" << std::strerror(error) << ")";
   }
+  EXPECT_EQ(Platform::saveTargetProblem(locked), "\"" + locked + "\" cannot be replaced (Operation not permitted)");
+  flags &= ~FS_IMMUTABLE_FL;
+  EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
   ::close(fd);
   EXPECT_EQ(Platform::saveTargetProblem(locked), "");
+  EXPECT_EQ(readWholeFile(locked), "x");
+}
 
+namespace {
+
+// What the save-target check says to an ordinary user: a child process that drops
+// root's ids as `setpriv --reuid=65534 --regid=65534 --clear-groups` does (a run that
+// is not root keeps its own).
+std::string saveTargetProblemForAUser(const std::string& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                             ::setresuid(65534, 65534, 65534) != 0))
+      ::_exit(2);
+    const std::string problem = Platform::saveTargetProblem(path);
+    ::_exit(::write(fds[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char buffer[512];
+  ssize_t count = 0;
+  while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(count));
+  ::close(fds[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the ordinary user's check did not end well (status " + std::to_string(status) + ")";
+  return said;
+}
+
+}  // namespace
+
+// Refusals an ordinary user meets and root does not: checked in a run as root and in
+// one as an ordinary user alike.
+TEST(ReplaceFile, AFolderTheUserMayNotWriteIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string closed = dir.file("closed");
+  ASSERT_EQ(::mkdir(closed.c_str(), 0555), 0);
+  EXPECT_EQ(saveTargetProblemForAUser(closed + "/a.qvx"),
+            "the folder \"" + closed + "\" is not writable (Permission denied)");
+}
+
+// Only the file's or the folder's owner may take the name of a file in a sticky folder
+// (/tmp), writable as the file may be; only root can give the file another owner here.
+TEST(ReplaceFile, AnotherUsersFileInAStickyFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file another user owns";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string shared = dir.file("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string theirs = dir.write("shared/theirs.qvx", "x");
+  ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+  EXPECT_EQ(saveTargetProblemForAUser(theirs), "\"" + theirs + "\" cannot be replaced (Operation not permitted)");
+  EXPECT_EQ(readWholeFile(theirs), "x");
+}
+
+// The save-target check removes nothing. A folder that took the file's name between the
+// check's look and its probe was removed by a probe through rmdir when it was empty.
+TEST(ReplaceFile, TheSaveTargetCheckRemovesNothing) {
+  TempDir dir;
   // The name flips between a file and an empty folder; a folder the check removed is
   // found gone when its maker removes it.
   const std::string path = dir.file("flip.qvx");

@@ -94,7 +94,8 @@ TEST(ConsoleEntry, SyntaxErrorsRunNothingAndGiveStatusOne) {
 }
 
 // Text where no command starts is said on standard error; after a command it is a
-// syntax error, and nothing runs (a misspelt export after a SIM ran and saved the SIM).
+// syntax error, and nothing runs: a misspelt export after a SIM leaves no results file
+// and no run in the log.
 TEST(ConsoleEntry, TextThatIsNotACommandRunsNothing) {
   ConsoleRun console;
   // No command at all: nothing runs.

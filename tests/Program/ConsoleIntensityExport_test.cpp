@@ -492,6 +492,12 @@ TEST(ConsoleIntensityExport, StandardOutputDevicesAndReadPipesAreWritten) {
   ASSERT_EQ(console.runScript(kThreePointRun + " EXPORT INTENSITY BACKSCAT table.txt;").status, 0);
   const std::string table = readWholeFile(console.file("table.txt"));
 
+  // The program's log goes to standard output as well, so that the program has printed
+  // there before the export: what it printed comes before the table, not after it.
+  const std::string log = console.programFolder().file(
+      fs::path(ConsoleRun::executable(false)).filename().string() + "_debuglog.txt");
+  fs::remove(log);
+  fs::create_symlink("/dev/stdout", log);
   console.write("script.txt", "LOAD run.qvx; EXPORT INTENSITY BACKSCAT /dev/stdout;");
   const std::string command = "cd '" + console.work().path() + "' && export QUIVEX_PROGRAM_DIR='" +
                               console.programFolder().path() + "' && ('" + ConsoleRun::executable(false) +
@@ -501,10 +507,13 @@ TEST(ConsoleIntensityExport, StandardOutputDevicesAndReadPipesAreWritten) {
   ASSERT_NE(pipe, nullptr);
   for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
   EXPECT_EQ(::pclose(pipe), 0);
-  EXPECT_EQ(out, table + "exit 0\n");
+  fs::remove(log);
+  const std::size_t tableAt = out.find(table);
+  ASSERT_NE(tableAt, std::string::npos) << out;
+  EXPECT_NE(out.substr(0, tableAt).find("Number of processors"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - std::min(out.size(), std::string("exit 0\n").size())), "exit 0\n") << out;
   // Standard output sent to a file: the table, or the block appended alone, goes into
-  // it and what the script prints after is not lost. (One export a run: a second one,
-  // where the first had replaced the file, replaced the link /dev/stdout itself.)
+  // it, and what the script prints after it is not lost.
   const struct {
     const char* command;
     std::string begins;

@@ -147,9 +147,9 @@ TEST_F(ExecuterExport, ASimulationWithoutResultsIsNotExported) {
           << script;
     }
   }
+  // TIFF alone writes nothing, and refuses nothing.
+  EXPECT_NO_THROW(run("EXPORT INTENSITY ENERGY TIFF \"" + folder_.path() + "/$(sim_name).txt\";"));
   EXPECT_EQ(readWholeFile(folder_.file("unrun.txt")), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), std::filesystem::directory_iterator()),
             1);
-  // TIFF alone writes nothing, and refuses nothing.
-  run("EXPORT INTENSITY ENERGY TIFF \"" + folder_.file("t.txt") + "\";");
 }

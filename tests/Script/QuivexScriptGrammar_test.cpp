@@ -97,8 +97,8 @@ TEST(QuivexScriptGrammar, SyntaxErrorsNameTheExpectedElementAndTheRestOfTheText)
       {"LOAD \"a.sim;", R"(Error! Expecting """ here: ""Error! Expecting <path> here: " "a.sim;")"},
       // An error in a later command: nothing of the script is kept.
       {"LOAD a.sim;\nSIM b.qvx;\nSET ENERGY;", R"(Error! Expecting <real-number> at line 3, column 11 here: ";")"},
-      // Text after a command that is no command (a misspelt export after a SIM ran the
-      // SIM, then failed).
+      // Text after a command that is no command (a misspelt export after a SIM): no
+      // command is kept, the SIM neither.
       {"LOAD a.sim; this is not a command; SIM b.qvx;",
        R"(Error! Expecting <command> here: "this is not a command; SIM b.qvx;")"},
       {"LOAD r.sim;\nSIM \"r.qvx\";\n  EXPROT INTENSITY BACKSCAT t.tab;\n",

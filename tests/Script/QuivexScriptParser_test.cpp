@@ -144,7 +144,7 @@ TEST_F(QuivexScriptParserTest, AFailingCommandIsNamedWithItsReason) {
 }
 
 // Text after a command that is no command (a misspelt EXPORT after a SIM) runs
-// nothing: the SIM before it ran and saved, then the script failed.
+// nothing: the whole script is refused with the syntax error, the SIM before it too.
 TEST_F(QuivexScriptParserTest, TextAfterACommandThatIsNoCommandRunsNothing) {
   EXPECT_FALSE(parser().parse("LOAD a.sim;\nSIM b.qvx;\nEXPROT INTENSITY BACKSCAT t.tab;\n"));
   EXPECT_TRUE(trace_.empty());

@@ -64,10 +64,12 @@ TEST_F(Simulator, ARunKeepsAboutWhatItsEstimateSaidBeforeIt) {
   }
 }
 
-// The least a results file of the run holds, judged before it, against the file saved
-// after it: never more (a run it refuses could not have been saved under the file-size
-// limit), and the file's size but for its settings and sample when matrices,
-// distributions and the detector's histogram make it. Kept trajectories are not counted.
+// The least a results file of the run holds, judged before it, against the results part
+// of the file saved after it (the file less what a settings file of the same simulation
+// holds: its header, sample, options and positions come first and are not estimated):
+// never more (a run it refuses could not have been saved under the file-size limit), and
+// nearly all of it when matrices, distributions and the detector's histogram make it.
+// Kept trajectories are not counted.
 TEST_F(Simulator, AResultsFileHoldsAtLeastWhatItsEstimateSaidBeforeTheRun) {
   const struct {
     const char* name;
@@ -110,9 +112,10 @@ TEST_F(Simulator, AResultsFileHoldsAtLeastWhatItsEstimateSaidBeforeTheRun) {
     quivex_simulator_rw(factory).save({simulation.get()}, dir.file("run.qvx"), "qvx");
     const double saved = static_cast<double>(std::filesystem::file_size(dir.file("run.qvx")));
     const double settings = static_cast<double>(std::filesystem::file_size(dir.file("settings.sim")));
-    EXPECT_LE(least, saved);
+    const double results = saved - settings;
+    EXPECT_LE(least, results);
     if (c.keepMode == KeepNone) {
-      EXPECT_GE(least, 0.99 * (saved - settings));
+      EXPECT_GE(least, 0.99 * results);
     }
   }
 }
