@@ -130,6 +130,13 @@ int replaceRefusal(const std::string& target) {
   return EPERM;
 }
 
+// Why the process may not write the existing file target, judged with its effective
+// ids as an open for writing is (root may, unless the file system or the file's
+// flags forbid it); 0 when it may.
+int writeRefusal(const std::string& target) {
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 // The program's standard output or error when the file is the one it writes to
 // (/dev/stdout, or the file the shell sent it to); -1 when it is neither.
 int standardStreamOf(const struct stat& file) {
@@ -198,6 +205,12 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
     }
     if (writtenInPlace(info)) return writeInPlace(path, info, mode, writer, failure);
     target = replacedFile(path);
+    // The folder lets the rename through whoever owns the file: a file the process may
+    // not write is not replaced either.
+    if (const int refused = writeRefusal(target)) {
+      failure = systemText(refused);
+      return false;
+    }
   }
 
   removeStaleTemporaries(target);
@@ -207,13 +220,11 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
     failure = systemText(errno);
     return false;
   }
-  // The saved file keeps the permissions of the one it replaces.
-  if (replacing) ::chmod(temporary.c_str(), info.st_mode & 07777);
   bool written = false;
   int error = 0;
   try {
-    std::ofstream out(temporary, mode | std::ios::out | std::ios::trunc);
     errno = 0;
+    std::ofstream out(temporary, mode | std::ios::out | std::ios::trunc);
     if (out.is_open()) {
       writer(out);
       out.flush();
@@ -231,6 +242,9 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
     std::remove(temporary.c_str());
     throw;
   }
+  // The saved file keeps the permissions of the one it replaces, given once it is
+  // written: a mode without the owner's write would have refused the writing.
+  if (written && replacing) ::chmod(temporary.c_str(), info.st_mode & 07777);
   if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
     written = false;
     error = errno;
@@ -278,7 +292,15 @@ std::string saveTargetProblem(const std::string& path) {
     if (const int refused = replaceRefusal(target))
       return "\"" + path + "\" cannot be replaced (" + systemText(refused) + ")";
   }
-  return std::string();
+  return replacing ? unwritableFileProblem(path) : std::string();
+}
+
+std::string unwritableFileProblem(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::string();
+  const int refused = writeRefusal(replacedFile(path));
+  if (refused == 0) return std::string();
+  return "cannot replace \"" + path + "\" (" + systemText(refused) + ")";
 }
 
 FileChangeLock::FileChangeLock(const std::string& path) {

@@ -10,13 +10,13 @@ namespace Platform {
 
 // Writes through a temporary file in the same folder and renames it over path only
 // after the writer returned and the stream reported no failure, including on close.
-// Returns false when the folder is missing or unwritable, a write or the close
-// fails, or the rename fails: the old file is then untouched and the temporary is
-// gone. A path that names a device or a pipe is written in place (never replaced by
-// a regular file), and fails at once for a named pipe that no program reads; one that
-// names the program's standard output or error, whatever it goes to, is written
-// through it after what the program printed. A folder is never written. An exception
-// from the writer removes the temporary and passes through.
+// Returns false when the folder is missing or unwritable, the process may not write
+// the old file, a write or the close fails, or the rename fails: the old file is then
+// untouched and the temporary is gone. A path that names a device or a pipe is written
+// in place (never replaced by a regular file), and fails at once for a named pipe that
+// no program reads; one that names the program's standard output or error, whatever
+// it goes to, is written through it after what the program printed. A folder is never
+// written. An exception from the writer removes the temporary and passes through.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer);
 // The same, saying on failure what failed in the system's words ("No space left on
@@ -56,8 +56,14 @@ void removeStaleSaveTemporaries(const std::string& folder);
 // is missing, cannot be reached (the system's reason), is not a folder or not writable,
 // path names a folder or something that is not a regular file, the save's temporary
 // cannot be made beside it, or the old file may not be replaced (a sticky folder, an
-// immutable file). Empty when a save can be tried. Leaves nothing behind and removes
-// nothing.
+// immutable file, a file the process may not write). Empty when a save can be tried.
+// Leaves nothing behind and removes nothing.
 std::string saveTargetProblem(const std::string& path);
+
+// Why the existing file at path (a link's target) may not be replaced because the
+// process may not write it, judged with its effective ids as an open for writing is:
+// "cannot replace "<path>" (Permission denied)". Empty when it may, or when there is
+// no such file.
+std::string unwritableFileProblem(const std::string& path);
 
 }  // namespace Platform

@@ -1,5 +1,11 @@
 #include "Script/QuivexScriptRunChecks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -51,6 +57,19 @@ bool readsRangedField(const QuivexScriptTaggedString& path) {
   for (const QuivexScriptTag& tag : path.tags)
     if (tag.kind >= TagRangedValue1 && tag.kind <= TagRangedValue3) return true;
   return false;
+}
+
+// An export replaces an existing file only when the process may write it, and may
+// read it: one it cannot read cannot be told apart from a simulation. Judged with the
+// effective ids, as an open is.
+void refuseUnreplaceable(const std::string& command, const std::string& path) {
+  const std::string unwritable = Platform::unwritableFileProblem(path);
+  if (!unwritable.empty()) throw QuivexScriptError(command + ": " + unwritable);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+    throw QuivexScriptError(command + ": cannot write \"" + path + "\": it cannot be read (" + std::strerror(errno) +
+                            "), so it may be a simulation file");
 }
 
 // Whether a scan point of the simulation holds a result an export can write.
@@ -159,6 +178,7 @@ void ScriptRunOutlook::refuseResultless(const std::string& command) const {
 }
 
 void refuseExportOverSimulation(const std::string& command, const std::string& path) {
+  if (!Platform::savedInPlace(path)) refuseUnreplaceable(command, path);
   if (quivex_simulator_rw::holdsSimulationHeader(path))
     throw QuivexScriptError(command + ": cannot write \"" + path +
                             "\": it is a simulation file (its first bytes are a simulation file's header)");

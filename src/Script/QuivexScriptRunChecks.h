@@ -85,7 +85,8 @@ std::string scriptPathExtension(const std::string& path);
 void checkSaveTarget(const std::string& name);
 
 // Refuses (QuivexScriptError) an export over path when the file there now begins with
-// a simulation file's header. Checked again under the
+// a simulation file's header, or is a file the process may not write, or may not read
+// (which could hold a simulation unseen). Checked again under the
 // file's Platform::FileChangeLock just before the export replaces it: another
 // program's SIM may have saved there since the command's checks.
 void refuseExportOverSimulation(const std::string& command, const std::string& path);

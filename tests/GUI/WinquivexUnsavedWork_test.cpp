@@ -2,9 +2,12 @@
 // values leaves the opened results and their file alone, unsaved work is asked about
 // at Exit, the close box and Close Simulation (Cancel keeps everything), Save As
 // offers the type of what the simulation holds, the running simulation stays shown,
-// and Save is grey with nothing to save.
+// Save is grey with nothing to save, and Save and Save As refuse a file the user may
+// not write.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -220,6 +223,34 @@ TEST_F(WinquivexWork, SaveAsAsksAboutTheFileItWritesNotTheNameTyped) {
   EXPECT_EQ(readWholeFile(sim), settings);
   EXPECT_EQ(title("saved.txt"), twin);
   EXPECT_TRUE(holdsAStoppedRun(twin));
+}
+
+// Started by an ordinary user, Save over the opened results and Save As over another
+// file, both the user's own but read-only, are refused before anything is written, in
+// the system's words: the save wrote its temporary, failed to open it ("unknown
+// error") and a run's results were in no file.
+TEST_F(WinquivexWork, SaveAndSaveAsRefuseAFileTheUserMayNotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
+  const std::string done = makeDone();
+  const std::string bytes = readWholeFile(done);
+  const std::string other = dir.write("other.qvx", "an earlier run");
+  for (const std::string& file : {done, other}) {
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  }
+  // The folders the program writes in, everyone's.
+  fs::create_directories(dir.file("program/Settings"));
+  for (const char* folder : {"", "program", "program/Settings"}) fs::permissions(dir.file(folder), fs::perms::all);
+  ASSERT_EQ(runProgram(dir, {"file " + done, kOpen, kSave, "file " + other, "answer yes", kSaveAs, "exit"}, "nosplash",
+                       "1280x1024x24", false, kScriptTimeLimit, "setpriv --reuid=65534 --regid=65534 --clear-groups"),
+            0)
+      << log();
+  for (const std::string& file : {done, other})
+    EXPECT_TRUE(logHas("message [Error saving simulation!] Error when trying to write to a file.\ncannot save \"" +
+                       file + "\": cannot replace \"" + file + "\" (Permission denied)"))
+        << file << "\n" << log();
+  EXPECT_EQ(readWholeFile(done), bytes);
+  EXPECT_EQ(readWholeFile(other), "an earlier run");
 }
 
 // Exit during a run, Yes, and the settings file offered first: the run's results are

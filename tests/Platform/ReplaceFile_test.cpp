@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +17,11 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/GoneProcess.h"
 #include "support/TempDir.h"
@@ -27,6 +30,34 @@ namespace {
 bool write(const std::string& path, const std::string& text) {
   return Platform::replaceFileContents(path, std::ios::out | std::ios::binary,
                                        [&](std::ostream& out) { out << text; });
+}
+
+constexpr uid_t kOrdinaryUser = 65534;  // nobody
+
+// Runs what in a child process as an ordinary user (nobody when the test runs as root,
+// who may write any file) and returns the text it gave.
+std::string asOrdinaryUser(const std::function<std::string()>& what) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    const bool ordinary = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 &&
+                                                ::setresgid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) == 0 &&
+                                                ::setresuid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) == 0);
+    const std::string text = ordinary ? what() : "could not become an ordinary user";
+    const ssize_t ignored = ::write(channel[1], text.data(), text.size());
+    static_cast<void>(ignored);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t count = 0;
+  while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(count));
+  ::close(channel[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return child > 0 ? text : "no child";
 }
 }  // namespace
 
@@ -330,4 +361,73 @@ TEST(ReplaceFile, TheSaveTargetCheckRemovesNothing) {
   done = true;
   flipper.join();
   EXPECT_EQ(removed, 0);
+}
+
+// A folder that lets a user rename over a file does not make the file the user's to
+// replace: a file the process may not write (judged with its effective ids) is refused
+// by the check and by the save, in the system's words, and left as it was. One it may
+// write is saved and keeps its mode, even a mode that keeps its owner from writing: the
+// temporary, the user's own, gets that mode only once it is written. Root writes them all.
+TEST(ReplaceFile, AFileTheProcessMayNotWriteIsNotReplaced) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // not sticky
+  const bool root = ::geteuid() == 0;
+  const std::string denied = "Permission denied";
+  const struct {
+    std::string name;
+    mode_t mode;
+    bool theirs;  // owned by another user than the one saving
+    bool refused;
+  } cases[] = {
+      {"mine-readonly.qvx", 0444, false, true},
+      {"theirs-private.qvx", 0600, true, true},
+      {"mine.qvx", 0640, false, false},
+      {"theirs-others-write.qvx", 0466, true, false},  // others may write it, its owner may not
+  };
+  std::vector<std::string> names;
+  std::string expected;
+  for (const auto& c : cases) {
+    if (c.theirs && !root) continue;  // only root makes another user's file
+    const std::string path = dir.write(c.name, "old");
+    if (root && !c.theirs) {
+      ASSERT_EQ(::chown(path.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    names.push_back(c.name);
+    expected += c.refused ? "cannot replace \"" + path + "\" (" + denied + ")|" + denied + "\n" : "|written\n";
+  }
+  std::filesystem::create_symlink("mine-readonly.qvx", dir.file("link.qvx"));
+  names.push_back("link.qvx");
+  expected += "cannot replace \"" + dir.file("link.qvx") + "\" (" + denied + ")|" + denied + "\n";
+
+  const std::string said = asOrdinaryUser([&] {
+    std::string text;
+    for (const std::string& name : names) {
+      std::string why;
+      text += Platform::saveTargetProblem(dir.file(name)) + "|";
+      const bool written = Platform::replaceFileContents(
+          dir.file(name), std::ios::out, [](std::ostream& out) { out << "new"; }, why);
+      text += (written ? std::string("written") : why) + "\n";
+    }
+    return text;
+  });
+  EXPECT_EQ(said, expected);
+  for (const auto& c : cases) {
+    if (c.theirs && !root) continue;
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file(c.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(readWholeFile(dir.file(c.name)), c.refused ? "old" : "new") << c.name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(names.size()));
+
+  if (!root) return;
+  const std::string readonly = dir.file("mine-readonly.qvx");
+  EXPECT_EQ(Platform::saveTargetProblem(readonly), "");
+  ASSERT_TRUE(write(readonly, "root's"));
+  EXPECT_EQ(readWholeFile(readonly), "root's");
+  struct stat info {};
+  ASSERT_EQ(::stat(readonly.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
 }

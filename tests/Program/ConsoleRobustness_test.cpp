@@ -140,6 +140,68 @@ TEST(ConsoleRobustness, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
   EXPECT_EQ(readWholeFile(old), "old");
 }
 
+// A user's save never replaces a file the user may not write, though the folder lets
+// the rename through: the run was made and then lost on its save, and an export
+// replaced another user's results. An export neither replaces a file the user may not
+// read, which may hold a simulation. Each is refused in the system's words, before
+// any run when a SIM comes first.
+TEST(ConsoleRobustness, FilesTheUserMayNotWriteOrReadAreNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the console as another user needs root";
+  ConsoleRun maker;
+  writeBaseSimulation(maker.file("base.sim"));
+  ASSERT_EQ(maker.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM mine.qvx;").status, 0);
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  runAsAnotherUser(console);
+  fs::copy_file(maker.file("mine.qvx"), console.file("mine.qvx"));
+  fs::create_directory(console.file("shared"));
+  fs::permissions(console.file("shared"), fs::perms::all);  // a group's or everyone's, not sticky
+  const struct {
+    std::string name;
+    mode_t mode;
+    bool mine;
+  } files[] = {
+      {"mine.qvx", 0644, true}, {"r.qvx", 0444, true}, {"t.txt", 0444, true},
+      {"w.txt", 0200, true},    {"shared/colleague.qvx", 0600, false},
+  };
+  for (const auto& f : files) {
+    if (f.name != "mine.qvx") console.write(f.name, "old " + f.name);
+    if (f.mine) {
+      ASSERT_EQ(::chown(console.file(f.name).c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(console.file(f.name).c_str(), f.mode), 0);
+  }
+  const std::string run = "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ";
+  const std::string cannotRead = "cannot write \"w.txt\": it cannot be read (Permission denied), so it may be a "
+                                 "simulation file";
+  const struct {
+    std::string script;
+    std::string out;
+  } cases[] = {
+      {run + "SIM r.qvx;",
+       "Error when trying to write to a file.\ncannot save \"r.qvx\": cannot replace \"r.qvx\" (Permission denied)"},
+      {run + "SIM new.qvx; EXPORT INTENSITY BACKSCAT t.txt;",
+       "EXPORT INTENSITY: cannot replace \"t.txt\" (Permission denied)"},
+      {run + "SIM new.qvx; EXPORT INTENSITY BACKSCAT \"shared/colleague.qvx\";",
+       "EXPORT INTENSITY: cannot replace \"shared/colleague.qvx\" (Permission denied)"},
+      {run + "SIM new.qvx; EXPORT INTENSITY BACKSCAT w.txt;", "EXPORT INTENSITY: " + cannotRead},
+      {"LOAD mine.qvx; EXPORT INTENSITY BACKSCAT \"shared/colleague.qvx\";",
+       "EXPORT INTENSITY: cannot replace \"shared/colleague.qvx\" (Permission denied)"},
+      {"LOAD mine.qvx; EXPORT INTENSITY BACKSCAT w.txt;", "EXPORT INTENSITY: " + cannotRead},
+  };
+  for (const auto& c : cases) {
+    const ConsoleResult result = console.runScript(c.script);
+    EXPECT_EQ(result.status, 1) << c.script << "\n" << result.err;
+    EXPECT_EQ(result.out, c.out + "\n") << c.script;
+    EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.script;
+  }
+  for (const auto& f : files) {
+    if (f.name == "mine.qvx") continue;
+    EXPECT_EQ(readWholeFile(console.file(f.name)), "old " + f.name) << f.name;
+  }
+  EXPECT_FALSE(fs::exists(console.file("new.qvx")));
+}
+
 // Behind a folder the user may not search, a file is not "missing": LOAD, SIM and
 // IMPORT_SCANPOINTS say the system's reason (the console runs as another user, since
 // root searches every folder).
