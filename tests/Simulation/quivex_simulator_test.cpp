@@ -466,11 +466,12 @@ TEST_F(Simulator, ARunIsFinishedOnlyWhenItsWorkerIsDoneWithItsPoints) {
     } unhold;
     ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
     ASSERT_TRUE(eventually([&] { return held.load(); }));
-    // Two cycles of the launcher (a status each) see the worker still at the point.
+    // Two cycles of the launcher (a status each) see the worker still at the point. The
+    // launcher's own mutex is left alone: a launcher that took the run for finished
+    // would hold it while it waits for the held worker.
     const std::size_t statuses = ui.statuses().size();
-    eventually([&] { return ui.statuses().size() >= statuses + 2 || simulator.getLaunchedSimulationCount() == 0; });
+    eventually([&] { return ui.statuses().size() >= statuses + 2 || simulation->getState() != SimulationRunning; });
     EXPECT_EQ(simulation->getState(), SimulationRunning);
-    EXPECT_EQ(simulator.getLaunchedSimulationCount(), 1);
     simulation->forEachScanPoint([&](scan_point& point) {
       const bool counted = where == Hold::Counted;
       EXPECT_EQ(point.state.load() == ScanPointDone, counted);
