@@ -29,6 +29,13 @@ namespace {
 
 std::atomic<int> pausedWorkers{0};
 
+std::mutex holdMutex;
+std::atomic<bool> holdSet{false};
+ScanPointCalculator::HoldFunction& holdFunction() {
+  static ScanPointCalculator::HoldFunction hold;
+  return hold;
+}
+
 constexpr double kExtentFactor = 1.5;
 
 bool inMaterial(const trajectory_collision& point) { return point.region && !point.region->elements.empty(); }
@@ -101,6 +108,22 @@ void ScanPointCalculator::discardResults() {
 }
 
 int ScanPointCalculator::pausedWorkerCount() { return pausedWorkers.load(); }
+
+void ScanPointCalculator::setHoldForTesting(HoldFunction hold) {
+  std::lock_guard<std::mutex> lock(holdMutex);
+  holdFunction() = std::move(hold);
+  holdSet = static_cast<bool>(holdFunction());
+}
+
+void ScanPointCalculator::holdForTesting(PointHold where, scan_point& point) {
+  if (!holdSet.load(std::memory_order_relaxed)) return;
+  HoldFunction hold;
+  {
+    std::lock_guard<std::mutex> lock(holdMutex);
+    hold = holdFunction();
+  }
+  if (hold) hold(where, point);
+}
 
 int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime& runtime,
                                    QuivexUIMessageInterface* ui) {
@@ -186,11 +209,17 @@ int ScanPointCalculator::calculate(simulation_data& record, const OptionsRuntime
   pending.clear();
   point.computeCoefficients();
   normaliseDistributions(options);
-  point.state = ScanPointDone;
   record.addScanPointResults(point);
+  holdForTesting(PointHold::BeforeRelease, point);
   if (!perPointData) releasePointDistributions(options);
-  if (options.distributions.energyByPositionEnabled) energyDepositCalculator_.reset();
+  energyDepositCalculator_.reset();
+  // Done only once nothing of the point changes any more: whoever goes by its state (a
+  // display, the memory judgement, the total's diffusion) reads it while this worker
+  // goes on to its next point. The run counts it last, after the message.
+  point.state = ScanPointDone;
   if (ui) ui->passMsg(PassMsgStateChanged);
+  record.countScanPointDone();
+  holdForTesting(PointHold::Counted, point);
   return 2;
 }
 

@@ -6,6 +6,7 @@
 
 #include <boost/any.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Simulation/IDepositedEnergySink.h"
@@ -32,6 +33,13 @@ class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
   // how a caller knows that a pause has taken hold.
   static int pausedWorkerCount();
 
+  // Where a worker may be held by a test: before a completed point's distributions are
+  // released, and after the run has counted the point, before the worker lets it go.
+  enum class PointHold { BeforeRelease, Counted };
+  using HoldFunction = std::function<void(PointHold, scan_point&)>;
+  // Called on the worker at each of those places, until replaced by an empty function.
+  static void setHoldForTesting(HoldFunction hold);
+
   // point is not owned and must be held in memory for the whole calculation.
   explicit ScanPointCalculator(scan_point* point);
   ~ScanPointCalculator() override;
@@ -41,8 +49,9 @@ class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
   // param holds a process_simulation_param (else boost::bad_any_cast). Returns
   // calculate's result.
   int execute(boost::any param) override;
-  // The whole point: 2 when every electron was done (the point is Done, merged into
-  // the record and reported with passMsg(1) when ui is not null), 0 when the
+  // The whole point: 2 when every electron was done (the point is merged into the
+  // record, then Done once nothing of it changes any more, reported with passMsg(1)
+  // when ui is not null, and last counted done by the record), 0 when the
   // simulation left the running state (the point is New again, nothing merged).
   int calculate(simulation_data& record, const OptionsRuntime& runtime, QuivexUIMessageInterface* ui);
 
@@ -85,6 +94,7 @@ class ScanPointCalculator : public IExecutable, public IDepositedEnergySink {
   // After a calculation that threw: the point's trajectories, distributions and
   // matrices are freed and it is new again (a point already done stays as it is).
   void discardResults();
+  static void holdForTesting(PointHold where, scan_point& point);
 
   scan_point* point_;
   std::unique_ptr<EnergyMatrixCalculator> energyDepositCalculator_;

@@ -217,7 +217,10 @@ bool SimulationLauncherThread::markFinished() {
       data.addScanPointsFailed(count - ended, "no thread could be created to calculate them");
       ended = count;
     }
-    if (ended >= count && simulation->getState() != SimulationFinished) {
+    // Every point counted is not yet every point let go: a worker may still be between
+    // counting its last point and returning, and whatever reads the points once the run
+    // has ended must not meet it.
+    if (ended >= count && simulation->getState() != SimulationFinished && !(pool && pool->holdsTask())) {
       const int32_t failed = data.getScanPointsFailed();
       std::string text = data.trajectoryReport();
       if (failed == 0) {

@@ -1,6 +1,7 @@
 #include "Simulation/SimulationMemory.h"
 
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 
 #include "Options/OptionsRuntime.h"
@@ -52,8 +53,10 @@ std::int64_t resultsBytes(const simulation_results& results) {
 }
 
 // The point's own estimate counts a kept trajectory as its record; the copy holds
-// every collision of it.
+// every collision of it. Under the point's lock: a worker that has not done with the
+// point yet (its state is what it is until then) may still release or add to it.
 std::int64_t scanPointBytes(const scan_point& point) {
+  std::lock_guard<std::recursive_mutex> lock(point.mutex);
   std::int64_t bytes = point.memorySize() + static_cast<std::int64_t>(sizeof(scan_point)) -
                        electron_trajectory::kMemorySize * static_cast<std::int64_t>(point.keptTrajectories.size());
   for (const electron_trajectory* trajectory : point.keptTrajectories)

@@ -19,12 +19,14 @@ std::int64_t estimateSampleBytes(const quivex_sample& sample);
 // samples, both position lists, the simulation-wide results, and every scan point
 // with its results, distributions, matrices and kept trajectories, as far as they
 // are in memory (a swapped-out point counts for what it keeps in memory). Walks the
-// samples' trees and the points once; no point is brought into memory.
+// samples' trees and the points once; no point is brought into memory. Each point is
+// read under its lock, so not for a running or paused simulation (a paused worker
+// sleeps holding its point).
 std::int64_t estimateCopyBytes(const simulation_& simulation);
 
 // Bytes of results the simulation holds now: its scan points with their distributions,
 // matrices and kept trajectories, and its own energy matrices. A new run frees them
-// before it makes its own.
+// before it makes its own. Each point is read under its lock, as estimateCopyBytes.
 std::int64_t estimateResultsBytes(const simulation_& simulation);
 
 // Bytes a kept trajectory holds: its record, its list of points and every point.

@@ -72,7 +72,9 @@ class simulation_ : public IntensityScanSource {
   // reason, so that what was saved is not taken for a whole run.
   virtual void forEachScanPointToSave(const ScanPointFunction& fn) { forEachScanPoint(fn); }
   // Every point in creation order without bringing any into memory: fn may read only
-  // what never leaves memory (state, counters, position, kept trajectories).
+  // what never leaves memory (state, counters, position, kept trajectories). Besides the
+  // atomic state and counter and the position, what a worker writes is read under the
+  // point's mutex, or of a point Done: it turns Done after its worker's last write.
   virtual void forEachScanPointUnlocked(const ScanPointFunction& fn) const = 0;
   // Takes ownership of point (owned by this simulation's record) and appends it. Waits
   // for the swap manager; must not be called with the record's mutex held.

@@ -334,6 +334,10 @@ void simulation_data::addScanPointResults(scan_point& point) {
       for (int j = 0; j < nj; ++j)
         for (int k = 0; k < nk; ++k) to.at(i, j, k) += from.at(i, j, k);
   }
+}
+
+void simulation_data::countScanPointDone() {
+  Lock lock(mutex_);
   ++scanPointsDone_;
 }
 

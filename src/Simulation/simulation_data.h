@@ -107,8 +107,11 @@ class simulation_data : public ScanPointOwner {
   std::string trajectoryReport() const;
 
   // Adds the point's energy matrix voxel by voxel into the total (by index, over the
-  // total's dimensions) and counts the point done, under the mutex.
+  // total's dimensions), under the mutex.
   void addScanPointResults(scan_point& point);
+  // One more point done, under the mutex: its worker is done with it but for letting
+  // it go (the launcher still waits for that before the run is finished).
+  void countScanPointDone();
 
   // Starts the diffused calculation of the total energy matrix when every scan point
   // is done and the diffused total needs an update; one calculation at a time per

@@ -11,6 +11,12 @@ int WorkerPool::Worker::execute(boost::any param) {
   ++pool->started_;
   const std::function<bool()> stopRequested = [this] { return item->isStopRequested(); };
   while (!stopRequested()) {
+    // Counted before the task is taken: no task is ever taken and not yet counted.
+    ++pool->inTask_;
+    struct Leave {
+      std::atomic<int>& count;
+      ~Leave() { --count; }
+    } leave{pool->inTask_};
     const std::size_t index = pool->next_.fetch_add(1);
     if (index >= pool->taskCount_) break;
     pool->task_(index, param, stopRequested);

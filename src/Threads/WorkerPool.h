@@ -37,6 +37,9 @@ class WorkerPool {
   int startedCount() const { return started_.load(); }
   // Whether a worker still runs or waits for a free slot.
   bool isActive();
+  // Whether a worker holds a task: from just before it takes one until it has returned
+  // from it. A task that reports itself done before it returns is not let go until then.
+  bool holdsTask() const { return inTask_.load() != 0; }
   // Tasks no worker has taken: all of them when no thread could be made.
   std::size_t untakenCount() const;
 
@@ -52,5 +55,6 @@ class WorkerPool {
   Task task_;
   std::atomic<std::size_t> next_{0};
   std::atomic<int> started_{0};
+  std::atomic<int> inTask_{0};
   std::vector<std::unique_ptr<Worker>> workers_;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <memory>
@@ -199,6 +200,23 @@ TEST_F(PoolRun, NeverMoreWorkersThanTasks) {
   EXPECT_EQ(pool.start(creator, 8, 0), 2);
   ASSERT_TRUE(eventually([&] { return !pool.isActive(); }));
   EXPECT_EQ(creator.made.load(), 2);
+}
+
+// What the launcher waits for before a run is finished: a task is held until it has
+// returned, whatever it reported meanwhile.
+TEST_F(PoolRun, ATaskIsHeldUntilItReturns) {
+  std::atomic<bool> inside{false}, letGo{false};
+  WorkerPool pool(1, [&](std::size_t, const boost::any&, const std::function<bool()>&) {
+    inside = true;
+    while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_FALSE(pool.holdsTask());
+  ASSERT_EQ(pool.start(creator, 1, 0), 1);
+  ASSERT_TRUE(eventually([&] { return inside.load(); }));
+  EXPECT_TRUE(pool.holdsTask());
+  letGo = true;
+  ASSERT_TRUE(eventually([&] { return !pool.isActive(); }));
+  EXPECT_FALSE(pool.holdsTask());
 }
 
 TEST_F(PoolRun, WithoutThreadsNoTaskIsTakenAndThePoolIsIdle) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,14 @@
 #include <sstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Models/ElementData.h"
 #include "Options/OptionsRuntime.h"
 #include "Platform/Platform.h"
 #include "Sample/OctTree.h"
+#include "Simulation/ScanPointCalculator.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulationLauncherThread.h"
 #include "Simulation/SwapFolder.h"
@@ -436,6 +439,50 @@ TEST_F(Simulator, AFinishedSimulationLeavesWithOneLastStatusAndMessage) {
   ASSERT_TRUE(eventually([&] { return simulator.launcher().getIdlePollCount() > polls + 1; }));
   EXPECT_EQ(ui.statuses().size(), statuses);
   EXPECT_EQ(ui.messageCount(PassMsgStateChanged), 2);
+}
+
+// The worker of the last point is held at either end of its wrap-up: before it releases
+// the point's distributions the point is not done and nothing finishes; after the run
+// counted it, the point is done with its distributions released, yet the run is
+// finished only once the worker has let the point go.
+TEST_F(Simulator, ARunIsFinishedOnlyWhenItsWorkerIsDoneWithItsPoints) {
+  using Hold = ScanPointCalculator::PointHold;
+  for (Hold where : {Hold::BeforeRelease, Hold::Counted}) {
+    SCOPED_TRACE(testing::Message() << "held " << (where == Hold::Counted ? "after the count" : "before release"));
+    ui.clear();
+    quivex_simulator simulator(&ui, false);
+    SimulationPtr simulation = newSimulation(simulator);
+    prepareRun(*simulation, line(1), 5);
+    simulation->data().definedOptions().distributions.maximumDepth.enabled = 1;
+    simulation->applyDefinedSettings();
+    std::atomic<bool> held{false}, letGo{false};
+    ScanPointCalculator::setHoldForTesting([&](Hold at, scan_point&) {
+      if (at != where) return;
+      held = true;
+      while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    struct Unhold {
+      ~Unhold() { ScanPointCalculator::setHoldForTesting(nullptr); }
+    } unhold;
+    ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+    ASSERT_TRUE(eventually([&] { return held.load(); }));
+    // Two cycles of the launcher (a status each) see the worker still at the point. The
+    // launcher's own mutex is left alone: a launcher that took the run for finished
+    // would hold it while it waits for the held worker.
+    const std::size_t statuses = ui.statuses().size();
+    eventually([&] { return ui.statuses().size() >= statuses + 2 || simulation->getState() != SimulationRunning; });
+    EXPECT_EQ(simulation->getState(), SimulationRunning);
+    simulation->forEachScanPoint([&](scan_point& point) {
+      const bool counted = where == Hold::Counted;
+      EXPECT_EQ(point.state.load() == ScanPointDone, counted);
+      EXPECT_EQ(simulation->data().getScanPointsDone(), counted ? 1 : 0);
+      ASSERT_TRUE(point.results.zMax);
+      EXPECT_EQ(point.results.zMax->size() == 0, counted);
+    });
+    letGo = true;
+    ASSERT_TRUE(leavesTheLauncher(simulator));
+    EXPECT_EQ(simulation->getState(), SimulationFinished);
+  }
 }
 
 TEST_F(Simulator, RunSimulationAnswersValidationAndUnusableValuesWithoutLaunching) {

@@ -333,7 +333,7 @@ TYPED_TEST(SimulationRecord, CloneCopiesTheRecordAndThePoints) {
   EXPECT_EQ(copy->scanPointCount(), 2u);
 }
 
-TEST(SimulationRecordResults, AddScanPointResultsSumsVoxelsByIndexAndCountsThePoint) {
+TEST(SimulationRecordResults, AddScanPointResultsSumsVoxelsByIndex) {
   std::unique_ptr<simulation_> simulation(newSimulationHandle(nullptr, &plainCreator()));
   simulation_data& record = simulation->data();
   simulation_options& options = record.inForceOptions();
@@ -353,12 +353,15 @@ TEST(SimulationRecordResults, AddScanPointResultsSumsVoxelsByIndexAndCountsThePo
   record.addScanPointResults(point);
   EXPECT_EQ(record.results().totalEnergyMatrix->voxels.at(1, 0, 1), 6.0);
   EXPECT_EQ(record.results().totalEnergyMatrix->voxels.at(0, 0, 0), 0.0);
-  EXPECT_EQ(record.getScanPointsDone(), 2);
+  // Counting is the worker's last step, apart from the merge.
+  EXPECT_EQ(record.getScanPointsDone(), 0);
 
-  // Without matrices only the count changes.
+  // Without matrices nothing changes.
   scan_point bare(0, 0, 0, &record);
   record.addScanPointResults(bare);
-  EXPECT_EQ(record.getScanPointsDone(), 3);
+  EXPECT_EQ(record.results().totalEnergyMatrix->voxels.at(1, 0, 1), 6.0);
+  record.countScanPointDone();
+  EXPECT_EQ(record.getScanPointsDone(), 1);
 }
 
 TEST(SimulationRecordResults, TotalDiffusedMatrixWaitsForEveryPoint) {
