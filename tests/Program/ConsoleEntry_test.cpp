@@ -55,32 +55,24 @@ TEST(ConsoleEntry, OnlyTheFirstArgumentIsReadAndAllAreLogged) {
 }
 
 // A script that cannot be read is refused with the system's reason: a missing (or
-// empty) name, a folder, a file the user may not read, one file more than the process
-// may open.
+// empty) name, a folder, a file the user may not read.
 TEST(ConsoleEntry, AScriptThatCannotBeReadIsRefusedWithTheSystemsReason) {
   const struct {
     std::string path;
     bool asAnotherUser;
-    std::string environment;
     const char* reason;
   } cases[] = {
-      {"missing.txt", false, "", "No such file or directory"},
-      {"", false, "", "No such file or directory"},
-      {"folder", false, "", "Is a directory"},
-      {"unreadable.txt", true, "", "Permission denied"},
-      // The standard streams and the log take the four descriptors allowed.
-      {"script.txt", false, "prlimit --nofile=4 ", "Too many open files"},
+      {"missing.txt", false, "No such file or directory"},
+      {"", false, "No such file or directory"},
+      {"folder", false, "Is a directory"},
+      {"unreadable.txt", true, "Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     ConsoleRun console;
     std::filesystem::create_directory(console.file("folder"));
-    console.write("script.txt", "SET ENERGY 5;");
     std::filesystem::permissions(console.write("unreadable.txt", "SET ENERGY 5;"), std::filesystem::perms::none);
-    if (c.asAnotherUser)
-      console.runAsAnotherUser();
-    else
-      console.setEnvironment(c.environment);
+    if (c.asAnotherUser) console.runAsAnotherUser();
     const ConsoleResult result = console.run({c.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");

@@ -253,7 +253,8 @@ TEST_F(RangeExecutionTest, ARangeOfCodesWithAFractionIsRefusedBeforeAnyCopy) {
   } cases[] = {
       {"RANGE FGenerateSecondary 0 1 0.5;",
        "RANGE FGenerateSecondary: Invalid option generateSecondaryElectrons: 0.5 (allowed 0 or 1)"},
-      {"RANGE scanning_mode 0.5 2 1;", "RANGE scanning_mode: Invalid option scanningMode: 0.5 (allowed 0 to 2)"},
+      {"RANGE FPartialCross 0.5 2 1;",
+       "RANGE FPartialCross: Invalid option partialCrossSectionModel: 0.5 (allowed 0 to 5)"},
       {"RANGE FRan 2 (-0.5) (-1);", "RANGE FRan: Invalid option randomNumberGenerator: -0.5 (allowed 0 to 3)"},
       {"RANGE max_secondary_order 1.5 3 1;", ""},
   };
