@@ -267,14 +267,16 @@ TEST_F(SwapManagerTest, FailedWriteKeepsTheContentsAndLeavesNoFile) {
   EXPECT_TRUE(holder_->thread->readItemFromFile(group, *item));
 }
 
-// A payload larger than the file's buffer goes to the file in one write, which the limit
-// cuts short; the close after it gave no reason, and the limit was called a full disk.
+// Large pieces go to the file past its buffer: the first empties it, the second is cut
+// short by the limit and leaves nothing for the flush and close to fail on, so they
+// gave no reason, and the limit was called a full disk.
 TEST_F(SwapManagerTest, AWritePastTheFileSizeLimitSaysSoAndNamesTheLimit) {
   TestGroup group(*holder_);
   const std::string payload(1 << 20, 'x');
   TestItem* item = group.createItem(payload);
+  item->pieces = 4;
   {
-    FileSizeLimit limit(65536);
+    FileSizeLimit limit(300000);
     EXPECT_FALSE(holder_->thread->writeItemToFile(group, *item));
   }
   EXPECT_TRUE(item->isInMemory());
@@ -285,7 +287,7 @@ TEST_F(SwapManagerTest, AWritePastTheFileSizeLimitSaysSoAndNamesTheLimit) {
                          "about "),
             std::string::npos)
       << failure;
-  EXPECT_NE(failure.find(", and the process may write at most 65536 bytes to a file (ulimit -f)"), std::string::npos)
+  EXPECT_NE(failure.find(", and the process may write at most 300000 bytes to a file (ulimit -f)"), std::string::npos)
       << failure;
 }
 
