@@ -37,7 +37,8 @@ class TestPayload {
     // writeString's bytes, the text in `pieces` writes, as a point writes one large
     // array after another.
     writeInt32(out, static_cast<int32_t>(payload_.size()));
-    const std::size_t piece = std::max<std::size_t>(1, payload_.size() / static_cast<std::size_t>(std::max(1, pieces.load())));
+    const std::size_t count = static_cast<std::size_t>(std::max(1, pieces.load()));
+    const std::size_t piece = std::max<std::size_t>(1, payload_.size() / count);
     for (std::size_t at = 0; at < payload_.size(); at += piece)
       out.write(payload_.data() + at, static_cast<std::streamsize>(std::min(piece, payload_.size() - at)));
     if (breakWrites) out.setstate(std::ios::badbit);  // as a full disk would
