@@ -6,14 +6,13 @@
 #include <sstream>
 
 #include "Base/Constants.h"
+#include "Base/FileSaving.h"
 #include "Base/Utilities.h"
 #include "Displays/MarchingCubes.h"
 #include "Options/OptionsDistributions.h"
 #include "Options/OptionsEnergyByPosition.h"
 #include "Platform/AvailableMemory.h"
-#include "Platform/ReplaceFile.h"
 #include "Results/EnergyMatrix.h"
-#include "Base/quivex_error.h"
 
 namespace {
 
@@ -239,10 +238,9 @@ std::string EnergyDensityMap::clipboardText() const {
 }
 
 void exportEnergyMatrixText(const std::string& path, const EnergyMatrix* matrix) {
-  const bool saved = Platform::replaceFileContents(path, std::ios::out, [&](std::ostream& out) {
+  saveFileContents(path, std::ios::out, [&](std::ostream& out) {
     if (matrix) matrix->writeText(out);
   });
-  if (!saved) throw quivex_error(ErrorFileOpen, path);
 }
 
 double flatMapAspect(const EnergyMatrix& matrix, int projection) {

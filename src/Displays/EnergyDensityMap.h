@@ -57,6 +57,7 @@ struct FlatMapWindow {
   double left = 0, right = 1, bottom = 0, top = 1;
 };
 FlatMapWindow flatMapWindow(double viewAspect, double mapAspect);
-// The matrix's text table (an empty file without a matrix). Throws {3, path} when the
-// file cannot be written; the old file is then kept.
+// The matrix's text table (an empty file without a matrix). Throws fileNotWritten's
+// error, with the system's reason, when the file cannot be written; the old file is
+// then kept.
 void exportEnergyMatrixText(const std::string& path, const EnergyMatrix* matrix);

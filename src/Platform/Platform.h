@@ -1,12 +1,17 @@
 #pragma once
 // The only place that knows the program runs on Linux: where the program lives,
-// clocks, thread ids, processors, sleeping.
+// its standard descriptors, clocks, thread ids, processors, sleeping.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace Platform {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (prog >&-): the next
+// file the program opened would take its number, and what it prints would go into that
+// file (its log, an export). Called first in each program's main.
+void openClosedStandardDescriptors();
 
 // Full path of the running executable (resolved /proc/self/exe); empty when unknown.
 std::string executablePath();

@@ -51,6 +51,7 @@ int reportUsage(int argc, char** argv) {
 }  // namespace
 
 int runConsoleProgram(int argc, char** argv, ConsoleBuild build) {
+  Platform::openClosedStandardDescriptors();
   // Under a batch system's file-size limit a results file, an export, a swap file or
   // the log must fail with a message, not kill the run.
   Platform::ignoreFileSizeSignal();

@@ -1,11 +1,12 @@
 #include "Program/ConsoleQuivexApp.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -39,24 +40,29 @@ int launchedCount(quivex_simulator& simulator) {
   return simulator.getLaunchedSimulationCount();
 }
 
-bool isFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The whole script text, with the '\r' of every CRLF removed so that scripts
 // written on either platform read alike (also in the rest of a syntax message).
-// False when the file cannot be read.
-bool readScriptText(const std::string& path, std::string& text) {
-  if (path.empty() || isFolder(path)) return false;
-  std::ifstream in(path);
-  if (!in.is_open()) return false;
+// 0 when read, else the system's error number of why it cannot be (a folder reads as
+// EISDIR).
+int readScriptText(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
   text.clear();
-  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-    if (*it == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
-    text += *it;
+  char buffer[65536];
+  ssize_t count = 0;
+  while ((count = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (const char* c = buffer; c != buffer + count; ++c) {
+      if (*c == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
+      text += *c;
+    }
   }
-  return !in.bad();
+  const int error = count < 0 ? errno : 0;
+  ::close(fd);
+  return error;
 }
 
 // The line (from 1) of the script's first NUL byte, 0 without one. A NUL is no
@@ -120,7 +126,8 @@ int ConsoleQuivexApp::parse_cmd_line(int argc, char** argv) {
   if (argc < 2 || !argv[1]) return 0;
   const std::string path = argv[1];
   std::string text;
-  if (!readScriptText(path, text)) return refuseScript("cannot open script file \"" + path + "\"");
+  if (const int error = readScriptText(path, text))
+    return refuseScript("cannot open script file \"" + path + "\" (" + std::strerror(error) + ")");
   if (const std::size_t line = nulLine(text))
     return refuseScript("the script \"" + path + "\" holds a NUL byte on line " + std::to_string(line) +
                         ": nothing was run");

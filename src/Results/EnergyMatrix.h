@@ -42,7 +42,8 @@ class EnergyMatrix {
   int64_t cellCount() const { return static_cast<int64_t>(nx) * ny * nz; }
 
   // The readable table of the cells, by layout: Cartesian planes XZ then XY, a
-  // cylinder's depths by rings, a ball's shells. Positions are the cells' lower edges.
+  // cylinder's depths by rings, a ball's shells. Positions are the cells' lower edges;
+  // numbers in the classic locale, whatever out's (which is left as it is).
   void writeText(std::ostream& out) const;
 
   double radius = 0.0;

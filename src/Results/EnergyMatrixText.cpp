@@ -91,8 +91,14 @@ void writeSpheric(std::ostream& out, const EnergyMatrix& m, const CellReader& ce
 
 }  // namespace
 
-void EnergyMatrix::writeText(std::ostream& out) const {
-  const std::locale previous = out.imbue(std::locale::classic());
+void EnergyMatrix::writeText(std::ostream& target) const {
+  // The numbers go through a stream of their own in the classic locale, straight into
+  // the caller's buffer. Imbuing the caller's file stream after it has written flushes
+  // it, and a flush refused there (the file-size limit, a full disk) left its buffer
+  // without a converter: the next write threw std::bad_cast instead of failing.
+  std::ostream out(nullptr);
+  out.imbue(std::locale::classic());
+  out.rdbuf(target.rdbuf());
   const double maximum = voxels.values.empty() ? 0.0 : *std::max_element(voxels.values.begin(), voxels.values.end());
   const CellReader cell(*this);
   switch (layout) {
@@ -111,5 +117,5 @@ void EnergyMatrix::writeText(std::ostream& out) const {
     default:
       break;
   }
-  out.imbue(previous);
+  if (!out) target.setstate(std::ios::badbit);
 }

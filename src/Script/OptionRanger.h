@@ -3,6 +3,7 @@
 // options. Getter is the field's OptionGetter, shared with SET so that a name
 // both accept writes the same field.
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,17 @@ class OptionRanger : public SimulationRanger<typename Getter::value_type> {
 
   void setValue(simulation_* simulation, const double& value) override {
     Assign()(field(*simulation), this->convertValue(value));
+  }
+
+  // A range over codes steps from code to code: 0 to 1 by 0.5 would give 0, 0, 1, 1 once
+  // truncated, copies of codes nobody wrote.
+  void checkBounds(simulation_* simulation, double begin, double end, double step) const override {
+    const simulation_options& options = scriptInForceOptions(*simulation);
+    const OptionLimit* limit = findOptionLimit(options, &Getter()(options));
+    if (!limit || !limit->range.wholeOnly) return;
+    for (const double bound : {begin, end, step})
+      if (std::isfinite(bound) && bound != std::floor(bound))
+        throw QuivexScriptError(this->label() + ": " + invalidOptionText(*limit, bound));
   }
 
   void checkValues(simulation_* simulation, std::size_t count) const override {

@@ -1,7 +1,8 @@
 #pragma once
 // Stores a script number into one option field, converted to the field's type:
 // a double unchanged, an int truncated toward zero (checked), a float rounded to
-// the nearest. A value outside the field's own range (the limits a run checks) is
+// the nearest. A value outside the field's own range (the limits a run checks),
+// or the code of an enumeration or a switch that is not one as written (2.5), is
 // refused; how it relates to other fields is checked before the run, since the
 // script may set them in any order.
 
@@ -29,7 +30,9 @@ class OptionSetter {
     const T converted = convertScriptValue<T>(value);
     T& field = accessor_(*options);
     const OptionLimit* limit = findOptionLimit(*options, &field);
-    if (limit && !limit->range.contains(converted)) throw QuivexScriptError(invalidOptionText(*limit, converted));
+    // A code is judged as written: 2.5 is no scanning mode, though it truncates to one.
+    const double judged = limit && limit->range.wholeOnly ? value : static_cast<double>(converted);
+    if (limit && !limit->range.contains(judged)) throw QuivexScriptError(invalidOptionText(*limit, judged));
     field = converted;
   }
 

@@ -62,6 +62,7 @@ void evaluateAndSetRange(SimulationRangerAny& ranger, const uncompiled_expressio
   const double stepValue = evaluateExpression(step, entry);
   const double endValue = evaluateExpression(end, entry);
   const double beginValue = evaluateExpression(begin, entry);
+  ranger.checkBounds(entry.simulation, beginValue, endValue, stepValue);
   ranger.setRange(beginValue, endValue, stepValue);
 }
 

@@ -23,6 +23,10 @@ class SimulationRangerAny {
   // Appends sample-object indices (sample rangers only).
   virtual void setTargets(const std::vector<unsigned>& indices) = 0;
   virtual void setRange(double begin, double end, double step) = 0;
+  // Raises QuivexScriptError when a bound, as written, can be no value of the bound field
+  // of the given simulation although its conversion would be one: the code of an
+  // enumeration or a switch with a fraction. Called before setRange.
+  virtual void checkBounds(simulation_* /*simulation*/, double /*begin*/, double /*end*/, double /*step*/) const {}
   // Reads the bound field of the given simulation (not the ranger's current value).
   virtual void getValue(simulation_* simulation, double& out) const = 0;
   virtual void setValue(simulation_* simulation, const double& value) = 0;

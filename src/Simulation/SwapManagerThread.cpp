@@ -64,10 +64,15 @@ class ChecksummedOutput : public std::streambuf {
   explicit ChecksummedOutput(std::streambuf* target) : target_(target) {}
   uint32_t checksum() const { return crc_.checksum(); }
   uint64_t length() const { return length_; }
+  // The system's reason for the first write the file refused; 0 when none was refused
+  // or none was given. Later calls on the failed stream set no reason of their own.
+  int writeError() const { return writeError_; }
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize n) override {
+    errno = 0;
     const std::streamsize put = target_->sputn(text, n);
+    if (put < n) keepWriteError();
     if (put > 0) {
       crc_.process_bytes(text, static_cast<std::size_t>(put));
       length_ += static_cast<uint64_t>(put);
@@ -79,12 +84,22 @@ class ChecksummedOutput : public std::streambuf {
     const char byte = traits_type::to_char_type(c);
     return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
   }
-  int sync() override { return target_->pubsync(); }
+  int sync() override {
+    errno = 0;
+    const int result = target_->pubsync();
+    if (result != 0) keepWriteError();
+    return result;
+  }
 
  private:
+  void keepWriteError() {
+    if (writeError_ == 0) writeError_ = errno;
+  }
+
   std::streambuf* target_;
   boost::crc_32_type crc_;
   uint64_t length_ = 0;
+  int writeError_ = 0;
 };
 
 // Empty when the record in `in` (read from its start) is whole and intact; else what is
@@ -284,7 +299,9 @@ bool SwapManagerThread::writeItemToFile(SwappableItemGroupAny& group, SwappableI
   }
   const int64_t size = out.good() ? static_cast<int64_t>(out.tellp()) : -1;
   out.close();
-  const int savedErrno = errno;
+  // The payload's refused write says why (a file-size limit): the flush and close of the
+  // failed stream after it set no reason, which read as a full disk.
+  const int savedErrno = checksummed.writeError() != 0 ? checksummed.writeError() : errno;
   const int64_t room = testDiskRoom_.load();
   const bool full = room >= 0 && size >= 0 && testDiskUsed_ + size > room;
   if (threw || out.fail() || full) {

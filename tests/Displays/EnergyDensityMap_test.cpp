@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Base/quivex_error.h"
 #include "Options/OptionsDistributions.h"
 #include "Options/OptionsEnergyByPosition.h"
 #include "Results/EnergyMatrix.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -265,15 +269,32 @@ TEST(EnergyDensityMap, ExportWritesTheMatrixTextOrAnEmptyFile) {
 
   exportEnergyMatrixText(path, nullptr);
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
 
-  const std::string missing = dir.file("no/energy.dat");
-  try {
-    exportEnergyMatrixText(missing, &m);
-    ADD_FAILURE() << "no error";
-  } catch (const quivex_error& e) {
-    EXPECT_EQ(e.code, ErrorFileOpen);
-    EXPECT_EQ(e.detail, missing);
+// A failed export names the file and the system's reason, and keeps the old file. Past
+// the file-size limit the table's locale was put back on the file stream after its
+// refused write, and the close then threw std::bad_cast.
+TEST(EnergyDensityMap, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheOldFile) {
+  TempDir dir;
+  const EnergyMatrix m = matrix(GridCartesian, 20, 20, 20, digits);  // tens of kilobytes of text
+  const std::string old = dir.write("energy.dat", "an earlier export\n");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{dir.file("no/energy.dat"), "No such file or directory"}, {old, "File too large"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      FileSizeLimit limit(4096);
+      exportEnergyMatrixText(c.path, &m);
+      ADD_FAILURE() << "no error";
+    } catch (const quivex_error& e) {
+      EXPECT_EQ(e.code, ErrorFileWrite);
+      EXPECT_EQ(e.detail, "the file could not be written: \"" + c.path + "\" (" + c.reason + ")");
+    }
   }
+  EXPECT_EQ(readWholeFile(old), "an earlier export\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/TempDir.h"
@@ -70,3 +74,46 @@ TEST(Platform, SeedOverrideWinsUntilCleared) {
   EXPECT_EQ(Platform::threadSeed() >> 16, expectedNear >> 16);
 }
 
+
+// In a child, whose descriptors 0 to 2 first go to a file of the test: those it closes
+// are opened on /dev/null (0 for reading, 1 and 2 for writing), the others still go to
+// the file. The child's exit status has a bit set for each descriptor that does not.
+TEST(Platform, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  TempDir dir;
+  const std::string file = dir.write("streams.txt", "");
+  struct stat devNull {}, fileInfo {};
+  ASSERT_EQ(::stat("/dev/null", &devNull), 0);
+  ASSERT_EQ(::stat(file.c_str(), &fileInfo), 0);
+  for (const std::bitset<3> closed : {0b001, 0b010, 0b100, 0b101, 0b111}) {
+    SCOPED_TRACE(closed.to_string());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = ::open(file.c_str(), O_RDWR);
+      for (int standard = 0; standard < 3; ++standard) {
+        if (closed[standard])
+          ::close(standard);
+        else
+          ::dup2(fd, standard);
+      }
+      ::close(fd);
+      Platform::openClosedStandardDescriptors();
+      int wrong = 0;
+      for (int standard = 0; standard < 3; ++standard) {
+        struct stat info {};
+        const int access = ::fcntl(standard, F_GETFL) & O_ACCMODE;
+        const bool right = ::fstat(standard, &info) != 0 ? false
+                           : closed[standard]
+                               ? S_ISCHR(info.st_mode) && info.st_rdev == devNull.st_rdev &&
+                                     access == (standard == 0 ? O_RDONLY : O_WRONLY)
+                               : info.st_dev == fileInfo.st_dev && info.st_ino == fileInfo.st_ino;
+        if (!right) wrong |= 1 << standard;
+      }
+      ::_exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "wrong descriptors: " << std::bitset<3>(WEXITSTATUS(status));
+  }
+}

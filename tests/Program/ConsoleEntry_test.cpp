@@ -54,15 +54,58 @@ TEST(ConsoleEntry, OnlyTheFirstArgumentIsReadAndAllAreLogged) {
       << console.log();
 }
 
-TEST(ConsoleEntry, AScriptThatCannotBeReadIsReportedWithStatusOne) {
-  ConsoleRun console;
-  std::filesystem::create_directory(console.file("folder"));
-  for (const std::string& path : {std::string("missing.txt"), std::string("folder"), std::string()}) {
-    const ConsoleResult result = console.run({path});
-    EXPECT_EQ(result.status, 1) << path;
-    EXPECT_EQ(result.out, "") << path;
-    EXPECT_EQ(result.err, "cannot open script file \"" + path + "\"\n");
-    EXPECT_TRUE(contains(console.log(), "cannot open script file \"" + path + "\"")) << path;
+// A script that cannot be read is refused with the system's reason: a missing (or
+// empty) name, a folder, a file the user may not read.
+TEST(ConsoleEntry, AScriptThatCannotBeReadIsRefusedWithTheSystemsReason) {
+  const struct {
+    std::string path;
+    bool asAnotherUser;
+    const char* reason;
+  } cases[] = {
+      {"missing.txt", false, "No such file or directory"},
+      {"", false, "No such file or directory"},
+      {"folder", false, "Is a directory"},
+      {"unreadable.txt", true, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ConsoleRun console;
+    std::filesystem::create_directory(console.file("folder"));
+    std::filesystem::permissions(console.write("unreadable.txt", "SET ENERGY 5;"), std::filesystem::perms::none);
+    if (c.asAnotherUser) console.runAsAnotherUser();
+    const ConsoleResult result = console.run({c.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    const std::string said = "cannot open script file \"" + c.path + "\" (" + c.reason + ")";
+    EXPECT_EQ(result.err, said + "\n");
+    EXPECT_TRUE(contains(console.log(), said)) << console.log();
+  }
+}
+
+// A standard descriptor the shell closed (prog >&-) was taken by the first file the
+// program opened, its log: a table exported to /dev/stdout, or a message for standard
+// error, went into the log.
+TEST(ConsoleEntry, AClosedStandardDescriptorIsTakenByNoFile) {
+  const struct {
+    const char* closed;
+    std::string script;
+    int status;
+    const char* notInLog;
+  } cases[] = {
+      {">&-", "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM run.qvx; EXPORT INTENSITY BACKSCAT \"/dev/stdout\";", 0,
+       "Pos X\tPos Y"},
+      {"2>&-", "load ./base.sim;", 1, "\nthe script does not start with a command"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closed);
+    ConsoleRun console;
+    console_test::writeBaseSimulation(console.file("base.sim"));
+    console.setEnvironment(std::string("sh -c 'exec \"$0\" \"$@\" ") + c.closed + "' ");
+    const ConsoleResult result = console.runScript(c.script);
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    const std::string log = console.log();
+    EXPECT_TRUE(contains(log, "Program Call Signature")) << log;
+    EXPECT_FALSE(contains(log, c.notInLog)) << log;
   }
 }
 

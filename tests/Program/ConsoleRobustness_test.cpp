@@ -28,15 +28,6 @@ namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Has the console run as the user nobody, in folders everyone may use (root may do
-// what a user may not: a test of that runs the console as another user).
-void runAsAnotherUser(ConsoleRun& console) {
-  for (const std::string& folder :
-       {console.work().path(), console.programFolder().path(), console.programFolder().file("Settings")})
-    fs::permissions(folder, fs::perms::all);
-  console.setEnvironment("setpriv --reuid=65534 --regid=65534 --clear-groups ");
-}
-
 TEST(ConsoleRobustness, HugeAndNonFiniteValuesAndPositionsAreRefusedNamingThem) {
   const struct {
     std::string command;
@@ -125,7 +116,7 @@ TEST(ConsoleRobustness, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the console as another user needs root";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  runAsAnotherUser(console);
+  console.runAsAnotherUser();
   fs::create_directory(console.file("shared"));
   fs::permissions(console.file("shared"), fs::perms::all | fs::perms::sticky_bit);
   const std::string old = console.write("shared/res.qvx", "old");
@@ -209,7 +200,7 @@ TEST(ConsoleRobustness, AFolderThatMayNotBeSearchedIsSaidSo) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the console as another user needs root";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  runAsAnotherUser(console);
+  console.runAsAnotherUser();
   fs::create_directories(console.file("locked/sub"));
   writeBaseSimulation(console.file("locked/base.sim"));
   console.write("locked/points.txt", "0 0 -100\n");

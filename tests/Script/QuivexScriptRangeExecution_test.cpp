@@ -243,6 +243,33 @@ TEST_F(RangeExecutionTest, RangesWithoutValuesOrWithTooManyCopiesAreRefusedBefor
   }
 }
 
+// A code is a whole number of its set: a range over codes whose begin, end or step has
+// a fraction is refused before any copy, naming that number (0 to 1 by 0.5 gave codes
+// 0, 0, 1, 1). A count still takes the truncation of what is written.
+TEST_F(RangeExecutionTest, ARangeOfCodesWithAFractionIsRefusedBeforeAnyCopy) {
+  const struct {
+    const char* script;
+    std::string message;  // empty: the command runs
+  } cases[] = {
+      {"RANGE FGenerateSecondary 0 1 0.5;",
+       "RANGE FGenerateSecondary: Invalid option generateSecondaryElectrons: 0.5 (allowed 0 or 1)"},
+      {"RANGE FPartialCross 0.5 2 1;",
+       "RANGE FPartialCross: Invalid option partialCrossSectionModel: 0.5 (allowed 0 to 5)"},
+      {"RANGE FRan 2 (-0.5) (-1);", "RANGE FRan: Invalid option randomNumberGenerator: -0.5 (allowed 0 to 3)"},
+      {"RANGE max_secondary_order 1.5 3 1;", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    load("A.sim");
+    simulations_.copies = 0;
+    out_.str("");
+    EXPECT_EQ(run(c.script), c.message.empty()) << out_.str();
+    EXPECT_EQ(out_.str(), c.message.empty() ? "" : c.message + "\n");
+    EXPECT_EQ(simulations_.copies, c.message.empty() ? 4 : 0);  // with the one that finds the end
+    expectConsistentAndForget();
+  }
+}
+
 TEST_F(RangeExecutionTest, AnErrorAtALaterEntryStopsTheCommandBeforeAnyCopy) {
   load("base.sim");
   load("nosphere.sim", false);

@@ -15,6 +15,7 @@
 #include "Threads/ThreadTestSupport.h"
 #include "Base/StreamUtils.h"
 #include "SwapTestTypes.h"
+#include "support/FileSizeLimit.h"
 
 using simtest::eventually;
 using simtest::TestGroup;
@@ -264,6 +265,30 @@ TEST_F(SwapManagerTest, FailedWriteKeepsTheContentsAndLeavesNoFile) {
   EXPECT_FALSE(item->isInMemory());
   EXPECT_EQ(holder_->thread->getUsedBytes(), used - kFullEstimate + kEmptyEstimate);
   EXPECT_TRUE(holder_->thread->readItemFromFile(group, *item));
+}
+
+// Large pieces go to the file past its buffer: the first empties it, the second is cut
+// short by the limit and leaves nothing for the flush and close to fail on, so they
+// gave no reason, and the limit was called a full disk.
+TEST_F(SwapManagerTest, AWritePastTheFileSizeLimitSaysSoAndNamesTheLimit) {
+  TestGroup group(*holder_);
+  const std::string payload(1 << 20, 'x');
+  TestItem* item = group.createItem(payload);
+  item->pieces = 4;
+  {
+    FileSizeLimit limit(300000);
+    EXPECT_FALSE(holder_->thread->writeItemToFile(group, *item));
+  }
+  EXPECT_TRUE(item->isInMemory());
+  EXPECT_EQ(item->payload(), payload);
+  EXPECT_FALSE(exists(holder_->thread->swapFilePath(*item)));
+  const std::string failure = holder_->thread->writeFailure();
+  EXPECT_NE(failure.find(holder_->thread->swapFilePath(*item) + " could not be written (File too large); it needed "
+                         "about "),
+            std::string::npos)
+      << failure;
+  EXPECT_NE(failure.find(", and the process may write at most 300000 bytes to a file (ulimit -f)"), std::string::npos)
+      << failure;
 }
 
 TEST_F(SwapManagerTest, ItemsThatCannotBeWrittenStayInMemory) {

@@ -2,6 +2,7 @@
 // A small object with the swap hooks of a scan point (a text payload plus a claimed
 // size), and the swappable item and group over it that the swap tests drive.
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -33,7 +34,13 @@ class TestPayload {
   void writeSwapData(std::ostream& out) {
     if (failWith != ErrorNone) throw quivex_error(failWith, "test failure");
     if (!canSwapOutResults()) throw quivex_error(ErrorNothingToSwapOut);
-    writeString(out, payload_);
+    // writeString's bytes, the text in `pieces` writes, as a point writes one large
+    // array after another.
+    writeInt32(out, static_cast<int32_t>(payload_.size()));
+    const std::size_t count = static_cast<std::size_t>(std::max(1, pieces.load()));
+    const std::size_t piece = std::max<std::size_t>(1, payload_.size() / count);
+    for (std::size_t at = 0; at < payload_.size(); at += piece)
+      out.write(payload_.data() + at, static_cast<std::streamsize>(std::min(piece, payload_.size() - at)));
     if (breakWrites) out.setstate(std::ios::badbit);  // as a full disk would
   }
   int64_t releaseSwapData() {
@@ -53,6 +60,7 @@ class TestPayload {
 
   std::atomic<bool> busy{false};
   std::atomic<bool> breakWrites{false};
+  std::atomic<int> pieces{1};
   std::atomic<int> failWith{ErrorNone};  // a code other than 15 makes writing throw
 
  private:
@@ -69,6 +77,7 @@ class TestItem : public SwappableItemStruct<TestPayload> {
   const std::string& payload() const { return get()->payload(); }
   std::atomic<bool>& busy = get()->busy;
   std::atomic<bool>& breakWrites = get()->breakWrites;
+  std::atomic<int>& pieces = get()->pieces;
 };
 
 // Holds the group rather than deriving from it: the swap thread calls the group's
