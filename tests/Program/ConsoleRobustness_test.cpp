@@ -143,7 +143,7 @@ TEST(ConsoleRobustness, FilesTheUserMayNotWriteOrReadAreNotReplaced) {
   ASSERT_EQ(maker.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM mine.qvx;").status, 0);
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  runAsAnotherUser(console);
+  console.runAsAnotherUser();
   fs::copy_file(maker.file("mine.qvx"), console.file("mine.qvx"));
   fs::create_directory(console.file("shared"));
   fs::permissions(console.file("shared"), fs::perms::all);  // a group's or everyone's, not sticky
