@@ -11,6 +11,8 @@
 // {5, 'the file could not be written: "<path>" (<reason>)'}, the reason the system's
 // text for errorNumber ("No space left on device", "Permission denied").
 quivex_error fileNotWritten(const std::string& path, int errorNumber);
+// The same with the reason as Platform::replaceFileContents gave it.
+quivex_error fileNotWritten(const std::string& path, const std::string& reason);
 
 // Writes path through Platform::replaceFileContents, so that a failure leaves the old
 // file whole; throws the error of fileNotWritten, with the system's reason, when it

@@ -14,6 +14,7 @@
 #include <tiffio.hxx>
 #include <utility>
 
+#include "Base/FileSaving.h"
 #include "Base/Utilities.h"
 #include "Displays/PointTiles.h"
 #include "Options/DisplaySettings.h"
@@ -178,8 +179,9 @@ void addTilesForLoneValues(const IntensityImageRecord& grid, const std::vector<G
   }
 }
 
+// A failed save names the file and the system's reason ("File too large").
 void saveOrThrow(const std::string& path, std::ios::openmode mode, const std::function<void(std::ostream&)>& writer) {
-  if (!Platform::replaceFileContents(path, mode, writer)) throw quivex_error(ErrorFileOpen, path);
+  saveFileContents(path, mode, writer);
 }
 
 }  // namespace

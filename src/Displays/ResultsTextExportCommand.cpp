@@ -6,6 +6,7 @@
 #include "Displays/TextExportOptionsFile.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/SettingsFolders.h"
+#include "Base/FileSaving.h"
 #include "Base/Utilities.h"
 #include "Base/quivex_error.h"
 
@@ -24,15 +25,22 @@ bool exportResultsTextFile(const std::string& settingsFolder, const TextExportOp
     writeTextExportOptions(joinPath(settingsFolder, kTextExportOptionsFileName), options);
   }
 
-  bool written = false;
+  bool written = false, refused = false;
+  std::string failure;
   try {
-    written = Platform::replaceFileContents(path, std::ios::out, [&](std::ostream& out) {
-      // A refused record must not leave a partial export in place of the old file.
-      if (exportResultsAsText(simulation, options, out, runtime).code != ErrorNone) out.setstate(std::ios::failbit);
-    });
+    written = Platform::replaceFileContents(
+        path, std::ios::out,
+        [&](std::ostream& out) {
+          // A refused record must not leave a partial export in place of the old file.
+          refused = exportResultsAsText(simulation, options, out, runtime).code != ErrorNone;
+          if (refused) out.setstate(std::ios::failbit);
+        },
+        failure);
   } catch (const quivex_error&) {
-    written = false;  // a scan point that could not be read back
+    refused = true;  // a scan point that could not be read back
   }
-  if (!written) throw quivex_error(ErrorFileOpen, path);
+  if (refused) throw quivex_error(ErrorFileOpen, path);
+  // The system said why: a full disk, a file-size limit, a missing folder.
+  if (!written) throw fileNotWritten(path, failure);
   return true;
 }

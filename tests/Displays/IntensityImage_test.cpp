@@ -216,15 +216,15 @@ TEST_F(IntensityRaster, TiffOfAZeroRangeHasResolutionOne) {
   TIFFClose(tif);
 }
 
-TEST_F(IntensityRaster, ExportToAMissingFolderThrowsFileOpenWithThePath) {
+TEST_F(IntensityRaster, ExportToAMissingFolderNamesTheFileAndTheSystemsReason) {
   const std::string path = dir.file("missing/map.tiff");
   for (char code : {'*', '\n'}) {
     try {
       image()->exportTo(path, code);
       ADD_FAILURE() << "no error for code " << int(code);
     } catch (const quivex_error& e) {
-      EXPECT_EQ(e.code, ErrorFileOpen);
-      EXPECT_EQ(e.detail, path);
+      EXPECT_EQ(e.code, ErrorFileWrite);
+      EXPECT_EQ(e.detail, "the file could not be written: \"" + path + "\" (No such file or directory)");
     }
   }
 }

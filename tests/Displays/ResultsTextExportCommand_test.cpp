@@ -108,7 +108,7 @@ TEST_F(ExportCommand, OkKeepsTheSelectionAndWritesTheExportOfIt) {
   EXPECT_EQ(readWholeFile(target()), expectedExport(seen));
 }
 
-TEST_F(ExportCommand, AFailedExportThrowsAndLeavesTheOldFile) {
+TEST_F(ExportCommand, AFailedExportSaysTheSystemsReasonAndLeavesTheOldFile) {
   auto ok = [](TextExportOptions&) { return true; };
   work.write("export.dat", "an earlier export\n");
   {
@@ -118,8 +118,8 @@ TEST_F(ExportCommand, AFailedExportThrowsAndLeavesTheOldFile) {
       run(ok);
       ADD_FAILURE() << "no error";
     } catch (const quivex_error& error) {
-      EXPECT_EQ(error.code, ErrorFileOpen);
-      EXPECT_EQ(error.detail, target());
+      EXPECT_EQ(error.code, ErrorFileWrite);
+      EXPECT_EQ(error.detail, "the file could not be written: \"" + target() + "\" (File too large)");
     }
   }
   EXPECT_EQ(readWholeFile(target()), "an earlier export\n");
@@ -132,8 +132,8 @@ TEST_F(ExportCommand, AFailedExportThrowsAndLeavesTheOldFile) {
     exportResultsTextFile(settings.path(), ok, fixture.simulation(), nowhere, runtime);
     ADD_FAILURE() << "no error";
   } catch (const quivex_error& error) {
-    EXPECT_EQ(error.code, ErrorFileOpen);
-    EXPECT_EQ(error.detail, nowhere);
+    EXPECT_EQ(error.code, ErrorFileWrite);
+    EXPECT_EQ(error.detail, "the file could not be written: \"" + nowhere + "\" (No such file or directory)");
   }
   EXPECT_FALSE(fs::exists(work.file("no such folder")));
 }
