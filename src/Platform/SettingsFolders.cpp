@@ -57,6 +57,14 @@ std::string userSettingsFolder() {
   return "";
 }
 
+std::string userCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return joined(cache, "quivex");
+  const char* home = std::getenv("HOME");
+  if (home && *home) return joined(joined(home, ".cache"), "quivex");
+  return "";
+}
+
 std::string settingsWriteFolder() {
   const std::string program = programSettingsFolder();
   if (usableFolder(program)) return program;

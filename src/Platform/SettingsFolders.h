@@ -14,6 +14,10 @@ std::string programSettingsFolder();
 // $XDG_CONFIG_HOME/quivex when XDG_CONFIG_HOME is an absolute path, else
 // $HOME/.config/quivex; empty when neither is known.
 std::string userSettingsFolder();
+// $XDG_CACHE_HOME/quivex when XDG_CACHE_HOME is an absolute path, else
+// $HOME/.cache/quivex; empty when neither is known. The per-user place for what the
+// program makes for itself where its own folder cannot be written.
+std::string userCacheFolder();
 // The folder settings are written to: the program's when it exists as a writable
 // folder or can be made in a writable program folder, else the user's; the program's
 // when there is no user folder either (the write then fails and is reported).
