@@ -47,6 +47,12 @@ class FileChangeLock {
   int folder_ = -1;
 };
 
+// Where a save of path writes: path, or the end of its chain of links when it names a
+// link, whether a file is there or still to come. A relative target is read from its
+// link's folder. The link stays; the saved file is written beside the end of the chain.
+// Empty when the chain is longer than the system follows (40 links) or loops.
+std::string fileASaveWrites(const std::string& path);
+
 // Removes from folder the temporaries of saves ("<name>.tmp<pid>_<n>", regular files)
 // whose process is gone, whatever file they were saving: run at start over the
 // program's own folders, where no later save of the same file may come to clear them.

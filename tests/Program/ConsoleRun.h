@@ -42,11 +42,13 @@ class ConsoleRun {
   // "NAME=value " words put before the program on later runs.
   void setEnvironment(const std::string& words) { environment_ = words; }
   // Has the console run as the user nobody, in folders everyone may use (root may do
-  // what a user may not: a test of that runs the console as another user).
-  void runAsAnotherUser() {
+  // what a user may not: a test of that runs the console as another user), a member of
+  // the supplementary groups given ("1,2") and of no other.
+  void runAsAnotherUser(const std::string& groups = std::string()) {
     for (const std::string& folder : {work_.path(), program_.path(), program_.file("Settings")})
       std::filesystem::permissions(folder, std::filesystem::perms::all);
-    setEnvironment("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    setEnvironment("setpriv --reuid=65534 --regid=65534 " +
+                   (groups.empty() ? std::string("--clear-groups ") : "--groups=" + groups + " "));
   }
 
   // Writes the script (as given, no line end added) and runs the program on it.
