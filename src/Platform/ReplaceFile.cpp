@@ -184,9 +184,10 @@ bool writeInPlace(const std::string& path, const struct stat& file, std::ios::op
 
 // Gives the written temporary the old file's owners and mode (Platform/FileOwners):
 // why the old file may not be replaced by it, or error when the temporary cannot be
-// reached any more.
+// reached any more. Opened for writing, which its writer could: a umask may have left
+// its owner no read.
 std::string keepOldOwnersAndMode(const std::string& temporary, const struct stat& old, int& error) {
-  const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return std::string();
@@ -314,7 +315,7 @@ std::string saveTargetProblem(const std::string& path) {
   }
   std::string ownersProblem;
   if (replacing) {
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
       ownersProblem = oldOwnersProblem(fd, info);
       ::close(fd);

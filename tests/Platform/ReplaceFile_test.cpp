@@ -37,7 +37,8 @@ constexpr uid_t kOrdinaryUser = 65534;  // nobody
 // Runs what in a child process as user (with group and the supplementary groups given)
 // when the test runs as root, who may write any file, as the test's own user when it
 // does not, and returns the text it gave.
-std::string asUser(uid_t user, gid_t group, const std::vector<gid_t>& groups, const std::function<std::string()>& what) {
+std::string asUser(uid_t user, gid_t group, const std::vector<gid_t>& groups,
+                   const std::function<std::string()>& what) {
   int channel[2];
   if (::pipe(channel) != 0) return "no pipe";
   const pid_t child = ::fork();
@@ -367,7 +368,8 @@ TEST(ReplaceFile, AnotherUsersFileInAStickyFolderIsRefused) {
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   const std::string theirs = dir.write("shared/theirs.qvx", "x");
   ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
-  EXPECT_EQ(asOrdinaryUser([&] { return Platform::saveTargetProblem(theirs); }), "\"" + theirs + "\" cannot be replaced (Operation not permitted)");
+  EXPECT_EQ(asOrdinaryUser([&] { return Platform::saveTargetProblem(theirs); }),
+            "\"" + theirs + "\" cannot be replaced (Operation not permitted)");
   EXPECT_EQ(readWholeFile(theirs), "x");
 }
 
