@@ -79,7 +79,10 @@ std::string saveRescueFile(const std::string& stem, const std::string& extension
     if (error) reason = "\"" + folder + "\" (" + error.message() + ")";
     if (!path.empty()) {
       std::string saveFailure;
-      if (save(path, saveFailure)) return path;
+      if (save(path, saveFailure)) {
+        failure.clear();
+        return path;
+      }
       ::unlink(path.c_str());
       reason = "\"" + path + "\" (" + saveFailure + ")";
     }

@@ -357,8 +357,13 @@ TEST(ConsoleSimulation, ARunWhoseSaveFailsIsSavedAsARescueFile) {
       continue;
     }
     std::vector<fs::path> rescued;
-    for (const auto& entry : fs::directory_iterator(console.file(c.rescueFolder))) rescued.push_back(entry.path());
-    ASSERT_EQ(rescued.size(), 1u) << result.out;
+    std::error_code missing;
+    for (fs::directory_iterator entry(console.file(c.rescueFolder), missing); entry != fs::directory_iterator(); ++entry)
+      rescued.push_back(entry->path());
+    if (rescued.size() != 1u) {
+      ADD_FAILURE() << rescued.size() << " file(s) in " << c.rescueFolder << "\n" << result.out;
+      continue;
+    }
     const std::string file = rescued[0].string();
     EXPECT_TRUE(std::regex_match(rescued[0].filename().string(), std::regex("r-[0-9]{8}-[0-9]{6}\\.qvx"))) << file;
     EXPECT_EQ(result.out, lost + "the run is saved in \"" + file + "\"\n");
