@@ -193,24 +193,26 @@ TEST(ConsoleEntry, AScriptHoldingANulRunsNothingAndCrlfReadsAsLf) {
 
 // An input without an end is refused as soon as it shows what it is, without being read
 // whole: a NUL byte ends the reading, and so does a size past the bound a script may
-// have. A script of exactly that size is read (and here holds no command).
+// have. A NUL right after the most text a script may hold is met before the bound.
 TEST(ConsoleEntry, AScriptWithoutAnEndIsRefusedBeforeItIsReadWhole) {
   constexpr std::size_t kMostBytes = std::size_t(64) << 20;
-  const std::string tooLarge = "is larger than 64 MiB (67108864 bytes), more than a script may hold: nothing was run\n";
   const struct {
     std::string path;
-    std::size_t lineEnds;  // the size of the file of line ends written there
-    std::string err;       // "line N" where the line is any
+    std::size_t blanks;  // the spaces written into the file there
+    bool nulAfter;       // and a NUL byte after them
+    std::string err;     // "line N" where the line is any
   } cases[] = {
-      {"/dev/zero", 0, "the script \"/dev/zero\" holds a NUL byte on line 1: nothing was run\n"},
-      {"/dev/urandom", 0, "the script \"/dev/urandom\" holds a NUL byte on line N: nothing was run\n"},
-      {"large.txt", kMostBytes + 1, "the script \"large.txt\" " + tooLarge},
-      {"largest.txt", kMostBytes, "the script holds no command: nothing was run\n"},
+      {"/dev/zero", 0, false, "the script \"/dev/zero\" holds a NUL byte on line 1: nothing was run\n"},
+      {"/dev/urandom", 0, false, "the script \"/dev/urandom\" holds a NUL byte on line N: nothing was run\n"},
+      {"large.txt", kMostBytes + 1, false,
+       "the script \"large.txt\" is larger than 64 MiB (67108864 bytes), more than a script may hold: nothing was "
+       "run\n"},
+      {"largest.txt", kMostBytes, true, "the script \"largest.txt\" holds a NUL byte on line 1: nothing was run\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     ConsoleRun console;
-    if (c.lineEnds) console.write(c.path, std::string(c.lineEnds, '\n'));
+    if (c.blanks) console.write(c.path, std::string(c.blanks, ' ') + (c.nulAfter ? std::string(1, '\0') : ""));
     // Were the whole input read, this ends it before it takes the machine's memory.
     if (runsUnderAddressSpaceLimits()) console.setEnvironment("prlimit --as=2000000000 ");
     const ConsoleResult result = console.run({c.path});
