@@ -68,6 +68,10 @@ class quivex_simulator {
   // The room judgeRunMemory reads instead of the process's (the program tests give a
   // run more memory than the process has, or less); none puts the process's back.
   void setMemoryRoomForTesting(std::optional<Platform::MemoryRoom> room) { roomForTesting_ = room; }
+  // A run whose points are swapped is also refused (code 5, with the sentence of
+  // swapDiskRefusal) when its swap files cannot fit on the swap folder's disk. The
+  // room read there instead of the disk's (a test's); none puts the disk's back.
+  void setSwapDiskRoomForTesting(std::optional<double> bytes) { swapDiskRoomForTesting_ = bytes; }
   // Stops a launched simulation: its state becomes stop requested, its calculations
   // return at their next electron, its groups are waited for. Nothing for a
   // simulation that is not in the launcher.
@@ -90,6 +94,10 @@ class quivex_simulator {
   ThreadableItemInterfaceCreator& threadItemCreator() { return *creator_; }
   SimulationLauncherThread& launcher() { return *launcher_; }
   bool swapsScanPoints() const { return swapScanPoints_; }
+  // Whether a run's points can be written out now: a swapping program with its swap
+  // manager serving and a swap folder to write to. Otherwise they stay in memory, and
+  // a run is judged as in a program that does not swap.
+  bool swapsScanPointsNow() const;
   // Its own threads, which allocate beside a run's workers: the launcher's, the thread
   // manager's and, where scan points are swapped, the swap manager's.
   std::size_t ownThreadCount() const { return swapScanPoints_ ? 3 : 2; }
@@ -120,6 +128,9 @@ class quivex_simulator {
   // Bytes the kept trajectories of the runs going, but those of runs, may still take.
   double promisedRoom(const std::vector<simulation_*>& runs) const;
   Platform::MemoryRoom memoryRoom() const;
+  SwapDiskRoom swapDiskRoom() const;
+  // Bytes of the simulation's swap files in the swap folder.
+  double swapFileBytes(const simulation_& simulation) const;
 
   QuivexUIMessageInterface* ui_;
   bool swapScanPoints_;
@@ -134,6 +145,7 @@ class quivex_simulator {
   std::string runFailure_;
   std::atomic<bool> tellsFailedPoints_{true};
   std::optional<Platform::MemoryRoom> roomForTesting_;
+  std::optional<double> swapDiskRoomForTesting_;
   std::unique_ptr<OptionsRuntime> runtime_;
   std::unique_ptr<Region_Library> library_;
 };

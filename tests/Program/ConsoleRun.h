@@ -56,8 +56,11 @@ class ConsoleRun {
   }
 
   ConsoleResult run(const std::vector<std::string>& arguments, bool swapping = false) const {
-    std::string command = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) + " " +
-                          environment_ + quoted(executable(swapping));
+    // The user's cache folder is the test's too: a swap folder that cannot be made in
+    // the program folder is made there.
+    std::string command = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) +
+                          " XDG_CACHE_HOME=" + quoted(program_.file("cache")) + " " + environment_ +
+                          quoted(executable(swapping));
     for (const std::string& argument : arguments) command += " " + quoted(argument);
     command += " >" + quoted(program_.file("stdout.txt")) + " 2>" + quoted(program_.file("stderr.txt"));
     const int raw = std::system(command.c_str());
