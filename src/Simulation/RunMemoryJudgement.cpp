@@ -111,7 +111,7 @@ std::string swapDiskRefusal(const std::vector<JudgedRun>& runs, RunOrder order, 
     if (written > n.swapped)
       text += ", besides " + memorySizeText(written - n.swapped) +
               (order == RunOrder::AtOnce ? " for the runs beside it" : " for the runs before it");
-    text += ", of which at most " + memorySizeText(disk.keptInMemory) + " stay in memory; " +
+    text += "; at most " + memorySizeText(disk.keptInMemory) + " of them stay in memory, and " +
             memorySizeText(std::max(room, 0.0)) +
             " are free on that disk. Use fewer scan points or energy-grid divisions, keep fewer distributions per "
             "point, or make room on that disk.";

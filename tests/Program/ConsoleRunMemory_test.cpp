@@ -272,7 +272,7 @@ TEST(ConsoleRunMemory, ARunWhoseSwapFilesCannotFitOnTheSwapDiskIsRefused) {
                  "The run would need at least 7[6-8]\\.[0-9] GB of room for its swap files in " +
                  console.programFolder().file("temp") +
                  "/temp_0: 529 scan point\\(s\\) of 1 electron\\(s\\) keeping 7[7-8]\\.[0-9] GB of energy matrices "
-                 "and detector angles, of which at most [0-9.]+ [MG]B stay in memory; 20\\.0 GB are free on that "
+                 "and detector angles; at most [0-9.]+ [MG]B of them stay in memory, and 20\\.0 GB are free on that "
                  "disk\\. Use fewer scan points or energy-grid divisions, keep fewer distributions per point, or "
                  "make room on that disk\\.\n")))
       << result.out;

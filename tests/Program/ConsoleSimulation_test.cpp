@@ -298,8 +298,7 @@ TEST(ConsoleSimulation, TheSwappingBuildSwapsInTheUsersCacheFolderWhenItsOwnCann
     EXPECT_TRUE(fs::exists(console.file("out.qvx")));
     const std::string folder = console.file("cache") + "/quivex/temp";
     EXPECT_NE(console.log(true).find("Swap folder: " + folder + "/temp_0\n"), std::string::npos) << console.log(true);
-    EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(fs::directory_iterator(folder), fs::directory_iterator());
+    EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
   }
 }
 

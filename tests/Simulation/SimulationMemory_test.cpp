@@ -280,7 +280,7 @@ TEST_F(Simulator, ARunWhoseSwapFilesCannotFitOnTheSwapDiskIsRefused) {
   EXPECT_EQ(refused.detail, "The run would need at least " + memorySizeText(swapped - 1024 * 1024) +
                                 " of room for its swap files in " + simulator.swapFolder() +
                                 ": 4 scan point(s) of 1 electron(s) keeping " + memorySizeText(swapped) +
-                                " of energy matrices and detector angles, of which at most 1 MB stay in memory; " +
+                                " of energy matrices and detector angles; at most 1 MB of them stay in memory, and " +
                                 memorySizeText(swapped / 2) +
                                 " are free on that disk. Use fewer scan points or energy-grid divisions, keep fewer "
                                 "distributions per point, or make room on that disk.");
