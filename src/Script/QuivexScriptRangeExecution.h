@@ -55,7 +55,7 @@ class QuivexScriptRangeSimulations {
 // The simulator's own list and deletion, with copies made by the engine's deep
 // copy. Simulator offers a list of simulation_* named simulations and
 // deleteSimulation(simulation_*), which also frees the handle, its runtimeOptions()
-// and whether it swapsScanPoints().
+// and whether it swapsScanPointsNow().
 template <typename Simulator>
 class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
  public:
@@ -69,7 +69,7 @@ class SimulatorRangeSimulations : public QuivexScriptRangeSimulations {
   simulation_* copySimulation(const simulation_& source) override { return source.clone(); }
   void destroySimulation(simulation_* simulation) override { simulator_.deleteSimulation(simulation); }
   RunMemoryEstimate runBytes(const simulation_& source) const override {
-    return estimateRunBytes(source, simulator_.runtimeOptions(), simulator_.swapsScanPoints());
+    return estimateRunBytes(source, simulator_.runtimeOptions(), simulator_.swapsScanPointsNow());
   }
   double runThreadsBytes(std::size_t workerThreads) const override {
     return static_cast<double>(

@@ -84,6 +84,42 @@ std::string runMemoryRefusal(const std::vector<JudgedRun>& runs, RunOrder order,
   return std::string();
 }
 
+std::string swapDiskRefusal(const std::vector<JudgedRun>& runs, RunOrder order, const SwapDiskRoom& disk) {
+  if (!disk.free) return std::string();
+  // Side by side, or one after another keeping their points: the swap files add up.
+  const bool addUp = order != RunOrder::Alone;
+  double written = 0.0, freed = 0.0;
+  for (const JudgedRun& run : runs) {
+    const RunMemoryEstimate& e = run.estimate;
+    written = addUp ? written + e.swapped : e.swapped;
+    freed = addUp ? freed + run.freedSwap : run.freedSwap;
+    if (order == RunOrder::AtOnce && &run != &runs.back()) continue;
+    const double need = written - disk.keptInMemory;
+    const double room = *disk.free + freed;
+    if (e.swapped <= 0.0 || need <= room) continue;
+    const JudgedRun& named = order == RunOrder::AtOnce
+                                 ? *std::max_element(runs.begin(), runs.end(),
+                                                     [](const JudgedRun& a, const JudgedRun& b) {
+                                                       return a.estimate.swapped < b.estimate.swapped;
+                                                     })
+                                 : run;
+    const RunMemoryEstimate& n = named.estimate;
+    std::string text = runs.size() == 1 ? std::string("The run") : "The run of \"" + named.name + "\"";
+    text += " would need at least " + memorySizeText(need) + " of room for its swap files in " + disk.folder + ": " +
+            countText(n.points) + " scan point(s) of " + countText(n.electrons) + " electron(s) keeping " +
+            memorySizeText(n.swapped) + " of energy matrices and detector angles";
+    if (written > n.swapped)
+      text += ", besides " + memorySizeText(written - n.swapped) +
+              (order == RunOrder::AtOnce ? " for the runs beside it" : " for the runs before it");
+    text += "; at most " + memorySizeText(disk.keptInMemory) + " of them stay in memory, and " +
+            memorySizeText(std::max(room, 0.0)) +
+            " are free on that disk. Use fewer scan points or energy-grid divisions, keep fewer distributions per "
+            "point, or make room on that disk.";
+    return text;
+  }
+  return std::string();
+}
+
 double trajectoryRoom(const JudgedRun& run, const Platform::MemoryRoom& room, double promised) {
   const RunMemoryEstimate& e = run.estimate;
   const double available = runRoom(room, run.threadsAddressSpace, run.freed, promised);

@@ -25,6 +25,7 @@ struct JudgedRun {
   RunMemoryEstimate estimate;
   double freed = 0.0;                // results the simulation holds, freed as it starts (estimateResultsBytes)
   double threadsAddressSpace = 0.0;  // its workers' stacks and arenas (Platform::threadsAddressSpace)
+  double freedSwap = 0.0;            // its swap files on the disk, deleted as it starts
 };
 
 // How the runs of a list follow each other.
@@ -46,6 +47,21 @@ double runRoom(const Platform::MemoryRoom& room, double threadsAddressSpace, dou
 // available and what to change.
 std::string runMemoryRefusal(const std::vector<JudgedRun>& runs, RunOrder order, const Platform::MemoryRoom& room,
                              double promised = 0.0);
+
+// The disk a swapping program writes its scan points to: its swap folder, the bytes
+// still free there (none: unknown, no limit), and how much of the points the swap
+// manager keeps in memory at the most (its budget).
+struct SwapDiskRoom {
+  std::string folder;
+  std::optional<double> free;
+  double keptInMemory = 0.0;
+};
+
+// Empty when the swap files of the runs (RunMemoryEstimate::swapped, less what the
+// swap manager keeps in memory and the swap files their start deletes) fit in the
+// room of the swap disk; otherwise the sentence saying so for the first that does
+// not, with both figures and what to change.
+std::string swapDiskRefusal(const std::vector<JudgedRun>& runs, RunOrder order, const SwapDiskRoom& disk);
 
 // Bytes the kept trajectories of a run that fits may take: three quarters of the room
 // left by its other results and its calculations, the rest kept for the program

@@ -211,11 +211,12 @@ RunMemoryEstimate estimateRunBytes(const simulation_& simulation, const OptionsR
     trajectories = perPoint ? std::min(displayed, electrons) * points : std::min(displayed, electrons * points);
   }
 
+  const double eachPointSwapped = (perPoint ? matrices : 0.0) + detector;
   const double eachPoint = static_cast<double>(sizeof(scan_point) + scan_point::kBaseMemorySize) +
                            kRegionDepositBytes * static_cast<double>(sample.getRegionCount()) +
-                           (perPoint ? graphs + (pointsSwapped ? 0.0 : matrices) : 0.0) +
-                           (pointsSwapped ? 0.0 : detector);
+                           (perPoint ? graphs : 0.0) + (pointsSwapped ? 0.0 : eachPointSwapped);
   RunMemoryEstimate estimate;
+  estimate.swapped = pointsSwapped ? points * eachPointSwapped : 0.0;
   estimate.points = points;
   estimate.electrons = electrons;
   estimate.beamEnergy = options.microscope.beamEnergy;

@@ -63,6 +63,9 @@ struct RunMemoryEstimate {
   double points = 0.0;
   double electrons = 0.0;
   double beamEnergy = 0.0;
+  // Bytes the run's points write to their swap files when pointsSwapped (their
+  // matrices and detector angles, as kept does not count them); 0 otherwise.
+  double swapped = 0.0;
   // Bytes a results file (".qvx") of the simulation holds at the least after the run:
   // the simulation's energy matrices, a block per scan point with its region deposits
   // and detector histogram, and the distributions and matrices kept per point. Kept

@@ -26,16 +26,21 @@ bool sameFile(int fd, const std::string& path) {
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// The user reads what the log says: the folder alone did not tell why, nor that the
-// program then goes on without swapping.
-bool failed(const std::string& path, const std::string& reason, QuivexUIMessageInterface& ui) {
-  const std::string text = "Cannot create the swap folder " + path + ": " + reason + "; scan points stay in memory";
-  QUIVEX_LOG(1, text);
-  ui.report_error(quivex_error(ErrorFileOpen, text));
+// "<path>: <reason>", the part of the start-up message that says what failed where.
+bool failedAt(const std::string& path, const std::string& reason, std::string& failure) {
+  failure = path + ": " + reason;
   return false;
 }
 
 }  // namespace
+
+// The user reads what the log says: the folder alone did not tell why, nor that the
+// program then goes on without swapping.
+void SwapFolder::reportNoFolder(const std::string& failures, QuivexUIMessageInterface& ui) {
+  const std::string text = "Cannot create the swap folder " + failures + "; scan points stay in memory";
+  QUIVEX_LOG(1, text);
+  ui.report_error(quivex_error(ErrorFileOpen, text));
+}
 
 SwapFolder::~SwapFolder() {
   if (lockFd_ >= 0) ::close(lockFd_);
@@ -102,6 +107,13 @@ bool SwapFolder::lockNewFolder(const std::string& folder, std::string& failure) 
 }
 
 bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui, int maxAttempts) {
+  std::string failure;
+  if (take(root, ui, failure, maxAttempts)) return true;
+  reportNoFolder(failure, ui);
+  return false;
+}
+
+bool SwapFolder::take(const std::string& root, QuivexUIMessageInterface& ui, std::string& failure, int maxAttempts) {
   path_.clear();
   if (lockFd_ >= 0) {
     ::close(lockFd_);
@@ -111,8 +123,11 @@ bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui, i
   std::error_code error;
   if (!std::filesystem::is_directory(root, error)) {
     std::filesystem::create_directories(root, error);
-    if (!std::filesystem::is_directory(root)) return failed(root, error ? error.message() : "not a folder", ui);
+    if (!std::filesystem::is_directory(root)) return failedAt(root, error ? error.message() : "not a folder", failure);
   }
+  // A root this user may not write (an installed program's) would ask about its
+  // contents in vain: no folder can be made in it.
+  if (::access(root.c_str(), W_OK | X_OK) != 0) return failedAt(root, std::strerror(errno), failure);
 
   const auto holdsSomething = [&root, &error] {
     return std::filesystem::directory_iterator(root, error) != std::filesystem::directory_iterator();
@@ -123,24 +138,24 @@ bool SwapFolder::settle(const std::string& root, QuivexUIMessageInterface& ui, i
     if (holdsSomething() && ui.report_error(quivex_error(ErrorTemporaryDirectoryInUse)) == kAnswerEmptyRoot)
       emptyRoot(root);
   }
-  if (error) return failed(root, error.message(), ui);
+  if (error) return failedAt(root, error.message(), failure);
 
   for (int n = 0; n < maxAttempts; ++n) {
     const std::string folder = numberedFolder(root, n);
     if (::mkdir(folder.c_str(), 0777) != 0) {
       if (errno == EEXIST) continue;
-      return failed(folder, std::strerror(errno), ui);
+      return failedAt(folder, std::strerror(errno), failure);
     }
-    std::string failure;
-    if (lockNewFolder(folder, failure)) {
+    std::string lockFailure;
+    if (lockNewFolder(folder, lockFailure)) {
       path_ = folder;
       return true;
     }
-    if (!failure.empty()) {
+    if (!lockFailure.empty()) {
       ::rmdir(folder.c_str());
-      return failed(folder, failure, ui);
+      return failedAt(folder, lockFailure, failure);
     }
     // Emptied away by another process right after we made it: try the next number.
   }
-  return failed(root, "no free numbered folder after " + std::to_string(maxAttempts) + " attempts", ui);
+  return failedAt(root, "no free numbered folder after " + std::to_string(maxAttempts) + " attempts", failure);
 }

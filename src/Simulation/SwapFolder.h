@@ -31,6 +31,13 @@ class SwapFolder {
   // folder, the reason, and that scan points stay in memory) and returns false: the
   // caller then runs without swapping. At most maxAttempts numbers are tried.
   bool settle(const std::string& root, QuivexUIMessageInterface& ui, int maxAttempts = kMaxAttempts);
+  // settle without the log line and the report when no folder can be made: failure is
+  // then "<folder>: <reason>", for the caller to try another root before it tells.
+  bool take(const std::string& root, QuivexUIMessageInterface& ui, std::string& failure,
+            int maxAttempts = kMaxAttempts);
+  // Logs at level 1 and reports to ui code 3 that no swap folder could be made, naming
+  // failures ("<folder>: <reason>", one or more) and that scan points stay in memory.
+  static void reportNoFolder(const std::string& failures, QuivexUIMessageInterface& ui);
 
   // The folder taken by settle; empty before, or when settle failed.
   const std::string& path() const { return path_; }

@@ -29,6 +29,7 @@
 #include "Threads/ThreadableItemInterfaceCreator.h"
 #include "Threads/ThreadableItemManaged.h"
 #include "Simulation/simulation_.h"
+#include "Simulation/simulation_impl.h"
 #include "Base/StreamUtils.h"
 #include "Base/Utilities.h"
 
@@ -109,11 +110,27 @@ void quivex_simulator::settleTemporaryFolder() {
   // chosen to avoid: its runs are refused, as they are without a launcher.
   if (!swapHolder_->thread->isServing())
     refuseRuns("the swap manager could not be started: the system refused it a thread");
+  // An installed program's folder is not the user's to write: the user's own cache
+  // folder takes the swap files then, as the user's settings folder takes the settings.
   swapFolder_ = std::make_unique<SwapFolder>();
-  if (swapFolder_->settle(root, *ui_))
+  std::string failures;
+  bool settled = swapFolder_->take(root, *ui_, failures);
+  const std::string userCache = Platform::userCacheFolder();
+  if (!settled && !userCache.empty()) {
+    std::string failure;
+    settled = swapFolder_->take(joinPath(userCache, "temp"), *ui_, failure);
+    if (!settled) failures += ", nor " + failure;
+  }
+  if (settled) {
+    QUIVEX_LOG(3, "Swap folder: " + swapFolder_->path());
     swapHolder_->thread->setSwapFolder(swapFolder_->path(), true);
-  else
+  } else {
+    SwapFolder::reportNoFolder(failures, *ui_);
     swapHolder_->thread->setSwapFolder("", false);  // contents stay in memory
+  }
+  // The room the program tests give the swap disk when a run is judged.
+  if (const char* room = std::getenv("QUIVEX_SWAP_FOLDER_ROOM_FOR_TESTING"); room && *room)
+    swapDiskRoomForTesting_ = std::strtod(room, nullptr);
   // The program tests make the swap disk look almost full, everything being swapped out.
   if (const char* room = std::getenv("QUIVEX_SWAP_DISK_ROOM_FOR_TESTING"); room && *room) {
     swapHolder_->thread->setBudget(1);
@@ -200,15 +217,60 @@ quivex_error quivex_simulator::judgeRunMemory(const std::vector<simulation_*>& r
     if (i < names.size()) judged.back().name = names[i];
   }
   const std::string refusal = runMemoryRefusal(judged, order, memoryRoom(), promisedRoom(runs));
-  if (refusal.empty()) return quivex_error();
-  QUIVEX_LOG(1, refusal);
-  return quivex_error(ErrorMemoryAllocation, refusal);
+  if (!refusal.empty()) {
+    QUIVEX_LOG(1, refusal);
+    return quivex_error(ErrorMemoryAllocation, refusal);
+  }
+  if (!swapsScanPointsNow()) return quivex_error();
+  for (std::size_t i = 0; i < runs.size(); ++i) judged[i].freedSwap = swapFileBytes(*runs[i]);
+  const std::string diskRefusal = swapDiskRefusal(judged, order, swapDiskRoom());
+  if (diskRefusal.empty()) return quivex_error();
+  QUIVEX_LOG(1, diskRefusal);
+  return quivex_error(ErrorFileWrite, diskRefusal);
+}
+
+bool quivex_simulator::swapsScanPointsNow() const {
+  return swapHolder_ && swapHolder_->thread->isServing() && !swapFolder().empty();
+}
+
+SwapDiskRoom quivex_simulator::swapDiskRoom() const {
+  SwapDiskRoom disk;
+  disk.folder = swapFolder();
+  disk.keptInMemory = static_cast<double>(std::max<std::int64_t>(swapHolder_->thread->getBudget(), 0));
+  if (swapDiskRoomForTesting_) {
+    disk.free = *swapDiskRoomForTesting_;
+  } else {
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(disk.folder, error);
+    if (!error) disk.free = static_cast<double>(space.available);
+  }
+  return disk;
+}
+
+double quivex_simulator::swapFileBytes(const simulation_& simulation) const {
+  const auto* swapping = dynamic_cast<const SwappingSimulation*>(&simulation);
+  const std::string folder = swapFolder();
+  if (!swapping || folder.empty()) return 0.0;
+  // A run going writes and deletes them meanwhile: its points are not freed.
+  const SimulationState state = simulation.getState();
+  if (state == SimulationRunning || state == SimulationPaused) return 0.0;
+  // The swap manager names them "temp_<group>_<item>.tmp".
+  const std::string prefix = "temp_" + std::to_string(swapping->container().group().getId()) + "_";
+  double bytes = 0.0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (entry->path().filename().string().rfind(prefix, 0) != 0) continue;
+    std::error_code sizeError;
+    const std::uintmax_t size = entry->file_size(sizeError);
+    if (!sizeError) bytes += static_cast<double>(size);
+  }
+  return bytes;
 }
 
 JudgedRun quivex_simulator::judgedRun(const simulation_& simulation, RunSettings settings) const {
   JudgedRun run;
   run.name = simulation.getFileName();
-  run.estimate = estimateRunBytes(simulation, *runtime_, swapScanPoints_, settings);
+  run.estimate = estimateRunBytes(simulation, *runtime_, swapsScanPointsNow(), settings);
   // A run going changes its points meanwhile: what it holds is not walked (and not
   // counted, the run stopping only when restarted).
   const SimulationState state = simulation.getState();

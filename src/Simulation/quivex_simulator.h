@@ -33,9 +33,11 @@ class quivex_simulator {
  public:
   // swapScanPoints: keep scan points in swappable groups written to a numbered
   // folder of "temp" within a memory budget (GUI, swapping console), or in plain
-  // vectors always in memory (console). ui must outlive the simulator; the
-  // constructor may call its report_error (a non-empty "temp", a folder that cannot
-  // be made) and wait for the answer.
+  // vectors always in memory (console). That "temp" is the program folder's, else
+  // (an installed program's folder the user may not write) the one in the user's
+  // cache folder; the log says which. ui must outlive the simulator; the constructor
+  // may call its report_error (a non-empty "temp", no folder that can be made in
+  // either) and wait for the answer.
   quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPoints);
   // Stops the launcher and everything it runs, deletes the simulations of the list,
   // then the thread manager and the swap manager (which deletes the swap folder).
@@ -68,6 +70,10 @@ class quivex_simulator {
   // The room judgeRunMemory reads instead of the process's (the program tests give a
   // run more memory than the process has, or less); none puts the process's back.
   void setMemoryRoomForTesting(std::optional<Platform::MemoryRoom> room) { roomForTesting_ = room; }
+  // A run whose points are swapped is also refused (code 5, with the sentence of
+  // swapDiskRefusal) when its swap files cannot fit on the swap folder's disk. The
+  // room read there instead of the disk's (a test's); none puts the disk's back.
+  void setSwapDiskRoomForTesting(std::optional<double> bytes) { swapDiskRoomForTesting_ = bytes; }
   // Stops a launched simulation: its state becomes stop requested, its calculations
   // return at their next electron, its groups are waited for. Nothing for a
   // simulation that is not in the launcher.
@@ -90,6 +96,10 @@ class quivex_simulator {
   ThreadableItemInterfaceCreator& threadItemCreator() { return *creator_; }
   SimulationLauncherThread& launcher() { return *launcher_; }
   bool swapsScanPoints() const { return swapScanPoints_; }
+  // Whether a run's points can be written out now: a swapping program with its swap
+  // manager serving and a swap folder to write to. Otherwise they stay in memory, and
+  // a run is judged as in a program that does not swap.
+  bool swapsScanPointsNow() const;
   // Its own threads, which allocate beside a run's workers: the launcher's, the thread
   // manager's and, where scan points are swapped, the swap manager's.
   std::size_t ownThreadCount() const { return swapScanPoints_ ? 3 : 2; }
@@ -120,6 +130,9 @@ class quivex_simulator {
   // Bytes the kept trajectories of the runs going, but those of runs, may still take.
   double promisedRoom(const std::vector<simulation_*>& runs) const;
   Platform::MemoryRoom memoryRoom() const;
+  SwapDiskRoom swapDiskRoom() const;
+  // Bytes of the simulation's swap files in the swap folder.
+  double swapFileBytes(const simulation_& simulation) const;
 
   QuivexUIMessageInterface* ui_;
   bool swapScanPoints_;
@@ -134,6 +147,7 @@ class quivex_simulator {
   std::string runFailure_;
   std::atomic<bool> tellsFailedPoints_{true};
   std::optional<Platform::MemoryRoom> roomForTesting_;
+  std::optional<double> swapDiskRoomForTesting_;
   std::unique_ptr<OptionsRuntime> runtime_;
   std::unique_ptr<Region_Library> library_;
 };

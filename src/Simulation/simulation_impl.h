@@ -39,6 +39,7 @@ class simulation_impl final : public simulation_ {
   void postRelease(scan_point& point) override;
 
   Policy& container() { return *points_; }
+  const Policy& container() const { return *points_; }
 
  private:
   using Item = typename Policy::Item;

@@ -144,6 +144,39 @@ TEST_F(WinquivexMemory, ARunThatCannotFitIsRefusedAndTheResultsStayAsTheyWere) {
   expectNotBlank(dir.file("refusal.png"), 5);
 }
 
+// The program without a swap folder (neither its own "temp" nor the one in the user's
+// cache folder can be made) keeps its points in memory, and Run and "Restart Now" judge
+// them so: ten points keeping 200^3 cells each (1.2 GB) are refused in 1 GB. They were
+// judged as if written to swap files, and the run ran out of memory.
+TEST_F(WinquivexMemory, WithoutASwapFolderRunAndRestartNowJudgeThePointsAsKeptInMemory) {
+  const std::string scan = saveExampleSimulation("scan.sim", [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 1;
+    data.definedOptions().microscope.keepPointDistributions = 1;
+    for (int32_t& n : data.definedOptions().distributions.cartesianDivisions) n = 200;
+    data.definedPositions.clear();
+    for (int i = 0; i < 10; ++i) data.definedPositions.push_back({10.0 * i, 0.0, 0.0});
+  });
+  std::filesystem::create_directories(dir.file("program"));
+  dir.write("program/temp", "a file where the folder should be");
+  dir.write("cache", "a file where the folder should be");
+  ASSERT_EQ(runProgram(dir,
+                       {"file " + scan, "command 57601", "command 32774", "command 32773", "press ok",
+                        "window Help Popup", "press 1428", "window", "dump " + dir.file("refused.txt"), "exit"},
+                       "nosplash", "1280x1024x24", false, kScriptTimeLimit,
+                       "env QUIVEX_MEMORY_ROOM_FOR_TESTING=1073741824 XDG_CACHE_HOME=" + dir.file("cache")),
+            0)
+      << log();
+  EXPECT_NE(log().find("Cannot create the swap folder " + dir.file("program/temp") + ": Not a directory, nor " +
+                       dir.file("cache/quivex/temp") + ": Not a directory; scan points stay in memory"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(logMatches(kRunRefusal + "The run would need at least 1\\.[0-9] GB of memory: 10 scan point\\(s\\) of 1 "
+                                     "electron\\(s\\)[^\n]*; 1\\.0 GB are available\\. Use fewer scan points"),
+            2)
+      << log();
+  EXPECT_EQ(dumpLines(dir.file("refused.txt"), "pane0 "), std::vector<std::string>{"Ready"});
+}
+
 // "Restart Now" on the new-simulation wizard's finishing page, of a run too large for
 // memory (every trajectory of a billion electrons kept): the refusal is the answer. The
 // wizard used to ask "Begin Simulation?" after it, and Yes gave the refusal again. As

@@ -356,7 +356,8 @@ TEST(ConsoleRobustness, TheSwapConsoleEndsOnAFullSwapDiskAndLeavesNoSwapFiles) {
     std::ofstream points(console.file("points.txt"));
     for (int i = 0; i < 1000; ++i) points << (i % 100) << ' ' << (i / 100) << " 0\n";
   }
-  console.setEnvironment("QUIVEX_SWAP_DISK_ROOM_FOR_TESTING=20000 ");
+  // The disk had room when the run was judged; it fills as the run goes.
+  console.setEnvironment("QUIVEX_SWAP_FOLDER_ROOM_FOR_TESTING=1000000000000 QUIVEX_SWAP_DISK_ROOM_FOR_TESTING=20000 ");
   const ConsoleResult result = console.runScript("LOAD ./one.sim; IMPORT_SCANPOINTS points.txt; SIM out.qvx;", true);
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   const std::string all = result.out + result.err;

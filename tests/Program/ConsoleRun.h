@@ -60,8 +60,9 @@ class ConsoleRun {
   }
 
   ConsoleResult run(const std::vector<std::string>& arguments, bool swapping = false) const {
-    // The user's cache and temporary folders (where a run whose save failed is rescued)
-    // are the test's too.
+    // The user's cache and temporary folders are the test's too: a run whose save failed
+    // is rescued there, and a swap folder that cannot be made in the program folder is
+    // made there.
     std::string command = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) +
                           " XDG_CACHE_HOME=" + quoted(program_.file("cache")) + " TMPDIR=" +
                           quoted(program_.file("tmp")) + " " + environment_ + quoted(executable(swapping));

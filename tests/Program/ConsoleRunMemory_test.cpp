@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -207,3 +208,74 @@ TEST(ConsoleRunMemory, ARunWhoseWorkerRunsOutOfMemoryEndsAndSaysWhy) {
 }
 
 }  // namespace
+
+// The swapping console whose swap folder could not be made (its "temp" and the user's
+// cache folder are files) keeps its points in memory: SIM and RANGE judge its runs as
+// the console that never swaps does, and refuse what cannot fit before anything runs.
+// They were judged as if the points went to swap files, and ran out of memory.
+TEST(ConsoleRunMemory, TheSwappingConsoleWithoutItsSwapFolderJudgesAsTheOneInMemory) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"SIM", "LOAD ./base.sim; ADD_SCANPOINTS; SIM out.qvx;"},
+      {"RANGE", "LOAD ./base.sim; ADD_SCANPOINTS; RANGE ENERGY 5 8 1; SIM out_$(ranged_value1).qvx;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string points;
+    for (int i = 0; i < 10; ++i) points += "ADD_SCANPOINT " + std::to_string(i) + " 0 -100; ";
+    std::string script = c.script;
+    script.replace(script.find("ADD_SCANPOINTS; "), 16, points);
+    ConsoleResult results[2];
+    for (bool swapping : {false, true}) {
+      ConsoleRun console;
+      writeBaseSimulation(console.file("base.sim"), [](simulation_options& options) {
+        options.microscope.electronCount = 1;
+        options.microscope.keepPointDistributions = 1;
+        for (int32_t& n : options.distributions.cartesianDivisions) n = 200;
+      });
+      console.write("temp", "a file where the folder should be");
+      fs::copy_file(console.file("temp"), console.programFolder().file("temp"));
+      console.setEnvironment(roomForTesting(1024 * kMB) + "XDG_CACHE_HOME='" + console.file("temp") +
+                             "' timeout 120 ");
+      results[swapping] = console.runScript(script, swapping);
+      EXPECT_EQ(results[swapping].status, 1) << results[swapping].out << results[swapping].err;
+      EXPECT_EQ(console.log(swapping).find("Worker threads requested"), std::string::npos) << "a run was started";
+    }
+    EXPECT_NE(results[0].out.find(" would need "), std::string::npos) << results[0].out;
+    EXPECT_EQ(results[1].out, results[0].out);
+  }
+}
+
+// A run whose swap files cannot fit on the disk of its swap folder, besides what the swap
+// manager keeps in memory (at most 1 GB), is refused before anything runs, naming both
+// figures: 529 points keeping 215^3 cells each write about 78 GB.
+TEST(ConsoleRunMemory, ARunWhoseSwapFilesCannotFitOnTheSwapDiskIsRefused) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"), [](simulation_options& options) {
+    options.microscope.electronCount = 1;
+    options.microscope.keepPointDistributions = 1;
+    for (int32_t& n : options.distributions.cartesianDivisions) n = 215;
+  });
+  {
+    std::ofstream points(console.file("points.txt"));
+    for (int i = 0; i < 529; ++i) points << (i % 23) << ' ' << (i / 23) << " 0\n";
+  }
+  console.setEnvironment(roomForTesting(1024 * 1024 * kMB) + "QUIVEX_SWAP_FOLDER_ROOM_FOR_TESTING=" +
+                         std::to_string(20 * 1024 * kMB) + " timeout 120 ");
+  const ConsoleResult result = console.runScript("LOAD ./base.sim; IMPORT_SCANPOINTS points.txt; SIM out.qvx;", true);
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_TRUE(std::regex_match(
+      result.out,
+      std::regex("Error when trying to write to a file\\.\n"
+                 "The run would need at least 7[6-8]\\.[0-9] GB of room for its swap files in " +
+                 console.programFolder().file("temp") +
+                 "/temp_0: 529 scan point\\(s\\) of 1 electron\\(s\\) keeping 7[7-8]\\.[0-9] GB of energy matrices "
+                 "and detector angles; at most [0-9.]+ [MG]B of them stay in memory, and 20\\.0 GB are free on that "
+                 "disk\\. Use fewer scan points or energy-grid divisions, keep fewer distributions per point, or "
+                 "make room on that disk\\.\n")))
+      << result.out;
+  EXPECT_FALSE(fs::exists(console.file("out.qvx")));
+  EXPECT_EQ(console.log(true).find("Worker threads requested"), std::string::npos) << "a run was started";
+}

@@ -243,18 +243,65 @@ TEST(ConsoleSimulation, TheSwappingBuildReportsATemporaryFolderInUseAndGoesOn) {
   EXPECT_TRUE(fs::exists(console.file("out.qvx")));
 }
 
-// A swap folder that cannot be made (here "temp" is a file) is said on standard error
-// with the reason and what follows from it; the run goes on in memory.
+// A swap folder that cannot be made (here "temp" is a file, and so is the user's cache
+// folder) is said on standard error with the reasons and what follows from them; the
+// run goes on in memory.
 TEST(ConsoleSimulation, TheSwappingBuildSaysWhyItCannotSwapAndRunsInMemory) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   console.write("temp", "a file where the folder should be");
   fs::copy_file(console.file("temp"), console.programFolder().file("temp"));
+  console.setEnvironment("XDG_CACHE_HOME='" + console.file("temp") + "' ");
   const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", true);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "Impossible to open the requested file.\nCannot create the swap folder " +
-                            console.programFolder().file("temp") + ": Not a directory; scan points stay in memory\n");
+                            console.programFolder().file("temp") + ": Not a directory, nor " + console.file("temp") +
+                            "/quivex/temp: Not a directory; scan points stay in memory\n");
   EXPECT_TRUE(fs::exists(console.file("out.qvx")));
+}
+
+// A program folder where the swap folder cannot be made (one the user may not write, as
+// an installed program's; or one whose "temp" is a file) swaps in the user's cache
+// folder without a word but the log's; the folder goes when the program ends.
+TEST(ConsoleSimulation, TheSwappingBuildSwapsInTheUsersCacheFolderWhenItsOwnCannotBeMade) {
+  const struct {
+    const char* name;
+    bool asAnotherUser;
+  } cases[] = {{"temp is a file", false}, {"a program folder the user may not write", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The last case: what ran before it stands.
+    if (c.asAnotherUser && ::geteuid() != 0) GTEST_SKIP() << "running the console as another user needs root";
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"),
+                        [](simulation_options& options) { options.microscope.keepPointDistributions = 1; });
+    const std::string log = console.programFolder().file(
+        fs::path(ConsoleRun::executable(true)).filename().string() + "_debuglog.txt");
+    std::string environment = "QUIVEX_SWAP_DISK_ROOM_FOR_TESTING=1000000000000 XDG_CACHE_HOME='" +
+                              console.file("cache") + "' ";
+    if (c.asAnotherUser) {
+      // The program folder is root's and not the user's to write; its log is.
+      { std::ofstream(log) << ""; }
+      fs::permissions(log, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+      fs::permissions(console.programFolder().path(), fs::perms::owner_all | fs::perms::group_read |
+                                                          fs::perms::group_exec | fs::perms::others_read |
+                                                          fs::perms::others_exec);
+      fs::permissions(console.work().path(), fs::perms::all);
+      environment += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    } else {
+      console.write("temp", "a file where the folder should be");
+      fs::copy_file(console.file("temp"), console.programFolder().file("temp"));
+    }
+    console.setEnvironment(environment);
+    const ConsoleResult result =
+        console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ADD_SCANPOINT 10 0 -100; SIM out.qvx;", true);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fs::exists(console.file("out.qvx")));
+    const std::string folder = console.file("cache") + "/quivex/temp";
+    EXPECT_NE(console.log(true).find("Swap folder: " + folder + "/temp_0\n"), std::string::npos) << console.log(true);
+    EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+  }
 }
 
 // A scan of many points that runs on fewer threads than the machine has processors says

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,51 @@ TEST(RunMemoryJudgement, RunsAreJudgedAsTheyFollowEachOther) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(runMemoryRefusal(c.runs, c.order, c.room, c.promised), c.refused);
+  }
+}
+
+// The swap files of runs whose points are swapped, against the room of the swap disk
+// and what the swap manager keeps in memory: each case the runs, how they follow each
+// other, the bytes free, and the refusal ("" when they fit).
+TEST(RunMemoryJudgement, SwapFilesAreJudgedAgainstTheRoomOfTheSwapDisk) {
+  const auto swapping = [](const std::string& name, double swapped, double freed = 0.0) {
+    JudgedRun judged = run(name, 10 * kMB, kMB, 0, 10);
+    judged.estimate.swapped = swapped;
+    judged.freedSwap = freed;
+    return judged;
+  };
+  const std::vector<JudgedRun> two = {swapping("a.qvx", 300 * kMB), swapping("b.qvx", 200 * kMB)};
+  const std::string advice =
+      " Use fewer scan points or energy-grid divisions, keep fewer distributions per point, or make room on that "
+      "disk.";
+  const struct {
+    const char* name;
+    std::vector<JudgedRun> runs;
+    RunOrder order;
+    std::optional<double> free;
+    std::string refused;
+  } cases[] = {
+      {"each alone fits", two, RunOrder::Alone, 200 * kMB, ""},
+      {"too large alone", {two[0]}, RunOrder::Alone, 100 * kMB,
+       "The run would need at least 200 MB of room for its swap files in /swap/temp_0: 1 scan point(s) of 10 "
+       "electron(s) keeping 300 MB of energy matrices and detector angles; at most 100 MB of them stay in memory, "
+       "and 100 MB are free on that disk." + advice},
+      {"the second counts the swap files the first keeps", two, RunOrder::OneAfterAnother, 300 * kMB,
+       "The run of \"b.qvx\" would need at least 400 MB of room for its swap files in /swap/temp_0: 1 scan point(s) "
+       "of 10 electron(s) keeping 200 MB of energy matrices and detector angles, besides 300 MB for the runs before "
+       "it; at most 100 MB of them stay in memory, and 300 MB are free on that disk." + advice},
+      {"side by side the largest is named", two, RunOrder::AtOnce, 300 * kMB,
+       "The run of \"a.qvx\" would need at least 400 MB of room for its swap files in /swap/temp_0: 1 scan point(s) "
+       "of 10 electron(s) keeping 300 MB of energy matrices and detector angles, besides 200 MB for the runs beside "
+       "it; at most 100 MB of them stay in memory, and 300 MB are free on that disk." + advice},
+      {"the swap files a run's start deletes are room", {swapping("", 300 * kMB, 150 * kMB)}, RunOrder::Alone,
+       100 * kMB, ""},
+      {"a run that writes nothing", {swapping("", 0)}, RunOrder::Alone, 0.0, ""},
+      {"a room that cannot be read refuses nothing", two, RunOrder::AtOnce, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(swapDiskRefusal(c.runs, c.order, SwapDiskRoom{"/swap/temp_0", c.free, 100 * kMB}), c.refused);
   }
 }
 

@@ -7,13 +7,16 @@
 #include "Simulation/SimulationMemory.h"
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 
+#include "Base/Utilities.h"
 #include "Options/OptionsRuntime.h"
 #include "Simulation/ScanPointCalculator.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SwapHolder.h"
+#include "Simulation/SwapManagerThread.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "support/TempDir.h"
 #include "SimulatorTestSupport.h"
@@ -216,4 +219,80 @@ TEST_F(Simulator, WhatARunGoingMayStillKeepCountsAsTaken) {
   simulator.stopSimulation(going.get());
   simulator.simulations.remove(going.get());
   EXPECT_EQ(simulator.judgeRunMemory({next.get()}, RunSettings::InForce, RunOrder::Alone).code, ErrorNone);
+}
+
+// Ten points keeping their matrices over 200^3 cells (1.2 GB), judged for the graphical
+// program's Run against 1 GB of memory: refused where the points stay in memory, the
+// same way whether the program keeps them there or could not make its swap folder;
+// let through where they can be written out.
+TEST_F(Simulator, ARunIsJudgedByWhetherItsPointsCanBeSwappedNow) {
+  const std::string cache = programDir() + "/cache";
+  struct Undo {
+    std::string cache;
+    ~Undo() {
+      fs::remove(tempRoot());
+      fs::remove(cache);
+    }
+  } undo{cache};
+  const auto judged = [this](bool swapping) {
+    quivex_simulator simulator(&ui, swapping);
+    simulator.setMemoryRoomForTesting(Platform::MemoryRoom{1024 * 1024 * 1024, std::nullopt});
+    simulator.setSwapDiskRoomForTesting(1e15);
+    SimulationPtr simulation = newSimulation(simulator);
+    prepareRun(*simulation, line(10), 1);
+    simulation_options& options = simulation->data().definedOptions();
+    options.microscope.keepPointDistributions = 1;
+    for (int32_t& n : options.distributions.cartesianDivisions) n = 200;
+    return simulator.judgeRunMemory({simulation.get()}, RunSettings::Defined, RunOrder::AtOnce);
+  };
+  const quivex_error inMemory = judged(false);
+  EXPECT_EQ(inMemory.code, ErrorMemoryAllocation);
+  EXPECT_EQ(inMemory.detail.rfind("The run would need at least 1.", 0), 0u) << inMemory.detail;
+  EXPECT_EQ(judged(true).code, ErrorNone);
+  // Neither the program folder's "temp" nor the user's cache folder can be made.
+  fs::remove_all(tempRoot());
+  { std::ofstream(tempRoot()) << "a file where the folder should be"; }
+  { std::ofstream(cache) << "a file where the folder should be"; }
+  const quivex_error withoutFolder = judged(true);
+  EXPECT_EQ(withoutFolder.code, inMemory.code);
+  EXPECT_EQ(withoutFolder.detail, inMemory.detail);
+}
+
+// The swap files of a run that swaps must fit on the disk of its swap folder, besides
+// what the swap manager keeps in memory: a run that cannot is refused naming both
+// figures; the swap files its start deletes count as room.
+TEST_F(Simulator, ARunWhoseSwapFilesCannotFitOnTheSwapDiskIsRefused) {
+  quivex_simulator simulator(&ui, true);
+  simulator.swapHolder()->thread->setBudget(1024 * 1024);
+  simulator.setMemoryRoomForTesting(Platform::MemoryRoom{std::uint64_t(1) << 40, std::nullopt});
+  SimulationPtr simulation = newSimulation(simulator);
+  prepareRun(*simulation, line(4), 1);
+  simulation_options& options = simulation->data().definedOptions();
+  options.microscope.keepPointDistributions = 1;
+  for (int32_t& n : options.distributions.cartesianDivisions) n = 100;  // 16 MB of matrices a point
+  simulation->applyDefinedSettings();
+  const double swapped = estimateRunBytes(*simulation, simulator.runtimeOptions(), true).swapped;
+  ASSERT_GT(swapped, 4 * 16e6);
+
+  simulator.setSwapDiskRoomForTesting(swapped / 2);
+  const quivex_error refused = simulator.judgeRunMemory({simulation.get()}, RunSettings::InForce, RunOrder::Alone);
+  EXPECT_EQ(refused.code, ErrorFileWrite);
+  EXPECT_EQ(refused.detail, "The run would need at least " + memorySizeText(swapped - 1024 * 1024) +
+                                " of room for its swap files in " + simulator.swapFolder() +
+                                ": 4 scan point(s) of 1 electron(s) keeping " + memorySizeText(swapped) +
+                                " of energy matrices and detector angles; at most 1 MB of them stay in memory, and " +
+                                memorySizeText(swapped / 2) +
+                                " are free on that disk. Use fewer scan points or energy-grid divisions, keep fewer "
+                                "distributions per point, or make room on that disk.");
+  EXPECT_EQ(simulation->getState(), SimulationNotStarted);
+
+  // Run once with every point written out: its swap files are deleted when it runs again.
+  simulator.setSwapDiskRoomForTesting(1e15);
+  simulator.swapHolder()->thread->setBudget(1);
+  ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+  ASSERT_TRUE(leavesTheLauncher(simulator));
+  ASSERT_TRUE(eventually([&] { return simulator.swapHolder()->thread->getUsedBytes() < swapped / 4; }));
+  simulator.swapHolder()->thread->setBudget(1024 * 1024);
+  simulator.setSwapDiskRoomForTesting(1000.0);
+  EXPECT_EQ(simulator.judgeRunMemory({simulation.get()}, RunSettings::InForce, RunOrder::Alone).code, ErrorNone);
 }

@@ -22,12 +22,14 @@
 #include "Models/ElementData.h"
 #include "Options/OptionsRuntime.h"
 #include "Platform/Platform.h"
+#include "Platform/SettingsFolders.h"
 #include "Sample/OctTree.h"
 #include "Simulation/ScanPointCalculator.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SimulationLauncherThread.h"
 #include "Simulation/SwapFolder.h"
 #include "Simulation/SwapHolder.h"
+#include "Simulation/SwapManagerThread.h"
 #include "Threads/ThreadManager.h"
 #include "Threads/ThreadableItem.h"
 #include "Simulation/quivex_simulator_rw.h"
@@ -115,17 +117,50 @@ TEST_F(Simulator, InMemoryScanPointsNeedOnlyTempAndNoQuestion) {
   EXPECT_EQ(entries(tempRoot()), (std::vector<std::string>{"temp_0"}));
 }
 
+// A program folder whose "temp" cannot be made (an installed program's, here a file
+// in its place) swaps in the user's cache folder, under the same rules: a folder left
+// there by a process that has ended is taken over, the program's own is deleted at
+// the end, and nothing is said but the folder used, in the log.
+TEST_F(Simulator, AnUnusableTempSwapsInTheUsersCacheFolder) {
+  const std::string userTemp = Platform::userCacheFolder() + "/temp";
+  ASSERT_EQ(userTemp, programDir() + "/cache/quivex/temp");
+  { std::ofstream(tempRoot()) << "a file where the folder should be"; }
+  fs::create_directories(userTemp + "/temp_0");
+  { std::ofstream(userTemp + "/temp_0/" + SwapFolder::kLockFileName) << ""; }
+  {
+    CapturedLog log;
+    quivex_simulator simulator(&ui, true);
+    EXPECT_EQ(simulator.swapFolder(), userTemp + "/temp_0");
+    EXPECT_TRUE(ui.errors().empty());
+    EXPECT_EQ(log.find(3, "Swap folder: " + userTemp + "/temp_0").size(), 1u);
+    EXPECT_EQ(log.find(1, "Taking over the temporary folder " + userTemp + "/temp_0").size(), 1u);
+    EXPECT_TRUE(SwapFolder::isHeldByLiveProcess(simulator.swapFolder()));
+
+    SimulationPtr simulation = newSimulation(simulator);
+    prepareRun(*simulation, line(2), 20);
+    simulator.swapHolder()->thread->setBudget(1);
+    ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+    ASSERT_TRUE(leavesTheLauncher(simulator));
+    EXPECT_EQ(simulation->data().getScanPointsDone(), 2);
+  }
+  EXPECT_TRUE(entries(userTemp).empty());
+  fs::remove(tempRoot());
+  fs::remove_all(programDir() + "/cache");
+}
+
 TEST_F(Simulator, AnUnusableTempEndsStartUpPromptlyAndRunsWithoutSwapping) {
   TempDir dir;
   { std::ofstream(tempRoot()) << "a file where the folder should be"; }
+  { std::ofstream(programDir() + "/cache") << "a file where the folder should be"; }
   CapturedLog log;
   quivex_simulator simulator(&ui, true);
   EXPECT_EQ(simulator.swapFolder(), "");
   ASSERT_EQ(ui.errors().size(), 1u);
   EXPECT_EQ(ui.errors()[0].code, ErrorFileOpen);
-  EXPECT_EQ(ui.errors()[0].detail.rfind("Cannot create the swap folder " + tempRoot() + ": ", 0), 0u)
-      << ui.errors()[0].detail;
+  EXPECT_EQ(ui.errors()[0].detail, "Cannot create the swap folder " + tempRoot() + ": Not a directory, nor " +
+                                       programDir() + "/cache/quivex/temp: Not a directory; scan points stay in memory");
   EXPECT_FALSE(log.find(1, "Cannot create the swap folder").empty());
+  fs::remove(programDir() + "/cache");
 
   SimulationPtr simulation = newSimulation(simulator);
   prepareRun(*simulation, line(2), 20);
@@ -461,16 +496,23 @@ TEST_F(Simulator, ARunIsFinishedOnlyWhenItsWorkerIsDoneWithItsPoints) {
       held = true;
       while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
+    // A failed assertion lets the worker go before the simulator waits for it.
     struct Unhold {
-      ~Unhold() { ScanPointCalculator::setHoldForTesting(nullptr); }
-    } unhold;
+      std::atomic<bool>& letGo;
+      ~Unhold() {
+        ScanPointCalculator::setHoldForTesting(nullptr);
+        letGo = true;
+      }
+    } unhold{letGo};
     ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
     ASSERT_TRUE(eventually([&] { return held.load(); }));
     // Two cycles of the launcher (a status each) see the worker still at the point. The
     // launcher's own mutex is left alone: a launcher that took the run for finished
     // would hold it while it waits for the held worker.
     const std::size_t statuses = ui.statuses().size();
-    eventually([&] { return ui.statuses().size() >= statuses + 2 || simulation->getState() != SimulationRunning; });
+    ASSERT_TRUE(eventually(
+        [&] { return ui.statuses().size() >= statuses + 2 || simulation->getState() != SimulationRunning; }))
+        << "the launcher went through fewer than two cycles while the worker was held";
     EXPECT_EQ(simulation->getState(), SimulationRunning);
     simulation->forEachScanPoint([&](scan_point& point) {
       const bool counted = where == Hold::Counted;

@@ -353,7 +353,8 @@ TEST(SimulationRecordResults, AddScanPointResultsSumsVoxelsByIndex) {
   record.addScanPointResults(point);
   EXPECT_EQ(record.results().totalEnergyMatrix->voxels.at(1, 0, 1), 6.0);
   EXPECT_EQ(record.results().totalEnergyMatrix->voxels.at(0, 0, 0), 0.0);
-  // Counting is the worker's last step, apart from the merge.
+  // Merging does not count the point: the worker merges, marks the point done, says
+  // so, and only then counts it.
   EXPECT_EQ(record.getScanPointsDone(), 0);
 
   // Without matrices nothing changes.
