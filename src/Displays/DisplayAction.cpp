@@ -1,5 +1,6 @@
 #include "Displays/DisplayAction.h"
 
+#include "Base/FileSaving.h"
 #include "Platform/Log.h"
 
 const char* const kBitmapDefaultExtension = ".bmp";
@@ -12,8 +13,10 @@ bool saveDisplayPicture(const std::optional<RgbImage>& capture, const BitmapSave
   }
   const std::optional<std::string> path = steps.askPath();
   if (!path) return false;
-  if (!writeBitmapFile(*path, *capture)) {
-    steps.showError("File not found!", "Error!");
+  std::string failure;
+  if (!writeBitmapFile(*path, *capture, failure)) {
+    // The old heading stays; the next line says which file and why, as other saves do.
+    steps.showError("File not found!\n" + fileNotWritten(*path, failure).detail, "Error!");
     return false;
   }
   return true;

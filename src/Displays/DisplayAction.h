@@ -37,7 +37,8 @@ struct BitmapSaveSteps {
 
 // Saves a captured view picture: no picture shows "Cannot create bitmap from
 // display"; a cancelled dialog does nothing; a file that cannot be written shows
-// "File not found!" and leaves an existing file as it was. Both under "Error!".
+// "File not found!" and, on the next line, 'the file could not be written: "<path>"
+// (<the system's reason>)', and leaves an existing file as it was. Both under "Error!".
 // True when the file was written.
 bool saveDisplayPicture(const std::optional<RgbImage>& capture, const BitmapSaveSteps& steps);
 

@@ -55,9 +55,14 @@ std::string bitmapFileBytes(const RgbImage& image) {
 }
 
 bool writeBitmapFile(const std::string& path, const RgbImage& image) {
+  std::string failure;
+  return writeBitmapFile(path, image, failure);
+}
+
+bool writeBitmapFile(const std::string& path, const RgbImage& image, std::string& failure) {
   const std::string bytes = bitmapFileBytes(image);
-  return Platform::replaceFileContents(path, std::ios::binary,
-                                       [&bytes](std::ostream& out) { out.write(bytes.data(), bytes.size()); });
+  return Platform::replaceFileContents(
+      path, std::ios::binary, [&bytes](std::ostream& out) { out.write(bytes.data(), bytes.size()); }, failure);
 }
 
 RgbImage imageFromGLRows(const std::vector<uint8_t>& rgba, int width, int height) {

@@ -33,6 +33,8 @@ std::string bitmapFileBytes(const RgbImage& image);
 // Writes the BMP file through a temporary file renamed over path; false when it could
 // not be written (an existing file is then left as it was).
 bool writeBitmapFile(const std::string& path, const RgbImage& image);
+// The same, saying on failure why in the system's words ("Permission denied").
+bool writeBitmapFile(const std::string& path, const RgbImage& image, std::string& failure);
 
 // The image from an OpenGL read-back of width x height RGBA bytes, whose row r counts
 // from the bottom: it becomes image row height - 1 - r. Alpha is dropped.

@@ -308,12 +308,16 @@ void SimulationLauncherThread::cycle() {
     return;
   }
   // Paused or idle: wait without counting the time. The front end hears once that
-  // everything is paused.
+  // everything is paused. The clock stands only over a pause: a run launched while the
+  // loop waited on an empty launcher started its clock at its launch, however late the
+  // loop looks at it.
+  bool sawPause = false;
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!launchMap_.empty() && everythingPaused()) {
       updateTime();
       getProgress();
+      sawPause = true;
     }
   }
   for (;;) {
@@ -322,11 +326,11 @@ void SimulationLauncherThread::cycle() {
     {
       std::lock_guard<std::recursive_mutex> lock(mutex_);
       allPaused = everythingPaused();
+      if (!allPaused && sawPause) lastTime_ = now();
+      sawPause = allPaused && !launchMap_.empty();
     }
     ++idlePolls_;
     if (!allPaused) break;
     pause(kIdlePollMilliseconds);
   }
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  lastTime_ = now();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CapturedLog.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
 
@@ -39,7 +40,13 @@ TEST(DisplayAction, SavingAPictureReportsEachFailureAndWritesOnlyAfterOK) {
   const Case cases[] = {
       {"no bitmap", false, dir.file("a.bmp"), 0, {"Error! Cannot create bitmap from display"}, false},
       {"cancelled", true, std::nullopt, 1, {}, false},
-      {"unwritable", true, dir.file("missing/a.bmp"), 1, {"Error! File not found!"}, false},
+      {"unwritable",
+       true,
+       dir.file("missing/a.bmp"),
+       1,
+       {"Error! File not found!\nthe file could not be written: \"" + dir.file("missing/a.bmp") +
+        "\" (No such file or directory)"},
+       false},
       {"written", true, dir.file("a.bmp"), 1, {}, true},
   };
   for (const Case& c : cases) {
@@ -52,6 +59,21 @@ TEST(DisplayAction, SavingAPictureReportsEachFailureAndWritesOnlyAfterOK) {
     EXPECT_EQ(std::filesystem::exists(dir.file("a.bmp")), c.written);
   }
   EXPECT_EQ(readWholeFile(dir.file("a.bmp")), bitmapFileBytes(picture));
+}
+
+// A save over an earlier picture that fails half way (past a file-size limit, which
+// binds root too) names the file and the reason, and the earlier picture stays whole.
+TEST(DisplayAction, AFailedSaveOverAPictureSaysWhyAndKeepsTheOldOne) {
+  TempDir dir;
+  const std::string path = dir.write("old.bmp", "an earlier picture");
+  Shown shown;
+  {
+    FileSizeLimit limit(100);
+    EXPECT_FALSE(saveDisplayPicture(RgbImage(20, 20), stepsFor(shown, path)));
+  }
+  EXPECT_EQ(shown.errors, std::vector<std::string>{"Error! File not found!\nthe file could not be written: \"" + path +
+                                                   "\" (File too large)"});
+  EXPECT_EQ(readWholeFile(path), "an earlier picture");
 }
 
 TEST(DisplayAction, PreviewCopiesLogWhatFails) {

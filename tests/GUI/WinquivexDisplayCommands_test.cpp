@@ -5,6 +5,8 @@
 // screenshots are kept for people to look at.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +290,43 @@ TEST_F(WinquivexDisplayCommands, ToolboxTogglesAndItsFlatButtonTurnsTheView) {
   EXPECT_EQ(perspectiveAgain.cellsDifferingFrom(perspective), 0);
   keep({picture("perspective"), picture("flat"), picture("next-axis"), dir.file("toolbox.png"),
         dir.file("flat-frame.png")});
+}
+
+// Started by an ordinary user, Export Display over the user's own read-only picture and
+// over another user's private one in a shared folder is refused under the old heading,
+// with the file and the system's reason on the next line; both pictures stay as they were.
+TEST_F(WinquivexDisplayCommands, ExportDisplayOverAFileTheUserMayNotWriteSaysWhichAndWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
+  const std::string run1 = makeRun(30);
+  const struct {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+  } pictures[] = {{"own", 65534, 0444}, {"theirs", 0, 0600}};
+  std::vector<std::string> script = {"file " + run1, "command 57601"};
+  for (const auto& p : pictures) {
+    ASSERT_EQ(::chown(dir.write(std::string(p.name) + ".bmp", "an earlier picture").c_str(), p.owner, p.owner), 0);
+    ASSERT_EQ(::chmod(picture(p.name).c_str(), p.mode), 0);
+    const std::vector<std::string> exported = exportView(p.name);
+    script.insert(script.end(), exported.begin(), exported.end());
+    script.insert(script.end() - 1, "answer yes");  // "Do you want to replace it?"
+  }
+  // The folders the program writes in, everyone's.
+  fs::create_directories(dir.file("program/Settings"));
+  for (const char* folder : {"", "program", "program/Settings"}) fs::permissions(dir.file(folder), fs::perms::all);
+  script.push_back("exit");
+  ASSERT_EQ(runProgram(dir, script, "nosplash", "1280x1024x24", false, kScriptTimeLimit,
+                       "setpriv --reuid=65534 --regid=65534 --clear-groups"),
+            0)
+      << log();
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.name);
+    EXPECT_NE(log().find("error [Error!] File not found!\nthe file could not be written: \"" + picture(p.name) +
+                         "\" (Permission denied)\n"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(readWholeFile(picture(p.name)), "an earlier picture");
+  }
 }
 
 }  // namespace

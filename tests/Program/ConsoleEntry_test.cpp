@@ -2,6 +2,7 @@
 // errors and the exit status.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -73,7 +74,10 @@ TEST(ConsoleEntry, AScriptThatCannotBeReadIsRefusedWithTheSystemsReason) {
     ConsoleRun console;
     std::filesystem::create_directory(console.file("folder"));
     std::filesystem::permissions(console.write("unreadable.txt", "SET ENERGY 5;"), std::filesystem::perms::none);
-    if (c.asAnotherUser) console.runAsAnotherUser();
+    // Root reads any file, so the console then runs as another user; only root may
+    // switch users (setpriv fails "setgroups failed"), and an ordinary user cannot
+    // read a mode-0000 file anyway, so such a run checks it as it is.
+    if (c.asAnotherUser && ::geteuid() == 0) console.runAsAnotherUser();
     const ConsoleResult result = console.run({c.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");

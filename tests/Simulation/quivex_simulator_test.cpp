@@ -323,6 +323,33 @@ TEST_F(Simulator, ElapsedTimeCountsOnlyWhileSomethingRuns) {
   simulator.stopSimulation(simulation.get());
 }
 
+// A run's clock starts at its launch, also when the launcher's loop, waiting on an
+// empty launcher, looks at it only later: here it cannot look until the launcher is
+// let go, seconds after the launch. The same for a run and the one after it.
+TEST_F(Simulator, ARunsClockStartsAtItsLaunchHoweverLateTheLauncherLooks) {
+  std::atomic<int64_t> seconds{1000};
+  SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr simulation = newSimulation(simulator);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(launcherIdledSince(simulator, simulator.launcher().getIdlePollCount()));
+    resetForNewRun(*simulation);
+    prepareRun(*simulation, line(1), kEndless);
+    const std::size_t seen = ui.statuses().size();
+    {
+      std::lock_guard<std::recursive_mutex> held(simulator.launcherMutex());
+      ASSERT_EQ(simulator.runSimulation(simulation.get()).code, ErrorNone);
+      seconds += 4;
+    }
+    ASSERT_TRUE(eventually([&] { return ui.statuses().size() > seen; }));
+    EXPECT_EQ(ui.statuses().at(seen).elapsedSeconds, 4);
+    seconds += 3;
+    simulator.stopSimulation(simulation.get());
+    EXPECT_EQ(ui.statuses().back().elapsedSeconds, 7);
+  }
+}
+
 TEST_F(Simulator, TheStatusSaysWhetherTheRunGoesIsPausedOrStopped) {
   quivex_simulator simulator(&ui, false);
   SimulationPtr simulation = newSimulation(simulator);
