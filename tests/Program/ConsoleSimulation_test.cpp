@@ -16,6 +16,7 @@
 #include "SimulationFiles.h"
 #include "Simulation/scan_point.h"
 #include "support/TestProgramDir.h"
+#include "support/FolderEntries.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
 
@@ -136,7 +137,7 @@ TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowing
   back.read(console.file("all d.qvx"));
   EXPECT_EQ(back.list.size(), 1u);
   EXPECT_TRUE(fs::exists(console.file("all a.qvx")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(console.work().path()), fs::directory_iterator()), 4);
+  EXPECT_EQ(entriesBesideTheLockFile(console.work().path()).size(), 4u);
 }
 
 // Entries whose results would go to one file, each replacing the one before, are
