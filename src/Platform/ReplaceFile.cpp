@@ -407,10 +407,15 @@ bool takeLock(FolderLockFile& lock, bool wait, std::string& failure) {
     if (!openLockFile(lock.folder, lock, failure)) return false;
     return takeLock(lock, wait, failure);
   }
-  // Who holds it, for those who wait; a file that cannot grow leaves it unknown.
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  [[maybe_unused]] const bool told =
-      ::ftruncate(lock.fd, 0) == 0 && ::pwrite(lock.fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+  // Who holds it, for those who wait, in a width that any id fits in so that it simply
+  // overwrites the one before; unchanged when it says so already (a save's metadata
+  // write would cost it). A file that cannot grow leaves it unknown.
+  char pid[16];
+  const int length = std::snprintf(pid, sizeof pid, "%10ld\n", static_cast<long>(::getpid()));
+  char before[16] = {};
+  if (::pread(lock.fd, before, static_cast<std::size_t>(length), 0) != length || std::memcmp(before, pid, length) != 0) {
+    [[maybe_unused]] const bool told = ::pwrite(lock.fd, pid, static_cast<std::size_t>(length), 0) == length;
+  }
   heldFolderLocks.push_back({lock.device, lock.inode, lock.fd, 1});
   lock.fd = -1;
   return true;
