@@ -72,6 +72,7 @@ bool savedInPlace(const std::string& path);
 // killed or not. A thread may take a folder's lock again while it holds it. Waits while
 // another holds it, saying so once it has waited a few seconds (setLockWaitReporter).
 // Nothing is locked for a device, a pipe or standard output, which are written in place.
+// Destroyed by the thread that made it.
 class FileChangeLock {
  public:
   explicit FileChangeLock(const std::string& path);
