@@ -4,8 +4,23 @@
 
 #include "Platform/ReplaceFile.h"
 
+namespace {
+
+std::string fileNotWrittenStart(const std::string& path) { return "the file could not be written: \"" + path + "\" ("; }
+
+}  // namespace
+
 quivex_error fileNotWritten(const std::string& path, const std::string& reason) {
-  return quivex_error(ErrorFileWrite, "the file could not be written: \"" + path + "\" (" + reason + ")");
+  return quivex_error(ErrorFileWrite, fileNotWrittenStart(path) + reason + ")");
+}
+
+std::string fileNotWrittenReason(const quivex_error& error, const std::string& path) {
+  const std::string start = fileNotWrittenStart(path);
+  const std::string& detail = error.detail;
+  if (error.code != ErrorFileWrite || detail.size() <= start.size() || detail.compare(0, start.size(), start) != 0 ||
+      detail.back() != ')')
+    return std::string();
+  return detail.substr(start.size(), detail.size() - start.size() - 1);
 }
 
 quivex_error fileNotWritten(const std::string& path, int errorNumber) {

@@ -13,6 +13,9 @@
 quivex_error fileNotWritten(const std::string& path, int errorNumber);
 // The same with the reason as Platform::replaceFileContents gave it.
 quivex_error fileNotWritten(const std::string& path, const std::string& reason);
+// The reason of an error fileNotWritten made for path ("Permission denied"); empty for
+// any other error.
+std::string fileNotWrittenReason(const quivex_error& error, const std::string& path);
 
 // Writes path through Platform::replaceFileContents, so that a failure leaves the old
 // file whole; throws the error of fileNotWritten, with the system's reason, when it

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +24,15 @@
 #include <thread>
 #include <tuple>
 
+#include "Platform/FileOwners.h"
+
 namespace Platform {
 
 namespace {
 
 const char* const kTemporaryMark = ".tmp";
+// As many links as the system follows in one path (its ELOOP limit).
+constexpr int kMostLinksFollowed = 40;
 
 // Creates a new, empty file beside path whose name no other writer uses; the
 // permissions follow the umask like those of a directly created file. Empty on
@@ -46,14 +51,11 @@ std::string createTemporaryBeside(const std::string& path, std::string& tried) {
   return std::string();
 }
 
-// The file a save of path replaces: a link's target, not the link.
+// The file a save of path replaces: where its links lead, not the link; path itself
+// past too many links, where the save then fails in the system's words.
 std::string replacedFile(const std::string& path) {
-  std::string target = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
-  }
-  return target;
+  const std::string target = fileASaveWrites(path);
+  return target.empty() ? path : target;
 }
 
 std::string folderOf(const std::string& path) {
@@ -188,6 +190,20 @@ bool writeInPlace(const std::string& path, const struct stat& file, std::ios::op
   return true;
 }
 
+// Gives the written temporary the old file's owners and mode (Platform/FileOwners):
+// why the old file may not be replaced by it, or error when the temporary cannot be
+// reached any more. Opened for writing, which its writer could: a umask may have left
+// its owner no read.
+std::string keepOldOwnersAndMode(const std::string& temporary, const struct stat& old, int& error) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return std::string();
+  }
+  std::string problem = giveOldOwnersAndMode(fd, old);
+  ::close(fd);
+  return problem;
+}
 
 // ---------------------------------------------------------------- folder locks
 
@@ -557,9 +573,17 @@ bool writeTemporary(Replacement& replacement, std::string& failure) {
     replacement.temporary.clear();
     return false;
   }
-  // The saved file keeps the permissions of the one it replaces, given once it is
-  // written: a mode without the owner's write would have refused the writing.
-  if (replacement.replacing) ::chmod(replacement.temporary.c_str(), replacement.info.st_mode & 07777);
+  // The saved file keeps the owners and permissions of the one it replaces, given once
+  // it is written: a mode without the owner's write would have refused the writing.
+  if (replacement.replacing) {
+    const std::string ownersProblem = keepOldOwnersAndMode(replacement.temporary, replacement.info, error);
+    if (!ownersProblem.empty() || error != 0) {
+      failure = ownersProblem.empty() ? systemText(error) : ownersProblem;
+      failure += removeTemporary(replacement.temporary, true);
+      replacement.temporary.clear();
+      return false;
+    }
+  }
   replacement.written = true;
   return true;
 }
@@ -615,17 +639,22 @@ bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std:
     Replacement replacement;
     replacement.file = &files[i];
     replacement.index = i;
-    replacement.target = files[i].path;
     replacement.replacing = ::stat(files[i].path.c_str(), &replacement.info) == 0;
+    if (replacement.replacing && S_ISDIR(replacement.info.st_mode)) {
+      failure = systemText(EISDIR);
+      failed = i;
+      return false;
+    }
+    replacement.inPlace = replacement.replacing && writtenInPlace(replacement.info);
+    // A link is kept: the save writes where it leads, also to a file still to come.
+    replacement.target = replacement.inPlace ? files[i].path : fileASaveWrites(files[i].path);
+    if (replacement.target.empty()) {
+      failure = systemText(ELOOP);
+      failed = i;
+      return false;
+    }
     if (replacement.replacing) {
-      if (S_ISDIR(replacement.info.st_mode)) {
-        failure = systemText(EISDIR);
-        failed = i;
-        return false;
-      }
-      replacement.inPlace = writtenInPlace(replacement.info);
       if (!replacement.inPlace) {
-        replacement.target = replacedFile(files[i].path);
         // The folder lets the rename through whoever owns the file: a file the process
         // may not write is not replaced either.
         if (const int refused = writeRefusal(replacement.target)) {
@@ -754,7 +783,10 @@ void failNthRenameForTesting(unsigned n) { failingRename = renamesDone + n; }
 
 std::string saveTargetProblem(const std::string& path) {
   if (path.empty()) return "no file name";
-  const std::string folder = folderOf(path);
+  // Judged where the save writes: beside the end of a link's chain, not the link.
+  const std::string target = fileASaveWrites(path);
+  if (target.empty()) return "\"" + path + "\" cannot be reached (" + systemText(ELOOP) + ")";
+  const std::string folder = folderOf(target);
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
     // Only a missing folder is missing: one behind a folder that may not be searched,
@@ -771,8 +803,8 @@ std::string saveTargetProblem(const std::string& path) {
     if (!S_ISREG(info.st_mode)) return "\"" + path + "\" is not a regular file";
   }
   // What the save will do is tried: its temporary, made the same way in the same folder
-  // (a name the folder takes may be too long once the temporary's mark is added)...
-  const std::string target = replacing ? replacedFile(path) : path;
+  // (a name the folder takes may be too long once the temporary's mark is added), given
+  // the old file's owners...
   std::string tried;
   const std::string temporary = createTemporaryBeside(target, tried);
   if (temporary.empty()) {
@@ -780,7 +812,16 @@ std::string saveTargetProblem(const std::string& path) {
     return "the temporary file \"" + tried + "\" that the save writes first cannot be created (" +
            systemText(error) + ")";
   }
+  std::string ownersProblem;
+  if (replacing) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      ownersProblem = oldOwnersProblem(fd, info);
+      ::close(fd);
+    }
+  }
   std::remove(temporary.c_str());
+  if (!ownersProblem.empty()) return "cannot replace \"" + path + "\": " + ownersProblem;
   // ...the rename over the old file, judged without calling anything that removes:
   // a folder that took the file's place since would be gone; and the folder's lock.
   if (replacing) {
@@ -831,6 +872,24 @@ void removeStaleSaveTemporaries(const std::string& folder) {
   if (!takeLock(file, false, failure)) return;
   removeStaleTemporariesIn(folder, std::string(), false);
   releaseLock(file.device, file.inode);
+}
+
+std::string fileASaveWrites(const std::string& path) {
+  std::string followed = path;
+  for (int links = 0;; ++links) {
+    struct stat info {};
+    if (::lstat(followed.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return followed;
+    if (links == kMostLinksFollowed) return std::string();
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(followed.c_str(), buffer, sizeof buffer);
+    // A link gone since its status was read: the kernel resolves what is there now.
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof buffer)) return followed;
+    std::string target(buffer, static_cast<std::size_t>(length));
+    // A relative target is read from the link's own folder.
+    const std::size_t slash = followed.rfind('/');
+    if (target[0] != '/' && slash != std::string::npos) target = followed.substr(0, slash + 1) + target;
+    followed = target;
+  }
 }
 
 }  // namespace Platform

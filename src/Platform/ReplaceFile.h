@@ -91,6 +91,12 @@ class FileChangeLock {
   std::string failure_;
 };
 
+// Where a save of path writes: path, or the end of its chain of links when it names a
+// link, whether a file is there or still to come. A relative target is read from its
+// link's folder. The link stays; the saved file is written beside the end of the chain.
+// Empty when the chain is longer than the system follows (40 links) or loops.
+std::string fileASaveWrites(const std::string& path);
+
 // Removes from folder the temporaries of saves ("<name>.tmp<pid>_<n>", regular files) of
 // other processes, whatever file they were saving, when its lock is free (a save going
 // on there keeps its own); in a folder where no save has locked yet (no lock file is

@@ -40,14 +40,32 @@ int launchedCount(quivex_simulator& simulator) {
   return simulator.getLaunchedSimulationCount();
 }
 
-// The whole script text, with the '\r' of every CRLF removed so that scripts
-// written on either platform read alike (also in the rest of a syntax message).
+// A script is typed text: the bound lies far above any real one, and keeps an input
+// without an end (/dev/zero, /dev/urandom, a pipe) from taking the memory first.
+constexpr std::size_t kMostScriptBytes = std::size_t(64) << 20;
+const char* const kMostScriptBytesText = "64 MiB";
+
+// What the reader took of a script file.
+struct ScriptText {
+  // The text before the first NUL byte, with the '\r' of every CRLF removed so that
+  // scripts written on either platform read alike (also in the rest of a syntax
+  // message).
+  std::string text;
+  // The line (from 1) of the first NUL byte, 0 without one. A NUL is no text: what
+  // follows it is not what the author meant to run, so nothing after it is read.
+  std::size_t nulLine = 0;
+  // The file holds more than kMostScriptBytes (reading stopped there).
+  bool tooLarge = false;
+};
+
 // 0 when read, else the system's error number of why it cannot be (a folder reads as
 // EISDIR).
-int readScriptText(const std::string& path, std::string& text) {
+int readScriptText(const std::string& path, ScriptText& script) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
-  text.clear();
+  script = ScriptText();
+  std::string& text = script.text;
+  std::size_t bytes = 0;
   char buffer[65536];
   ssize_t count = 0;
   while ((count = ::read(fd, buffer, sizeof buffer)) != 0) {
@@ -55,22 +73,26 @@ int readScriptText(const std::string& path, std::string& text) {
       if (errno == EINTR) continue;
       break;
     }
-    for (const char* c = buffer; c != buffer + count; ++c) {
+    const char* end = buffer + count;
+    const char* nul = static_cast<const char*>(std::memchr(buffer, '\0', static_cast<std::size_t>(count)));
+    if (nul) end = nul;
+    bytes += static_cast<std::size_t>(end - buffer);
+    if (bytes > kMostScriptBytes) {
+      script.tooLarge = true;
+      break;
+    }
+    for (const char* c = buffer; c != end; ++c) {
       if (*c == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
       text += *c;
+    }
+    if (nul) {
+      script.nulLine = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+      break;
     }
   }
   const int error = count < 0 ? errno : 0;
   ::close(fd);
   return error;
-}
-
-// The line (from 1) of the script's first NUL byte, 0 without one. A NUL is no
-// text: what follows it is not what the author meant to run.
-std::size_t nulLine(const std::string& text) {
-  const std::size_t nul = text.find('\0');
-  if (nul == std::string::npos) return 0;
-  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
 }
 
 int refuseScript(const std::string& message) {
@@ -125,14 +147,17 @@ void ConsoleQuivexApp::passMsg(int) {}
 int ConsoleQuivexApp::parse_cmd_line(int argc, char** argv) {
   if (argc < 2 || !argv[1]) return 0;
   const std::string path = argv[1];
-  std::string text;
-  if (const int error = readScriptText(path, text))
+  ScriptText script;
+  if (const int error = readScriptText(path, script))
     return refuseScript("cannot open script file \"" + path + "\" (" + std::strerror(error) + ")");
-  if (const std::size_t line = nulLine(text))
-    return refuseScript("the script \"" + path + "\" holds a NUL byte on line " + std::to_string(line) +
+  if (script.tooLarge)
+    return refuseScript("the script \"" + path + "\" is larger than " + kMostScriptBytesText + " (" +
+                        std::to_string(kMostScriptBytes) + " bytes), more than a script may hold: nothing was run");
+  if (script.nulLine)
+    return refuseScript("the script \"" + path + "\" holds a NUL byte on line " + std::to_string(script.nulLine) +
                         ": nothing was run");
   try {
-    return parser_->parse(text) ? 0 : 1;
+    return parser_->parse(script.text) ? 0 : 1;
   } catch (const quivex_error& error) {
     const std::string message = getErrorMessage(error);
     writeLocked(std::cout, message + "\n");

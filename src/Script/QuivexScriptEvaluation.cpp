@@ -97,7 +97,9 @@ std::string scriptPathFileName(const std::string& path) {
 std::string scriptPathParent(const std::string& path) {
   std::size_t end = path.size();
   while (end > 0 && !isSeparator(path[end - 1])) --end;
-  if (end == 0) return std::string();
+  // A bare name is read from the current folder: "$(sim_path)/..." must land beside
+  // it, not in the root folder.
+  if (end == 0) return path.empty() ? std::string() : std::string(".");
   while (end > 0 && isSeparator(path[end - 1])) --end;
   if (end == 0) return path.substr(0, 1);
   return path.substr(0, end);

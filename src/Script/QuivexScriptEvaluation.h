@@ -22,7 +22,8 @@ double scriptTagNumericValue(const QuivexScriptTag& tag, const SimulationEntry& 
 // The file name of a path split on both '/' and '\' ("." when it ends with one).
 std::string scriptPathFileName(const std::string& path);
 // The path without its last element and the separators before it; a lone root
-// separator stays ("/a" gives "/"); empty when there is no separator.
+// separator stays ("/a" gives "/"); "." for a name without a separator (the folder it
+// is read from), empty for an empty path.
 std::string scriptPathParent(const std::string& path);
 // A double as a default output stream writes it: 6 significant digits, %g rules.
 std::string formatScriptValue(double value);

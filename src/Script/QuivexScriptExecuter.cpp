@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Base/Constants.h"
+#include "Base/FileSaving.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsRuntime.h"
 #include "Options/OptionsValidation.h"
@@ -14,6 +15,7 @@
 #include "Platform/FileSizeLimit.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
+#include "Platform/RescueFile.h"
 #include "Script/QuivexScriptDataAnalyse.h"
 #include "Script/QuivexScriptError.h"
 #include "Script/QuivexScriptEvaluation.h"
@@ -50,6 +52,36 @@ int launchedCount(quivex_simulator& simulator) {
 
 void waitUntilNoSimulationRuns(quivex_simulator& simulator) {
   while (launchedCount(simulator) != 0) Platform::sleepMilliseconds(kSimulationPollMs);
+}
+
+// Why a save failed: the system's reason of a file not written, else what the error says.
+std::string saveFailureReason(const quivex_error& error, const std::string& path) {
+  const std::string reason = fileNotWrittenReason(error, path);
+  if (!reason.empty()) return reason;
+  return error.detail.empty() ? getErrorMessage(error) : error.detail;
+}
+
+// A finished run whose save failed is saved once more where the user's own files go,
+// so that its results are not lost with the save; says where, or why not.
+std::string rescueRun(quivex_simulator_rw& writer, simulation_& simulation, const std::string& name) {
+  std::string stem = scriptPathFileName(name);
+  stem = stem.substr(0, stem.rfind('.'));
+  if (stem.empty()) stem = "run";
+  std::string failure;
+  const std::string rescued = Platform::saveRescueFile(
+      stem, ".qvx",
+      [&](const std::string& path, std::string& reason) {
+        try {
+          writer.save({&simulation}, path, ".qvx");
+          return true;
+        } catch (const quivex_error& error) {
+          reason = saveFailureReason(error, path);
+          return false;
+        }
+      },
+      failure);
+  if (!rescued.empty()) return "the run is saved in \"" + rescued + "\"";
+  return "the run could not be rescued either: " + failure;
 }
 
 // A command that works per entry has nothing to act on without one: a script that
@@ -201,12 +233,14 @@ void QuivexScriptExecuter::runAndSave(SimulationEntry& entry, const QuivexScript
   quivex_simulator_rw writer(factory);
   try {
     writer.save({&simulation}, name, extension);
-  } catch (quivex_error& error) {
+  } catch (const quivex_error& error) {
+    quivex_error lost(error.code, "SIM could not save \"" + name + "\" (" + saveFailureReason(error, name) + "); " +
+                                      rescueRun(writer, simulation, name));
     // A swap file past the file-size limit stops the run, and its results then pass the
     // limit too: both are said.
     const std::string failures = simulation.data().failureReport();
-    if (!failures.empty()) error.detail += "\n" + failures;
-    throw;
+    if (!failures.empty()) lost.detail += "\n" + failures;
+    throw lost;
   }
   simulationFiles_.addSaved(name);
   // What was calculated is kept, but a run with points left out is no success.

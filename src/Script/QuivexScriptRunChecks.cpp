@@ -19,23 +19,16 @@
 
 namespace {
 
-// As many links as the system follows in one path (its ELOOP limit).
-constexpr int kMostLinksFollowed = 40;
-
-// The same file whatever way its path is written ("x.qvx", "./x.qvx", through a link).
-// A link is followed to the path it names even when nothing is there yet: a save
-// through it writes the file a SIM of the script saves later.
+// The same file whatever way its path is written ("x.qvx", "./x.qvx", through a link):
+// the file a save of it writes, also through a link to a file still to come, which a
+// SIM of the script saves later.
 std::string sameFileKey(const std::string& path) {
   namespace fs = std::filesystem;
+  const std::string written = Platform::fileASaveWrites(path);
+  if (written.empty()) return path;
   std::error_code error;
-  fs::path followed = fs::absolute(path, error);
-  if (error) return path;
-  for (int links = 0; links < kMostLinksFollowed; ++links) {
-    const fs::path target = fs::read_symlink(followed, error);
-    if (error) break;
-    // A relative target is read from the link's own folder.
-    followed = target.is_absolute() ? target : followed.parent_path() / target;
-  }
+  const fs::path followed = fs::absolute(written, error);
+  if (error) return written;
   const fs::path canonical = fs::weakly_canonical(followed, error);
   return (error ? followed.lexically_normal() : canonical).string();
 }

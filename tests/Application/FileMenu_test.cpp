@@ -232,6 +232,23 @@ TEST_F(Application, SaveAsOffersResultsOnlyOnceFinished) {
   EXPECT_EQ(opener().waitCursors, 1);
 }
 
+// Save As through a link writes where the link leads, a file still to come, and keeps
+// the link: the simulation's name stays the one chosen.
+TEST_F(Application, SaveAsThroughALinkWritesWhereTheLinkLeads) {
+  start();
+  TempDir folder;
+  fs::create_directory(folder.file("settings"));
+  fs::create_symlink("settings/kept.sim", folder.file("link.sim"));
+  simulation_* simulation = addDisplayedSimulation(*app, folder.file("run.sim"));
+  defineQuickRun(*simulation, 10, 1);
+  opener().fileAnswers = {FileDialogResult(folder.file("link.sim"), false)};
+  frame().fileMenuAction().OnFileSaveAs();
+  EXPECT_TRUE(opener().messages.empty());
+  EXPECT_TRUE(fs::is_symlink(folder.file("link.sim")));
+  EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(folder.file("settings/kept.sim")));
+  EXPECT_EQ(simulation->getFileName(), folder.file("link.sim"));
+}
+
 TEST_F(Application, ClosingAPausedSimulationWithItsEnergyDialogOpen) {
   start();
   simulation_* kept = addDisplayedSimulation(*app, "kept.sim");

@@ -6,11 +6,11 @@
 #include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -34,21 +34,21 @@ bool write(const std::string& path, const std::string& text) {
 
 constexpr uid_t kOrdinaryUser = 65534;  // nobody
 
-// Runs what in a child process as an ordinary user (nobody when the test runs as root,
-// who may write any file) and returns the text it gave.
-std::string asOrdinaryUser(const std::function<std::string()>& what) {
+// Runs what in a child process as user (with group and the supplementary groups given)
+// when the test runs as root, who may write any file, as the test's own user when it
+// does not, and returns the text it gave.
+std::string asUser(uid_t user, gid_t group, const std::vector<gid_t>& groups,
+                   const std::function<std::string()>& what) {
   int channel[2];
   if (::pipe(channel) != 0) return "no pipe";
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
-    const bool ordinary = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 &&
-                                                ::setresgid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) == 0 &&
-                                                ::setresuid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) == 0);
-    const std::string text = ordinary ? what() : "could not become an ordinary user";
-    const ssize_t ignored = ::write(channel[1], text.data(), text.size());
-    static_cast<void>(ignored);
-    ::_exit(0);
+    if (::geteuid() == 0 && (::setgroups(groups.size(), groups.data()) != 0 ||
+                             ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0))
+      ::_exit(2);
+    const std::string text = what();
+    ::_exit(::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
   }
   ::close(channel[1]);
   std::string text;
@@ -56,18 +56,90 @@ std::string asOrdinaryUser(const std::function<std::string()>& what) {
   ssize_t count = 0;
   while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(count));
   ::close(channel[0]);
-  if (child > 0) ::waitpid(child, nullptr, 0);
-  return child > 0 ? text : "no child";
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the user's process did not end well (status " + std::to_string(status) + ")";
+  return text;
+}
+
+// As `setpriv --reuid=65534 --regid=65534 --clear-groups` runs a program.
+std::string asOrdinaryUser(const std::function<std::string()>& what) {
+  return asUser(kOrdinaryUser, kOrdinaryUser, {}, what);
 }
 }  // namespace
 
-TEST(ReplaceFile, ReplacesTheTargetOfALink) {
+// A save through a link writes where the chain of links ends, a file there or still
+// to come (a relative target read from its link's folder), and keeps every link; a
+// chain that never ends is refused and left as it was.
+TEST(ReplaceFile, ASaveThroughALinkWritesWhereItLeadsAndKeepsTheLink) {
+  namespace fs = std::filesystem;
   TempDir dir;
+  fs::create_directory(dir.file("sub"));
   ASSERT_TRUE(write(dir.file("real.txt"), "old"));
-  std::filesystem::create_symlink(dir.file("real.txt"), dir.file("link.txt"));
-  ASSERT_TRUE(write(dir.file("link.txt"), "new"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
-  EXPECT_EQ(readWholeFile(dir.file("real.txt")), "new");
+  fs::create_symlink(dir.file("real.txt"), dir.file("link.txt"));
+  fs::create_symlink("coming.txt", dir.file("ahead.txt"));
+  fs::create_symlink("../later.txt", dir.file("sub/up.txt"));
+  fs::create_symlink("sub/up.txt", dir.file("chain.txt"));
+  fs::create_symlink("loop.txt", dir.file("loop.txt"));
+  const struct {
+    std::string link;
+    std::string written;  // empty: refused
+  } cases[] = {
+      {"link.txt", "real.txt"},
+      {"ahead.txt", "coming.txt"},
+      {"sub/up.txt", "later.txt"},
+      {"chain.txt", "later.txt"},
+      {"loop.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string link = dir.file(c.link);
+    EXPECT_EQ(Platform::fileASaveWrites(link).empty(), c.written.empty());
+    EXPECT_EQ(Platform::saveTargetProblem(link),
+              c.written.empty() ? "\"" + link + "\" cannot be reached (Too many levels of symbolic links)" : "");
+    std::string why;
+    const bool written = Platform::replaceFileContents(
+        link, std::ios::out, [&](std::ostream& out) { out << "through " << c.link; }, why);
+    EXPECT_EQ(written, !c.written.empty()) << why;
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (written) {
+      EXPECT_EQ(readWholeFile(dir.file(c.written)), "through " + c.link);
+    }
+  }
+  EXPECT_EQ(fs::read_symlink(dir.file("loop.txt")), "loop.txt");
+}
+
+// The folder judged is the one the save writes in: a link in a folder the user may not
+// write to a file in one the user may is saved, beside its target; the other way round
+// it is refused, naming the folder written.
+TEST(ReplaceFile, TheFolderJudgedIsTheOneALinkLeadsTo) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  fs::create_directory(dir.file("open"));
+  fs::create_directory(dir.file("closed"));
+  fs::permissions(dir.file("open"), fs::perms::all);
+  fs::create_symlink("../open/r.qvx", dir.file("closed/out.qvx"));
+  fs::create_symlink("../closed/r.qvx", dir.file("open/in.qvx"));
+  fs::permissions(dir.file("closed"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+  const std::string said = asOrdinaryUser([&] {
+    std::string text;
+    for (const char* name : {"closed/out.qvx", "open/in.qvx"}) {
+      std::string why;
+      const bool written = Platform::replaceFileContents(dir.file(name), std::ios::out,
+                                                         [](std::ostream& out) { out << "run"; }, why);
+      text += Platform::saveTargetProblem(dir.file(name)) + "|" + (written ? "written" : why) + "\n";
+    }
+    return text;
+  });
+  const bool root = ::geteuid() == 0;
+  EXPECT_EQ(said, "|written\n" +
+                      (root ? "the folder \"" + dir.file("open/../closed") + "\" is not writable (Permission denied)|"
+                              "Permission denied\n"
+                            : std::string("|written\n")));
+  EXPECT_TRUE(fs::is_symlink(dir.file("closed/out.qvx")));
+  EXPECT_EQ(readWholeFile(dir.file("open/r.qvx")), "run");
 }
 
 TEST(ReplaceFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
@@ -281,37 +353,6 @@ TEST(ReplaceFile, AnImmutableSaveTargetIsRefused) {
   EXPECT_EQ(readWholeFile(locked), "x");
 }
 
-namespace {
-
-// What the save-target check says to an ordinary user: a child process that drops
-// root's ids as `setpriv --reuid=65534 --regid=65534 --clear-groups` does (a run that
-// is not root keeps its own).
-std::string saveTargetProblemForAUser(const std::string& path) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                             ::setresuid(65534, 65534, 65534) != 0))
-      ::_exit(2);
-    const std::string problem = Platform::saveTargetProblem(path);
-    ::_exit(::write(fds[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string said;
-  char buffer[512];
-  ssize_t count = 0;
-  while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(count));
-  ::close(fds[0]);
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "the ordinary user's check did not end well (status " + std::to_string(status) + ")";
-  return said;
-}
-
-}  // namespace
-
 // Refusals an ordinary user meets and root does not: checked in a run as root and in
 // one as an ordinary user alike.
 TEST(ReplaceFile, AFolderTheUserMayNotWriteIsRefused) {
@@ -319,7 +360,7 @@ TEST(ReplaceFile, AFolderTheUserMayNotWriteIsRefused) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string closed = dir.file("closed");
   ASSERT_EQ(::mkdir(closed.c_str(), 0555), 0);
-  EXPECT_EQ(saveTargetProblemForAUser(closed + "/a.qvx"),
+  EXPECT_EQ(asOrdinaryUser([&] { return Platform::saveTargetProblem(closed + "/a.qvx"); }),
             "the folder \"" + closed + "\" is not writable (Permission denied)");
 }
 
@@ -334,7 +375,8 @@ TEST(ReplaceFile, AnotherUsersFileInAStickyFolderIsRefused) {
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   const std::string theirs = dir.write("shared/theirs.qvx", "x");
   ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
-  EXPECT_EQ(saveTargetProblemForAUser(theirs), "\"" + theirs + "\" cannot be replaced (Operation not permitted)");
+  EXPECT_EQ(asOrdinaryUser([&] { return Platform::saveTargetProblem(theirs); }),
+            "\"" + theirs + "\" cannot be replaced (Operation not permitted)");
   EXPECT_EQ(readWholeFile(theirs), "x");
 }
 
@@ -438,4 +480,74 @@ TEST(ReplaceFile, AFileTheProcessMayNotWriteIsNotReplaced) {
   struct stat info {};
   ASSERT_EQ(::stat(readonly.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+// A replaced file keeps its owner and group where the saving process may give them
+// (root: both; a member of the old group: the group), and its mode after them, set-id
+// bits too, which a change of owner clears. Where the owner cannot be kept, the save
+// goes on only when the old owner keeps their access through the group kept; else it
+// is refused, by the check and by the save, saying whose the new file would be, and
+// the old file stays as it was. The users: root, nobody (65534) saving, daemon (1),
+// whose own group is daemon (1) and who is no member of bin (2), as the colleague.
+TEST(ReplaceFile, AReplacedFileKeepsItsOwnersAccess) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of other users and save as them";
+  constexpr uid_t kColleague = 1;
+  constexpr gid_t kColleaguesGroup = 1;
+  constexpr gid_t kOtherGroup = 2;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const struct {
+    std::string name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    mode_t folderMode;           // a folder of the file's group, without set-group-id
+    uid_t saver;                 // root or nobody
+    std::vector<gid_t> groups;   // nobody's supplementary groups
+    std::string refusal;         // empty: saved
+  } cases[] = {
+      {"users.qvx", kOrdinaryUser, kOrdinaryUser, 0600, 0755, 0, {}, ""},
+      {"users-program", kOrdinaryUser, kOrdinaryUser, 06750, 0755, 0, {}, ""},
+      {"colleagues.txt", kColleague, kColleaguesGroup, 0660, 0775, kOrdinaryUser, {kColleaguesGroup}, ""},
+      {"everyones.txt", kColleague, kColleaguesGroup, 0666, 0777, kOrdinaryUser, {}, ""},
+      {"locked-out.txt", kColleague, kOtherGroup, 0660, 0775, kOrdinaryUser, {kOtherGroup},
+       "the new file would belong to nobody and the group bin, and its owner daemon would lose the access they have "
+       "to it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir.file(c.name + ".d");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 0, c.group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const std::string path = dir.write(c.name + ".d/" + c.name, "old");
+    ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    const std::string said = asUser(c.saver, c.saver, c.groups, [&] {
+      std::string why;
+      const std::string problem = Platform::saveTargetProblem(path);
+      const bool written = Platform::replaceFileContents(path, std::ios::out,
+                                                         [](std::ostream& out) { out << "new"; }, why);
+      return problem + "|" + (written ? std::string("written") : why);
+    });
+    EXPECT_EQ(said, c.refusal.empty() ? "|written" : "cannot replace \"" + path + "\": " + c.refusal + "|" + c.refusal);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    const bool replaced = c.refusal.empty();
+    const bool groupKept = c.saver == 0 || std::count(c.groups.begin(), c.groups.end(), c.group) > 0;
+    EXPECT_EQ(info.st_uid, replaced && c.saver != 0 ? c.saver : c.owner);
+    EXPECT_EQ(info.st_gid, replaced && !groupKept ? c.saver : c.group);
+    EXPECT_EQ(readWholeFile(path), replaced ? "new" : "old");
+    // The owner reads and writes it as before.
+    EXPECT_EQ(asUser(c.owner, c.owner, {}, [&] {
+                const int fd = ::open(path.c_str(), (c.mode & 0200) ? O_RDWR : O_RDONLY);
+                if (fd < 0) return std::string(std::strerror(errno));
+                ::close(fd);
+                return std::string("opened");
+              }),
+              "opened");
+    // and the folder's lock file
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -188,6 +189,38 @@ TEST(ConsoleEntry, AScriptHoldingANulRunsNothingAndCrlfReadsAsLf) {
   EXPECT_EQ(result.out,
             "Error! Expecting \"\"\" at line 2, column 1 here: \"\"Error! Expecting <path> at line 2, column 5 here: "
             "\" \"a.sim;\n\"\n");
+}
+
+// An input without an end is refused as soon as it shows what it is, without being read
+// whole: a NUL byte ends the reading, and so does a size past the bound a script may
+// have. A NUL right after the most text a script may hold is met before the bound.
+TEST(ConsoleEntry, AScriptWithoutAnEndIsRefusedBeforeItIsReadWhole) {
+  constexpr std::size_t kMostBytes = std::size_t(64) << 20;
+  const struct {
+    std::string path;
+    std::size_t blanks;  // the spaces written into the file there
+    bool nulAfter;       // and a NUL byte after them
+    std::string err;     // "line N" where the line is any
+  } cases[] = {
+      {"/dev/zero", 0, false, "the script \"/dev/zero\" holds a NUL byte on line 1: nothing was run\n"},
+      {"/dev/urandom", 0, false, "the script \"/dev/urandom\" holds a NUL byte on line N: nothing was run\n"},
+      {"large.txt", kMostBytes + 1, false,
+       "the script \"large.txt\" is larger than 64 MiB (67108864 bytes), more than a script may hold: nothing was "
+       "run\n"},
+      {"largest.txt", kMostBytes, true, "the script \"largest.txt\" holds a NUL byte on line 1: nothing was run\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ConsoleRun console;
+    if (c.blanks) console.write(c.path, std::string(c.blanks, ' ') + (c.nulAfter ? std::string(1, '\0') : ""));
+    // Were the whole input read, this ends it before it takes the machine's memory.
+    if (runsUnderAddressSpaceLimits()) console.setEnvironment("prlimit --as=2000000000 ");
+    const ConsoleResult result = console.run({c.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    const bool anyLine = c.err.find("line N:") != std::string::npos;
+    EXPECT_EQ(anyLine ? std::regex_replace(result.err, std::regex("line [0-9]+:"), "line N:") : result.err, c.err);
+  }
 }
 
 // A command that works on the loaded simulations, with none loaded (no LOAD, or the

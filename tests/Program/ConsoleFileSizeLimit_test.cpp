@@ -19,6 +19,7 @@
 #include "ConsoleRun.h"
 #include "Options/OptionsRuntime.h"
 #include "SimulationFiles.h"
+#include "support/FolderEntries.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ using console_test::writeBaseSimulation;
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kLimit = 256 * 1024;
+
+// A run whose results pass the limit cannot be rescued either: the rescue file meets
+// the same limit, in the user's cache folder and in the temporary folder.
+const std::string kRescueFile = "-[0-9]{8}-[0-9]{6}\\.qvx\" \\(File too large\\)";
+const std::string kRunLostPastTheLimit =
+    "Error when trying to write to a file\\.\nSIM could not save \"out\\.qvx\" \\(File too large\\); the run could "
+    "not be rescued either: \"[^\"]*/cache/quivex/rescued/out" +
+    kRescueFile + ", \"[^\"]*/tmp/out" + kRescueFile;
 
 // Each scan point keeps its distributions and its two energy matrices of 40^3 cells
 // (1 MB), and the simulation has two matrices of its own over the same grid.
@@ -148,7 +157,7 @@ TEST(ConsoleFileSizeLimit, AWritePastTheLimitFailsSayingSoAndTheProgramLives) {
        keepEveryTrajectory,
        "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM out.qvx;",
        1,
-       "Error when trying to write to a file\\.\nthe file could not be written: \"out\\.qvx\" \\(File too large\\)\n",
+       kRunLostPastTheLimit + "\n",
        "out.qvx",
        false},
       {"EXPORT past the limit",
@@ -174,8 +183,8 @@ TEST(ConsoleFileSizeLimit, AWritePastTheLimitFailsSayingSoAndTheProgramLives) {
        writeTransmittingScan,
        "LOAD ./scan.sim; SIM out.qvx;",
        1,
-       "Error when trying to write to a file\\.\nthe file could not be written: \"out\\.qvx\" \\(File too large\\)\n"
-       "[12] of 3 scan point\\(s\\) could not be calculated: the swap file .*/temp/temp_0/temp_[0-9_]+\\.tmp could not "
+       kRunLostPastTheLimit +
+           "\n[12] of 3 scan point\\(s\\) could not be calculated: the swap file .*/temp/temp_0/temp_[0-9_]+\\.tmp could not "
        "be written \\(File too large\\); it needed about [0-9]+ bytes, and the process may write at most 262144 bytes "
        "to a file \\(ulimit -f\\)\n",
        "out.qvx",
@@ -229,6 +238,11 @@ TEST(ConsoleFileSizeLimit, AWritePastTheLimitFailsSayingSoAndTheProgramLives) {
       EXPECT_TRUE(fs::exists(console.file("out.qvx"))) << "the script did not run to its end";
     }
     EXPECT_EQ(temporariesIn(console.work().path()), std::vector<std::string>());
+    // A rescue that failed leaves no file behind (but the lock of the folder it tried).
+    for (const char* folder : {"tmp", "cache/quivex/rescued"}) {
+      const std::string path = console.programFolder().file(folder);
+      EXPECT_TRUE(!fs::exists(path) || entriesBesideTheLockFile(path).empty()) << folder;
+    }
     if (fs::exists(console.programFolder().file("temp"))) {
       EXPECT_EQ(temporariesIn(console.programFolder().file("temp")), std::vector<std::string>());
     }

@@ -574,4 +574,96 @@ TEST(ConsoleRobustness, AnImportFileCutInAGroupIsNamedWithItsLine) {
   }
 }
 
+
+// A save through a link writes where the link leads, a file there or still to come,
+// and keeps the link: the folder judged is the one written, not the link's. As an
+// ordinary user when the test runs as root, whom a folder of root's keeps out.
+TEST(ConsoleRobustness, ASaveThroughALinkWritesWhereTheLinkLeadsAndKeepsIt) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  if (::geteuid() == 0) console.runAsAnotherUser();
+  fs::create_directory(console.file("results"));
+  fs::permissions(console.file("results"), fs::perms::all);
+  fs::create_directory(console.file("links"));
+  fs::create_symlink("r.qvx", console.file("link.qvx"));
+  fs::create_symlink("../results/s.qvx", console.file("links/s.qvx"));
+  fs::create_symlink("../results/t.txt", console.file("links/t.txt"));
+  fs::permissions(console.file("links"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+  const std::string run = "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ";
+  ConsoleResult result =
+      console.runScript(run + "SIM \"link.qvx\"; SIM \"links/s.qvx\"; EXPORT INTENSITY BACKSCAT \"links/t.txt\";");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  for (const char* link : {"link.qvx", "links/s.qvx", "links/t.txt"}) EXPECT_TRUE(fs::is_symlink(console.file(link)));
+  for (const char* saved : {"r.qvx", "results/s.qvx"})
+    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file(saved))) << saved;
+  EXPECT_TRUE(contains(readWholeFile(console.file("results/t.txt")), "Pos X\tPos Y\tPos Z\tBE"));
+
+  // The file a SIM writes through a link is that SIM's, before the run and after it.
+  const std::string results = readWholeFile(console.file("r.qvx"));
+  result = console.runScript(run + "SIM \"link.qvx\"; EXPORT INTENSITY BACKSCAT \"r.qvx\";");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "EXPORT INTENSITY: cannot write \"r.qvx\": it is the results file \"link.qvx\" of a SIM\n");
+  EXPECT_EQ(readWholeFile(console.file("r.qvx")), results);
+}
+
+// A save keeps the replaced file's owner and group where it may, and never leaves the
+// old owner without the access they had: root's SIM over a user's private results, a
+// group member's export over a colleague's table in their group's folder. One that
+// could neither keep the owner nor leave them their access is refused before the run.
+// daemon (1), whose group is daemon (1) and who is no member of bin (2), is the
+// colleague of nobody.
+TEST(ConsoleRobustness, AReplacedFileKeepsItsOwnersAccess) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making other users' files and running the console as one needs root";
+  const std::string run = "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ";
+  const std::string lockedOut = "the new file would belong to nobody and the group bin, and its owner daemon would "
+                                "lose the access they have to it";
+  const struct {
+    std::string groups;  // nobody's; "root" runs the console as root
+    std::string file;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string script;
+    std::string out;   // empty: saved
+    uid_t savedOwner;
+  } cases[] = {
+      {"root", "users/r.qvx", 65534, 65534, 0600, run + "SIM \"users/r.qvx\";", "", 65534},
+      {"1", "group/table.txt", 1, 1, 0660, run + "SIM new.qvx; EXPORT INTENSITY BACKSCAT \"group/table.txt\";", "",
+       65534},
+      {"2", "group/c.qvx", 1, 2, 0660, run + "SIM \"group/c.qvx\";",
+       "Error when trying to write to a file.\ncannot save \"group/c.qvx\": cannot replace \"group/c.qvx\": " +
+           lockedOut,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    if (c.groups != "root") console.runAsAnotherUser(c.groups);
+    fs::permissions(console.work().path(), fs::perms::all);  // the old owner opens the file in it
+    const std::string folder = fs::path(console.file(c.file)).parent_path().string();
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), 0, c.group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);  // no set-group-id
+    const std::string path = console.write(c.file, "old");
+    ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    const ConsoleResult result = console.runScript(c.script);
+    EXPECT_EQ(result.status, c.out.empty() ? 0 : 1) << result.out << result.err;
+    EXPECT_EQ(result.out, c.out.empty() ? "" : c.out + "\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.savedOwner);
+    EXPECT_EQ(info.st_gid, c.group);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(readWholeFile(path) == "old", !c.out.empty());
+    // The old owner opens it for reading and writing as before.
+    const std::string owner = std::to_string(c.owner);
+    const std::string opens = "setpriv --reuid=" + owner + " --regid=" + owner + " --init-groups sh -c ': <>\"$0\"' " +
+                              "'" + path + "' 2>/dev/null";
+    EXPECT_EQ(std::system(opens.c_str()), 0);
+  }
+}
+
 }  // namespace

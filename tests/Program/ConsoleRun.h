@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built console program on a script, in a folder of its own, with a
-// program folder of its own ("Settings", "temp" and the log stay the test's),
+// program folder of its own ("Settings", "temp", the log, and the user's "cache" and
+// "tmp" stay the test's),
 // and collects what it wrote and its exit status.
 
 #include <sys/wait.h>
@@ -27,6 +28,7 @@ class ConsoleRun {
   ConsoleRun() {
     namespace fs = std::filesystem;
     fs::create_directories(program_.file("Settings"));
+    fs::create_directories(program_.file("tmp"));
     // The physical data the engine reads beside the executable.
     for (const char* name : {"int", "Tabulated", "SecondaryElectronDataRegion.csv"}) {
       const fs::path data = fs::path(QUIVEX_TEST_PROGRAM_DIR) / name;
@@ -42,11 +44,13 @@ class ConsoleRun {
   // "NAME=value " words put before the program on later runs.
   void setEnvironment(const std::string& words) { environment_ = words; }
   // Has the console run as the user nobody, in folders everyone may use (root may do
-  // what a user may not: a test of that runs the console as another user).
-  void runAsAnotherUser() {
-    for (const std::string& folder : {work_.path(), program_.path(), program_.file("Settings")})
+  // what a user may not: a test of that runs the console as another user), a member of
+  // the supplementary groups given ("1,2") and of no other.
+  void runAsAnotherUser(const std::string& groups = std::string()) {
+    for (const std::string& folder : {work_.path(), program_.path(), program_.file("Settings"), program_.file("tmp")})
       std::filesystem::permissions(folder, std::filesystem::perms::all);
-    setEnvironment("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    setEnvironment("setpriv --reuid=65534 --regid=65534 " +
+                   (groups.empty() ? std::string("--clear-groups ") : "--groups=" + groups + " "));
   }
 
   // Writes the script (as given, no line end added) and runs the program on it.
@@ -56,8 +60,11 @@ class ConsoleRun {
   }
 
   ConsoleResult run(const std::vector<std::string>& arguments, bool swapping = false) const {
-    std::string command = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) + " " +
-                          environment_ + quoted(executable(swapping));
+    // The user's cache and temporary folders (where a run whose save failed is rescued)
+    // are the test's too.
+    std::string command = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) +
+                          " XDG_CACHE_HOME=" + quoted(program_.file("cache")) + " TMPDIR=" +
+                          quoted(program_.file("tmp")) + " " + environment_ + quoted(executable(swapping));
     for (const std::string& argument : arguments) command += " " + quoted(argument);
     command += " >" + quoted(program_.file("stdout.txt")) + " 2>" + quoted(program_.file("stderr.txt"));
     const int raw = std::system(command.c_str());

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "ConsoleRun.h"
@@ -198,7 +200,8 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
       {"LOAD ./pipe.sim; SIM out.qvx;", "Impossible to open the requested file.\n\nIn File : ./pipe.sim"},
       {"LOAD ./base.sim; SIM out.txt; SIM out.qvx;", "Impossible to open the requested file.\n"},
       {"LOAD ./base.sim; SIM OUT.QVX; SIM out.qvx;", "Impossible to open the requested file.\n"},
-      {"LOAD base.sim; SIM $(sim_path); SIM out.qvx;", "Impossible to open file : no filename specified."},
+      {"LOAD base.sim; SIM $(sim_path); SIM out.qvx;",
+       "cannot save a simulation file with the extension \".\" (expected qvx, sim, cop or sam)"},
       {"LOAD ./nosample.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", "Please create a sample.\n"},
       {"LOAD ./base.sim; SIM missing/out.qvx; SIM out.qvx;",
        "Error when trying to write to a file.\ncannot save \"missing/out.qvx\": the folder \"missing\" does not exist"},
@@ -292,5 +295,92 @@ TEST(ConsoleSimulation, AScanOfManyPointsOnFewerThreadsThanProcessorsSaysSoOnce)
     const ConsoleResult result = console.runScript(std::string("LOAD ./one.sim; ") + c.script);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.err, c.err);
+  }
+}
+
+// A simulation loaded by a bare name is read from the current folder: "$(sim_path)/..."
+// lands beside it, not in the root folder (root may write there: the run is another
+// user's then).
+TEST(ConsoleSimulation, TheSimPathOfABareNameIsTheCurrentFolder) {
+  for (const char* load : {"g.sim", "./g.sim"}) {
+    SCOPED_TRACE(load);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("g.sim"));
+    if (::geteuid() == 0) console.runAsAnotherUser();
+    const ConsoleResult result = console.runScript("LOAD \"" + std::string(load) +
+                                                   "\"; ADD_SCANPOINT 0 0 -100; SIM \"$(sim_path)/r_$(sim_name).qvx\";");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(fs::exists(console.file("r_g.qvx")));
+    EXPECT_FALSE(fs::exists("/r_g.qvx"));
+  }
+}
+
+// A finished run whose save fails (its folder's disk is full: the look-ahead passes) is
+// saved once more as a rescue file, in the user's cache folder, else in the temporary
+// folder; the message names SIM, the reason, and the rescue file or why it failed too.
+// The full disk is a small file system mounted for the one run, in a mount namespace of
+// its own, and the run is an ordinary user's.
+TEST(ConsoleSimulation, ARunWhoseSaveFailsIsSavedAsARescueFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system and running the console as another user need root";
+  const std::string full = "ENOSPC";  // the mount point in the work folder
+  const std::string noRoom = "No space left on device";
+  const struct {
+    const char* name;
+    std::string cache;      // XDG_CACHE_HOME, relative to the work folder
+    std::string temporary;  // TMPDIR, relative to the work folder
+    std::string rescueFolder;  // relative to the work folder; empty when the rescue fails
+  } cases[] = {
+      {"the user's cache folder", "cache", "tmp", "cache/quivex/rescued"},
+      {"the temporary folder, the cache folder being the root's", "locked/cache", "tmp", "tmp"},
+      {"nowhere", full + "/cache", full, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    console.runAsAnotherUser();
+    for (const char* folder : {"cache", "tmp", "locked", "ENOSPC"}) fs::create_directory(console.file(folder));
+    for (const char* folder : {"cache", "tmp", "ENOSPC"}) fs::permissions(console.file(folder), fs::perms::all);
+    // A run's results take more than the one page of the file system.
+    console.setEnvironment("XDG_CACHE_HOME=" + console.file(c.cache) + " TMPDIR=" + console.file(c.temporary) +
+                           " unshare -m sh -c 'mount -t tmpfs -o size=4k,mode=0777 tmpfs " + console.file(full) +
+                           " && exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"' ");
+    const ConsoleResult result = console.runScript(
+        "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ADD_SCANPOINT 10 0 -100; SIM " + full + "/r.qvx;");
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const std::string lost = "Error when trying to write to a file.\nSIM could not save \"" + full + "/r.qvx\" (" +
+                             noRoom + "); ";
+    if (c.rescueFolder.empty()) {
+      const std::string stamped = std::regex_replace(result.out, std::regex("-[0-9]{8}-[0-9]{6}\\.qvx"), "-TIME.qvx");
+      EXPECT_EQ(stamped, lost + "the run could not be rescued either: \"" + console.file(c.cache) +
+                             "/quivex/rescued/r-TIME.qvx\" (" + noRoom + "), \"" + console.file(c.temporary) +
+                             "/r-TIME.qvx\" (" + noRoom + ")\n");
+      continue;
+    }
+    std::vector<fs::path> rescued;
+    if (fs::exists(console.file(c.rescueFolder)))
+      for (const std::string& name : entriesBesideTheLockFile(console.file(c.rescueFolder)))
+        rescued.push_back(fs::path(console.file(c.rescueFolder)) / name);
+    if (rescued.size() != 1u) {
+      ADD_FAILURE() << rescued.size() << " file(s) in " << c.rescueFolder << "\n" << result.out;
+      continue;
+    }
+    const std::string file = rescued[0].string();
+    EXPECT_TRUE(std::regex_match(rescued[0].filename().string(), std::regex("r-[0-9]{8}-[0-9]{6}\\.qvx"))) << file;
+    EXPECT_EQ(result.out, lost + "the run is saved in \"" + file + "\"\n");
+    // In the shared temporary folder the results are the user's alone.
+    if (c.rescueFolder == "tmp") {
+      EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    Simulations back;
+    back.read(file);
+    ASSERT_EQ(back.list.size(), 1u);
+    simulation_& simulation = *back.list[0];
+    EXPECT_EQ(simulation.getState(), SimulationFinished);
+    EXPECT_EQ(simulation.data().inForcePositions, (ScanPositions{{0, 0, -100}, {10, 0, -100}}));
+    simulation.forEachScanPoint([](scan_point& point) {
+      EXPECT_EQ(point.state, ScanPointDone);
+      EXPECT_EQ(point.electronsDone, 20);
+    });
   }
 }

@@ -108,7 +108,7 @@ TEST(QuivexScriptEvaluation, TagValuesComeFromTheEntryPath) {
       {"data/noextension", "$(sim_name)", "noextension"},
       {"/tmp/batch/sub/d.sim", "$(sim_path)/r_$(sim_name).qvx", "/tmp/batch/sub/r_d.qvx"},
       {"./base.sim", "$(sim_path)/after_delete.sim", "./after_delete.sim"},
-      {"base.sim", "[$(sim_path)]", "[]"},
+      {"base.sim", "[$(sim_path)]", "[.]"},
       {"a//b\\\\c.qvx", "$(sim_path)|$(sim_name)", "a//b|c"},
       {"/run.sim", "$(sim_path)|$(sim_name)", "/|run"},
       {"dir.v2/", "$(sim_path)|$(sim_name)", "dir.v2|"},

@@ -2,7 +2,8 @@
 // Points the program folder of a test process at a fresh temporary folder holding
 // an empty "Settings", so no test reads or writes the real program folder; the user's
 // configuration folder ($XDG_CONFIG_HOME) is its "config", so no test meets the
-// settings of the person running it.
+// settings of the person running it, and the user's cache folder ($XDG_CACHE_HOME) its
+// "cache", so no test leaves files there.
 //
 // The program folder is read once per process, so call this before anything asks
 // for it (the log does): from a static initializer of the test file,
@@ -23,6 +24,7 @@ inline const std::string& useTestProgramDirectory() {
     std::filesystem::create_directories(folder.file("Settings"));
     ::setenv("QUIVEX_PROGRAM_DIR", folder.path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", folder.file("cache").c_str(), 1);
     if (Platform::programDirectory() != folder.path()) {
       std::fprintf(stderr, "useTestProgramDirectory: the program folder was read before it could be redirected\n");
       std::abort();
