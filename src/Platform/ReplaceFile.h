@@ -5,6 +5,8 @@
 #include <ios>
 #include <iosfwd>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace Platform {
 
@@ -20,22 +22,57 @@ namespace Platform {
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer);
 // The same, saying on failure what failed in the system's words ("No space left on
-// device", "Permission denied"...). Temporaries of earlier saves of the same file whose
-// process is gone (killed while saving) are removed first.
+// device", "Permission denied"...). A replace holds its folder's FileChangeLock from
+// before it looks for leftovers until the rename: temporaries that other processes left
+// of the same file (killed while saving) are removed first, and a save that cannot take
+// the lock fails saying so. A temporary that cannot be removed after a failed rename is
+// named in the failure as the copy that holds the new contents.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
+
+// One file of a save of several.
+struct FileToSave {
+  std::string path;
+  std::ios::openmode mode;
+  std::function<void(std::ostream&)> writer;
+};
+
+// Saves every file or none: every folder's lock is taken, every temporary written
+// (the writers run in order, under all the locks), and only then are they renamed into
+// place; when a write or a rename fails, the files already renamed get their old
+// contents back and every temporary goes, so each file is as it was. A device, a pipe
+// or standard output is written in place once every other file is in. Two entries for
+// one file: the later one is saved. On failure, failure says why and failed is the index
+// of the file that failed. An exception from a writer leaves every file as it was and
+// passes through.
+bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed);
+
+// Where a save that waits more than a few seconds for another program's lock says what
+// it waits for (the folder and, where known, that program's process id); standard error
+// when empty. May be called from any thread that saves.
+void setLockWaitReporter(std::function<void(const std::string&)> reporter);
+
+// For tests: the nth rename from now on of a save fails with an I/O error, as a failing
+// disk makes it. The environment variable QUIVEX_FAIL_RENAME_FOR_TESTING=n does the same
+// from the program's start.
+void failNthRenameForTesting(unsigned n);
 
 // True when a save of path writes it as it is instead of replacing it: a device, a
 // pipe, the program's standard output or error.
 bool savedInPlace(const std::string& path);
 
-// Keeps other processes that take the same lock from changing the file at path until
-// it is destroyed: an append reads the file and replaces it, and a block another
-// process appended between the two would be lost; an export looks whether the file
-// holds a simulation before it replaces it, and one saved between the two would be
-// lost. The advisory lock is on the file's folder, which a replace never changes (a
-// lock on the file would stay on the replaced one). Where the system has no such lock
-// the holder goes on without it.
+// Keeps other programs and threads that take the same lock from changing the file at
+// path until it is destroyed: an append reads the file and replaces it, and a block
+// another process appended between the two would be lost; an export looks whether the
+// file holds a simulation before it replaces it, and one saved between the two would be
+// lost. The lock is on the file's folder, which a replace never changes (a lock on the
+// file would stay on the replaced one): a write lock on the folder's lock file
+// ".quivex.lock", which is made readable and writable for exactly those who may write
+// the folder, so nobody else can hold up a save there. Released when its holder ends,
+// killed or not. A thread may take a folder's lock again while it holds it. Waits while
+// another holds it, saying so once it has waited a few seconds (setLockWaitReporter).
+// Nothing is locked for a device, a pipe or standard output, which are written in place.
+// Destroyed by the thread that made it.
 class FileChangeLock {
  public:
   explicit FileChangeLock(const std::string& path);
@@ -43,8 +80,15 @@ class FileChangeLock {
   FileChangeLock(const FileChangeLock&) = delete;
   FileChangeLock& operator=(const FileChangeLock&) = delete;
 
+  // Why the lock could not be taken ("cannot lock the folder ...", or the system's reason
+  // why the folder cannot take its lock file); empty when it is held or not needed.
+  const std::string& failure() const { return failure_; }
+
  private:
-  int folder_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  bool held_ = false;
+  std::string failure_;
 };
 
 // Where a save of path writes: path, or the end of its chain of links when it names a
@@ -53,15 +97,18 @@ class FileChangeLock {
 // Empty when the chain is longer than the system follows (40 links) or loops.
 std::string fileASaveWrites(const std::string& path);
 
-// Removes from folder the temporaries of saves ("<name>.tmp<pid>_<n>", regular files)
-// whose process is gone, whatever file they were saving: run at start over the
-// program's own folders, where no later save of the same file may come to clear them.
+// Removes from folder the temporaries of saves ("<name>.tmp<pid>_<n>", regular files) of
+// other processes, whatever file they were saving, when its lock is free (a save going
+// on there keeps its own); in a folder where no save has locked yet (no lock file is
+// made), those whose process is gone. Run at start over the program's own folders,
+// where no later save of the same file may come to clear them.
 void removeStaleSaveTemporaries(const std::string& folder);
 
 // Why path cannot be saved, checked before the work that makes its contents: its folder
 // is missing, cannot be reached (the system's reason), is not a folder or not writable,
 // path names a folder or something that is not a regular file, the save's temporary
-// cannot be made beside it, or the old file may not be replaced (a sticky folder, an
+// cannot be made beside it, the folder's lock file cannot be opened (FileChangeLock),
+// or the old file may not be replaced (a sticky folder, an
 // immutable file, a file the process may not write). Empty when a save can be tried.
 // Leaves nothing behind and removes nothing.
 std::string saveTargetProblem(const std::string& path);

@@ -25,6 +25,7 @@
 #include "Base/quivex_error.h"
 #include "Platform/FileSizeLimit.h"
 #include "Platform/Log.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/SettingsFolders.h"
 #include "Program/WinquivexArt.h"
 #include "Program/WinquivexDisplays.h"
@@ -106,7 +107,10 @@ WinquivexApp::WinquivexApp() {
   Bind(wxEVT_IDLE, &WinquivexApp::onIdle, this);
 }
 
-WinquivexApp::~WinquivexApp() { QuivexApp::shutdown(); }
+WinquivexApp::~WinquivexApp() {
+  Platform::setLockWaitReporter(nullptr);
+  QuivexApp::shutdown();
+}
 
 QuivexMainFrame* WinquivexApp::createMainFrame() {
   opener_ = new WxOpenDialogAction;
@@ -153,6 +157,21 @@ bool WinquivexApp::OnInit() {
   fileDialogFolders().setLastFolder(config->Read(kLastFolderKey).utf8_string());
   frameWindow_ = new WinquivexFrame(mainFrame(), history_.get());
   opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
+  // A save that waits for another program's lock says so in the status bar, drawn at
+  // once: the save holds the main loop while it waits. Another thread's save says it
+  // once the main loop runs.
+  Platform::setLockWaitReporter([this](const std::string& text) {
+    std::cerr << text << std::endl;
+    const auto show = [this, text] {
+      if (!frameWindow_ || !frameWindow_->GetStatusBar()) return;
+      frameWindow_->GetStatusBar()->SetStatusText(wxString::FromUTF8(text.c_str()), 0);
+      frameWindow_->GetStatusBar()->Update();
+    };
+    if (wxIsMainThread())
+      show();
+    else
+      CallAfter(show);
+  });
   frameWindow_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     // A running dialog's caller still works on the frame and the simulations: the
     // dialog has to be closed first.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -19,40 +20,45 @@
 void saveExportFile(const std::string& command, const std::string& path, std::ios::openmode mode,
                     const std::function<void(std::ostream&)>& writer) {
   const Platform::FileChangeLock lock(path);
+  if (!lock.failure().empty()) throw fileNotWritten(path, lock.failure());
   refuseExportOverSimulation(command, path);
   saveFileContents(path, mode, writer);
 }
 
-void appendProfileAnalysisBlock(const std::string& path, const std::string& simName,
-                                const IntensityProfileAnalysis& record) {
-  const auto writeBlock = [&](std::ostream& out) { writeProfileAnalysisBlock(out, simName, record); };
-  // Another console appending to the file waits until this block is in, from before
-  // the file is first looked at; so does a SIM's save.
-  const Platform::FileChangeLock lock(path);
-  struct stat info {};
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) throw fileNotWritten(path, EISDIR);
+namespace {
+
+// Writes what the file at path holds (nothing when it is missing), then the blocks:
+// the file is rewritten whole, so a failed write leaves it as it was. A device, a pipe
+// or standard output is not replaced: the blocks alone go in as they are. Run under the
+// file's lock, from before the file is first looked at, so that another console's block
+// appended meanwhile is kept, and a simulation a SIM saved meanwhile is refused.
+void writeWithBlocksAppended(std::ostream& out, const std::string& path,
+                             const std::function<void(std::ostream&)>& writeBlocks) {
   refuseExportOverSimulation("EXPORT INTENSITY", path);
-  // A device, a pipe or standard output is not replaced: the block goes in as it is.
-  if (Platform::savedInPlace(path)) {
-    saveFileContents(path, std::ios::out | std::ios::app, writeBlock);
-    return;
-  }
-  // A regular file is rewritten with its old content and the block, so a failed
-  // write leaves it as it was.
-  std::string previous;
-  if (exists) {
+  struct stat info {};
+  if (!Platform::savedInPlace(path) && ::stat(path.c_str(), &info) == 0) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) throw fileNotWritten(path, errno);
-    previous.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string previous{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) throw fileNotWritten(path, errno);
-  }
-  saveFileContents(path, std::ios::out | std::ios::binary, [&](std::ostream& out) {
     out << previous;
-    writeBlock(out);
-  });
+  }
+  writeBlocks(out);
 }
+
+std::ios::openmode appendMode(const std::string& path) {
+  return Platform::savedInPlace(path) ? std::ios::out | std::ios::app : std::ios::out | std::ios::binary;
+}
+
+// Saves every file or none, naming the file that failed.
+void saveAllOrNothing(const std::vector<Platform::FileToSave>& files) {
+  std::string failure;
+  std::size_t failed = 0;
+  if (!Platform::replaceFilesContents(files, failure, failed)) throw fileNotWritten(files[failed].path, failure);
+}
+
+}  // namespace
 
 namespace {
 
@@ -96,14 +102,27 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
     entryExport.note = pointsLeftOutNote("EXPORT INTENSITY", *graph, simulation, "\"" + path + "\"");
     made.push_back(std::move(entryExport));
   }
+  // Every file is written, or none: a table written and the next one failing would
+  // leave the command half done. Blocks appended to one file go in together, in order.
+  std::vector<Platform::FileToSave> files;
   for (const MadeExport& entryExport : made) {
-    // The table and its block are written in one save: an export that fails leaves
-    // the file as it was. Without the table the block alone is appended.
-    if (!command.tiff)
-      saveExportFile("EXPORT INTENSITY", entryExport.path, std::ios::out | std::ios::trunc,
-                     [&](std::ostream& out) { out << entryExport.table; });
-    else
-      appendProfileAnalysisBlock(entryExport.path, entryExport.simName, entryExport.analysis);
-    warnings << entryExport.note << std::flush;
+    if (!command.tiff) {
+      files.push_back({entryExport.path, std::ios::out | std::ios::trunc, [&entryExport](std::ostream& out) {
+                         refuseExportOverSimulation("EXPORT INTENSITY", entryExport.path);
+                         out << entryExport.table;
+                       }});
+      continue;
+    }
+    const auto sameFile = [&](const Platform::FileToSave& file) { return file.path == entryExport.path; };
+    if (std::find_if(files.begin(), files.end(), sameFile) != files.end()) continue;
+    const std::string& path = entryExport.path;
+    files.push_back({path, appendMode(path), [&made, &path](std::ostream& out) {
+                       writeWithBlocksAppended(out, path, [&](std::ostream& blocks) {
+                         for (const MadeExport& block : made)
+                           if (block.path == path) writeProfileAnalysisBlock(blocks, block.simName, block.analysis);
+                       });
+                     }});
   }
+  saveAllOrNothing(files);
+  for (const MadeExport& entryExport : made) warnings << entryExport.note << std::flush;
 }

@@ -17,22 +17,18 @@ class SimulationEntry;
 // Per entry, in list order: evaluates the path (QuivexScriptError for a tag without
 // value), builds the profile and analyses it when command.dataAnalyse is set; once
 // every entry's are made, writes each entry's table, followed by the analysis block
-// when command.dataAnalyse is set, in one save (saveExportFile), unless command.tiff
-// is set (the console writes no image): the block alone is then appended. A file that
-// cannot be written raises quivex_error code 3 with the path, leaving its old content
+// when command.dataAnalyse is set, unless command.tiff is set (the console writes no
+// image): the block alone is then appended to the file's old content (created when
+// missing). Every file is saved or none (Platform::replaceFilesContents), under the
+// locks of their folders, which a simulation's save takes too, and one that holds a
+// simulation by then is refused (refuseExportOverSimulation). A file that cannot be
+// written raises quivex_error code 3 with the path, leaving every file's old content
 // intact; a profile too short to analyse raises code 12 before any file is touched.
 // Scan points that hold no result (a run stopped or failed before them) are left
 // out of the table and the analysis, and a line on warnings says how many.
 void exportIntensity(const QuivexScriptCommandExport& command, const std::vector<SimulationEntry>& entries,
                      const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui,
                      std::ostream& warnings = std::cerr);
-
-// Appends the analysis block at the end of the file (created when missing). The
-// old content is kept through a failed write; code 3 with the path on failure. Holds
-// the file's Platform::FileChangeLock, and refuses a file that holds a simulation by
-// then (refuseExportOverSimulation).
-void appendProfileAnalysisBlock(const std::string& path, const std::string& simName,
-                                const IntensityProfileAnalysis& record);
 
 // Saves command's file (Base/FileSaving) under its Platform::FileChangeLock, which a
 // simulation file's save takes too, after refusing one that holds a simulation by then

@@ -11,7 +11,6 @@
 
 #include "Options/simulation_options_rw.h"
 #include "Platform/Log.h"
-#include "Platform/ReplaceFile.h"
 #include "Simulation/LegacyResultBlocks.h"
 #include "Results/RuntimeStateBlock.h"
 #include "Simulation/ScanPointBatch.h"
@@ -226,10 +225,9 @@ bool quivex_simulator_rw::holdsSimulationHeader(const std::string& path) {
 
 void quivex_simulator_rw::saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer) {
   if (path.empty()) throw quivex_error(ErrorNoFileName);
-  // An export of another program checks that its file holds no simulation under the
-  // same lock before it replaces it: this save waits for that replace, or that export
-  // sees this simulation.
-  const Platform::FileChangeLock lock(path);
+  // The save holds its folder's lock, under which an export of another program checks
+  // that its file holds no simulation before it replaces it: this save waits for that
+  // replace, or that export sees this simulation.
   saveFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer);
 }
 

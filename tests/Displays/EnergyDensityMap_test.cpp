@@ -16,6 +16,7 @@
 #include "Options/OptionsEnergyByPosition.h"
 #include "Results/EnergyMatrix.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderEntries.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -294,7 +295,7 @@ TEST(EnergyDensityMap, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheOldFile) {
     }
   }
   EXPECT_EQ(readWholeFile(old), "an earlier export\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(entriesBesideTheLockFile(dir.path()).size(), 1u);
 }
 
 }  // namespace

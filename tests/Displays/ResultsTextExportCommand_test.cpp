@@ -15,6 +15,7 @@
 #include "Simulation/ScanPointCalculator.h"
 #include "Simulation/SimulatorTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderEntries.h"
 #include "support/HangGuard.h"
 #include "support/TempDir.h"
 
@@ -71,7 +72,7 @@ TEST_F(ExportCommand, CancelLeavesEveryFileAsItWas) {
   EXPECT_FALSE(run(cancel));
   EXPECT_EQ(readWholeFile(target()), "an earlier export\n");
   EXPECT_EQ(readWholeFile(optionsPath()), storedBytes);
-  EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(entriesBesideTheLockFile(work.path()).size(), 1u);
 }
 
 TEST_F(ExportCommand, OkKeepsTheSelectionAndWritesTheExportOfIt) {
@@ -123,7 +124,7 @@ TEST_F(ExportCommand, AFailedExportSaysTheSystemsReasonAndLeavesTheOldFile) {
     }
   }
   EXPECT_EQ(readWholeFile(target()), "an earlier export\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(entriesBesideTheLockFile(work.path()).size(), 1u);
   // The selection was confirmed: it is kept all the same.
   EXPECT_TRUE(fs::exists(optionsPath()));
 

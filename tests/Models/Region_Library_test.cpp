@@ -9,6 +9,7 @@
 #include "Base/StreamUtils.h"
 #include "support/CapturedLog.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderEntries.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -196,7 +197,7 @@ TEST(Region_Library, FailedSaveIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(library.save().code, 3);
   }
   EXPECT_EQ(log.find(1, path).size(), 2u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(entriesBesideTheLockFile(dir.path()).size(), 1u);
 
   Region_Library elsewhere(dir.file("no/such/folder/UserLayers.txt"));
   elsewhere.addEntry(silica());

@@ -11,6 +11,7 @@
 #include "Options/OptionsMicroscope.h"
 #include "Options/OptionsPhysicModel.h"
 #include "Options/OptionsTestSupport.h"
+#include "support/FolderEntries.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ class FailingGroup : public OptionsGroup {
   }
 };
 
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 }  // namespace
 
@@ -65,7 +60,7 @@ TEST(GroupFiles, FailedSavesKeepTheOldFileAndLeaveNoTemporary) {
     EXPECT_EQ(result.code, ErrorFileOpen);
     EXPECT_EQ(result.detail, "");
     EXPECT_EQ(readWholeFile(dir.file("m.dat")), before);
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"folder", "m.dat"}));
+    EXPECT_EQ(entriesBesideTheLockFile(dir.path()), (std::vector<std::string>{"folder", "m.dat"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
   }
 }
@@ -124,7 +119,7 @@ TEST(GroupFiles, SaveAndLoadThroughEveryDefaultsFileName) {
   OptionsPhysicModel loaded;
   EXPECT_TRUE(loadDefaultsOrReset(loaded, OptionDefaultsFiles::kPhysicModel));
   EXPECT_EQ(loaded.maxSecondaryOrder, 5);
-  EXPECT_EQ(filesIn(testSettingsDirectory()), std::vector<std::string>{OptionDefaultsFiles::kPhysicModel});
+  EXPECT_EQ(entriesBesideTheLockFile(testSettingsDirectory()), std::vector<std::string>{OptionDefaultsFiles::kPhysicModel});
 }
 
 TEST(GroupFiles, SavingDefaultsCreatesTheSettingsFolder) {

@@ -168,26 +168,32 @@ TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
                                              }),
                std::runtime_error);
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  // and the folder's lock file
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
 // A save killed between making its temporary and renaming it leaves the temporary:
-// the next save of that file removes those whose process is gone, and only those.
-TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfGoneProcesses) {
+// the next save of that file removes those of other processes, which it finds under
+// the folder's lock that every save holds while its temporary exists (whether their
+// process is gone, a zombie or its id reused), and only those.
+TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfOtherProcesses) {
   TempDir dir;
   const std::string gone = goneProcessId();
   ASSERT_NE(gone, "-1");
   const std::string stale = dir.write("a.txt.tmp" + gone + "_0", "half");
-  const std::string living = dir.write("a.txt.tmp1_3", "another process saving");
+  const std::string reused = dir.write("a.txt.tmp1_3", "left by a process whose id another one has now");
+  const std::string own = dir.write("a.txt.tmp" + std::to_string(::getpid()) + "_99999", "this process's");
   const std::string otherFile = dir.write("b.txt.tmp" + gone + "_0", "half of b");
   const std::string notOne = dir.write("a.txt.tmp" + gone + "_x", "a user's file");
   ASSERT_TRUE(write(dir.file("a.txt"), "whole"));
   EXPECT_FALSE(std::filesystem::exists(stale));
-  for (const std::string& kept : {living, otherFile, notOne}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  EXPECT_FALSE(std::filesystem::exists(reused));
+  for (const std::string& kept : {own, otherFile, notOne}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "whole");
 }
 
-// At start the program clears its own folders of every file's stale temporaries.
+// At start the program clears its own folders of every file's stale temporaries (here a
+// folder where no save has locked yet: those whose process is gone).
 TEST(ReplaceFile, AFolderIsClearedOfTheTemporariesOfGoneProcessesOfAnyFile) {
   TempDir dir;
   const std::string gone = goneProcessId();
@@ -315,7 +321,8 @@ TEST(ReplaceFile, ASaveTargetIsTriedWithTheSavesOwnTemporary) {
   EXPECT_NE(problem.find("that the save writes first cannot be created (File name too long)"), std::string::npos)
       << problem;
   EXPECT_FALSE(write(longName, "y"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  // and the folder's lock file
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
   EXPECT_EQ(readWholeFile(kept), "x");
 }
 
@@ -461,8 +468,9 @@ TEST(ReplaceFile, AFileTheProcessMayNotWriteIsNotReplaced) {
     EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
     EXPECT_EQ(readWholeFile(dir.file(c.name)), c.refused ? "old" : "new") << c.name;
   }
+  // and the folder's lock file
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
-            static_cast<std::ptrdiff_t>(names.size()));
+            static_cast<std::ptrdiff_t>(names.size()) + 1);
 
   if (!root) return;
   const std::string readonly = dir.file("mine-readonly.qvx");
@@ -539,6 +547,7 @@ TEST(ReplaceFile, AReplacedFileKeepsItsOwnersAccess) {
                 return std::string("opened");
               }),
               "opened");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    // and the folder's lock file
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
   }
 }

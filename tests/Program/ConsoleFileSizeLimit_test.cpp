@@ -19,6 +19,7 @@
 #include "ConsoleRun.h"
 #include "Options/OptionsRuntime.h"
 #include "SimulationFiles.h"
+#include "support/FolderEntries.h"
 
 namespace {
 
@@ -237,10 +238,10 @@ TEST(ConsoleFileSizeLimit, AWritePastTheLimitFailsSayingSoAndTheProgramLives) {
       EXPECT_TRUE(fs::exists(console.file("out.qvx"))) << "the script did not run to its end";
     }
     EXPECT_EQ(temporariesIn(console.work().path()), std::vector<std::string>());
-    // A rescue that failed leaves no file behind.
+    // A rescue that failed leaves no file behind (but the lock of the folder it tried).
     for (const char* folder : {"tmp", "cache/quivex/rescued"}) {
       const std::string path = console.programFolder().file(folder);
-      EXPECT_TRUE(!fs::exists(path) || fs::is_empty(path)) << folder;
+      EXPECT_TRUE(!fs::exists(path) || entriesBesideTheLockFile(path).empty()) << folder;
     }
     if (fs::exists(console.programFolder().file("temp"))) {
       EXPECT_EQ(temporariesIn(console.programFolder().file("temp")), std::vector<std::string>());

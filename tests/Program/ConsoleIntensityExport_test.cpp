@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,12 +192,19 @@ TEST(ConsoleIntensityExport, AnAnalysedTableAndItsBlockAreOneSave) {
 }
 
 // Two consoles appending analysis blocks to one file: each append reads the file and
-// replaces it, and lost the blocks the other appended in between.
+// replaces it, and lost the blocks the other appended in between. Run by an ordinary
+// user in a folder that may be written but not read (a drop box), where the folder
+// itself cannot be opened to be locked.
 TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
   constexpr int kAppends = 100;
   ConsoleRun first, second;
   writeBaseSimulation(first.file("base.sim"));
   ASSERT_EQ(first.runScript(kThreePointRun).status, 0);
+  if (::geteuid() == 0) {
+    first.runAsAnotherUser();
+    second.runAsAnotherUser();
+    fs::permissions(first.work().path(), static_cast<fs::perms>(0733));
+  }
   std::string script = "LOAD " + first.file("run.qvx") + ";\n";
   for (int i = 0; i < kAppends; ++i)
     script += "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"" + first.file("shared.txt") + "\";\n";
@@ -215,38 +221,33 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
 
 namespace {
 
-// Whether a process waits for a lock on the folder ("->" lines of /proc/locks name the
-// waiters, by device and inode).
-bool lockOfFolderAwaited(const std::string& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return false;
-  char id[64];
-  std::snprintf(id, sizeof id, " %02x:%02x:%lu ", major(info.st_dev), minor(info.st_dev),
-                static_cast<unsigned long>(info.st_ino));
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("->") != std::string::npos && line.find(id) != std::string::npos) return true;
-  return false;
+// What a console that waits for the lock of its folder says on its standard error.
+std::string lockWaitLine(const std::string& folder) {
+  return "Waiting for process " + std::to_string(::getpid()) + " to finish saving in the folder \"" +
+         fs::canonical(folder).string() + "\"...\n";
 }
 
-// Runs the script while the test holds the lock on the console's folder that saves and
-// exports take, as another program's save would; once the console waits for it (or
-// ended without), inBetween does what that program's save does, then the lock is let
-// go. Says whether the console waited.
+// Runs the script while the test holds the lock of the console's folder that saves and
+// exports take, as another program's save would; once the console says it waits for it
+// (or ended without), inBetween does what that program's save does, then the lock is
+// let go. Says whether the console waited.
 template <class InBetween>
 bool runWhileAnotherProgramSaves(const ConsoleRun& console, const std::string& script, ConsoleResult& result,
                                  InBetween inBetween) {
   std::atomic<bool> ended{false};
   bool waited = false;
   std::thread runner;
+  const std::string said = console.programFolder().file("stderr.txt");
+  fs::remove(said);
   {
     const Platform::FileChangeLock lock(console.file("r.qvx"));
+    EXPECT_EQ(lock.failure(), "");
     runner = std::thread([&] {
       result = console.runScript(script);
       ended = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!ended && !(waited = lockOfFolderAwaited(console.work().path())) &&
+    while (!ended && !(waited = readWholeFile(said) == lockWaitLine(console.work().path())) &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     inBetween();
@@ -300,6 +301,28 @@ TEST(ConsoleIntensityExport, AnExportAndAnotherProgramsSaveTakeTurns) {
   EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("r.qvx"))) << "the table was not replaced";
 }
 
+// The same as an ordinary user in folders that may be written but not read (drop boxes),
+// where the folder itself cannot be opened to be locked: the export waits, and refuses
+// the simulation saved meanwhile.
+TEST(ConsoleIntensityExport, InAFolderOthersMayNotReadAnExportAndASaveTakeTurns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as another user";
+  for (const unsigned mode : {0733u, 01733u}) {
+    SCOPED_TRACE(mode);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+    const std::string simulation = readWholeFile(console.file("run.qvx"));
+    console.runAsAnotherUser();
+    fs::permissions(console.work().path(), static_cast<fs::perms>(mode));
+    ConsoleResult result;
+    const bool waited = runWhileAnotherProgramSaves(console, "LOAD run.qvx; EXPORT INTENSITY BACKSCAT r.qvx;", result,
+                                                    [&] { console.write("r.qvx", simulation); });
+    EXPECT_TRUE(waited) << "the export did not wait for the lock";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
+  }
+}
+
 // One command over several simulations: every file it will write is checked before the
 // run (as SIM's own are), and every table and analysis is made before the first file
 // is written, so a command that fails has written none of them.
@@ -332,6 +355,55 @@ TEST(ConsoleIntensityExport, ACommandOverSeveralSimulationsWritesAllOrNothing) {
     EXPECT_NE(result.out.find("too few to analyse"), std::string::npos) << result.out;
     EXPECT_FALSE(fs::exists(console.file("three_x.txt")));
     EXPECT_FALSE(fs::exists(console.file("two_x.txt")));
+  }
+}
+
+// A write or a rename that fails half way through a command over several simulations
+// leaves every file as it was: the tables and the blocks appended are all written
+// before the first is renamed into place, and the renames are undone.
+TEST(ConsoleIntensityExport, AFailedWriteOrRenameOfOneFileLeavesEveryFileAsItWas) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; "
+                              "SIM a.qvx;").status, 0);
+  std::string longScan = "LOAD ./base.sim; SET scanPtDist 10; ERASE_ALL_SCANPOINTS;";
+  for (int x = -100; x <= 100; x += 10) longScan += " ADD_SCANPOINT " + std::to_string(x) + " 0 0;";
+  ASSERT_EQ(console.runScript(longScan + " SIM b.qvx;").status, 0);
+  const std::string tables = "LOAD a.qvx; LOAD b.qvx; EXPORT INTENSITY BACKSCAT \"$(sim_name).txt\";";
+  ASSERT_EQ(console.runScript(tables).status, 0);
+  // The limit binds the console's output too, which the failure's two lines fit in.
+  constexpr std::uintmax_t kLimit = 128;
+  ASSERT_LE(fs::file_size(console.file("a.txt")), kLimit);
+  ASSERT_GT(fs::file_size(console.file("b.txt")), kLimit);
+  const struct {
+    const char* what;
+    std::string environment;
+    std::string script;
+    const char* reason;
+  } cases[] = {
+      // Started as a shell starts it: the program itself keeps the write past the
+      // limit from killing it.
+      {"b's table past the file-size limit", "prlimit --fsize=" + std::to_string(kLimit) + " ", tables,
+       "File too large"},
+      {"the second rename", "QUIVEX_FAIL_RENAME_FOR_TESTING=2 ", tables, "Input/output error"},
+      {"the second block's rename", "QUIVEX_FAIL_RENAME_FOR_TESTING=2 ",
+       "LOAD a.qvx; LOAD b.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"$(sim_name).txt\";",
+       "Input/output error"}};
+  for (const auto& failing : cases) {
+    SCOPED_TRACE(failing.what);
+    console.write("a.txt", "old a\n");
+    console.write("b.txt", "old b\n");
+    console.setEnvironment(failing.environment);
+    const ConsoleResult result = console.runScript(failing.script);
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(result.out, "Error when trying to write to a file.\nthe file could not be written: \"b.txt\" (" +
+                              std::string(failing.reason) + ")\n");
+    EXPECT_EQ(readWholeFile(console.file("a.txt")), "old a\n");
+    EXPECT_EQ(readWholeFile(console.file("b.txt")), "old b\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(console.work().path()))
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<std::string>());
   }
 }
 

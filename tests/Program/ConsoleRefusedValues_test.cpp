@@ -15,6 +15,7 @@
 #include "SampleObjects/Sphere.h"
 #include "SimulationFiles.h"
 #include "support/TestProgramDir.h"
+#include "support/FolderEntries.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
 
@@ -27,10 +28,8 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The names in the work folder, sorted.
 std::string folderNames(const ConsoleRun& console) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(console.work().path())) names.insert(entry.path().filename());
   std::string text;
-  for (const std::string& name : names) text += name + " ";
+  for (const std::string& name : entriesBesideTheLockFile(console.work().path())) text += name + " ";
   return text;
 }
 

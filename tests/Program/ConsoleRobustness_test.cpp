@@ -19,6 +19,7 @@
 #include "ConsoleRun.h"
 #include "SimulationFiles.h"
 #include "support/GoneProcess.h"
+#include "support/FolderEntries.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(ConsoleRobustness, ASaveTheSystemWouldRefuseIsFoundBeforeTheRun) {
                            "too long\\)\n");
   EXPECT_TRUE(std::regex_match(result.out, refusal)) << result.out;
   EXPECT_FALSE(contains(console.log(), "Start simulation"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(console.work().path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(entriesBesideTheLockFile(console.work().path()).size(), 2u);
 }
 
 // Another user's file in a sticky folder (as in /tmp) cannot be replaced, even when

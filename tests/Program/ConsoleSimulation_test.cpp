@@ -18,6 +18,7 @@
 #include "SimulationFiles.h"
 #include "Simulation/scan_point.h"
 #include "support/TestProgramDir.h"
+#include "support/FolderEntries.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
 
@@ -138,7 +139,7 @@ TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowing
   back.read(console.file("all d.qvx"));
   EXPECT_EQ(back.list.size(), 1u);
   EXPECT_TRUE(fs::exists(console.file("all a.qvx")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(console.work().path()), fs::directory_iterator()), 4);
+  EXPECT_EQ(entriesBesideTheLockFile(console.work().path()).size(), 4u);
 }
 
 // Entries whose results would go to one file, each replacing the one before, are
@@ -404,9 +405,9 @@ TEST(ConsoleSimulation, ARunWhoseSaveFailsIsSavedAsARescueFile) {
       continue;
     }
     std::vector<fs::path> rescued;
-    std::error_code missing;
-    for (fs::directory_iterator entry(console.file(c.rescueFolder), missing); entry != fs::directory_iterator(); ++entry)
-      rescued.push_back(entry->path());
+    if (fs::exists(console.file(c.rescueFolder)))
+      for (const std::string& name : entriesBesideTheLockFile(console.file(c.rescueFolder)))
+        rescued.push_back(fs::path(console.file(c.rescueFolder)) / name);
     if (rescued.size() != 1u) {
       ADD_FAILURE() << rescued.size() << " file(s) in " << c.rescueFolder << "\n" << result.out;
       continue;

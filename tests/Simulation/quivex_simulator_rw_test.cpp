@@ -19,6 +19,7 @@
 #include "support/BlockBuilder.h"
 #include "support/CapturedLog.h"
 #include "support/ErrorCode.h"
+#include "support/FolderEntries.h"
 #include "support/MemoryCeiling.h"
 #include "support/TempDir.h"
 #include "support/TestProgramDir.h"
@@ -572,9 +573,7 @@ struct ExistingTarget {
   ExistingTarget() : path(dir.write("keep.qvx", "the old content")) {}
   void expectIntact() const {
     EXPECT_EQ(readWholeFile(path), "the old content");
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().string());
-    EXPECT_EQ(left, std::vector<std::string>{path}) << "temporary files left";
+    EXPECT_EQ(entriesBesideTheLockFile(dir.path()), std::vector<std::string>{"keep.qvx"}) << "temporary files left";
   }
   TempDir dir;
   std::string path;
