@@ -102,13 +102,16 @@ TEST_F(WinquivexMemory, TheTrajectoryDisplayDrawsWhatFitsOfTheMostTrajectoriesAR
   const std::vector<std::string> note = dumpLines(dir.file("frame.txt"), "note ");
   ASSERT_EQ(note.size(), 1u) << readWholeFile(dir.file("frame.txt"));
   std::smatch said;
+  // The run keeps what fits of the 40000 in the memory left at its launch: fewer when
+  // other programs hold much of it.
   ASSERT_TRUE(std::regex_match(note[0], said,
-                               std::regex("Showing ([0-9]+) of 40000 trajectories: (all of them would take about "
+                               std::regex("Showing ([0-9]+) of ([0-9]+) trajectories: (all of them would take about "
                                           "[0-9.]+ [GM]B of memory; [0-9.]+ [GM]B are available|drawing all of them "
                                           "\\([0-9]+ segments\\) would take too long; at most [0-9]+ are drawn)\\.")))
       << note[0];
   EXPECT_GT(std::stol(said[1]), 0);
-  EXPECT_LT(std::stol(said[1]), 40000);
+  EXPECT_LT(std::stol(said[1]), std::stol(said[2]));
+  EXPECT_LE(std::stol(said[2]), 40000);
 }
 
 // Every trajectory of a billion electrons (the most the microscope takes) kept: Run and
