@@ -222,7 +222,7 @@ void reportLockWait(const std::string& text) {
   }
   if (reporter)
     reporter(text);
-  else
+  else if (!text.empty())
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
@@ -400,6 +400,7 @@ bool takeLock(FolderLockFile& lock, bool wait, std::string& failure) {
     if (error == EINTR) continue;
     if (error != EAGAIN && error != EACCES) failure = lockFailure(lock.folder, systemText(error));
     if (!wait || !failure.empty()) {
+      if (reported) reportLockWait(std::string());
       ::close(lock.fd);
       lock.fd = -1;
       return false;
@@ -417,6 +418,7 @@ bool takeLock(FolderLockFile& lock, bool wait, std::string& failure) {
     }
     std::this_thread::sleep_for(kLockRetry);
   }
+  if (reported) reportLockWait(std::string());
   if (!lockedFileIsCurrent(lock)) {
     ::close(lock.fd);
     lock.fd = -1;

@@ -48,8 +48,9 @@ struct FileToSave {
 bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed);
 
 // Where a save that waits more than a few seconds for another program's lock says what
-// it waits for (the folder and, where known, that program's process id); standard error
-// when empty. May be called from any thread that saves.
+// it waits for (the folder and, where known, that program's process id), and then, with
+// an empty text, that the wait is over; standard error when empty (which hears only
+// the first). May be called from any thread that saves.
 void setLockWaitReporter(std::function<void(const std::string&)> reporter);
 
 // For tests: the nth rename from now on of a save fails with an I/O error, as a failing

@@ -159,12 +159,13 @@ bool WinquivexApp::OnInit() {
   opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
   // A save that waits for another program's lock says so in the status bar, drawn at
   // once: the save holds the main loop while it waits. Another thread's save says it
-  // once the main loop runs.
+  // once the main loop runs. Shown as a command's help is, in a pane as wide as the
+  // text, and the pane's own text comes back once the wait is over.
   Platform::setLockWaitReporter([this](const std::string& text) {
-    std::cerr << text << std::endl;
+    if (!text.empty()) std::cerr << text << std::endl;
     const auto show = [this, text] {
       if (!frameWindow_ || !frameWindow_->GetStatusBar()) return;
-      frameWindow_->GetStatusBar()->SetStatusText(wxString::FromUTF8(text.c_str()), 0);
+      frameWindow_->showPassingText(wxString::FromUTF8(text.c_str()), !text.empty());
       frameWindow_->GetStatusBar()->Update();
     };
     if (wxIsMainThread())

@@ -44,6 +44,9 @@ class WinquivexFrame : public wxFrame {
   bool awaitsRestoredPlace() const { return placeToTake_.has_value(); }
   // The place and size the window has when not maximized, and whether it is.
   void savePlacement(wxConfigBase& config) const;
+  // A passing text in pane 0, shown as a command's help is (the pane as wide as the
+  // text) until called with show false, which brings the pane's own text back.
+  void showPassingText(const wxString& text, bool show) { DoGiveHelp(text, show); }
 
  private:
   void buildMenus(wxFileHistory* history);

@@ -135,7 +135,7 @@ TEST(FileChangeLock, ASaveThatCannotLockItsFolderFailsSayingSo) {
 
 // A thread that holds its folder's lock saves under it (a caller locks, then saves),
 // and takes it again, while other threads wait for it; a save that waits a few seconds
-// says what it waits for.
+// says what it waits for, and that the wait is over once it has the lock.
 TEST(FileChangeLock, AThreadTakesItsLockAgainWhileOthersWaitSayingWhy) {
   TempDir dir;
   const std::string target = dir.write("a.txt", "old");
@@ -161,9 +161,11 @@ TEST(FileChangeLock, AThreadTakesItsLockAgainWhileOthersWaitSayingWhy) {
   });
   other.join();
   EXPECT_EQ(readWholeFile(target), "theirs");
-  EXPECT_EQ(reports.texts(), std::vector<std::string>{"Waiting for process " + std::to_string(::getpid()) +
-                                                      " to finish saving in the folder \"" +
-                                                      fs::canonical(dir.path()).string() + "\"..."});
+  // Then an empty text: the wait is over, and a status bar may show its own text again.
+  EXPECT_EQ(reports.texts(), (std::vector<std::string>{"Waiting for process " + std::to_string(::getpid()) +
+                                                           " to finish saving in the folder \"" +
+                                                           fs::canonical(dir.path()).string() + "\"...",
+                                                       ""}));
 }
 
 // A save killed while it held the lock (its process a zombie that its parent has not
