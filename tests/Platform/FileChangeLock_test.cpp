@@ -225,7 +225,9 @@ TEST(FileChangeLock, ARenameThatFailsLeavesNothingUnsaid) {
 
   // A folder that turns unchangeable while the file is written: root's rename and
   // removal both fail.
-  if (!setImmutable(dir.path(), false)) GTEST_SKIP() << "the immutable flag cannot be set here";
+  // Setting it takes CAP_LINUX_IMMUTABLE (root's) and a file system that has the flag.
+  if (!setImmutable(dir.path(), true) || !setImmutable(dir.path(), false))
+    GTEST_SKIP() << "the immutable flag cannot be set here: " << std::strerror(errno);
   const bool written = Platform::replaceFileContents(
       target, std::ios::out,
       [&](std::ostream& out) {
