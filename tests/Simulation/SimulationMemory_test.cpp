@@ -269,10 +269,12 @@ TEST_F(Simulator, ARunWhoseSwapFilesCannotFitOnTheSwapDiskIsRefused) {
   prepareRun(*simulation, line(4), 1);
   simulation_options& options = simulation->data().definedOptions();
   options.microscope.keepPointDistributions = 1;
-  for (int32_t& n : options.distributions.cartesianDivisions) n = 100;  // 16 MB of matrices a point
+  // 2 MB of matrices a point, more than the budget: small enough to be written out
+  // quickly on a loaded machine under a sanitizer.
+  for (int32_t& n : options.distributions.cartesianDivisions) n = 50;
   simulation->applyDefinedSettings();
   const double swapped = estimateRunBytes(*simulation, simulator.runtimeOptions(), true).swapped;
-  ASSERT_GT(swapped, 4 * 16e6);
+  ASSERT_GT(swapped, 4 * 2e6);
 
   simulator.setSwapDiskRoomForTesting(swapped / 2);
   const quivex_error refused = simulator.judgeRunMemory({simulation.get()}, RunSettings::InForce, RunOrder::Alone);
