@@ -190,17 +190,17 @@ bool writeInPlace(const std::string& path, const struct stat& file, std::ios::op
   return true;
 }
 
-// Gives the written temporary the old file's owners and mode (Platform/FileOwners):
-// why the old file may not be replaced by it, or error when the temporary cannot be
-// reached any more. Opened for writing, which its writer could: a umask may have left
-// its owner no read.
-std::string keepOldOwnersAndMode(const std::string& temporary, const struct stat& old, int& error) {
+// Gives the written temporary the old file's owners, and with mode its mode too
+// (Platform/FileOwners): why the old file may not be replaced by it, or error when the
+// temporary cannot be reached any more. Opened for writing, which its writer could: a
+// umask may have left its owner no read.
+std::string keepOldOwners(const std::string& temporary, const struct stat& old, bool mode, int& error) {
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return std::string();
   }
-  std::string problem = giveOldOwnersAndMode(fd, old);
+  std::string problem = mode ? giveOldOwnersAndMode(fd, old) : oldOwnersProblem(fd, old);
   ::close(fd);
   return problem;
 }
@@ -283,6 +283,10 @@ std::string lockFailure(const std::string& folder, const std::string& reason) {
   return "cannot lock the folder \"" + folder + "\": " + reason;
 }
 
+std::string irregularLockFile(const std::string& folder) {
+  return lockFailure(folder, "its lock file \"" + std::string(kLockFileName) + "\" is not a regular file");
+}
+
 std::string unopenedLockFile(const std::string& folder, int error) {
   return lockFailure(folder, "its lock file \"" + std::string(kLockFileName) + "\" cannot be opened (" +
                                  systemText(error) + ")");
@@ -338,7 +342,7 @@ bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& 
   }
   struct stat info {};
   if (::fstat(lock.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    failure = lockFailure(folder, "its lock file \"" + std::string(kLockFileName) + "\" is not a regular file");
+    failure = irregularLockFile(folder);
     ::close(lock.fd);
     lock.fd = -1;
     return false;
@@ -369,8 +373,7 @@ std::string lockFileProblem(const std::string& folder) {
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   ::close(fd);
-  return regular ? std::string()
-                 : lockFailure(folder, "its lock file \"" + std::string(kLockFileName) + "\" is not a regular file");
+  return regular ? std::string() : irregularLockFile(folder);
 }
 
 // The process id the lock's holder wrote into the lock file; 0 when unknown.
@@ -578,7 +581,7 @@ bool writeTemporary(Replacement& replacement, std::string& failure) {
   // The saved file keeps the owners and permissions of the one it replaces, given once
   // it is written: a mode without the owner's write would have refused the writing.
   if (replacement.replacing) {
-    const std::string ownersProblem = keepOldOwnersAndMode(replacement.temporary, replacement.info, error);
+    const std::string ownersProblem = keepOldOwners(replacement.temporary, replacement.info, true, error);
     if (!ownersProblem.empty() || error != 0) {
       failure = ownersProblem.empty() ? systemText(error) : ownersProblem;
       failure += removeTemporary(replacement.temporary, true);
@@ -655,15 +658,13 @@ bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std:
       failed = i;
       return false;
     }
-    if (replacement.replacing) {
-      if (!replacement.inPlace) {
-        // The folder lets the rename through whoever owns the file: a file the process
-        // may not write is not replaced either.
-        if (const int refused = writeRefusal(replacement.target)) {
-          failure = systemText(refused);
-          failed = i;
-          return false;
-        }
+    // The folder lets the rename through whoever owns the file: a file the process may
+    // not write is not replaced either.
+    if (replacement.replacing && !replacement.inPlace) {
+      if (const int refused = writeRefusal(replacement.target)) {
+        failure = systemText(refused);
+        failed = i;
+        return false;
       }
     }
     // A later save of the same file replaces an earlier one.
@@ -814,14 +815,8 @@ std::string saveTargetProblem(const std::string& path) {
     return "the temporary file \"" + tried + "\" that the save writes first cannot be created (" +
            systemText(error) + ")";
   }
-  std::string ownersProblem;
-  if (replacing) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-      ownersProblem = oldOwnersProblem(fd, info);
-      ::close(fd);
-    }
-  }
+  int unreachable = 0;
+  const std::string ownersProblem = replacing ? keepOldOwners(temporary, info, false, unreachable) : std::string();
   std::remove(temporary.c_str());
   if (!ownersProblem.empty()) return "cannot replace \"" + path + "\": " + ownersProblem;
   // ...the rename over the old file, judged without calling anything that removes:

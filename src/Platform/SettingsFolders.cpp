@@ -34,6 +34,16 @@ std::string joined(const std::string& folder, const std::string& fileName) {
   return (fs::path(folder) / fileName).string();
 }
 
+// The program's folder in one of the user's base folders: $<variable>/quivex when the
+// variable holds an absolute path, else $HOME/<inHome>/quivex; empty when neither is known.
+std::string userFolder(const char* variable, const char* inHome) {
+  const char* base = std::getenv(variable);
+  if (base && base[0] == '/') return joined(base, "quivex");
+  const char* home = std::getenv("HOME");
+  if (home && *home) return joined(joined(home, inHome), "quivex");
+  return "";
+}
+
 struct FailureReport {
   std::mutex mutex;
   std::function<void(const std::string&)> handler;
@@ -49,21 +59,9 @@ FailureReport& failureReport() {
 
 std::string programSettingsFolder() { return joined(programDirectory(), "Settings"); }
 
-std::string userSettingsFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') return joined(config, "quivex");
-  const char* home = std::getenv("HOME");
-  if (home && *home) return joined(joined(home, ".config"), "quivex");
-  return "";
-}
+std::string userSettingsFolder() { return userFolder("XDG_CONFIG_HOME", ".config"); }
 
-std::string userCacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache && cache[0] == '/') return joined(cache, "quivex");
-  const char* home = std::getenv("HOME");
-  if (home && *home) return joined(joined(home, ".cache"), "quivex");
-  return "";
-}
+std::string userCacheFolder() { return userFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string settingsWriteFolder() {
   const std::string program = programSettingsFolder();

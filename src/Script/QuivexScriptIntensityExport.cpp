@@ -58,10 +58,6 @@ void saveAllOrNothing(const std::vector<Platform::FileToSave>& files) {
   if (!Platform::replaceFilesContents(files, failure, failed)) throw fileNotWritten(files[failed].path, failure);
 }
 
-}  // namespace
-
-namespace {
-
 // What one entry's export writes, made before any file of the command is written.
 struct MadeExport {
   std::string path;

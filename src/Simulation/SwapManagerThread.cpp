@@ -207,8 +207,10 @@ std::string SwapManagerThread::getSwapFolder() {
   return swapFolder_;
 }
 
+std::string SwapManagerThread::swapFilePrefix(int32_t groupId) { return "temp_" + std::to_string(groupId) + "_"; }
+
 std::string SwapManagerThread::swapFilePath(const SwappableItemStructAny& item) {
-  return joinPath(getSwapFolder(), "temp_" + std::to_string(item.getGroupId()) + "_" + std::to_string(item.getItemId()) + ".tmp");
+  return joinPath(getSwapFolder(), swapFilePrefix(item.getGroupId()) + std::to_string(item.getItemId()) + ".tmp");
 }
 
 void SwapManagerThread::setBudget(int64_t bytes) {

@@ -52,6 +52,8 @@ class SwapManagerThread : public IExecutable {
   std::string getSwapFolder();
   // "temp_" + group id + "_" + item id + ".tmp" in the swap folder.
   std::string swapFilePath(const SwappableItemStructAny& item);
+  // How the names of a group's swap files begin: "temp_" + group id + "_".
+  static std::string swapFilePrefix(int32_t groupId);
 
   // The budget follows the memory left (budgetFor the room and the used bytes, looked
   // at again every kBudgetRefreshMilliseconds while requests come, and whenever the

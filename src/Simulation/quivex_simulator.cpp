@@ -24,6 +24,7 @@
 #include "Simulation/SimulationMemory.h"
 #include "Simulation/SwapFolder.h"
 #include "Simulation/SwapHolder.h"
+#include "Simulation/SwapManagerThread.h"
 #include "Threads/ThreadManager.h"
 #include "Threads/ThreadableItem.h"
 #include "Threads/ThreadableItemInterfaceCreator.h"
@@ -254,8 +255,7 @@ double quivex_simulator::swapFileBytes(const simulation_& simulation) const {
   // A run going writes and deletes them meanwhile: its points are not freed.
   const SimulationState state = simulation.getState();
   if (state == SimulationRunning || state == SimulationPaused) return 0.0;
-  // The swap manager names them "temp_<group>_<item>.tmp".
-  const std::string prefix = "temp_" + std::to_string(swapping->container().group().getId()) + "_";
+  const std::string prefix = SwapManagerThread::swapFilePrefix(swapping->container().group().getId());
   double bytes = 0.0;
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
