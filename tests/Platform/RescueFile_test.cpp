@@ -61,6 +61,8 @@ TEST_F(RescueFile, EachRescueGetsANameOfItsOwnInTheCacheFolder) {
   // Two rescues within one second: the second is numbered (tried again when the clock
   // turned a second between them).
   for (int attempt = 0; attempt < 3; ++attempt) {
+    // A fresh folder each time: the names an attempt took would number the next one's.
+    fs::remove_all(cacheFolder());
     const std::string first = Platform::saveRescueFile("r", ".qvx", saving("first"), failure);
     const std::string second = Platform::saveRescueFile("r", ".qvx", saving("second"), failure);
     ASSERT_EQ(fs::path(first).parent_path(), cacheFolder());
