@@ -213,6 +213,19 @@ constexpr auto kLockWaitReported = std::chrono::seconds(3);
 
 std::mutex reporterMutex;
 std::function<void(const std::string&)> lockWaitReporter;
+std::function<bool(std::chrono::milliseconds)> lockWaitPoll;
+
+// Pauses between two tries of a lock; false when the poll gave the wait up.
+bool pauseLockWait() {
+  std::function<bool(std::chrono::milliseconds)> poll;
+  {
+    const std::lock_guard<std::mutex> guard(reporterMutex);
+    poll = lockWaitPoll;
+  }
+  if (poll) return poll(kLockRetry);
+  std::this_thread::sleep_for(kLockRetry);
+  return true;
+}
 
 void reportLockWait(const std::string& text) {
   std::function<void(const std::string&)> reporter;
@@ -419,7 +432,13 @@ bool takeLock(FolderLockFile& lock, bool wait, std::string& failure) {
       reportLockWait("Waiting for " + (holder > 0 ? "process " + std::to_string(holder) : std::string("another program")) +
                      " to finish saving in the folder \"" + folder + "\"...");
     }
-    std::this_thread::sleep_for(kLockRetry);
+    if (!pauseLockWait()) {
+      if (reported) reportLockWait(std::string());
+      failure = kLockWaitGivenUp;
+      ::close(lock.fd);
+      lock.fd = -1;
+      return false;
+    }
   }
   if (reported) reportLockWait(std::string());
   if (!lockedFileIsCurrent(lock)) {
@@ -781,6 +800,13 @@ void setLockWaitReporter(std::function<void(const std::string&)> reporter) {
   const std::lock_guard<std::mutex> guard(reporterMutex);
   lockWaitReporter = std::move(reporter);
 }
+
+void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll) {
+  const std::lock_guard<std::mutex> guard(reporterMutex);
+  lockWaitPoll = std::move(poll);
+}
+
+const char* const kLockWaitGivenUp = "the save was given up while it waited for another program's lock";
 
 void failNthRenameForTesting(unsigned n) { failingRename = renamesDone + n; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Saving a file so that a failure never destroys what was there before.
 
+#include <chrono>
 #include <functional>
 #include <ios>
 #include <iosfwd>
@@ -52,6 +53,15 @@ bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& fai
 // an empty text, that the wait is over; standard error when empty (which hears only
 // the first). May be called from any thread that saves.
 void setLockWaitReporter(std::function<void(const std::string&)> reporter);
+
+// Called by a save that waits for another program's lock in place of its pause between
+// two tries (about every 100 ms; it should return after about `pause`), from the thread
+// that saves: a program's main loop can go on meanwhile. Returning false gives the save
+// up: it fails with kLockWaitGivenUp, having written nothing. None: the save sleeps.
+void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll);
+
+// The failure of a save given up while it waited for a lock (setLockWaitPoll).
+extern const char* const kLockWaitGivenUp;
 
 // For tests: the nth rename from now on of a save fails with an I/O error, as a failing
 // disk makes it. The environment variable QUIVEX_FAIL_RENAME_FOR_TESTING=n does the same

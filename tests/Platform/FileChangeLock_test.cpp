@@ -168,6 +168,35 @@ TEST(FileChangeLock, AThreadTakesItsLockAgainWhileOthersWaitSayingWhy) {
                                                        ""}));
 }
 
+// A program's main loop goes on while a save waits for a lock (the poll is called in
+// place of the pause between tries), and can give the save up: it then writes nothing.
+TEST(FileChangeLock, AWaitingSaveCanBeGivenUpByItsPoll) {
+  TempDir dir;
+  const std::string target = dir.write("a.txt", "old");
+  std::atomic<int> polls{0};
+  std::atomic<bool> giveUp{false};
+  Platform::setLockWaitPoll([&](std::chrono::milliseconds pause) {
+    EXPECT_EQ(pause, std::chrono::milliseconds(100));
+    ++polls;
+    return !giveUp;
+  });
+  std::string failure;
+  bool saved = true;
+  callGuarded("a save given up by its poll", [&] {
+    const Platform::FileChangeLock lock(target);
+    ASSERT_EQ(lock.failure(), "");
+    std::thread other([&] { saved = save(target, "theirs", failure); });
+    while (polls < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    giveUp = true;
+    other.join();
+  });
+  Platform::setLockWaitPoll(nullptr);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(failure, Platform::kLockWaitGivenUp);
+  EXPECT_EQ(readWholeFile(target), "old");
+  EXPECT_EQ(entriesBesideTheLockFile(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
 // A save killed while it held the lock (its process a zombie that its parent has not
 // reaped, whose id kill(pid, 0) still finds) leaves its temporary: the next save in the
 // folder removes it, and so does the clean-up at a program's start, but not one of a
