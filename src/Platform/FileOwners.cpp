@@ -8,9 +8,6 @@
 
 namespace Platform {
 
-namespace {
-
-// The user's name, or the number when the system knows none.
 std::string userName(uid_t user) {
   struct passwd entry {};
   struct passwd* found = nullptr;
@@ -18,6 +15,8 @@ std::string userName(uid_t user) {
   if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
   return std::to_string(user);
 }
+
+namespace {
 
 std::string groupName(gid_t group) {
   struct group entry {};

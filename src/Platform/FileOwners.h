@@ -7,6 +7,9 @@
 
 namespace Platform {
 
+// The user's name, or the number when the system knows none.
+std::string userName(uid_t user);
+
 // Gives the new file open at fd the owner and group of the old one where the process
 // may (root: both; a member of the old group: the group), then the old mode. Where the
 // owner cannot be kept and the old file was another user's, the new file is refused

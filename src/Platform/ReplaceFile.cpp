@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,31 +18,140 @@
 #include <cstdlib>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
-#include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <tuple>
 
 #include "Platform/FileOwners.h"
+#include "Platform/FolderAccess.h"
 
 namespace Platform {
 
 namespace {
 
 const char* const kTemporaryMark = ".tmp";
+const char* const kLockFileName = ".quivex.lock";
 // As many links as the system follows in one path (its ELOOP limit).
 constexpr int kMostLinksFollowed = 40;
 
-// Creates a new, empty file beside path whose name no other writer uses; the
-// permissions follow the umask like those of a directly created file. Empty on
-// failure, errno saying why and tried holding the last name tried.
-std::string createTemporaryBeside(const std::string& path, std::string& tried) {
-  static std::atomic<unsigned> counter{0};
+std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Whether the process may override the owner rules of files (CAP_FOWNER), as root
+// usually may.
+bool overridesFileOwners() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+// Whether the process may make and remove files in folder.
+bool writesFolder(const std::string& folder) { return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0; }
+
+// Whether the process may take the name of a file owned by owner from folder, as a
+// rename over it does: a sticky folder lets only the file's or the folder's owner.
+bool mayTakeNameFrom(const struct stat& folder, uid_t owner) {
+  if (!(folder.st_mode & S_ISVTX)) return true;
+  const uid_t user = ::geteuid();
+  return user == owner || user == folder.st_uid || overridesFileOwners();
+}
+
+// Why the lock-file name cannot be saved: the folder's saves take turns on it.
+std::string lockFileTargetProblem(const std::string& path) {
+  return quoted(path) + " is the lock file of its folder, which no save may replace";
+}
+
+// A lock that the file system cannot take: a network file system without its lock
+// service says so with one of these.
+bool locksUnavailable(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
+
+// ---------------------------------------------------------------- links
+
+// Where a save of path writes (fileASaveWrites); empty with refusal saying why when a
+// link is not followed, empty alone when the chain is too long or loops. In a sticky
+// folder that everyone may write, only the links of the process's own user or of the
+// folder's owner are followed, as the kernel follows them there: anyone may plant a link
+// in such a folder.
+std::string followSaveLinks(const std::string& path, std::string& refusal) {
+  std::string followed = path;
+  for (int links = 0;; ++links) {
+    struct stat info {};
+    if (::lstat(followed.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return followed;
+    if (links == kMostLinksFollowed) return std::string();
+    struct stat folder {};
+    const std::string folderPath = folderOf(followed);
+    if (::stat(folderPath.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
+        info.st_uid != ::geteuid() && info.st_uid != folder.st_uid) {
+      refusal = quoted(followed) + " is a link of " + userName(info.st_uid) + "'s in the folder " + quoted(folderPath) +
+                ", which everyone may write: links there are followed only when they are the folder owner's or "
+                "your own";
+      return std::string();
+    }
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(followed.c_str(), buffer, sizeof buffer);
+    // A link gone since its status was read: the kernel resolves what is there now.
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof buffer)) return followed;
+    std::string target(buffer, static_cast<std::size_t>(length));
+    // A relative target is read from the link's own folder.
+    const std::size_t slash = followed.rfind('/');
+    if (target[0] != '/' && slash != std::string::npos) target = followed.substr(0, slash + 1) + target;
+    followed = target;
+  }
+}
+
+// The file a save of path replaces: where its links lead, not the link; path itself
+// where they are not followed, and the save then fails saying why.
+std::string replacedFile(const std::string& path) {
+  const std::string target = fileASaveWrites(path);
+  return target.empty() ? path : target;
+}
+
+// ---------------------------------------------------------------- temporaries
+
+std::atomic<unsigned> temporaryCounter{0};
+
+std::string temporaryName(const std::string& target) {
+  return target + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(temporaryCounter.fetch_add(1));
+}
+
+// Marks a temporary as one being written: a write lock that its writer holds until the
+// temporary is renamed or removed, and that ends with the writer's process. Where the
+// file system has no locks, the writer's process id tells.
+void holdTemporary(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ::fcntl(fd, F_OFD_SETLK, &whole);
+}
+
+// Creates a new, empty file beside path whose name no other writer uses, readable and
+// writable by its owner only, and held (holdTemporary). Empty on failure, errno saying
+// why and tried holding the last name tried.
+std::string createTemporaryBeside(const std::string& path, std::string& tried, int* held = nullptr) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tried = path + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-    const int fd = ::open(tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tried = temporaryName(path);
+    const int fd = ::open(tried.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::close(fd);
+      if (held) {
+        holdTemporary(fd);
+        *held = fd;
+      } else {
+        ::close(fd);
+      }
       return tried;
     }
     if (errno != EEXIST) break;
@@ -51,17 +159,36 @@ std::string createTemporaryBeside(const std::string& path, std::string& tried) {
   return std::string();
 }
 
-// The file a save of path replaces: where its links lead, not the link; path itself
-// past too many links, where the save then fails in the system's words.
-std::string replacedFile(const std::string& path) {
-  const std::string target = fileASaveWrites(path);
-  return target.empty() ? path : target;
+// Opens a file for a save's contents in target's folder, nameless until it is whole
+// (O_TMPFILE), so that nobody else can open it while it is written and a save killed
+// leaves nothing; a named one (createTemporaryBeside) where the file system cannot.
+// Readable and writable by its owner only, and held. -1 with errno on failure.
+int openTemporary(const std::string& target, std::string& name, std::string& tried) {
+  name.clear();
+  tried = temporaryName(target);
+  const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    holdTemporary(fd);
+    return fd;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  int held = -1;
+  name = createTemporaryBeside(target, tried, &held);
+  return held;
 }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// Gives a nameless temporary a name beside target; false with errno when it cannot.
+bool nameTemporary(int fd, const std::string& target, std::string& name) {
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string tried = temporaryName(target);
+    if (::linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, tried.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      name = tried;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // The process id of a temporary of file `name` ("<name>.tmp<pid>_<n>"), or 0 when entry
@@ -80,13 +207,27 @@ pid_t temporaryOwner(const std::string& entry, const std::string& name) {
   return static_cast<pid_t>(pid);
 }
 
-// A save killed between creating its temporary and the rename leaves the temporary for
+// Whether a save may still be writing the temporary at path of process owner: its
+// writer holds it (holdTemporary). Where that cannot be asked (a file the process may
+// not open, a file system without locks), while its process runs.
+bool temporaryInUse(const std::string& path, pid_t owner) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0;
+    ::close(fd);
+    if (asked) return probe.l_type != F_UNLCK;
+  }
+  return ::kill(owner, 0) == 0 || errno != ESRCH;
+}
+
+// A save killed between making its temporary and its rename leaves the temporary for
 // ever: the regular files of folder that are temporaries of file `name` (of any file
-// when name is empty) of other processes are removed. Called under the folder's lock,
-// which every save holds while its temporary exists: whoever made them is done with
-// them, gone, a zombie or its id taken by another process since. Without the lock
-// (unlocked), only those whose process is gone.
-void removeStaleTemporariesIn(const std::string& folder, const std::string& name, bool unlocked = false) {
+// when name is empty) of other processes are removed, unless a save still writes them,
+// whatever became of the process that made them (gone, a zombie, its id taken since).
+void removeStaleTemporariesIn(const std::string& folder, const std::string& name) {
   DIR* directory = ::opendir(folder.c_str());
   if (!directory) return;
   while (const dirent* entry = ::readdir(directory)) {
@@ -98,29 +239,15 @@ void removeStaleTemporariesIn(const std::string& folder, const std::string& name
     else if (mark != std::string::npos && mark > 0)
       owner = temporaryOwner(entryName, entryName.substr(0, mark));
     if (owner <= 0 || owner == ::getpid()) continue;
-    if (unlocked && (::kill(owner, 0) == 0 || errno != ESRCH)) continue;
     const std::string path = folder + "/" + entryName;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || temporaryInUse(path, owner)) continue;
+    std::remove(path.c_str());
   }
   ::closedir(directory);
 }
 
-void removeStaleTemporaries(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  removeStaleTemporariesIn(folderOf(target), target.substr(slash == std::string::npos ? 0 : slash + 1));
-}
-
-std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
-
-// Whether the process may override the owner rules of files (CAP_FOWNER), as root
-// usually may.
-bool overridesFileOwners() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
-  return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
-}
+void removeStaleTemporaries(const std::string& target) { removeStaleTemporariesIn(folderOf(target), nameOf(target)); }
 
 // Why the kernel would refuse to take the name of the existing file target from its
 // folder, as the rename of a save does (0 when it would not): an immutable or
@@ -161,6 +288,30 @@ int standardStreamOf(const struct stat& file) {
 // device, a pipe, or the file the program's standard output or error goes to.
 bool writtenInPlace(const struct stat& file) { return !S_ISREG(file.st_mode) || standardStreamOf(file) >= 0; }
 
+// Writes through fd (which stays open) what writer gives; false with errno on failure.
+bool writeThrough(int fd, std::ios::openmode mode, const std::function<void(std::ostream&)>& writer, int& error) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    error = errno;
+    return false;
+  }
+  __gnu_cxx::stdio_filebuf<char> buffer(copy, mode | std::ios::out);
+  std::ostream out(&buffer);
+  errno = 0;
+  writer(out);
+  out.flush();
+  if (out.fail()) {
+    error = errno;
+    return false;
+  }
+  errno = 0;
+  if (!buffer.close()) {
+    error = errno;
+    return false;
+  }
+  return true;
+}
+
 // A device, a pipe or the program's own standard output or error, written as it is.
 // Standard output is written through its descriptor, after what the program printed
 // before, so that a file it goes to keeps all of it. Another named pipe is opened
@@ -178,54 +329,37 @@ bool writeInPlace(const std::string& path, const struct stat& file, std::ios::op
     return false;
   }
   if (stream < 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::out);
-  std::ostream out(&buffer);
-  errno = 0;
-  writer(out);
-  out.flush();
-  if (out.fail() || !buffer.close()) {
-    failure = systemText(errno);
-    return false;
-  }
-  return true;
+  int error = 0;
+  const bool written = writeThrough(fd, mode, writer, error);
+  ::close(fd);
+  if (!written) failure = systemText(error);
+  return written;
 }
 
-// Gives the written temporary the old file's owners, and with mode its mode too
-// (Platform/FileOwners): why the old file may not be replaced by it, or error when the
-// temporary cannot be reached any more. Opened for writing, which its writer could: a
-// umask may have left its owner no read.
-std::string keepOldOwners(const std::string& temporary, const struct stat& old, bool mode, int& error) {
+// Gives the trial temporary the old file's owners without its mode (Platform/FileOwners):
+// why the old file may not be replaced by it, or error when the temporary cannot be
+// reached any more.
+std::string trialOwnersProblem(const std::string& temporary, const struct stat& old, int& error) {
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return std::string();
   }
-  std::string problem = mode ? giveOldOwnersAndMode(fd, old) : oldOwnersProblem(fd, old);
+  std::string problem = oldOwnersProblem(fd, old);
   ::close(fd);
   return problem;
 }
 
-// ---------------------------------------------------------------- folder locks
+// ---------------------------------------------------------------- what saves say
 
-const char* const kLockFileName = ".quivex.lock";
 constexpr auto kLockRetry = std::chrono::milliseconds(100);
 constexpr auto kLockWaitReported = std::chrono::seconds(3);
 
 std::mutex reporterMutex;
 std::function<void(const std::string&)> lockWaitReporter;
 std::function<bool(std::chrono::milliseconds)> lockWaitPoll;
-
-// Pauses between two tries of a lock; false when the poll gave the wait up.
-bool pauseLockWait() {
-  std::function<bool(std::chrono::milliseconds)> poll;
-  {
-    const std::lock_guard<std::mutex> guard(reporterMutex);
-    poll = lockWaitPoll;
-  }
-  if (poll) return poll(kLockRetry);
-  std::this_thread::sleep_for(kLockRetry);
-  return true;
-}
+std::function<void(const std::string&)> saveNoticeReporter;
+std::set<std::string> foldersSaidUnlocked;
 
 void reportLockWait(const std::string& text) {
   std::function<void(const std::string&)> reporter;
@@ -239,49 +373,64 @@ void reportLockWait(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+// Pauses between two tries of a lock; false when the poll gave the wait up.
+bool pauseLockWait() {
+  std::function<bool(std::chrono::milliseconds)> poll;
+  {
+    const std::lock_guard<std::mutex> guard(reporterMutex);
+    poll = lockWaitPoll;
+  }
+  if (poll) return poll(kLockRetry);
+  std::this_thread::sleep_for(kLockRetry);
+  return true;
+}
+
+std::string absoluteFolder(const std::string& folder) {
+  std::string absolute = folder;
+  if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
+    absolute = resolved;
+    std::free(resolved);
+  }
+  return absolute;
+}
+
+// Says once per folder, for the life of the process, that its saves go on unlocked.
+void reportUnlockedFolder(const std::string& folder, int error) {
+  const std::string absolute = absoluteFolder(folder);
+  std::function<void(const std::string&)> reporter;
+  {
+    const std::lock_guard<std::mutex> guard(reporterMutex);
+    if (!foldersSaidUnlocked.insert(absolute).second) return;
+    reporter = saveNoticeReporter;
+  }
+  const std::string text = "The folder " + quoted(absolute) + " cannot be locked (" + systemText(error) +
+                           "): saves there go on without its lock";
+  if (reporter)
+    reporter(text);
+  else
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// ---------------------------------------------------------------- folder locks
+
 // The folder locks this thread holds, by their lock file: a save under a caller's lock
-// takes it again without waiting for itself.
+// takes it again without waiting for itself. An unlocked one stands for a folder whose
+// file system has no locks.
 struct HeldFolderLock {
   dev_t device;
   ino_t inode;
   int fd;
   int count;
+  bool locked;
 };
 thread_local std::vector<HeldFolderLock> heldFolderLocks;
+// Saves that take no folder lock (SavesWithoutFolderLock).
+thread_local int savesWithoutFolderLock = 0;
 
 HeldFolderLock* heldByThisThread(dev_t device, ino_t inode) {
   for (HeldFolderLock& held : heldFolderLocks)
     if (held.device == device && held.inode == inode) return &held;
   return nullptr;
-}
-
-// Read and write for the classes of the lock file's users that may write the folder,
-// nobody else: only they can open it for writing, which a write lock needs. The file's
-// owner is the folder's when the process could give it, or else the maker, who writes
-// the folder; its group counts only when it is the folder's.
-mode_t lockFileMode(const struct stat& folder, const struct stat& file) {
-  const auto writes = [&](mode_t writeAndSearch) { return (folder.st_mode & writeAndSearch) == writeAndSearch; };
-  mode_t mode = 0;
-  if (file.st_uid != folder.st_uid || writes(S_IWUSR | S_IXUSR)) mode |= S_IRUSR | S_IWUSR;
-  if (file.st_gid == folder.st_gid && writes(S_IWGRP | S_IXGRP)) mode |= S_IRGRP | S_IWGRP;
-  if (writes(S_IWOTH | S_IXOTH)) mode |= S_IROTH | S_IWOTH;
-  return mode;
-}
-
-// Makes folder's lock file; -1 with errno when it cannot be made (EEXIST: another made it).
-int createLockFile(const std::string& folder, const std::string& lockFile) {
-  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return -1;
-  struct stat folderInfo {};
-  struct stat fileInfo {};
-  if (::stat(folder.c_str(), &folderInfo) == 0) {
-    // Root gives it to the folder's owner, a member of the folder's group its group;
-    // another maker keeps it.
-    [[maybe_unused]] const bool given = ::fchown(fd, folderInfo.st_uid, folderInfo.st_gid) == 0 ||
-                                        ::fchown(fd, static_cast<uid_t>(-1), folderInfo.st_gid) == 0;
-    if (::fstat(fd, &fileInfo) == 0) ::fchmod(fd, lockFileMode(folderInfo, fileInfo));
-  }
-  return fd;
 }
 
 // An open lock file of a folder, identified by its device and inode.
@@ -292,26 +441,152 @@ struct FolderLockFile {
   ino_t inode = 0;
 };
 
+std::string lockFilePath(const std::string& folder) { return folder + "/" + kLockFileName; }
+
 std::string lockFailure(const std::string& folder, const std::string& reason) {
-  return "cannot lock the folder \"" + folder + "\": " + reason;
+  return "cannot lock the folder " + quoted(folder) + ": " + reason;
 }
 
-std::string irregularLockFile(const std::string& folder) {
-  return lockFailure(folder, "its lock file \"" + std::string(kLockFileName) + "\" is not a regular file");
+// What a saver finds at the lock file's name. Only a regular file with one name that
+// holds nothing but a holder's process id, as saves write it, is used as a lock file:
+// its mode and contents are changed; anything else (a link planted to another file, a
+// pipe, a user's file) is left as it is.
+enum class LockFileState { Usable, Missing, Unopened, NotRegular, Linked, Foreign };
+
+struct LockFileLook {
+  LockFileState state = LockFileState::Missing;
+  int error = 0;
+  bool known = false;  // info read
+  struct stat info {};
+  int fd = -1;  // open for reading and writing, when usable and asked for
+};
+
+// Empty, or a holder's id as takeLock writes it: ten digits or spaces and a new line.
+bool holdsLockFileText(int fd, const struct stat& info) {
+  constexpr std::size_t kLength = 11;
+  if (info.st_size == 0) return true;
+  if (static_cast<std::size_t>(info.st_size) != kLength) return false;
+  char text[kLength];
+  if (::pread(fd, text, kLength, 0) != static_cast<ssize_t>(kLength) || text[kLength - 1] != '\n') return false;
+  bool digit = false;
+  for (std::size_t i = 0; i + 1 < kLength; ++i) {
+    if (std::isdigit(static_cast<unsigned char>(text[i])))
+      digit = true;
+    else if (text[i] != ' ')
+      return false;
+  }
+  return digit;
 }
 
-std::string unopenedLockFile(const std::string& folder, int error) {
-  return lockFailure(folder, "its lock file \"" + std::string(kLockFileName) + "\" cannot be opened (" +
-                                 systemText(error) + ")");
+// Looks at the folder's lock file without following a link or opening what is not a
+// regular file (a device opened may act); open keeps it open when usable.
+LockFileLook lookAtLockFile(const std::string& folder, bool open) {
+  LockFileLook look;
+  const std::string path = lockFilePath(folder);
+  const int handle = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (handle < 0) {
+    look.error = errno;
+    look.state = errno == ENOENT ? LockFileState::Missing : LockFileState::Unopened;
+    return look;
+  }
+  look.known = ::fstat(handle, &look.info) == 0;
+  if (!look.known) {
+    look.error = errno;
+    look.state = LockFileState::Unopened;
+  } else if (!S_ISREG(look.info.st_mode)) {
+    look.state = LockFileState::NotRegular;
+  } else if (look.info.st_nlink != 1) {
+    look.state = LockFileState::Linked;
+  } else {
+    // The very file looked at, opened again for reading and writing.
+    int fd = ::open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      struct stat opened {};
+      if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != look.info.st_dev ||
+                      opened.st_ino != look.info.st_ino || !S_ISREG(opened.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        errno = EAGAIN;
+      }
+    }
+    if (fd < 0) {
+      look.error = errno;
+      look.state = LockFileState::Unopened;
+    } else if (!holdsLockFileText(fd, look.info)) {
+      look.state = LockFileState::Foreign;
+      ::close(fd);
+    } else {
+      look.state = LockFileState::Usable;
+      if (open)
+        look.fd = fd;
+      else
+        ::close(fd);
+    }
+  }
+  ::close(handle);
+  return look;
 }
 
-// Whether the process may make and remove files in folder.
-bool writesFolder(const std::string& folder) { return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0; }
+// Whether the process may put a lock file of its own in place of what it found: a
+// lock file it cannot open, a link or a pipe, whose name alone goes; never a file that
+// holds something else, whose contents would go with it.
+bool mayReplaceLockFile(const std::string& folder, const LockFileLook& look) {
+  if (!look.known || look.state == LockFileState::Foreign || !writesFolder(folder)) return false;
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && mayTakeNameFrom(info, look.info.st_uid);
+}
 
-// A lock file keeps the mode it was made with: once the folder's mode changed, some who
-// may write the folder now may not open it. One of them puts a new one in its place;
-// a holder of the old one finds it replaced once it holds it (lockedFileIsCurrent), as
-// does everyone else who waited for it.
+// Why what the saver found at the lock file's name cannot lock the folder.
+std::string unusableLockFile(const std::string& folder, const LockFileLook& look) {
+  std::string what;
+  switch (look.state) {
+    case LockFileState::NotRegular:
+      what = "is not a regular file";
+      break;
+    case LockFileState::Linked:
+      what = "is also another file (it has " + std::to_string(look.info.st_nlink) + " names)";
+      break;
+    case LockFileState::Foreign:
+      what = "holds something else than a lock";
+      break;
+    default:
+      what = "cannot be opened (" + systemText(look.error) + ")";
+  }
+  std::string text = "its lock file " + quoted(kLockFileName);
+  if (look.state == LockFileState::Foreign) {
+    text += " " + what + ", which a save leaves as it is: move it away to save there";
+  } else if (look.known && look.info.st_uid != ::geteuid()) {
+    const std::string owner = userName(look.info.st_uid);
+    text += " belongs to " + owner + " and " + what + ": only " + owner + " or root may remove it";
+  } else {
+    text += " " + what;
+  }
+  return lockFailure(folder, text);
+}
+
+// Makes folder's lock file at path; -1 with errno when it cannot be made (EEXIST:
+// another made it). Read and write for exactly those who may write the folder: only
+// they can open it for writing, which a write lock needs.
+int createLockFile(const std::string& folder, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return -1;
+  struct stat folderInfo {};
+  struct stat fileInfo {};
+  if (::stat(folder.c_str(), &folderInfo) == 0) {
+    // Root gives it to the folder's owner, a member of the folder's group its group;
+    // another maker keeps it.
+    [[maybe_unused]] const bool given = ::fchown(fd, folderInfo.st_uid, folderInfo.st_gid) == 0 ||
+                                        ::fchown(fd, static_cast<uid_t>(-1), folderInfo.st_gid) == 0;
+    if (::fstat(fd, &fileInfo) == 0) giveLockFileAccess(fd, fileInfo, folder, folderInfo);
+  }
+  return fd;
+}
+
+// Puts a new lock file in place of one that some who may write the folder cannot use
+// (made when the folder gave fewer users its write, or not a lock file at all). A save
+// that holds the one replaced finds it replaced before it reads or renames anything
+// (FolderLocks::holdCurrent), as does everyone who waited for it.
 bool replaceLockFile(const std::string& folder, const std::string& path) {
   const std::string made = path + "." + std::to_string(::getpid());
   ::unlink(made.c_str());
@@ -323,82 +598,104 @@ bool replaceLockFile(const std::string& folder, const std::string& path) {
   return false;
 }
 
-// Opens folder's lock file for writing, making it when missing. A folder that cannot
-// take a new file fails with the system's reason alone: a save there could not make its
-// temporary either. The file's owner gives it the mode the folder's asks for now.
+// Opens folder's lock file for writing, making it when missing or replacing what cannot
+// serve as one where the process may. A folder that cannot take a new file fails with
+// the system's reason alone: a save there could not make its temporary either. The
+// file's owner gives it the access the folder's asks for now.
 bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& failure) {
-  const std::string path = folder + "/" + kLockFileName;
+  const std::string path = lockFilePath(folder);
   lock.folder = folder;
   bool replaced = false;
+  LockFileLook look;
   for (int attempt = 0;; ++attempt) {
-    lock.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (lock.fd >= 0) break;
-    if (errno == ENOENT) {
-      lock.fd = createLockFile(folder, path);
-      if (lock.fd >= 0) break;
-      if (errno == EEXIST) continue;
-      failure = systemText(errno);
-      return false;
+    look = lookAtLockFile(folder, true);
+    if (look.state == LockFileState::Usable) break;
+    if (look.state == LockFileState::Missing) {
+      const int fd = createLockFile(folder, path);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) {
+        failure = systemText(errno);
+        return false;
+      }
+      look.fd = fd;
+      if (::fstat(fd, &look.info) != 0) {
+        failure = systemText(errno);
+        ::close(fd);
+        return false;
+      }
+      break;
     }
-    const int error = errno;
-    // One just made is the maker's alone until it gets its mode.
-    if (error == EACCES && attempt < 5) {
+    // One just made is the maker's alone until it gets its access.
+    if (look.state == LockFileState::Unopened && look.error == EACCES && attempt < 5) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    if (error == EACCES && !replaced && writesFolder(folder)) {
+    if (!replaced && mayReplaceLockFile(folder, look)) {
       replaced = replaceLockFile(folder, path);
       if (replaced) continue;
     }
-    failure = unopenedLockFile(folder, error);
+    failure = unusableLockFile(folder, look);
     return false;
   }
-  struct stat info {};
-  if (::fstat(lock.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    failure = irregularLockFile(folder);
-    ::close(lock.fd);
-    lock.fd = -1;
-    return false;
-  }
+  lock.fd = look.fd;
   struct stat folderInfo {};
-  if (info.st_uid == ::geteuid() && ::stat(folder.c_str(), &folderInfo) == 0) {
-    const mode_t mode = lockFileMode(folderInfo, info);
-    if ((info.st_mode & 07777) != mode) ::fchmod(lock.fd, mode);
-  }
-  lock.device = info.st_dev;
-  lock.inode = info.st_ino;
+  if (look.info.st_uid == ::geteuid() && ::stat(folder.c_str(), &folderInfo) == 0)
+    giveLockFileAccess(lock.fd, look.info, folder, folderInfo);
+  lock.device = look.info.st_dev;
+  lock.inode = look.info.st_ino;
   return true;
 }
 
 // Whether the lock file that was locked is still the folder's, not one replaced since.
-bool lockedFileIsCurrent(const FolderLockFile& lock) {
+bool lockFileIsCurrent(const std::string& folder, dev_t device, ino_t inode) {
   struct stat info {};
-  return ::lstat((lock.folder + "/" + kLockFileName).c_str(), &info) == 0 && info.st_dev == lock.device &&
-         info.st_ino == lock.inode;
+  return ::lstat(lockFilePath(folder).c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
 }
 
-// Why a save in folder could not lock it, found without changing anything: a lock file
-// that is not a regular file or cannot be opened for another reason than its mode (which
-// a save replaces). Empty otherwise.
+// Why a save in folder could not lock it, found without changing anything: what is at
+// the lock file's name cannot serve as one, and the process may not replace it. Empty
+// otherwise.
 std::string lockFileProblem(const std::string& folder) {
-  const int fd = ::open((folder + "/" + kLockFileName).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == EACCES ? std::string() : unopenedLockFile(folder, errno);
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular ? std::string() : irregularLockFile(folder);
+  const LockFileLook look = lookAtLockFile(folder, false);
+  if (look.state == LockFileState::Usable || look.state == LockFileState::Missing) return std::string();
+  if (mayReplaceLockFile(folder, look)) return std::string();
+  return unusableLockFile(folder, look);
 }
 
-// The process id the lock's holder wrote into the lock file; 0 when unknown.
-long lockHolder(int fd) {
+// Whether process pid runs and holds the lock file open: the id a holder wrote stays
+// in the file after it let go, and another program may hold the lock since. A process
+// of another user whose files cannot be listed counts while it runs.
+bool holdsLockFileOpen(pid_t pid, dev_t device, ino_t inode) {
+  if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) return false;
+  const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* directory = ::opendir(descriptors.c_str());
+  if (!directory) return errno == EACCES || errno == EPERM;
+  bool open = false;
+  while (const dirent* entry = ::readdir(directory)) {
+    struct stat info {};
+    if (entry->d_name[0] != '.' && ::stat((descriptors + "/" + entry->d_name).c_str(), &info) == 0 &&
+        info.st_dev == device && info.st_ino == inode) {
+      open = true;
+      break;
+    }
+  }
+  ::closedir(directory);
+  return open;
+}
+
+// The process id the lock's holder wrote into the lock file, while that process holds
+// the file open; 0 when unknown.
+pid_t lockHolder(const FolderLockFile& lock) {
   char text[32] = {};
-  const ssize_t count = ::pread(fd, text, sizeof text - 1, 0);
-  return count > 0 ? std::strtol(text, nullptr, 10) : 0;
+  const ssize_t count = ::pread(lock.fd, text, sizeof text - 1, 0);
+  const pid_t pid = count > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
+  return holdsLockFileOpen(pid, lock.device, lock.inode) ? pid : 0;
 }
 
 // Takes the lock of an open lock file, which it then owns (closed when not taken). A
 // lock this thread holds already is counted once more. Without wait, a lock another
-// holds is not taken and failure stays empty.
+// holds is not taken and failure stays empty. A file system without locks lets the
+// save go on unlocked, said once.
 bool takeLock(FolderLockFile& lock, bool wait, std::string& failure) {
   if (HeldFolderLock* held = heldByThisThread(lock.device, lock.inode)) {
     ++held->count;
@@ -411,52 +708,46 @@ bool takeLock(FolderLockFile& lock, bool wait, std::string& failure) {
   whole.l_whence = SEEK_SET;
   const auto start = std::chrono::steady_clock::now();
   bool reported = false;
+  bool locked = true;
+  const auto giveUp = [&](const std::string& why) {
+    if (reported) reportLockWait(std::string());
+    failure = why;
+    ::close(lock.fd);
+    lock.fd = -1;
+    return false;
+  };
   while (::fcntl(lock.fd, F_OFD_SETLK, &whole) != 0) {
     const int error = errno;
     if (error == EINTR) continue;
-    if (error != EAGAIN && error != EACCES) failure = lockFailure(lock.folder, systemText(error));
-    if (!wait || !failure.empty()) {
-      if (reported) reportLockWait(std::string());
-      ::close(lock.fd);
-      lock.fd = -1;
-      return false;
+    if (locksUnavailable(error)) {
+      reportUnlockedFolder(lock.folder, error);
+      locked = false;
+      break;
     }
+    if (error != EAGAIN && error != EACCES) return giveUp(lockFailure(lock.folder, systemText(error)));
+    if (!wait) return giveUp(std::string());
     if (!reported && std::chrono::steady_clock::now() - start >= kLockWaitReported) {
       reported = true;
-      const long holder = lockHolder(lock.fd);
-      std::string folder = lock.folder;
-      if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
-        folder = resolved;
-        std::free(resolved);
-      }
+      const pid_t holder = lockHolder(lock);
       reportLockWait("Waiting for " + (holder > 0 ? "process " + std::to_string(holder) : std::string("another program")) +
-                     " to finish saving in the folder \"" + folder + "\"...");
+                     " to finish saving in the folder " + quoted(absoluteFolder(lock.folder)) + "...");
     }
-    if (!pauseLockWait()) {
-      if (reported) reportLockWait(std::string());
-      failure = kLockWaitGivenUp;
-      ::close(lock.fd);
-      lock.fd = -1;
-      return false;
-    }
+    if (!pauseLockWait()) return giveUp(kLockWaitGivenUp);
   }
   if (reported) reportLockWait(std::string());
-  if (!lockedFileIsCurrent(lock)) {
-    ::close(lock.fd);
-    lock.fd = -1;
-    if (!openLockFile(lock.folder, lock, failure)) return false;
-    return takeLock(lock, wait, failure);
+  if (locked) {
+    // Who holds it, for those who wait, in a width that any id fits in so that it simply
+    // overwrites the one before; unchanged when it says so already (a save's metadata
+    // write would cost it). A file that cannot grow leaves it unknown.
+    char pid[16];
+    const int length = std::snprintf(pid, sizeof pid, "%10ld\n", static_cast<long>(::getpid()));
+    char before[16] = {};
+    if (::pread(lock.fd, before, static_cast<std::size_t>(length), 0) != length ||
+        std::memcmp(before, pid, static_cast<std::size_t>(length)) != 0) {
+      [[maybe_unused]] const bool told = ::pwrite(lock.fd, pid, static_cast<std::size_t>(length), 0) == length;
+    }
   }
-  // Who holds it, for those who wait, in a width that any id fits in so that it simply
-  // overwrites the one before; unchanged when it says so already (a save's metadata
-  // write would cost it). A file that cannot grow leaves it unknown.
-  char pid[16];
-  const int length = std::snprintf(pid, sizeof pid, "%10ld\n", static_cast<long>(::getpid()));
-  char before[16] = {};
-  if (::pread(lock.fd, before, static_cast<std::size_t>(length), 0) != length || std::memcmp(before, pid, length) != 0) {
-    [[maybe_unused]] const bool told = ::pwrite(lock.fd, pid, static_cast<std::size_t>(length), 0) == length;
-  }
-  heldFolderLocks.push_back({lock.device, lock.inode, lock.fd, 1});
+  heldFolderLocks.push_back({lock.device, lock.inode, lock.fd, 1, locked});
   lock.fd = -1;
   return true;
 }
@@ -466,10 +757,12 @@ void releaseLock(dev_t device, ino_t inode) {
     if (held->device != device || held->inode != inode) continue;
     if (--held->count > 0) return;
     // Let go at once, even while a child started meanwhile still shares the descriptor.
-    struct flock whole {};
-    whole.l_type = F_UNLCK;
-    whole.l_whence = SEEK_SET;
-    ::fcntl(held->fd, F_OFD_SETLK, &whole);
+    if (held->locked) {
+      struct flock whole {};
+      whole.l_type = F_UNLCK;
+      whole.l_whence = SEEK_SET;
+      ::fcntl(held->fd, F_OFD_SETLK, &whole);
+    }
     ::close(held->fd);
     heldFolderLocks.erase(held);
     return;
@@ -480,45 +773,91 @@ void releaseLock(dev_t device, ino_t inode) {
 // saves over the same folders never wait for each other.
 class FolderLocks {
  public:
+  enum class Hold { Current, Replaced, Failed };
+
   FolderLocks() = default;
   FolderLocks(const FolderLocks&) = delete;
   FolderLocks& operator=(const FolderLocks&) = delete;
-  ~FolderLocks() {
-    for (auto held = taken_.rbegin(); held != taken_.rend(); ++held) releaseLock(held->first, held->second);
-  }
+  ~FolderLocks() { releaseAll(); }
 
   // Takes the lock of every folder, waiting for each; the index of the folder that
-  // could not be locked otherwise.
+  // could not be locked otherwise. A lock file replaced while it was waited for is let
+  // go, and every lock taken again from the start: the new one may come earlier in the
+  // order.
   bool take(const std::vector<std::string>& folders, std::string& failure, std::size_t& failed) {
-    std::vector<std::pair<FolderLockFile, std::size_t>> files;
-    bool opened = true;
-    for (std::size_t i = 0; i < folders.size() && opened; ++i) {
+    for (;;) {
+      std::vector<std::pair<FolderLockFile, std::size_t>> files;
+      for (std::size_t i = 0; i < folders.size(); ++i) {
+        FolderLockFile file;
+        if (!openLockFile(folders[i], file, failure)) {
+          for (auto& opened : files) ::close(opened.first.fd);
+          failed = i;
+          return false;
+        }
+        files.emplace_back(file, i);
+      }
+      std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.device, a.first.inode) < std::tie(b.first.device, b.first.inode);
+      });
+      bool taken = true;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        FolderLockFile& file = files[i].first;
+        const bool again = i > 0 && files[i - 1].first.device == file.device && files[i - 1].first.inode == file.inode;
+        if (again || !taken) {
+          ::close(file.fd);
+          continue;
+        }
+        if (!takeLock(file, true, failure)) {
+          failed = files[i].second;
+          taken = false;
+          continue;
+        }
+        taken_.push_back({file.folder, file.device, file.inode});
+      }
+      if (!taken) {
+        releaseAll();
+        return false;
+      }
+      if (allCurrent()) return true;
+      releaseAll();
+    }
+  }
+
+  // Whether every lock taken is still on its folder's lock file. Where one was replaced
+  // since, the new one is taken too when it is free at once (Current); when another
+  // holds it, the save has to let go of everything and start again (Replaced): waiting
+  // for it while holding others could wait for ever on a save that waits for those.
+  Hold holdCurrent(std::string& failure) {
+    for (std::size_t i = 0; i < taken_.size(); ++i) {
+      const Taken held = taken_[i];
+      if (lockFileIsCurrent(held.folder, held.device, held.inode)) continue;
       FolderLockFile file;
-      if (!(opened = openLockFile(folders[i], file, failure))) failed = i;
-      else files.emplace_back(file, i);
+      if (!openLockFile(held.folder, file, failure)) return Hold::Failed;
+      if (!takeLock(file, false, failure)) return failure.empty() ? Hold::Replaced : Hold::Failed;
+      taken_.push_back({file.folder, file.device, file.inode});
     }
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-      return std::tie(a.first.device, a.first.inode) < std::tie(b.first.device, b.first.inode);
-    });
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      FolderLockFile& file = files[i].first;
-      const bool again = i > 0 && files[i - 1].first.device == file.device && files[i - 1].first.inode == file.inode;
-      if (again || !opened) {
-        ::close(file.fd);
-        continue;
-      }
-      if (!takeLock(file, true, failure)) {
-        failed = files[i].second;
-        opened = false;
-        continue;
-      }
-      taken_.emplace_back(file.device, file.inode);
-    }
-    return opened;
+    return Hold::Current;
+  }
+
+  void releaseAll() {
+    for (auto held = taken_.rbegin(); held != taken_.rend(); ++held) releaseLock(held->device, held->inode);
+    taken_.clear();
   }
 
  private:
-  std::vector<std::pair<dev_t, ino_t>> taken_;
+  struct Taken {
+    std::string folder;
+    dev_t device;
+    ino_t inode;
+  };
+
+  bool allCurrent() const {
+    for (const Taken& held : taken_)
+      if (!lockFileIsCurrent(held.folder, held.device, held.inode)) return false;
+    return true;
+  }
+
+  std::vector<Taken> taken_;
 };
 
 // ---------------------------------------------------------------- renames
@@ -557,6 +896,9 @@ struct Replacement {
   bool replacing = false;
   bool inPlace = false;
   std::string target;
+  // The temporary, held open (holdTemporary) until the save is over; its name once it
+  // has one.
+  int fd = -1;
   std::string temporary;
   bool written = false;
   // After the rename: whether the target's old contents are under the temporary's name
@@ -566,48 +908,42 @@ struct Replacement {
   std::string backup;
 };
 
-// Writes the replacement's temporary; the system's reason on failure. The writer's
-// exception passes through with the temporary left for the caller to remove.
+void closeTemporary(Replacement& replacement) {
+  if (replacement.fd >= 0) ::close(replacement.fd);
+  replacement.fd = -1;
+}
+
+// Writes the replacement's temporary, private to its owner until it is whole, and gives
+// it its final owners and mode (the old file's; a new file's for its folder) before
+// it gets a name; the system's reason on failure. The writer's exception passes through
+// with the temporary left for the caller to remove.
 bool writeTemporary(Replacement& replacement, std::string& failure) {
   std::string tried;
-  replacement.temporary = createTemporaryBeside(replacement.target, tried);
-  if (replacement.temporary.empty()) {
+  replacement.fd = openTemporary(replacement.target, replacement.temporary, tried);
+  if (replacement.fd < 0) {
     failure = systemText(errno);
     return false;
   }
   int error = 0;
-  bool written = false;
-  errno = 0;
-  std::ofstream out(replacement.temporary, replacement.file->mode | std::ios::out | std::ios::trunc);
-  if (out.is_open()) {
-    replacement.file->writer(out);
-    out.flush();
-    written = !out.fail();
-    if (!written) error = errno;
-    out.close();
-    if (written && out.fail()) {
-      written = false;
-      error = errno;
-    }
-  } else {
-    error = errno;
-  }
-  if (!written) {
-    failure = systemText(error) + removeTemporary(replacement.temporary, false);
+  const auto fail = [&](const std::string& why, bool written) {
+    failure = why;
+    if (!replacement.temporary.empty()) failure += removeTemporary(replacement.temporary, written);
     replacement.temporary.clear();
+    closeTemporary(replacement);
     return false;
-  }
-  // The saved file keeps the owners and permissions of the one it replaces, given once
-  // it is written: a mode without the owner's write would have refused the writing.
+  };
+  if (!writeThrough(replacement.fd, replacement.file->mode, replacement.file->writer, error))
+    return fail(systemText(error), false);
+  // The saved file keeps the owners and permissions of the one it replaces; a new one
+  // gets what a file made there directly would.
   if (replacement.replacing) {
-    const std::string ownersProblem = keepOldOwners(replacement.temporary, replacement.info, true, error);
-    if (!ownersProblem.empty() || error != 0) {
-      failure = ownersProblem.empty() ? systemText(error) : ownersProblem;
-      failure += removeTemporary(replacement.temporary, true);
-      replacement.temporary.clear();
-      return false;
-    }
+    const std::string ownersProblem = giveOldOwnersAndMode(replacement.fd, replacement.info);
+    if (!ownersProblem.empty()) return fail(ownersProblem, true);
+  } else if (::fchmod(replacement.fd, newFileMode(folderOf(replacement.target))) != 0) {
+    return fail(systemText(errno), true);
   }
+  if (replacement.temporary.empty() && !nameTemporary(replacement.fd, replacement.target, replacement.temporary))
+    return fail(systemText(errno), true);
   replacement.written = true;
   return true;
 }
@@ -656,25 +992,30 @@ std::string undoRename(Replacement& replacement) {
   return "; \"" + replacement.target + "\" could not be given its old contents back";
 }
 
-// The save of replaceFileContents and replaceFilesContents.
-bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed) {
-  std::vector<Replacement> replacements;
+// Looks at every file of a save before anything is locked or written: what it replaces,
+// where it writes. Two entries for one file: the later one is saved.
+bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>& replacements, std::string& failure,
+                 std::size_t& failed) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     Replacement replacement;
     replacement.file = &files[i];
     replacement.index = i;
     replacement.replacing = ::stat(files[i].path.c_str(), &replacement.info) == 0;
+    failed = i;
     if (replacement.replacing && S_ISDIR(replacement.info.st_mode)) {
       failure = systemText(EISDIR);
-      failed = i;
       return false;
     }
     replacement.inPlace = replacement.replacing && writtenInPlace(replacement.info);
     // A link is kept: the save writes where it leads, also to a file still to come.
-    replacement.target = replacement.inPlace ? files[i].path : fileASaveWrites(files[i].path);
+    std::string refusal;
+    replacement.target = replacement.inPlace ? files[i].path : fileASaveWrites(files[i].path, refusal);
     if (replacement.target.empty()) {
-      failure = systemText(ELOOP);
-      failed = i;
+      failure = refusal.empty() ? systemText(ELOOP) : refusal;
+      return false;
+    }
+    if (nameOf(replacement.target) == kLockFileName) {
+      failure = lockFileTargetProblem(files[i].path);
       return false;
     }
     // The folder lets the rename through whoever owns the file: a file the process may
@@ -682,11 +1023,9 @@ bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std:
     if (replacement.replacing && !replacement.inPlace) {
       if (const int refused = writeRefusal(replacement.target)) {
         failure = systemText(refused);
-        failed = i;
         return false;
       }
     }
-    // A later save of the same file replaces an earlier one.
     for (Replacement& earlier : replacements)
       if (!earlier.inPlace && !replacement.inPlace && earlier.target == replacement.target) earlier.file = nullptr;
     replacements.push_back(replacement);
@@ -694,7 +1033,16 @@ bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std:
   replacements.erase(std::remove_if(replacements.begin(), replacements.end(),
                                     [](const Replacement& replacement) { return !replacement.file; }),
                      replacements.end());
+  return true;
+}
 
+// How one attempt of a save ended: a lock file replaced under it by another save that
+// holds the new one sends it back to the start.
+enum class Attempt { Saved, Failed, Again };
+
+// One attempt of the save of replaceFileContents and replaceFilesContents, from the
+// folders' locks to the renames.
+Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, std::size_t& failed) {
   std::vector<std::string> folders;
   std::vector<std::size_t> folderFile;
   for (const Replacement& replacement : replacements) {
@@ -702,19 +1050,36 @@ bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std:
     folders.push_back(folderOf(replacement.target));
     folderFile.push_back(replacement.index);
   }
+  // A save whose file is new and its own (a rescue file) takes no lock.
   FolderLocks locks;
   std::size_t failedFolder = 0;
-  if (!locks.take(folders, failure, failedFolder)) {
+  if (savesWithoutFolderLock == 0 && !locks.take(folders, failure, failedFolder)) {
     failed = folderFile[failedFolder];
-    return false;
+    return Attempt::Failed;
   }
+  const auto current = [&]() {
+    switch (locks.holdCurrent(failure)) {
+      case FolderLocks::Hold::Current:
+        return Attempt::Saved;
+      case FolderLocks::Hold::Replaced:
+        return Attempt::Again;
+      default:
+        failed = folderFile.front();
+        return Attempt::Failed;
+    }
+  };
 
   const auto removeTemporaries = [&replacements] {
     for (Replacement& replacement : replacements) {
       if (!replacement.temporary.empty()) std::remove(replacement.temporary.c_str());
       if (!replacement.backup.empty()) std::remove(replacement.backup.c_str());
+      replacement.temporary.clear();
+      replacement.backup.clear();
+      closeTemporary(replacement);
     }
   };
+  // Writers read the files they append to: under the locks the folders have now.
+  if (const Attempt held = current(); held != Attempt::Saved) return held;
   for (Replacement& replacement : replacements) {
     if (replacement.inPlace) continue;
     removeStaleTemporaries(replacement.target);
@@ -728,8 +1093,12 @@ bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std:
     if (!written) {
       removeTemporaries();
       failed = replacement.index;
-      return false;
+      return Attempt::Failed;
     }
+  }
+  if (const Attempt held = current(); held != Attempt::Saved) {
+    removeTemporaries();
+    return held;
   }
 
   const auto undoRenames = [&replacements] {
@@ -749,7 +1118,7 @@ bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std:
     replacement.temporary.clear();
     removeTemporaries();
     failed = replacement.index;
-    return false;
+    return Attempt::Failed;
   }
   for (Replacement& replacement : replacements) {
     if (!replacement.inPlace) continue;
@@ -766,11 +1135,20 @@ bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std:
       failure += undoRenames();
       removeTemporaries();
       failed = replacement.index;
-      return false;
+      return Attempt::Failed;
     }
   }
   removeTemporaries();
-  return true;
+  return Attempt::Saved;
+}
+
+bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed) {
+  std::vector<Replacement> replacements;
+  if (!lookAtFiles(files, replacements, failure, failed)) return false;
+  for (;;) {
+    const Attempt attempt = saveOnce(replacements, failure, failed);
+    if (attempt != Attempt::Again) return attempt == Attempt::Saved;
+  }
 }
 
 }  // namespace
@@ -806,30 +1184,41 @@ void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll) 
   lockWaitPoll = std::move(poll);
 }
 
+void setSaveNoticeReporter(std::function<void(const std::string&)> reporter) {
+  const std::lock_guard<std::mutex> guard(reporterMutex);
+  saveNoticeReporter = std::move(reporter);
+}
+
 const char* const kLockWaitGivenUp = "the save was given up while it waited for another program's lock";
 
 void failNthRenameForTesting(unsigned n) { failingRename = renamesDone + n; }
 
+SavesWithoutFolderLock::SavesWithoutFolderLock() { ++savesWithoutFolderLock; }
+
+SavesWithoutFolderLock::~SavesWithoutFolderLock() { --savesWithoutFolderLock; }
+
 std::string saveTargetProblem(const std::string& path) {
   if (path.empty()) return "no file name";
   // Judged where the save writes: beside the end of a link's chain, not the link.
-  const std::string target = fileASaveWrites(path);
-  if (target.empty()) return "\"" + path + "\" cannot be reached (" + systemText(ELOOP) + ")";
+  std::string refusal;
+  const std::string target = fileASaveWrites(path, refusal);
+  if (target.empty()) return refusal.empty() ? quoted(path) + " cannot be reached (" + systemText(ELOOP) + ")" : refusal;
+  if (nameOf(target) == kLockFileName) return lockFileTargetProblem(path);
   const std::string folder = folderOf(target);
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
     // Only a missing folder is missing: one behind a folder that may not be searched,
     // or a path too long, is said so in the system's words.
     const int error = errno;
-    if (error == ENOENT) return "the folder \"" + folder + "\" does not exist";
-    return "the folder \"" + folder + "\" cannot be reached (" + systemText(error) + ")";
+    if (error == ENOENT) return "the folder " + quoted(folder) + " does not exist";
+    return "the folder " + quoted(folder) + " cannot be reached (" + systemText(error) + ")";
   }
-  if (!S_ISDIR(info.st_mode)) return "\"" + folder + "\" is not a folder";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder \"" + folder + "\" is not writable (" + systemText(errno) + ")";
+  if (!S_ISDIR(info.st_mode)) return quoted(folder) + " is not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder " + quoted(folder) + " is not writable (" + systemText(errno) + ")";
   const bool replacing = ::stat(path.c_str(), &info) == 0;
   if (replacing) {
-    if (S_ISDIR(info.st_mode)) return "\"" + path + "\" is a folder";
-    if (!S_ISREG(info.st_mode)) return "\"" + path + "\" is not a regular file";
+    if (S_ISDIR(info.st_mode)) return quoted(path) + " is a folder";
+    if (!S_ISREG(info.st_mode)) return quoted(path) + " is not a regular file";
   }
   // What the save will do is tried: its temporary, made the same way in the same folder
   // (a name the folder takes may be too long once the temporary's mark is added), given
@@ -838,18 +1227,18 @@ std::string saveTargetProblem(const std::string& path) {
   const std::string temporary = createTemporaryBeside(target, tried);
   if (temporary.empty()) {
     const int error = errno;
-    return "the temporary file \"" + tried + "\" that the save writes first cannot be created (" +
+    return "the temporary file " + quoted(tried) + " that the save writes first cannot be created (" +
            systemText(error) + ")";
   }
   int unreachable = 0;
-  const std::string ownersProblem = replacing ? keepOldOwners(temporary, info, false, unreachable) : std::string();
+  const std::string ownersProblem = replacing ? trialOwnersProblem(temporary, info, unreachable) : std::string();
   std::remove(temporary.c_str());
-  if (!ownersProblem.empty()) return "cannot replace \"" + path + "\": " + ownersProblem;
+  if (!ownersProblem.empty()) return "cannot replace " + quoted(path) + ": " + ownersProblem;
   // ...the rename over the old file, judged without calling anything that removes:
   // a folder that took the file's place since would be gone; and the folder's lock.
   if (replacing) {
     if (const int refused = replaceRefusal(target))
-      return "\"" + path + "\" cannot be replaced (" + systemText(refused) + ")";
+      return quoted(path) + " cannot be replaced (" + systemText(refused) + ")";
   }
   const std::string problem = replacing ? unwritableFileProblem(path) : std::string();
   return problem.empty() ? lockFileProblem(folderOf(target)) : problem;
@@ -860,16 +1249,24 @@ std::string unwritableFileProblem(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) return std::string();
   const int refused = writeRefusal(replacedFile(path));
   if (refused == 0) return std::string();
-  return "cannot replace \"" + path + "\" (" + systemText(refused) + ")";
+  return "cannot replace " + quoted(path) + " (" + systemText(refused) + ")";
 }
 
 FileChangeLock::FileChangeLock(const std::string& path) {
   if (savedInPlace(path)) return;
-  FolderLockFile file;
-  if (!openLockFile(folderOf(replacedFile(path)), file, failure_) || !takeLock(file, true, failure_)) return;
-  device_ = file.device;
-  inode_ = file.inode;
-  held_ = true;
+  const std::string folder = folderOf(replacedFile(path));
+  for (;;) {
+    FolderLockFile file;
+    if (!openLockFile(folder, file, failure_) || !takeLock(file, true, failure_)) return;
+    if (lockFileIsCurrent(folder, file.device, file.inode)) {
+      device_ = file.device;
+      inode_ = file.inode;
+      held_ = true;
+      return;
+    }
+    // Replaced while it was waited for: the new one is the folder's lock.
+    releaseLock(file.device, file.inode);
+  }
 }
 
 FileChangeLock::~FileChangeLock() {
@@ -877,42 +1274,34 @@ FileChangeLock::~FileChangeLock() {
 }
 
 void removeStaleSaveTemporaries(const std::string& folder) {
-  // A folder where no save has locked yet gets no lock file: there the temporaries
-  // left are those of programs without the lock, gone when their process is.
-  FolderLockFile file;
-  file.folder = folder;
-  file.fd = ::open((folder + "/" + kLockFileName).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  const bool noLockFile = file.fd < 0 && errno == ENOENT;
-  struct stat info {};
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (file.fd >= 0) ::close(file.fd);
-    if (noLockFile) removeStaleTemporariesIn(folder, std::string(), true);
+  // A save going on keeps its temporaries held, and the old contents a save of several
+  // files keeps under a temporary's name until all are in stay under the folder's lock:
+  // a folder whose lock another holds is left for its next save to clear. A folder
+  // without a lock file has had no save that locked.
+  const LockFileLook look = lookAtLockFile(folder, true);
+  if (look.state != LockFileState::Usable) {
+    if (look.state == LockFileState::Missing) removeStaleTemporariesIn(folder, std::string());
     return;
   }
-  file.device = info.st_dev;
-  file.inode = info.st_ino;
+  FolderLockFile file;
+  file.folder = folder;
+  file.fd = look.fd;
+  file.device = look.info.st_dev;
+  file.inode = look.info.st_ino;
   std::string failure;
   if (!takeLock(file, false, failure)) return;
-  removeStaleTemporariesIn(folder, std::string(), false);
+  removeStaleTemporariesIn(folder, std::string());
   releaseLock(file.device, file.inode);
 }
 
 std::string fileASaveWrites(const std::string& path) {
-  std::string followed = path;
-  for (int links = 0;; ++links) {
-    struct stat info {};
-    if (::lstat(followed.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return followed;
-    if (links == kMostLinksFollowed) return std::string();
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(followed.c_str(), buffer, sizeof buffer);
-    // A link gone since its status was read: the kernel resolves what is there now.
-    if (length <= 0 || length >= static_cast<ssize_t>(sizeof buffer)) return followed;
-    std::string target(buffer, static_cast<std::size_t>(length));
-    // A relative target is read from the link's own folder.
-    const std::size_t slash = followed.rfind('/');
-    if (target[0] != '/' && slash != std::string::npos) target = followed.substr(0, slash + 1) + target;
-    followed = target;
-  }
+  std::string refusal;
+  return followSaveLinks(path, refusal);
+}
+
+std::string fileASaveWrites(const std::string& path, std::string& refusal) {
+  refusal.clear();
+  return followSaveLinks(path, refusal);
 }
 
 }  // namespace Platform

@@ -13,9 +13,14 @@ namespace Platform {
 
 // Writes through a temporary file in the same folder and renames it over path only
 // after the writer returned and the stream reported no failure, including on close.
+// The temporary is nameless while it is written where the file system allows, and
+// readable and writable by its owner only until it is whole; it then gets the old
+// file's owners and mode, or a new file's mode (0666 less the umask, or what the
+// folder's default access list gives).
 // Returns false when the folder is missing or unwritable, the process may not write
-// the old file, a write or the close fails, or the rename fails: the old file is then
-// untouched and the temporary is gone. A path that names a device or a pipe is written
+// the old file, a write or the close fails, or the rename fails, or path names a
+// folder's lock file (".quivex.lock"): the old file is then untouched and the temporary
+// is gone. A path that names a device or a pipe is written
 // in place (never replaced by a regular file), and fails at once for a named pipe that
 // no program reads; one that names the program's standard output or error, whatever
 // it goes to, is written through it after what the program printed. A folder is never
@@ -25,9 +30,12 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 // The same, saying on failure what failed in the system's words ("No space left on
 // device", "Permission denied"...). A replace holds its folder's FileChangeLock from
 // before it looks for leftovers until the rename: temporaries that other processes left
-// of the same file (killed while saving) are removed first, and a save that cannot take
-// the lock fails saying so. A temporary that cannot be removed after a failed rename is
-// named in the failure as the copy that holds the new contents.
+// of the same file (killed while saving: a save holds its temporary until its rename)
+// are removed first, and a save that cannot take the lock fails saying so. A save
+// whose lock file was replaced meanwhile by another save takes the new one too before
+// its writers read anything and before it renames, starting again when that save holds
+// it. A temporary that cannot be removed after a failed rename is named in the failure
+// as the copy that holds the new contents.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
 
@@ -63,6 +71,23 @@ void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll);
 // The failure of a save given up while it waited for a lock (setLockWaitPoll).
 extern const char* const kLockWaitGivenUp;
 
+// Where a save says, once per folder for the life of the process, that the folder's
+// file system has no locks ("The folder "/nfs/runs" cannot be locked (No locks
+// available): saves there go on without its lock"); standard error when empty. May be
+// called from any thread that saves.
+void setSaveNoticeReporter(std::function<void(const std::string&)> reporter);
+
+// While one lives, the saves of the thread that made it take no folder lock: for a file
+// whose name the saver has just made its own with O_EXCL (a rescue file), which no other
+// save writes, in a folder whose lock may be unusable.
+class SavesWithoutFolderLock {
+ public:
+  SavesWithoutFolderLock();
+  ~SavesWithoutFolderLock();
+  SavesWithoutFolderLock(const SavesWithoutFolderLock&) = delete;
+  SavesWithoutFolderLock& operator=(const SavesWithoutFolderLock&) = delete;
+};
+
 // For tests: the nth rename from now on of a save fails with an I/O error, as a failing
 // disk makes it. The environment variable QUIVEX_FAIL_RENAME_FOR_TESTING=n does the same
 // from the program's start.
@@ -79,11 +104,17 @@ bool savedInPlace(const std::string& path);
 // lost. The lock is on the file's folder, which a replace never changes (a lock on the
 // file would stay on the replaced one): a write lock on the folder's lock file
 // ".quivex.lock", which is made readable and writable for exactly those who may write
-// the folder, so nobody else can hold up a save there. Released when its holder ends,
+// the folder (its mode bits, and its access list where they cannot say it), so nobody
+// else can hold up a save there. Only a regular file of one name that holds nothing but
+// a holder's process id serves as the lock file, and only such a file is ever changed:
+// a link, a pipe or a lock file the process cannot open is replaced where the process
+// may take its name, and a file that holds anything else is left alone, the save
+// refused. Released when its holder ends,
 // killed or not. A thread may take a folder's lock again while it holds it. Waits while
-// another holds it, saying so once it has waited a few seconds (setLockWaitReporter).
-// Nothing is locked for a device, a pipe or standard output, which are written in place.
-// Destroyed by the thread that made it.
+// another holds it, saying so once it has waited a few seconds (setLockWaitReporter),
+// naming the holder's process while it runs. On a file system without locks nothing is
+// held, said once (setSaveNoticeReporter). Nothing is locked for a device, a pipe or
+// standard output, which are written in place. Destroyed by the thread that made it.
 class FileChangeLock {
  public:
   explicit FileChangeLock(const std::string& path);
@@ -105,21 +136,26 @@ class FileChangeLock {
 // Where a save of path writes: path, or the end of its chain of links when it names a
 // link, whether a file is there or still to come. A relative target is read from its
 // link's folder. The link stays; the saved file is written beside the end of the chain.
-// Empty when the chain is longer than the system follows (40 links) or loops.
+// Empty when the chain is longer than the system follows (40 links) or loops, or when
+// it passes a link in a sticky folder that everyone may write which belongs neither to
+// the process's user nor to the folder's owner (anyone may plant one there; the kernel
+// does not follow them either): refusal then names the link and its owner.
 std::string fileASaveWrites(const std::string& path);
+std::string fileASaveWrites(const std::string& path, std::string& refusal);
 
 // Removes from folder the temporaries of saves ("<name>.tmp<pid>_<n>", regular files) of
-// other processes, whatever file they were saving, when its lock is free (a save going
-// on there keeps its own); in a folder where no save has locked yet (no lock file is
-// made), those whose process is gone. Run at start over the program's own folders,
-// where no later save of the same file may come to clear them.
+// other processes, whatever file they were saving, that no save holds any more, when
+// the folder's lock is free (a folder without a lock file has had no locked save).
+// Run at start over the program's own folders, where no later save of the same file
+// may come to clear them.
 void removeStaleSaveTemporaries(const std::string& folder);
 
 // Why path cannot be saved, checked before the work that makes its contents: its folder
 // is missing, cannot be reached (the system's reason), is not a folder or not writable,
-// path names a folder or something that is not a regular file, the save's temporary
-// cannot be made beside it, the folder's lock file cannot be opened (FileChangeLock),
-// or the old file may not be replaced (a sticky folder, an
+// path names a folder, something that is not a regular file or a folder's lock file,
+// a link is not followed (fileASaveWrites), the save's temporary cannot be made beside
+// it, what is at the folder's lock file's name cannot serve as its lock and may not be
+// replaced (naming its owner), or the old file may not be replaced (a sticky folder, an
 // immutable file, a file the process may not write). Empty when a save can be tried.
 // Leaves nothing behind and removes nothing.
 std::string saveTargetProblem(const std::string& path);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/SettingsFolders.h"
 
 namespace Platform {
@@ -79,7 +80,14 @@ std::string saveRescueFile(const std::string& stem, const std::string& extension
     if (error) reason = "\"" + folder + "\" (" + error.message() + ")";
     if (!path.empty()) {
       std::string saveFailure;
-      if (save(path, saveFailure)) {
+      bool saved = false;
+      {
+        // The name is new and the program's own (O_EXCL): no other save writes it, and
+        // the folder's lock may be what failed the save in the first place.
+        const SavesWithoutFolderLock unlocked;
+        saved = save(path, saveFailure);
+      }
+      if (saved) {
         failure.clear();
         return path;
       }

@@ -241,8 +241,8 @@ TEST(FileChangeLock, TheTemporaryOfAKilledSaveIsRemovedByTheNextOne) {
   ::waitpid(saver, nullptr, 0);
 }
 
-// A rename that fails removes its temporary; one that cannot be removed is named as the
-// copy that holds the new contents.
+// A rename that fails removes its temporary; a folder that turns unchangeable while the
+// file is written keeps no copy either: the temporary has no name until it is whole.
 TEST(FileChangeLock, ARenameThatFailsLeavesNothingUnsaid) {
   TempDir dir;
   const std::string target = dir.write("r.qvx", "old");
@@ -266,12 +266,8 @@ TEST(FileChangeLock, ARenameThatFailsLeavesNothingUnsaid) {
       failure);
   setImmutable(dir.path(), false);
   EXPECT_FALSE(written);
-  const std::vector<std::string> names = entriesBesideTheLockFile(dir.path());
-  ASSERT_EQ(names.size(), 2u);
-  const std::string temporary = dir.file(names[1]);
-  EXPECT_EQ(failure, "Operation not permitted; the new contents are left in \"" + temporary +
-                         "\", which could not be removed (Operation not permitted)");
-  EXPECT_EQ(readWholeFile(temporary), "new");
+  EXPECT_EQ(failure, "Operation not permitted");
+  EXPECT_EQ(entriesBesideTheLockFile(dir.path()), std::vector<std::string>{"r.qvx"});
   EXPECT_EQ(readWholeFile(target), "old");
 }
 

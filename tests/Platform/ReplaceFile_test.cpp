@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/AsUser.h"
 #include "support/GoneProcess.h"
 #include "support/TempDir.h"
 
@@ -33,34 +34,6 @@ bool write(const std::string& path, const std::string& text) {
 }
 
 constexpr uid_t kOrdinaryUser = 65534;  // nobody
-
-// Runs what in a child process as user (with group and the supplementary groups given)
-// when the test runs as root, who may write any file, as the test's own user when it
-// does not, and returns the text it gave.
-std::string asUser(uid_t user, gid_t group, const std::vector<gid_t>& groups,
-                   const std::function<std::string()>& what) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (::geteuid() == 0 && (::setgroups(groups.size(), groups.data()) != 0 ||
-                             ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0))
-      ::_exit(2);
-    const std::string text = what();
-    ::_exit(::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(count));
-  ::close(channel[0]);
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "the user's process did not end well (status " + std::to_string(status) + ")";
-  return text;
-}
 
 // As `setpriv --reuid=65534 --regid=65534 --clear-groups` runs a program.
 std::string asOrdinaryUser(const std::function<std::string()>& what) {
@@ -173,9 +146,10 @@ TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
 }
 
 // A save killed between making its temporary and renaming it leaves the temporary:
-// the next save of that file removes those of other processes, which it finds under
-// the folder's lock that every save holds while its temporary exists (whether their
-// process is gone, a zombie or its id reused), and only those.
+// the next save of that file removes those of other processes that no save holds any
+// more (whether their process is gone, a zombie or its id reused), and only those: a
+// save going on holds its own temporary until its rename, also one that another save
+// of the folder does not wait for (its lock file replaced meanwhile).
 TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfOtherProcesses) {
   TempDir dir;
   const std::string gone = goneProcessId();
@@ -185,15 +159,22 @@ TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfOtherProcesses) {
   const std::string own = dir.write("a.txt.tmp" + std::to_string(::getpid()) + "_99999", "this process's");
   const std::string otherFile = dir.write("b.txt.tmp" + gone + "_0", "half of b");
   const std::string notOne = dir.write("a.txt.tmp" + gone + "_x", "a user's file");
+  const std::string held = dir.write("a.txt.tmp" + gone + "_1", "being written");
+  const int holding = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(holding, F_OFD_SETLK, &whole), 0);
   ASSERT_TRUE(write(dir.file("a.txt"), "whole"));
+  ::close(holding);
   EXPECT_FALSE(std::filesystem::exists(stale));
   EXPECT_FALSE(std::filesystem::exists(reused));
-  for (const std::string& kept : {own, otherFile, notOne}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  for (const std::string& kept : {own, otherFile, notOne, held}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "whole");
 }
 
-// At start the program clears its own folders of every file's stale temporaries (here a
-// folder where no save has locked yet: those whose process is gone).
+// At start the program clears its own folders of every file's stale temporaries: those
+// that no save holds (here a folder where no save has locked yet).
 TEST(ReplaceFile, AFolderIsClearedOfTheTemporariesOfGoneProcessesOfAnyFile) {
   TempDir dir;
   const std::string gone = goneProcessId();
@@ -206,7 +187,7 @@ TEST(ReplaceFile, AFolderIsClearedOfTheTemporariesOfGoneProcessesOfAnyFile) {
       {"a.txt.tmp" + gone + "_0", true},
       {"Runtime_Settings_Defaults.dat.tmp" + gone + "_12", true},
       {"x.tmp1.tmp" + gone + "_3", true},  // the last mark counts
-      {"a.txt.tmp1_0", false},             // a running process's save
+      {"a.txt.tmp1_0", true},              // a running process's, that no save holds
       {"a.txt.tmp" + self + "_0", false},  // this process's own
       {".tmp" + gone + "_0", false},       // the temporary of no file
       {"a.txt.tmp" + gone + "_", false},

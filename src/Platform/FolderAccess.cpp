@@ -1,0 +1,232 @@
+#include "Platform/FolderAccess.h"
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+// The kernel's access lists as extended attributes: a little-endian version, then
+// entries of a tag, a permission and an id.
+const char* const kAccessList = "system.posix_acl_access";
+const char* const kDefaultList = "system.posix_acl_default";
+constexpr std::uint32_t kListVersion = 2;
+constexpr std::uint32_t kNoId = 0xffffffffu;
+enum Tag : std::uint16_t {
+  kOwner = 0x01,
+  kUser = 0x02,
+  kOwningGroup = 0x04,
+  kGroup = 0x08,
+  kMask = 0x10,
+  kOther = 0x20,
+};
+// A lock file's read and write; a folder's write and search, which making a file takes.
+constexpr std::uint16_t kReadWrite = 06;
+constexpr std::uint16_t kWriteSearch = 03;
+
+struct Entry {
+  std::uint16_t tag;
+  std::uint16_t perm;
+  std::uint32_t id;
+};
+
+bool operator<(const Entry& a, const Entry& b) { return std::tie(a.tag, a.id) < std::tie(b.tag, b.id); }
+bool operator==(const Entry& a, const Entry& b) { return a.tag == b.tag && a.perm == b.perm && a.id == b.id; }
+
+std::uint32_t little(const unsigned char* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count; i-- > 0;) value = (value << 8) | bytes[i];
+  return value;
+}
+
+void putLittle(std::vector<unsigned char>& bytes, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// Empty when the bytes are no access list this code knows.
+std::vector<Entry> decode(const std::vector<unsigned char>& bytes) {
+  std::vector<Entry> entries;
+  if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 || little(bytes.data(), 4) != kListVersion) return entries;
+  for (std::size_t at = 4; at < bytes.size(); at += 8)
+    entries.push_back({static_cast<std::uint16_t>(little(&bytes[at], 2)), static_cast<std::uint16_t>(little(&bytes[at + 2], 2)),
+                       little(&bytes[at + 4], 4)});
+  return entries;
+}
+
+std::vector<unsigned char> encode(const std::vector<Entry>& entries) {
+  std::vector<unsigned char> bytes;
+  putLittle(bytes, kListVersion, 4);
+  for (const Entry& entry : entries) {
+    putLittle(bytes, entry.tag, 2);
+    putLittle(bytes, entry.perm, 2);
+    putLittle(bytes, entry.id, 4);
+  }
+  return bytes;
+}
+
+// An access list read through get (getxattr or fgetxattr); empty when there is none,
+// or the file system keeps none.
+std::vector<Entry> readList(const std::function<ssize_t(void*, std::size_t)>& get) {
+  std::vector<unsigned char> bytes(256);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = get(bytes.data(), bytes.size());
+    if (size >= 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      return decode(bytes);
+    }
+    if (errno != ERANGE) break;
+    const ssize_t needed = get(nullptr, 0);
+    if (needed <= 0) break;
+    bytes.resize(static_cast<std::size_t>(needed));
+  }
+  return {};
+}
+
+std::vector<Entry> listOf(const std::string& path, const char* name) {
+  return readList([&](void* bytes, std::size_t size) { return ::getxattr(path.c_str(), name, bytes, size); });
+}
+
+std::vector<Entry> listOf(int fd, const char* name) {
+  return readList([&](void* bytes, std::size_t size) { return ::fgetxattr(fd, name, bytes, size); });
+}
+
+// Read from the process's status, which asking does not change; the umask call would
+// change it for every thread for a moment.
+mode_t processUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  static std::mutex asking;
+  const std::lock_guard<std::mutex> guard(asking);
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// Who may write and search a folder: its owner, its named users, its groups (the
+// owning one first) and everyone else, after the list's mask.
+struct FolderWriters {
+  bool owner = false;
+  bool other = false;
+  std::vector<std::pair<std::uint32_t, bool>> users;
+  std::vector<std::pair<std::uint32_t, bool>> groups;
+};
+
+FolderWriters writersOf(const std::string& folder, const struct stat& info) {
+  const auto writes = [](unsigned perm) { return (perm & kWriteSearch) == kWriteSearch; };
+  FolderWriters writers;
+  writers.owner = writes(info.st_mode >> 6);
+  writers.other = writes(info.st_mode);
+  unsigned owningGroup = info.st_mode >> 3;
+  unsigned mask = 07;
+  const std::vector<Entry> list = listOf(folder, kAccessList);
+  for (const Entry& entry : list) {
+    if (entry.tag == kMask) mask = entry.perm;
+    if (entry.tag == kOwningGroup) owningGroup = entry.perm;
+  }
+  writers.groups.emplace_back(info.st_gid, writes(owningGroup & mask));
+  for (const Entry& entry : list) {
+    if (entry.tag == kUser) writers.users.emplace_back(entry.id, writes(entry.perm & mask));
+    if (entry.tag == kGroup) writers.groups.emplace_back(entry.id, writes(entry.perm & mask));
+  }
+  return writers;
+}
+
+// The lock file's access list: read and write for the folder's writers as the lock
+// file's owner and group place them. The owner and named users are placed first, as the
+// kernel looks at them first; the lock file's own group gets what the folder gives it,
+// or what it gives everyone else when it names it nowhere. Only the entries that differ
+// from what their users would get without them are named.
+std::vector<Entry> lockFileList(const FolderWriters& writers, const struct stat& file, const struct stat& folder) {
+  const auto give = [](bool writes) -> std::uint16_t { return writes ? kReadWrite : 0; };
+  const std::uint16_t other = give(writers.other);
+  const std::uint16_t owner = give(file.st_uid != folder.st_uid || writers.owner);
+  std::uint16_t owningGroup = other;
+  for (auto group = writers.groups.rbegin(); group != writers.groups.rend(); ++group)
+    if (group->first == file.st_gid) owningGroup = give(group->second);
+  std::vector<Entry> named;
+  const auto name = [&](std::uint16_t tag, std::uint32_t id, bool writes) {
+    for (const Entry& entry : named)
+      if (entry.tag == tag && entry.id == id) return;
+    const std::uint16_t perm = give(writes);
+    if (perm == other && (tag == kGroup || perm == owningGroup)) return;
+    named.push_back({tag, perm, id});
+  };
+  if (file.st_uid != folder.st_uid) name(kUser, folder.st_uid, writers.owner);
+  for (const auto& user : writers.users)
+    if (user.first != file.st_uid && user.first != folder.st_uid) name(kUser, user.first, user.second);
+  for (const auto& group : writers.groups)
+    if (group.first != file.st_gid) name(kGroup, group.first, group.second);
+
+  std::vector<Entry> list{{kOwner, owner, kNoId}, {kOwningGroup, owningGroup, kNoId}, {kOther, other, kNoId}};
+  if (named.empty()) return list;
+  std::uint16_t mask = owningGroup;
+  for (const Entry& entry : named) mask |= entry.perm;
+  list.insert(list.end(), named.begin(), named.end());
+  list.push_back({kMask, mask, kNoId});
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+mode_t modeOf(const std::vector<Entry>& list) {
+  mode_t mode = 0;
+  for (const Entry& entry : list) {
+    if (entry.tag == kOwner) mode |= static_cast<mode_t>(entry.perm) << 6;
+    if (entry.tag == kOwningGroup) mode |= static_cast<mode_t>(entry.perm) << 3;
+    if (entry.tag == kOther) mode |= entry.perm;
+  }
+  return mode;
+}
+
+}  // namespace
+
+mode_t newFileMode(const std::string& folder) {
+  const std::vector<Entry> defaults = listOf(folder, kDefaultList);
+  if (defaults.empty()) return 0666 & ~processUmask();
+  unsigned owner = 0, owningGroup = 0, other = 0, mask = 07;
+  bool masked = false;
+  for (const Entry& entry : defaults) {
+    if (entry.tag == kOwner) owner = entry.perm;
+    if (entry.tag == kOwningGroup) owningGroup = entry.perm;
+    if (entry.tag == kOther) other = entry.perm;
+    if (entry.tag == kMask) {
+      mask = entry.perm;
+      masked = true;
+    }
+  }
+  return static_cast<mode_t>(((owner & 06) << 6) | (((masked ? mask : owningGroup) & 06) << 3) | (other & 06));
+}
+
+bool giveLockFileAccess(int fd, const struct stat& file, const std::string& folder, const struct stat& folderInfo) {
+  const std::vector<Entry> wanted = lockFileList(writersOf(folder, folderInfo), file, folderInfo);
+  const std::vector<Entry> present = listOf(fd, kAccessList);
+  if (wanted.size() == 3) {
+    // Mode bits say it all: no list is kept (one from the folder's defaults goes).
+    const mode_t mode = modeOf(wanted);
+    if (present.empty() && (file.st_mode & 07777) == mode) return true;
+    if (!present.empty() && ::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA) return false;
+    return ::fchmod(fd, mode) == 0;
+  }
+  if (present == wanted) return true;
+  const std::vector<unsigned char> bytes = encode(wanted);
+  if (::fsetxattr(fd, kAccessList, bytes.data(), bytes.size(), 0) == 0) return true;
+  // A file system without access lists has no named writers either, but the folder's
+  // owner, who did not make the file: the mode bits are as near as it gets.
+  if (errno != EOPNOTSUPP) return false;
+  return (file.st_mode & 07777) == modeOf(wanted) || ::fchmod(fd, modeOf(wanted)) == 0;
+}
+
+}  // namespace Platform
