@@ -19,10 +19,12 @@
 
 void saveExportFile(const std::string& command, const std::string& path, std::ios::openmode mode,
                     const std::function<void(std::ostream&)>& writer) {
-  const Platform::FileChangeLock lock(path);
-  if (!lock.failure().empty()) throw fileNotWritten(path, lock.failure());
-  refuseExportOverSimulation(command, path);
-  saveFileContents(path, mode, writer);
+  saveFileContents(path, mode, [&](std::ostream& out) {
+    // Looked at by the writer, under the locks the save holds once it has made sure they
+    // are its folder's: a simulation another program saved there meanwhile is refused.
+    refuseExportOverSimulation(command, path);
+    writer(out);
+  });
 }
 
 namespace {

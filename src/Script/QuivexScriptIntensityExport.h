@@ -30,9 +30,9 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
                      const IntensityExportResolver& resolve, QuivexUIMessageInterface* ui,
                      std::ostream& warnings = std::cerr);
 
-// Saves command's file (Base/FileSaving) under its Platform::FileChangeLock, which a
-// simulation file's save takes too, after refusing one that holds a simulation by then
-// (refuseExportOverSimulation): another program's SIM may have saved it since the
+// Saves command's file (Base/FileSaving), refusing from the save's writer, under the
+// folder's lock that a simulation file's save takes too, one that holds a simulation by
+// then (refuseExportOverSimulation): another program's SIM may have saved it since the
 // command's checks.
 void saveExportFile(const std::string& command, const std::string& path, std::ios::openmode mode,
                     const std::function<void(std::ostream&)>& writer);

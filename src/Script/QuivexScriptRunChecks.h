@@ -86,9 +86,9 @@ void checkSaveTarget(const std::string& name);
 
 // Refuses (QuivexScriptError) an export over path when the file there now begins with
 // a simulation file's header, or is a file the process may not write, or may not read
-// (which could hold a simulation unseen). Checked again under the
-// file's Platform::FileChangeLock just before the export replaces it: another
-// program's SIM may have saved there since the command's checks.
+// (which could hold a simulation unseen). Checked again by the export's writer, under
+// the folder's lock of the save, just before the export replaces it: another program's
+// SIM may have saved there since the command's checks.
 void refuseExportOverSimulation(const std::string& command, const std::string& path);
 
 // Refuses a command whose entries would write the same file (paths[i] for entry i),

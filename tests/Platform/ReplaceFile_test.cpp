@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -129,6 +130,132 @@ TEST(ReplaceFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
   ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "y");
+}
+
+// A save's temporary is its owner's alone while it is written, however the old file,
+// the umask or the folder would leave it (nobody else can open it meanwhile and go on
+// reading it), and gets its final mode only once whole: the old file's, 0666 less the
+// umask for a new file, or what the folder's default access list gives a new file.
+TEST(ReplaceFile, ATemporaryIsItsOwnersAloneUntilItIsWhole) {
+  const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
+  const struct {
+    const char* what;
+    mode_t old;  // 0: a new file
+    mode_t umask;
+    const char* defaults;  // setfacl's
+    mode_t final;
+  } cases[] = {
+      {"a file others may read, replaced", 0644, 022, "", 0644},
+      {"a new file", 0, 022, "", 0644},
+      {"a new file under a private umask", 0, 077, "", 0600},
+      {"a new file in a folder whose default list lets others read", 0, 077, "d:u::rw,d:g::r,d:o::r", 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (*c.defaults) {
+      if (!lists) {
+        std::cout << "[ SKIPPED  ] " << c.what << ": setfacl is not installed\n";
+        continue;
+      }
+      if (std::system(("setfacl -m " + std::string(c.defaults) + " '" + dir.path() + "' 2>/dev/null").c_str()) != 0) {
+        std::cout << "[ SKIPPED  ] " << c.what << ": the file system keeps no access lists\n";
+        continue;
+      }
+    }
+    const std::string target = dir.file("a.txt");
+    if (c.old) {
+      dir.write("a.txt", "old");
+      ASSERT_EQ(::chmod(target.c_str(), c.old), 0);
+    }
+    // What the writer finds of its own temporary: the modes of the files of the folder
+    // the process has open, and of those others could open by name.
+    std::vector<mode_t> seen;
+    const auto look = [&] {
+      namespace fs = std::filesystem;
+      for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string opened = fs::read_symlink(entry.path(), error).string();
+        struct stat info {};
+        if (!error && opened.rfind(dir.path() + "/", 0) == 0 && opened.find(".quivex.lock") == std::string::npos &&
+            ::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+          seen.push_back(info.st_mode & 07777);
+      }
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        struct stat info {};
+        if (name != "a.txt" && name != ".quivex.lock" && ::stat(entry.path().c_str(), &info) == 0)
+          seen.push_back(info.st_mode & 07777);
+      }
+    };
+    const mode_t mask = ::umask(c.umask);
+    const bool written = Platform::replaceFileContents(target, std::ios::out, [&](std::ostream& out) {
+      out << "new";
+      out.flush();
+      look();
+    });
+    ::umask(mask);
+    ASSERT_TRUE(written);
+    ASSERT_FALSE(seen.empty()) << "the writer found no temporary";
+    for (const mode_t mode : seen) EXPECT_EQ(mode, 0600u);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.final);
+    EXPECT_EQ(readWholeFile(target), "new");
+  }
+}
+
+// In a sticky folder everyone may write (as /tmp), anyone may plant a link: a save
+// follows one there only when it is the saver's own or the folder owner's, as the
+// kernel does, and otherwise refuses before the work, naming the link and its owner.
+TEST(ReplaceFile, ALinkOthersPlantedInAFolderEveryoneMayWriteIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make links of other users";
+  namespace fs = std::filesystem;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string home = dir.file("home");
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(home.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+  const std::string precious = home + "/precious.qvx";
+  constexpr uid_t kColleague = 65533;
+  const struct {
+    const char* what;
+    uid_t linkOwner;
+    mode_t folder;
+    bool followed;
+  } cases[] = {
+      {"a colleague's link in a sticky folder", kColleague, 01777, false},
+      {"the saver's own link there", kOrdinaryUser, 01777, true},
+      {"the folder owner's link there", 0, 01777, true},
+      {"a colleague's link in a folder without the sticky bit", kColleague, 0777, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("home/precious.qvx", "precious");
+    ASSERT_EQ(::chown(precious.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    const std::string folder = dir.file("scratch" + std::to_string(&c - cases));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+    const std::string link = folder + "/out.qvx";
+    ASSERT_EQ(::symlink(precious.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const std::string refusal = c.followed ? std::string()
+                                           : "\"" + link + "\" is a link of " + std::to_string(kColleague) +
+                                                 "'s in the folder \"" + folder +
+                                                 "\", which everyone may write: links there are followed only when "
+                                                 "they are the folder owner's or your own";
+    EXPECT_EQ(asOrdinaryUser([&] { return Platform::saveTargetProblem(link); }), refusal);
+    EXPECT_EQ(asOrdinaryUser([&] {
+                std::string failure;
+                return Platform::replaceFileContents(link, std::ios::out, [](std::ostream& out) { out << "new"; },
+                                                     failure)
+                           ? std::string()
+                           : failure;
+              }),
+              refusal);
+    EXPECT_EQ(readWholeFile(precious), c.followed ? "new" : "precious");
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
 }
 
 TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
