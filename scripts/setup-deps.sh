@@ -15,6 +15,8 @@ packages=(
   libtiff-dev libx11-dev xvfb xauth
   # A window manager, for the GUI tests of where windows go when one places them.
   openbox
+  # setfacl, for the tests of folders shared through an access list.
+  acl
 )
 
 missing=()

@@ -1,35 +1,209 @@
-// The lock a console's saves take in their folder, seen from other users: those who
-// may not write the folder cannot hold it, and a save that waits says what for.
+// The lock a console's saves take in their folder, seen from other users: everyone who
+// may write the folder takes the same lock, those who may not cannot hold it, a save
+// that waits says what for, and the lock file changes nothing but itself. Users 1001
+// and 1002 share the main group 5000, as a lab's members often do.
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ConsoleRun.h"
+#include "Simulation/quivex_simulator_rw.h"
 #include "SimulationFiles.h"
+#include "support/FolderEntries.h"
 #include "support/TempDir.h"
+#include "support/TestTimeOut.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using console_test::writeBaseSimulation;
 
-// A user who is neither the folder's owner nor in its group.
-const char* const kReader = "setpriv --reuid=65533 --regid=65533 --clear-groups ";
+constexpr uid_t kAnn = 1001;
+constexpr uid_t kBob = 1002;
+constexpr gid_t kLab = 5000;
+
+const std::string kRun = "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ";
+const std::string kNotSaved = "Error when trying to write to a file.\n";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The words that run a program as user with group as its only group.
+std::string as(uid_t user, gid_t group) {
+  return "setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(group) + " --clear-groups ";
+}
+
+// A user as the programs name one: the login name, else the number.
+std::string nameOf(uid_t user) {
+  const passwd* entry = ::getpwuid(user);
+  return entry ? entry->pw_name : std::to_string(user);
+}
+
+std::string logName() { return fs::path(ConsoleRun::executable(false)).filename().string() + "_debuglog.txt"; }
+
+// Empties the console's log, so that it tells of the next run alone.
+void emptyLog(const ConsoleRun& console) { console.programFolder().write(logName(), ""); }
+
+// A console that other users run: its folders are everyone's, and so is its log, which
+// the first user's run would otherwise keep to itself.
+void shareWithOtherUsers(ConsoleRun& console) {
+  console.runAsAnotherUser();
+  emptyLog(console);
+  fs::permissions(console.programFolder().file(logName()), fs::perms::owner_read | fs::perms::owner_write |
+                                                               fs::perms::group_read | fs::perms::group_write |
+                                                               fs::perms::others_read | fs::perms::others_write);
+}
+
+// A folder of the console's work folder with those owners and mode.
+std::string makeFolder(const ConsoleRun& console, const std::string& name, uid_t owner, gid_t group, mode_t mode) {
+  const std::string path = console.file(name);
+  fs::create_directories(path);
+  EXPECT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+  EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  return path;
+}
+
+std::string makeFile(const std::string& path, const std::string& bytes, uid_t owner, gid_t group, mode_t mode) {
+  {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    EXPECT_NE(file, nullptr) << path;
+    if (!file) return path;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  EXPECT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+  EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  return path;
+}
+
+struct stat statusOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// The rescue files a console left: in the user's cache folder and in the temporary one.
+std::vector<std::string> rescueFiles(const ConsoleRun& console) {
+  std::vector<std::string> found;
+  for (const std::string& folder :
+       {console.programFolder().file("cache/quivex/rescued"), console.programFolder().file("tmp")}) {
+    if (!fs::is_directory(folder)) continue;
+    for (const std::string& name : entriesBesideTheLockFile(folder))
+      if (fs::path(name).extension() == ".qvx") found.push_back(folder + "/" + name);
+  }
+  return found;
+}
+
+// Holds a folder's lock as another user's save does: the lock file opened for reading
+// and writing and the same write lock on it (open file description), with the holder's
+// process id written as a save writes it, or not; until it is destroyed.
+class LockHolder {
+ public:
+  LockHolder(const std::string& lockFile, uid_t user, gid_t group, bool writesItsId) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release_, O_CLOEXEC) != 0) {
+      failure_ = "no pipe";
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release_[1]);
+      int error = 0;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
+        error = errno;
+      const int fd = error ? -1 : ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (!error && fd < 0) error = errno;
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      if (!error && ::fcntl(fd, F_OFD_SETLK, &whole) != 0) error = errno;
+      if (!error && writesItsId) {
+        char id[16];
+        const int length = std::snprintf(id, sizeof id, "%10ld\n", static_cast<long>(::getpid()));
+        if (::pwrite(fd, id, static_cast<std::size_t>(length), 0) != length) error = errno;
+      }
+      if (::write(ready[1], &error, sizeof error) != static_cast<ssize_t>(sizeof error)) ::_exit(1);
+      char ignored;
+      while (::read(release_[0], &ignored, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    release_[0] = -1;
+    int error = 0;
+    if (pid_ < 0 || ::read(ready[0], &error, sizeof error) != static_cast<ssize_t>(sizeof error))
+      failure_ = "the holder did not start";
+    else if (error != 0)
+      failure_ = std::strerror(error);
+    ::close(ready[0]);
+  }
+  ~LockHolder() { letGo(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool holds() const { return pid_ > 0 && failure_.empty() && release_[1] >= 0; }
+  // Why it could not take the lock, in the system's words.
+  const std::string& failure() const { return failure_; }
+  pid_t pid() const { return pid_; }
+
+  void letGo() {
+    if (release_[1] >= 0) ::close(release_[1]);
+    release_[1] = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  std::string failure_;
+};
+
+// Runs the script while holder holds the lock; once the console says it waits (or it
+// ended without), the holder lets go.
+ConsoleResult runWhileHeld(const ConsoleRun& console, const std::string& script, LockHolder& holder) {
+  const std::string said = console.programFolder().file("stderr.txt");
+  fs::remove(said);
+  std::atomic<bool> ended{false};
+  ConsoleResult result;
+  std::thread runner([&] {
+    result = console.runScript(script);
+    ended = true;
+  });
+  while (!ended && !contains(readWholeFile(said), "Waiting for") && testtime::Clock::now() < testtime::waitDeadline())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  holder.letGo();
+  runner.join();
+  return result;
+}
+
+// What a console that waits for the lock of folder says on its standard error.
+std::string waitLine(const std::string& holder, const std::string& folder) {
+  return "Waiting for " + holder + " to finish saving in the folder \"" + fs::canonical(folder).string() + "\"...\n";
+}
 
 }  // namespace
 
-// Another user who may read the folder but not write it locks what they can: the
-// folder itself, as `flock <folder> …` does; the folder's lock file they may not even
-// open. A save of a user who may write the folder goes on without waiting; the folder
-// lock held every save there, without a word, for as long as the other user liked.
+// Another user who may read the folder but not write it cannot open its lock file for
+// writing, which the lock a save takes needs, and so cannot hold up a save there: one
+// of a user who may write the folder goes on without waiting.
 TEST(ConsoleSaveLock, NobodyWhoMayNotWriteTheFolderCanHoldUpASave) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run programs as other users";
   ConsoleRun console;
@@ -37,30 +211,294 @@ TEST(ConsoleSaveLock, NobodyWhoMayNotWriteTheFolderCanHoldUpASave) {
   console.runAsAnotherUser();
   ASSERT_EQ(::chown(console.work().path().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(console.work().path().c_str(), 0755), 0);
-  const std::string script = "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM r.qvx;";
+  const std::string script = kRun + "SIM r.qvx;";
   ASSERT_EQ(console.runScript(script).status, 0);  // the folder's lock file is made
 
-  TempDir marks;
-  ASSERT_EQ(::chmod(marks.path().c_str(), 0777), 0);
-  const std::string holder = marks.file("holder");
-  ASSERT_EQ(std::system((std::string(kReader) + "flock -n '" + console.work().path() + "' sh -c 'echo $$ >\"" + holder +
-                         "\"; exec sleep 300' >/dev/null 2>&1 &")
-                            .c_str()),
-            0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (readWholeFile(holder).empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const pid_t holding = static_cast<pid_t>(std::atol(readWholeFile(holder).c_str()));
-  ASSERT_GT(holding, 0) << "the other user could not lock the folder";
-  EXPECT_NE(std::system((std::string(kReader) + "sh -c 'exec 3<\"" + console.file(".quivex.lock") + "\"' 2>/dev/null")
-                            .c_str()),
-            0)
-      << "the other user can open the lock file";
-
-  // A console still held by the lock is ended rather than left waiting.
-  console.setEnvironment("timeout 100 setpriv --reuid=65534 --regid=65534 --clear-groups ");
-  const ConsoleResult result = console.runScript(script);
-  ::kill(holding, SIGKILL);
+  LockHolder reader(console.file(".quivex.lock"), 65533, 65533, true);
+  EXPECT_FALSE(reader.holds()) << "the other user holds the folder's lock";
+  EXPECT_EQ(reader.failure(), "Permission denied");
+  const ConsoleResult result = runWhileHeld(console, script, reader);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "");
+}
+
+// Users of one main group in a sticky folder everyone may write, as a cluster's scratch
+// folder is: the lock file the first made is in their group, which the others' saves
+// must open as well. The second user's save failed after the run, rescued.
+TEST(ConsoleSaveLock, UsersOfOneMainGroupSaveOneAfterTheOtherInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  shareWithOtherUsers(console);
+  makeFolder(console, "scratch", 0, 0, 01777);
+  for (const uid_t user : {kAnn, kBob, kAnn}) {
+    SCOPED_TRACE(user);
+    console.setEnvironment(as(user, kLab));
+    const std::string saved = "scratch/" + std::to_string(user) + ".qvx";
+    const ConsoleResult result = console.runScript(kRun + "SIM " + saved + ";");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file(saved)));
+  }
+  EXPECT_EQ(rescueFiles(console), std::vector<std::string>());
+}
+
+// A folder of 1001 that an access list lets 1002 write: the lock file 1002's save made
+// is 1001's to take too. 1001's save could not open it and replaced it, and so did not
+// wait for a save of 1002 that held it; now it waits for the same lock, saying for
+// whom (a process only while it holds the lock file open), and saves once it is free.
+TEST(ConsoleSaveLock, EveryoneAnAccessListLetsWriteTheFolderTakesTheSameLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  shareWithOtherUsers(console);
+  const std::string folder = makeFolder(console, "acl", kAnn, kAnn, 0755);
+  ASSERT_EQ(std::system(("setfacl -m u:" + std::to_string(kBob) + ":rwx '" + folder + "'").c_str()), 0)
+      << "setfacl (package acl) could not give 1002 the folder";
+  const std::string lockFile = folder + "/.quivex.lock";
+
+  console.setEnvironment(as(kBob, kBob));
+  ConsoleResult result = console.runScript(kRun + "SIM acl/bob.qvx;");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  const ino_t made = statusOf(lockFile).st_ino;
+
+  console.setEnvironment(as(kAnn, kAnn));
+  for (const bool writesItsId : {true, false}) {
+    SCOPED_TRACE(writesItsId ? "a holder that wrote its id" : "a holder that did not");
+    fs::remove(console.file("acl/r.qvx"));
+    LockHolder holder(lockFile, kBob, kBob, writesItsId);
+    ASSERT_TRUE(holder.holds()) << holder.failure();
+    const std::string holderName = writesItsId ? "process " + std::to_string(holder.pid()) : "another program";
+    result = runWhileHeld(console, kRun + "SIM acl/r.qvx;", holder);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, waitLine(holderName, folder));
+    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("acl/r.qvx")));
+    EXPECT_EQ(statusOf(lockFile).st_ino, made) << "the lock file was replaced";
+  }
+}
+
+// A file system without locks (a network file system without its lock service): the
+// saves go on unlocked, saying so once for the folder, and so does a rescue. No save
+// happened there at all, nor its rescue.
+TEST(ConsoleSaveLock, OnAFileSystemWithoutLocksSavesGoOnSayingSoOnce) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  std::string user;
+  if (::geteuid() == 0) {
+    console.runAsAnotherUser();
+    user = as(65534, 65534);
+  }
+  // The address sanitizer wants its own library loaded first; the preloaded one has none.
+  const std::string preload =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+      std::string(QUIVEX_NO_LOCKS_SHIM) + "' " + user;
+  const std::string notice = "The folder \"" + fs::canonical(console.work().path()).string() +
+                             "\" cannot be locked (No locks available): saves there go on without its lock\n";
+
+  console.setEnvironment(preload);
+  ConsoleResult result = console.runScript(kRun + "SIM a.qvx; SIM b.qvx; EXPORT INTENSITY BACKSCAT b.txt;");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, notice);
+  for (const char* saved : {"a.qvx", "b.qvx"})
+    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file(saved))) << saved;
+  EXPECT_TRUE(contains(readWholeFile(console.file("b.txt")), "Pos X\tPos Y\tPos Z\tBE"));
+
+  // The save's rename fails, as on a failing disk: the run is rescued in the user's
+  // cache folder, on the same file system.
+  console.setEnvironment("QUIVEX_FAIL_RENAME_FOR_TESTING=1 " + preload);
+  result = console.runScript(kRun + "SIM r.qvx;");
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  const std::vector<std::string> rescued = rescueFiles(console);
+  ASSERT_EQ(rescued.size(), 1u) << result.out;
+  EXPECT_EQ(result.out, kNotSaved + "SIM could not save \"r.qvx\" (Input/output error); the run is saved in \"" +
+                            rescued[0] + "\"\n");
+  EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(rescued[0]));
+  EXPECT_FALSE(fs::exists(console.file("r.qvx")));
+}
+
+// A file of a user's linked as the lock file by someone who may write the folder, or
+// by accident: the save keeps its mode and its contents. It gave it the lock file's
+// mode and wrote its process id over its first bytes, root's saves too.
+TEST(ConsoleSaveLock, AFileLinkedAsTheLockFileKeepsItsModeAndContents) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make other users' files and run the console as them";
+  const std::string notes = "measured on Tuesday: 42 nm\n";
+  const struct {
+    const char* name;
+    std::string saver;   // the console's user: empty for root
+    std::string linker;  // who links the file as the lock file: empty for root
+    uid_t owner;         // the file's
+    gid_t group;
+    mode_t mode;
+    mode_t folderMode;  // the folder's, owned by root
+  } cases[] = {
+      {"a colleague's notes in a sticky folder", as(kAnn, kLab), as(kBob, kLab), kAnn, kLab, 0660, 01777},
+      {"root's own file", "", "", 0, 0, 0640, 0755},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    shareWithOtherUsers(console);
+    console.setEnvironment(c.saver);
+    makeFolder(console, "home", c.owner, c.group, 0755);
+    const std::string file = makeFile(console.file("home/notes.txt"), notes, c.owner, c.group, c.mode);
+    makeFolder(console, "shared", 0, 0, c.folderMode);
+    ASSERT_EQ(std::system((c.linker + "ln '" + file + "' '" + console.file("shared/.quivex.lock") + "'").c_str()), 0);
+
+    const ConsoleResult result = console.runScript(kRun + "SIM shared/r.qvx;");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("shared/r.qvx")));
+    EXPECT_EQ(statusOf(file).st_mode & 07777, c.mode);
+    EXPECT_EQ(statusOf(file).st_uid, c.owner);
+    EXPECT_EQ(readWholeFile(file), notes);
+  }
+}
+
+// What is at the lock file's name and the save could neither use nor replace (another
+// user's, in a sticky folder) is found before the run, naming its owner: the run went,
+// and its save failed after it.
+TEST(ConsoleSaveLock, ALockFileTheSaveCanNeitherUseNorReplaceIsRefusedBeforeTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make other users' files and run the console as them";
+  const struct {
+    const char* name;
+    bool pipe;
+    std::string why;
+  } cases[] = {
+      {"a private file", false, "cannot be opened (Permission denied)"},
+      {"a named pipe", true, "is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    shareWithOtherUsers(console);
+    console.setEnvironment(as(kAnn, kLab));
+    makeFolder(console, "scratch", 0, 0, 01777);
+    const std::string lockFile = console.file("scratch/.quivex.lock");
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+      ASSERT_EQ(::chown(lockFile.c_str(), kBob, kBob), 0);
+    } else {
+      makeFile(lockFile, "", kBob, kBob, 0600);
+    }
+    const ConsoleResult result = console.runScript(kRun + "SIM scratch/r.qvx;");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, kNotSaved +
+                              "cannot save \"scratch/r.qvx\": cannot lock the folder \"scratch\": its lock "
+                              "file \".quivex.lock\" belongs to " +
+                              nameOf(kBob) + " and " + c.why + ": only " + nameOf(kBob) + " or root may remove it\n");
+    EXPECT_FALSE(contains(console.log(), "Start simulation"));
+    EXPECT_EQ(rescueFiles(console), std::vector<std::string>());
+    EXPECT_EQ(statusOf(lockFile).st_uid, kBob);
+  }
+}
+
+// A rescue file's name is new and its own: it needs no folder lock, so a temporary
+// folder everyone may write whose lock file another user planted (a named pipe) takes
+// the run when the user's cache folder cannot. The rescue failed there, the run lost.
+TEST(ConsoleSaveLock, ARescueNeedsNoFolderLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's lock file and run the console as a user";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  console.runAsAnotherUser();
+  const std::string temporary = makeFolder(console, "tmp", 0, 0, 01777);
+  const std::string planted = temporary + "/.quivex.lock";
+  ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+  ASSERT_EQ(::chown(planted.c_str(), kBob, kBob), 0);
+  makeFolder(console, "locked", 0, 0, 0755);
+  // The save's rename fails, as on a failing disk.
+  console.setEnvironment("XDG_CACHE_HOME=" + console.file("locked/cache") + " TMPDIR=" + temporary +
+                         " QUIVEX_FAIL_RENAME_FOR_TESTING=1 " + as(65534, 65534));
+  const ConsoleResult result = console.runScript(kRun + "SIM r.qvx;");
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  std::vector<std::string> rescued;
+  for (const std::string& name : entriesBesideTheLockFile(temporary)) rescued.push_back(temporary + "/" + name);
+  ASSERT_EQ(rescued.size(), 1u) << result.out;
+  EXPECT_EQ(result.out, kNotSaved + "SIM could not save \"r.qvx\" (Input/output error); the run is saved in \"" +
+                            rescued[0] + "\"\n");
+  EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(rescued[0]));
+  EXPECT_EQ(statusOf(rescued[0]).st_mode & 07777, 0600u);
+  EXPECT_TRUE(fs::is_fifo(planted));
+}
+
+// In a sticky folder everyone may write, anyone may plant a link: a save follows one
+// only when it is the saver's own or the folder owner's, as the kernel does. The save
+// followed 1002's link and replaced 1001's results, wherever they were.
+TEST(ConsoleSaveLock, ALinkInAStickyFolderIsFollowedOnlyWhenTheSaversOrTheFolderOwners) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make other users' links and run the console as them";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  shareWithOtherUsers(console);
+  console.setEnvironment(as(kAnn, kLab));
+  makeFolder(console, "scratch", 0, 0, 01777);
+  makeFolder(console, "ann", kAnn, kLab, 0755);
+  const struct {
+    const char* name;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"another user's", kBob, false},
+      {"the saver's own", kAnn, true},
+      {"the folder owner's", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string owner = std::to_string(c.linkOwner);
+    const std::string link = "scratch/out" + owner + ".qvx";
+    const std::string precious = makeFile(console.file("ann/precious" + owner + ".qvx"), "precious", kAnn, kLab, 0644);
+    fs::create_symlink(precious, console.file(link));
+    ASSERT_EQ(::lchown(console.file(link).c_str(), c.linkOwner, c.linkOwner), 0);
+
+    emptyLog(console);
+    const ConsoleResult result = console.runScript(kRun + "SIM \"" + link + "\";");
+    EXPECT_TRUE(fs::is_symlink(console.file(link)));
+    if (c.followed) {
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+      EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(precious));
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, kNotSaved + "cannot save \"" + link + "\": \"" + link + "\" is a link of " +
+                              nameOf(c.linkOwner) +
+                              "'s in the folder \"scratch\", which everyone may write: links "
+                              "there are followed only when they are the folder owner's or "
+                              "your own\n");
+    EXPECT_FALSE(contains(console.log(), "Start simulation"));
+    EXPECT_TRUE(readWholeFile(precious) == "precious") << "the link was followed";
+  }
+}
+
+// The lock file is no file to save into, under its name or through a link: an export
+// made it a table, and the next save wrote its process id into that table.
+TEST(ConsoleSaveLock, TheLockFileIsRefusedAsASaveTargetBeforeTheRun) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kRun + "SIM a.qvx;").status, 0);
+  const std::string lockFile = console.file(".quivex.lock");
+  const std::string before = readWholeFile(lockFile);
+  const ino_t inode = statusOf(lockFile).st_ino;
+  fs::create_symlink(".quivex.lock", console.file("table.txt"));
+  const struct {
+    std::string command;
+    std::string out;
+  } cases[] = {
+      {"EXPORT INTENSITY BACKSCAT \".quivex.lock\";",
+       "EXPORT INTENSITY: cannot write \".quivex.lock\": \".quivex.lock\" is the lock file of its folder, which no "
+       "save may replace"},
+      {"EXPORT INTENSITY BACKSCAT \"table.txt\";",
+       "EXPORT INTENSITY: cannot write \"table.txt\": \"table.txt\" is the lock file of its folder, which no save "
+       "may replace"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    emptyLog(console);
+    const ConsoleResult result = console.runScript(kRun + "SIM b.qvx; " + c.command);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, kNotSaved + c.out + "\n");
+    EXPECT_FALSE(contains(console.log(), "Start simulation"));
+    EXPECT_FALSE(fs::exists(console.file("b.qvx")));
+    EXPECT_EQ(readWholeFile(lockFile), before);
+    EXPECT_EQ(statusOf(lockFile).st_ino, inode);
+  }
 }
