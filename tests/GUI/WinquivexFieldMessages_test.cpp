@@ -53,7 +53,8 @@ TEST_F(WinquivexFieldMessages, SettingsDialogsNameTheFieldByItsLabelInItsUnits) 
         "error [ADF Sensor Settings] Invalid Max Angle (mrad): 2000 mrad (allowed 0 to 1570.796327 mrad)",
         "error [Distributions] Invalid Distribution of Maximum depth of electrons, Divisions: 0 (allowed 1 to "
         "100000)",
-        "error [Backscattered Electron Sensor Settings] Matrix Division size (mm) X: Please enter a number."})
+        "error [Backscattered Electron Sensor Settings] Matrix Division size (mm) X: Please enter a number (allowed 0 "
+        "mm or more)."})
     EXPECT_TRUE(logHas(message)) << message << "\n" << log();
   EXPECT_EQ(focus("energy-text.txt"), std::vector<std::string>{"1055"});
   EXPECT_EQ(focus("energy-value.txt"), std::vector<std::string>{"1055"});
