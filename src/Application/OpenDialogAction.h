@@ -65,7 +65,8 @@ class OpenDialogAction {
                                 int* wizardMode) = 0;
   virtual int showLayers(int* wizardMode, quivex_simulator* simulator, quivex_sample& sample,
                          simulation_options& options, ViewTransform& camera, Region_Library& library) = 0;
-  virtual int showPhysicModels(int* wizardMode, OptionsPhysicModel& models) = 0;
+  // models belongs to options, whose other groups its run checks read.
+  virtual int showPhysicModels(int* wizardMode, OptionsPhysicModel& models, const simulation_options& options) = 0;
   // sample is the displayed simulation's in-force sample, or null.
   virtual int showIntensityOptions(quivex_sample* sample, OptionsIntensity& intensity) = 0;
   virtual int showGraphOptions(OptionsGraph& graph) = 0;

@@ -50,7 +50,8 @@ void OptionsMenuAction::OnModifySample() {
 void OptionsMenuAction::OnChangePhysicalModels() {
   simulation_* simulation = displayedSimulation();
   if (!simulation) return;
-  if (opener_->showPhysicModels(&frame_->wizardMode(), simulation->data().definedOptions().physicModel) == 0)
+  simulation_options& options = simulation->data().definedOptions();
+  if (opener_->showPhysicModels(&frame_->wizardMode(), options.physicModel, options) == 0)
     frame_->onOptionsChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "Base/ValueRange.h"
 
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 bool ValueRange::contains(double value) const {
@@ -37,10 +38,23 @@ std::string ValueRange::describe() const {
   return "any finite number";
 }
 
+int ValueRange::boundPrintedAs(double value) const {
+  if (!std::isfinite(value)) return 0;
+  const std::string printed = formatValue(value);
+  if (lowestIncluded && std::isfinite(lowest) && printed == formatValue(lowest)) return -1;
+  if (highestIncluded && std::isfinite(highest) && printed == formatValue(highest)) return 1;
+  return 0;
+}
+
 std::string formatValue(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   std::ostringstream text;
+  // A count typed beyond its limit reads as typed, not as "1e+11".
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    text << std::fixed << std::setprecision(0) << value;
+    return text.str() == "-0" ? "0" : text.str();
+  }
   text.precision(10);
   text << value;
   return text.str();

@@ -19,6 +19,10 @@ struct ValueRange {
   // What the message shows after "allowed": "1 to 32", "above 0 up to 500 keV",
   // "0 nm or more", "0 or 1" (the codes of a switch).
   std::string describe() const;
+  // The included bound that value prints as (formatValue): -1 the lowest, 1 the
+  // highest, 0 neither. A bound a message rounds ("1570.796327" for a right angle in
+  // mrad) is taken as that bound when it is typed back as printed.
+  int boundPrintedAs(double value) const;
 
   static ValueRange from(double lowest, double highest, const char* unit = "") {
     return {lowest, true, highest, true, unit};
@@ -39,8 +43,9 @@ struct ValueRange {
   }
 };
 
-// A number as the messages show it: as short as it reads back ("-20", "0.05",
-// "1000000000"), "nan" and "inf" as such.
+// A number as the messages show it: 10 significant digits ("-20", "0.05",
+// "1.570796327"), a whole number below 10^15 with all its digits ("4294967295"),
+// "nan" and "inf" as such.
 std::string formatValue(double value);
 
 // "Invalid <subject>: <value> <unit> (allowed <range>)"; a value that is not a

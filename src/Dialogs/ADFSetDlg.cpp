@@ -1,18 +1,31 @@
 #include "Dialogs/ADFSetDlg.h"
 
+#include "Options/OptionsValidation.h"
 #include "Options/simulation_options.h"
+
+namespace {
+
+// The efficiency is shown in percent, the semi-angles in mrad.
+constexpr double kPercent = 100.0;
+constexpr double kMilliradians = 1000.0;
+
+}  // namespace
 
 ADFSetDlg::ADFSetDlg(OptionsADFSet& caller, simulation_* simulation)
     : GroupSettingsDialog(caller, kCaption, kDefaultsFile), owner_(simulation) {}
 
 bool ADFSetDlg::exchange(bool taking) {
   DataExchange dx(controls_, taking, sink(), caption());
+  const simulation_options limits;  // the limits do not depend on the values
+  const auto runLimit = [&limits](const double& field) -> const OptionLimit& {
+    return *findOptionLimit(limits, &field);
+  };
   dx.check(IdEnabled, working_.enabled);
   dx.check(IdKeepAngles, working_.keepAngles);
   dx.unsignedInteger(IdMaxKeptAngles, working_.maxKeptAngles);
-  dx.scaledNumberShownRange(IdEfficiency, working_.quantumEfficiency, 100.0, 0.0, 100.0);
-  dx.scaledNumber(IdMinAngle, working_.minAngle, 1000.0);
-  dx.scaledNumber(IdMaxAngle, working_.maxAngle, 1000.0);
+  dx.limitedNumber(IdEfficiency, working_.quantumEfficiency, runLimit(limits.adf.quantumEfficiency), kPercent, "%");
+  dx.limitedNumber(IdMinAngle, working_.minAngle, runLimit(limits.adf.minAngle), kMilliradians, "mrad");
+  dx.limitedNumber(IdMaxAngle, working_.maxAngle, runLimit(limits.adf.maxAngle), kMilliradians, "mrad");
   return !dx.failed();
 }
 
@@ -22,10 +35,11 @@ SettingsDialog::End ADFSetDlg::onOk() {
   // minimum) are refused here rather than changed into others.
   simulation_options trial;
   trial.adf = working_;
-  if (refuseUnusableOption(trial, {{&trial.adf.minAngle, IdMinAngle, 1000.0, "mrad"},
-                                   {&trial.adf.maxAngle, IdMaxAngle, 1000.0, "mrad"},
-                                   {&trial.adf.quantumEfficiency, IdEfficiency, 100.0, "%"}}))
+  if (refuseUnusableOption(trial, {{&trial.adf.minAngle, IdMinAngle, kMilliradians, "mrad"},
+                                   {&trial.adf.maxAngle, IdMaxAngle, kMilliradians, "mrad"},
+                                   {&trial.adf.quantumEfficiency, IdEfficiency, kPercent, "%"}}))
     return End::Open;
+  working_ = trial.adf;
   const OptionsADFSet& w = working_;
   caller_.enabled = w.enabled;
   caller_.keepAngles = w.keepAngles;

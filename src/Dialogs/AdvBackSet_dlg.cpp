@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Displays/Canvas2D.h"
+#include "Options/OptionsValidation.h"
+#include "Options/simulation_options.h"
 
 const char kFilterFileNotice[] =
     "The energy filter file is a text file holding, separated by blanks or line breaks: the number of points n, "
@@ -84,10 +86,14 @@ AdvBackSet_dlg::AdvBackSet_dlg(int* wizardMode, OptionsAdvBackSet& caller)
 
 bool AdvBackSet_dlg::exchange(bool taking) {
   DataExchange dx(controls_, taking, sink(), caption());
+  const simulation_options limits;
+  const auto runLimit = [&limits](const double& field) -> const OptionLimit& {
+    return *findOptionLimit(limits, &field);
+  };
   dx.check(IdUseSensor, working_.useSensor);
-  dx.number(IdWorkingDistance, working_.workingDistance);
-  dx.number(IdDivisionX, working_.matrixDivisionX);
-  dx.number(IdDivisionY, working_.matrixDivisionY);
+  dx.limitedNumber(IdWorkingDistance, working_.workingDistance, runLimit(limits.advBackSet.workingDistance));
+  dx.limitedNumber(IdDivisionX, working_.matrixDivisionX, runLimit(limits.advBackSet.matrixDivisionX));
+  dx.limitedNumber(IdDivisionY, working_.matrixDivisionY, runLimit(limits.advBackSet.matrixDivisionY));
   dx.check(IdFilterByEnergy, working_.filterByEnergy);
   return !dx.failed();
 }
@@ -107,6 +113,18 @@ SettingsDialog::End AdvBackSet_dlg::onOk() {
     message("Matrix is not valid, can't use these settings", "Error!", MessageIcon::Stop);
     return End::Open;
   }
+  // What a run refuses: the fields, and a loaded filter whose maximum energy lies below
+  // its minimum (named as the run names it: no field shows it).
+  simulation_options trial;
+  OptionsAdvBackSet& s = trial.advBackSet;
+  s = w;
+  if (refuseUnusableOption(trial, {{&s.workingDistance, IdWorkingDistance},
+                                   {&s.matrixDivisionX, IdDivisionX},
+                                   {&s.matrixDivisionY, IdDivisionY},
+                                   {&s.filterMaximumEnergy, 0},
+                                   {&s.filterValues, 0}}))
+    return End::Open;
+  w = s;
   caller_ = w;
   return End::Accepted;
 }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "Options/FeatureSwitches.h"
+#include "Options/OptionsValidation.h"
 #include "Options/simulation_options.h"
 #include "Sample/quivex_sample.h"
 
@@ -79,11 +80,17 @@ std::string Distribution_Dlg::boundText(double value) {
 
 bool Distribution_Dlg::exchange(bool taking) {
   DataExchange dx(controls_, taking, sink(), caption());
+  // The counts a run checks, refused beyond its limits whatever an int holds.
+  const simulation_options limits;
+  const OptionsDistributions& l = limits.distributions;
+  const auto runLimit = [&limits](const int32_t& field) -> const OptionLimit& {
+    return *findOptionLimit(limits, &field);
+  };
   for (const Row& row : rows()) {
     DistributionRange& range = working_.*row.range;
     dx.check(row.enable, range.enabled);
     dx.check(row.log, range.logarithmic);
-    dx.unsignedInteger(row.divisions, range.divisions);
+    dx.limitedInteger(row.divisions, range.divisions, runLimit((l.*row.range).divisions));
   }
   dx.check(IdXRayEnabled, working_.xrayEnabled);
   dx.check(IdXRayLog, working_.xrayLogarithmic);
@@ -96,24 +103,26 @@ bool Distribution_Dlg::exchange(bool taking) {
   dx.number(IdCentreY, working_.gridCentre[1]);
   dx.number(IdCentreZ, working_.gridCentre[2]);
   dx.radio(kPositionGroup, working_.gridRelativeToScanPoint);
-  // One axis of the grid: its size, divisions and scale.
-  auto axis = [&dx](int sizeId, double& size, int divisionsId, int32_t& divisions, int logId, int32_t& log) {
+  // One axis of the grid: its size, divisions (within the run's limit) and scale.
+  auto axis = [&dx, &runLimit](int sizeId, double& size, int divisionsId, int32_t& divisions, const int32_t& limit,
+                               int logId, int32_t& log) {
     dx.number(sizeId, size);
-    dx.unsignedInteger(divisionsId, divisions);
+    dx.limitedInteger(divisionsId, divisions, runLimit(limit));
     dx.check(logId, log);
   };
   OptionsDistributions& w = working_;
-  axis(IdCartesianSizeX, w.cartesianSize[0], IdCartesianDivisionsX, w.cartesianDivisions[0], IdCartesianLogX,
-       w.cartesianLogarithmic[0]);
-  axis(IdCartesianSizeY, w.cartesianSize[1], IdCartesianDivisionsY, w.cartesianDivisions[1], IdCartesianLogY,
-       w.cartesianLogarithmic[1]);
-  axis(IdCartesianSizeZ, w.cartesianSize[2], IdCartesianDivisionsZ, w.cartesianDivisions[2], IdCartesianLogZ,
-       w.cartesianLogarithmic[2]);
-  axis(IdSphereSize, w.sphericSize, IdSphereDivisions, w.sphericDivisions, IdSphereLog, w.sphericLogarithmic);
+  axis(IdCartesianSizeX, w.cartesianSize[0], IdCartesianDivisionsX, w.cartesianDivisions[0], l.cartesianDivisions[0],
+       IdCartesianLogX, w.cartesianLogarithmic[0]);
+  axis(IdCartesianSizeY, w.cartesianSize[1], IdCartesianDivisionsY, w.cartesianDivisions[1], l.cartesianDivisions[1],
+       IdCartesianLogY, w.cartesianLogarithmic[1]);
+  axis(IdCartesianSizeZ, w.cartesianSize[2], IdCartesianDivisionsZ, w.cartesianDivisions[2], l.cartesianDivisions[2],
+       IdCartesianLogZ, w.cartesianLogarithmic[2]);
+  axis(IdSphereSize, w.sphericSize, IdSphereDivisions, w.sphericDivisions, l.sphericDivisions, IdSphereLog,
+       w.sphericLogarithmic);
   axis(IdCylinderRadiusSize, w.cylindricRadiusSize, IdCylinderRadiusDivisions, w.cylindricRadiusDivisions,
-       IdCylinderRadiusLog, w.cylindricRadiusLogarithmic);
+       l.cylindricRadiusDivisions, IdCylinderRadiusLog, w.cylindricRadiusLogarithmic);
   axis(IdCylinderHeightSize, w.cylindricDepthSize, IdCylinderHeightDivisions, w.cylindricDepthDivisions,
-       IdCylinderHeightLog, w.cylindricDepthLogarithmic);
+       l.cylindricDepthDivisions, IdCylinderHeightLog, w.cylindricDepthLogarithmic);
   return !dx.failed();
 }
 
@@ -248,6 +257,7 @@ SettingsDialog::End Distribution_Dlg::onOk() {
   simulation_options trial;
   trial.distributions = working_;
   if (refuseUnusableOption(trial, fieldControls(trial.distributions))) return End::Open;
+  working_ = trial.distributions;
   target_ = working_;
   return End::Accepted;
 }

@@ -343,6 +343,13 @@ bool Element_Composition_Dlg::onOK() {
   if (!validate()) return false;
   if (!readControls()) return false;
   if (!composition_.userDensityFlag) composition_.computeDensity();
+  if (!composition_.hasUsableDensity()) {  // as a run would refuse the region
+    controls.focus = kCompositionDensity;
+    host_.showMessage(invalidValueText(fieldName(label(kCompositionDensity)), composition_.density,
+                                       Region_Composition::usableDensity()),
+                      "Error");
+    return false;
+  }
   composition_.plasmonEnergy = plasmonEnergy_ * 0.001;
   composition_.workFunction = workFunction_ * 0.001;
   target_ = composition_;

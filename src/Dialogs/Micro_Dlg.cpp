@@ -51,25 +51,26 @@ Micro_Dlg::~Micro_Dlg() {
 
 bool Micro_Dlg::exchange(bool taking) {
   DataExchange dx(controls_, taking, sink(), caption());
-  // The energy and the semi-angle are refused beyond what a run takes, with its limit.
+  // The fields a run checks are named with its limit (OK refuses what it refuses); the
+  // planes and the variance keep the dialog's narrower range.
   const simulation_options& defined = owner_->data().definedOptions();
-  const auto runLimit = [&defined](const double& field) -> const OptionLimit& {
+  const OptionsMicroscope& m = defined.microscope;
+  const auto runLimit = [&defined](const auto& field) -> const OptionLimit& {
     return *findOptionLimit(defined, &field);
   };
-  dx.integer(IdElectrons, working_.electronCount, 1, 1000000000);
-  dx.limitedNumber(IdEnergy, working_.beamEnergy, runLimit(defined.microscope.beamEnergy));
+  dx.limitedInteger(IdElectrons, working_.electronCount, runLimit(m.electronCount));
+  dx.limitedNumber(IdEnergy, working_.beamEnergy, runLimit(m.beamEnergy));
   dx.check(IdKeepPointDistributions, working_.keepPointDistributions);
-  dx.scaledNumber(IdBeamDiameter, working_.beamRadius, 2.0);  // shown as the diameter
-  dx.number(IdSpacing, working_.scanPointSpacing);
+  dx.limitedNumber(IdBeamDiameter, working_.beamRadius, runLimit(m.beamRadius), 2.0);  // shown as the diameter
+  dx.limitedNumber(IdSpacing, working_.scanPointSpacing, runLimit(m.scanPointSpacing));
   dx.check(IdAdvanced, working_.advancedBeamSettings);
-  dx.limitedNumber(IdSemiAngle, working_.beamSemiAngle, runLimit(defined.microscope.beamSemiAngle), kMilliradians,
-                   "mrad");
+  dx.limitedNumber(IdSemiAngle, working_.beamSemiAngle, runLimit(m.beamSemiAngle), kMilliradians, "mrad");
   dx.number(IdPlaneZ, working_.zPlanePosition, -kPlaneLimit, kPlaneLimit);
   dx.number(IdPlaneY, working_.yPlanePosition, -kPlaneLimit, kPlaneLimit);
   dx.number(IdPlaneX, working_.xPlanePosition, -kPlaneLimit, kPlaneLimit);
   dx.number(IdVariance, working_.gaussianVariance, -kPlaneLimit, kPlaneLimit);
   dx.check(IdSimulateNoise, working_.simulateNoise);
-  dx.number(IdNoisePercentage, working_.noisePercentage, 0.0, 100.0);
+  dx.limitedNumber(IdNoisePercentage, working_.noisePercentage, runLimit(m.noisePercentage));
   dx.check(IdSecondaryElectrons, working_.generateSecondaryElectrons);
   dx.number(IdRotationY, rotationY_);
   dx.number(IdRotationZ, rotationZ_);
@@ -319,6 +320,7 @@ SettingsDialog::End Micro_Dlg::onOk() {
                                  {&m.gaussianVariance, IdVariance}});
   if (m.simulateNoise) fields.push_back({&m.noisePercentage, IdNoisePercentage});
   if (refuseUnusableOption(trial, fields)) return End::Open;
+  working_ = m;
   OptionsMicroscope& target = data.definedOptions().microscope;
   target = working_;
   turnSample();

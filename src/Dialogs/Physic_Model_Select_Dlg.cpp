@@ -1,6 +1,8 @@
 #include "Dialogs/Physic_Model_Select_Dlg.h"
 
 #include "Options/FeatureSwitches.h"
+#include "Options/OptionsValidation.h"
+#include "Options/simulation_options.h"
 
 namespace {
 
@@ -61,17 +63,24 @@ const std::vector<Physic_Model_Select_Dlg::RadioGroup>& Physic_Model_Select_Dlg:
   return groups;
 }
 
-Physic_Model_Select_Dlg::Physic_Model_Select_Dlg(int* wizardMode, OptionsPhysicModel& models)
-    : SettingsDialog(wizardMode, kCaption), target_(models), working_(models) {}
+Physic_Model_Select_Dlg::Physic_Model_Select_Dlg(int* wizardMode, OptionsPhysicModel& models,
+                                                 const simulation_options& options)
+    : SettingsDialog(wizardMode, kCaption), target_(models), options_(options), working_(models) {}
+
+const OptionLimit& Physic_Model_Select_Dlg::runLimit(double OptionsPhysicModel::*field) const {
+  return *findOptionLimit(options_, &(options_.physicModel.*field));
+}
 
 bool Physic_Model_Select_Dlg::exchange(bool taking) {
+  using M = OptionsPhysicModel;
   DataExchange dx(controls_, taking, sink(), caption());
   for (const RadioGroup& g : radioGroups()) dx.radio(g.ids(), working_.*g.field);
-  dx.number(IdMinimumElectronEnergy, working_.minimumElectronEnergy);
-  dx.integer(IdMaxSecondaryOrder, working_.maxSecondaryOrder);
-  dx.number(IdResidualEnergyLoss, working_.residualEnergyLoss);
-  dx.number(IdMinimumElectronEnergyMonsel, working_.minimumElectronEnergyMonsel);
-  dx.number(IdMinimumSecondaryEnergy, working_.minimumSecondaryEnergy);
+  dx.limitedNumber(IdMinimumElectronEnergy, working_.minimumElectronEnergy, runLimit(&M::minimumElectronEnergy));
+  dx.integer(IdMaxSecondaryOrder, working_.maxSecondaryOrder);  // any order: none above it is followed
+  dx.limitedNumber(IdResidualEnergyLoss, working_.residualEnergyLoss, runLimit(&M::residualEnergyLoss));
+  dx.limitedNumber(IdMinimumElectronEnergyMonsel, working_.minimumElectronEnergyMonsel,
+                   runLimit(&M::minimumElectronEnergyMonsel));
+  dx.limitedNumber(IdMinimumSecondaryEnergy, working_.minimumSecondaryEnergy, runLimit(&M::minimumSecondaryEnergy));
   dx.check(IdHideIncompatible, hideIncompatible_);
   return !dx.failed();
 }
@@ -116,6 +125,16 @@ void Physic_Model_Select_Dlg::onMonselDefaults() {
 
 SettingsDialog::End Physic_Model_Select_Dlg::onOk() {
   if (!takeData()) return End::Open;
+  // The minimum energies lie below the beam energy the simulation has now.
+  simulation_options trial = options_;
+  OptionsPhysicModel& m = trial.physicModel;
+  m = working_;
+  if (refuseUnusableOption(trial, {{&m.minimumElectronEnergy, IdMinimumElectronEnergy},
+                                   {&m.residualEnergyLoss, IdResidualEnergyLoss},
+                                   {&m.minimumElectronEnergyMonsel, IdMinimumElectronEnergyMonsel},
+                                   {&m.minimumSecondaryEnergy, IdMinimumSecondaryEnergy}}))
+    return End::Open;
+  working_ = m;
   target_ = working_;
   return End::Accepted;
 }

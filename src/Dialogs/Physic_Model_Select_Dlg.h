@@ -1,12 +1,16 @@
 #pragma once
 // "Select Physics Model": a simulation's physical models and fine-tuning energies,
 // edited on a working copy. Each radio group stores the position of its checked
-// button; buttons the dialog never shows keep their place in the group.
+// button; buttons the dialog never shows keep their place in the group. OK refuses
+// the energies a run would refuse, the minimum energies judged against the beam
+// energy of the options the models belong to.
 
 #include <vector>
 
 #include "Dialogs/SettingsDialog.h"
 #include "Options/OptionsPhysicModel.h"
+
+class simulation_options;
 
 class Physic_Model_Select_Dlg : public SettingsDialog {
  public:
@@ -48,7 +52,9 @@ class Physic_Model_Select_Dlg : public SettingsDialog {
   static constexpr const char* kCaption = "Select Physics Model";
   static constexpr const char* kDefaultsFile = "PhysicModel_Settings_Defaults.dat";
 
-  Physic_Model_Select_Dlg(int* wizardMode, OptionsPhysicModel& models);
+  // models: the group edited; options: the simulation's options it belongs to, for
+  // the run's checks (read at OK).
+  Physic_Model_Select_Dlg(int* wizardMode, OptionsPhysicModel& models, const simulation_options& options);
 
   void initDialog() override;
   End onOk() override;
@@ -63,7 +69,9 @@ class Physic_Model_Select_Dlg : public SettingsDialog {
  private:
   bool exchange(bool taking) override;
   void showGeneratorsOffered();
+  const OptionLimit& runLimit(double OptionsPhysicModel::*field) const;
   OptionsPhysicModel& target_;
+  const simulation_options& options_;
   OptionsPhysicModel working_;
   int32_t hideIncompatible_ = 0;  // never stored
 };

@@ -1,5 +1,7 @@
 #include "Dialogs/SampleObjectModifyDlg.h"
 
+#include <cmath>
+
 #include "Dialogs/DialogFieldText.h"
 #include "Dialogs/SampleDialogHost.h"
 #include "Sample/OctTree.h"
@@ -106,7 +108,7 @@ bool SampleObjectEditor::onOK(SampleDialogHost& host) {
       int v = 0;
       if (!parseFieldInt(f.text, v)) {
         refusedField_ = f.id;
-        host.showMessage(namedFieldMessage(f.name, kEnterIntegerMessage), "Error");
+        host.showMessage(integerRefusal(f), "Error");
         return false;
       }
       values_[f.id] = v;
@@ -134,6 +136,21 @@ bool SampleObjectEditor::onOK(SampleDialogHost& host) {
   }
   writeFields(object_);
   return true;
+}
+
+std::string SampleObjectEditor::integerRefusal(const EditorField& f) const {
+  // A whole number too large for an int is refused as a run refuses it, with its limit.
+  double whole = 0.0;
+  if (parseFieldNumber(f.text, whole) && whole == std::floor(whole)) {
+    const std::unique_ptr<SampleObject> named(object_.clone());
+    named->name = text(kControlName);
+    for (const FieldControl& c : fieldControls(*named)) {
+      if (c.control != f.id) continue;
+      const std::string refusal = named->findInvalidValue(c.field, whole);
+      if (!refusal.empty()) return refusal;
+    }
+  }
+  return namedFieldMessage(f.name, kEnterIntegerMessage);
 }
 
 int SampleObjectEditor::refusedControl(const SampleObject& trial) const {

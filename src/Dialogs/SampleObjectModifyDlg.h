@@ -119,6 +119,8 @@ class SampleObjectEditor {
   uint64_t restOfSample_ = 0;
   // Every edited field into target.
   void writeFields(SampleObject& target) const;
+  // Why the integer field's text, which no int holds, is refused.
+  std::string integerRefusal(const EditorField& f) const;
 };
 
 // Planes and boxes ("Size (nm):"; a plane has no z size edit but keeps its z scale).

@@ -91,16 +91,17 @@ void DataExchange::integer(int id, int32_t& value) {
   integer(id, value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
+// Every refusal names the range, the field's own when it has none: a number too large
+// for the field says how large it may be.
 void DataExchange::integer(int id, int32_t& value, int32_t lowest, int32_t highest) {
   if (failed_) return;
   if (!taking_) {
     controls_.showText(id, std::to_string(value));
     return;
   }
-  const bool ranged = lowest != std::numeric_limits<int32_t>::min() || highest != std::numeric_limits<int32_t>::max();
   long long entered = 0;
   if (!parseFieldInteger(controls_.text(id), entered) || entered < lowest || entered > highest) {
-    refuse(id, ranged ? rangeText("an integer", lowest, highest) : "Please enter an integer.");
+    refuse(id, rangeText("an integer", lowest, highest));
     return;
   }
   value = static_cast<int32_t>(entered);
@@ -115,9 +116,30 @@ void DataExchange::unsignedInteger(int id, int32_t& value) {
   if (controls_.isShownText(id)) return;  // a stored value beyond 2^31 shows wrapped: keep it as it is
   long long entered = 0;
   const std::string& body = controls_.text(id);
-  if (body.find('-') != std::string::npos || !parseFieldInteger(body, entered) || entered < 0 ||
-      entered > std::numeric_limits<int32_t>::max()) {
-    refuse(id, "Please enter a positive integer.");
+  const int32_t highest = std::numeric_limits<int32_t>::max();
+  if (body.find('-') != std::string::npos || !parseFieldInteger(body, entered) || entered < 0 || entered > highest) {
+    refuse(id, rangeText("an integer", 0, highest));
+    return;
+  }
+  value = static_cast<int32_t>(entered);
+  controls_.markTaken(id);
+}
+
+void DataExchange::limitedInteger(int id, int32_t& value, const OptionLimit& limit) {
+  if (failed_) return;
+  if (!taking_) {
+    controls_.showText(id, std::to_string(value));
+    return;
+  }
+  if (controls_.isShownText(id)) return;  // untouched: exactly what was stored
+  long long entered = 0;
+  if (!parseFieldInteger(controls_.text(id), entered)) {
+    refuse(id, "Please enter an integer (allowed " + limit.range.describe() + ").");
+    return;
+  }
+  // The limits of counts lie within an int32: a value beyond one is refused here.
+  if (!limit.range.contains(static_cast<double>(entered))) {
+    refuseOutside(id, limit, static_cast<double>(entered), limit.range, 1.0);
     return;
   }
   value = static_cast<int32_t>(entered);
@@ -185,13 +207,37 @@ void DataExchange::limitedNumber(int id, double& value, const OptionLimit& limit
     refuse(id, "Please enter a number (allowed " + shown.describe() + ").");
     return;
   }
-  if (!shown.contains(entered)) {
-    const std::string name = fieldName(controls_.label(id));
-    refuseWith(id, name.empty() ? invalidOptionText(limit, entered / scale) : invalidValueText(name, entered, shown));
-    return;
-  }
+  // Stored as typed: OK judges it with the rest, as a run would (a range another field
+  // narrows included).
   value = entered / scale;
   controls_.markTaken(id);
+}
+
+void DataExchange::limitedNumber(int id, float& value, const OptionLimit& limit) {
+  if (failed_) return;
+  if (!taking_) {
+    controls_.showText(id, formatFieldFloat(value));
+    return;
+  }
+  if (controls_.isShownText(id)) return;  // untouched: exactly what was stored
+  double entered = 0.0;
+  if (!parseFieldNumber(controls_.text(id), entered)) {
+    refuse(id, "Please enter a number (allowed " + limit.range.describe() + ").");
+    return;
+  }
+  // Judged here, as typed: a float holds neither every number typed nor exactly it.
+  if (!limit.range.contains(entered)) {
+    refuseOutside(id, limit, entered, limit.range, 1.0);
+    return;
+  }
+  value = static_cast<float>(entered);
+  controls_.markTaken(id);
+}
+
+void DataExchange::refuseOutside(int id, const OptionLimit& limit, double entered, const ValueRange& shown,
+                                 double scale) {
+  const std::string name = fieldName(controls_.label(id));
+  refuseWith(id, name.empty() ? invalidOptionText(limit, entered / scale) : invalidValueText(name, entered, shown));
 }
 
 void DataExchange::number(int id, double& value, double lowest, double highest) {
@@ -293,22 +339,50 @@ void SettingsDialog::refuseField(int id, const std::string& text) {
   if (sink()) sink()({namedFieldMessage(controls_.label(id), text), caption(), MessageIcon::Stop, id});
 }
 
-bool SettingsDialog::refuseUnusableOption(const simulation_options& options, const std::vector<OptionControl>& fields) {
+namespace {
+
+std::vector<OptionControl>::const_iterator findControl(const std::vector<OptionControl>& fields, const void* field) {
+  return std::find_if(fields.begin(), fields.end(), [field](const OptionControl& f) { return f.field == field; });
+}
+
+}  // namespace
+
+bool SettingsDialog::refuseUnusableOption(simulation_options& options, const std::vector<OptionControl>& fields) {
   std::vector<const void*> addresses;
   for (const OptionControl& f : fields) addresses.push_back(f.field);
-  const OptionRefusal refused = findOptionRefusal(options, addresses);
+  OptionRefusal refused = findOptionRefusal(options, addresses);
+  // A number that prints as an end of the range its field shows is that end (a bound
+  // another field sets, printed rounded, typed back); each field is moved once at most.
+  std::vector<const void*> moved;
+  while (refused.refused() && refused.holdsDouble &&
+         std::find(moved.begin(), moved.end(), refused.fields.front()) == moved.end()) {
+    const auto control = findControl(fields, refused.fields.front());
+    if (control == fields.end()) break;
+    const int bound = shownRange(refused.range, control->shownScale, control->shownUnit)
+                          .boundPrintedAs(refused.value * control->shownScale);
+    if (bound == 0) break;
+    // The address lies in options, which the caller gave to be changed.
+    *static_cast<double*>(const_cast<void*>(control->field)) = bound < 0 ? refused.range.lowest : refused.range.highest;
+    moved.push_back(control->field);
+    refused = findOptionRefusal(options, addresses);
+  }
+  return refuseAsRun(refused, fields);
+}
+
+bool SettingsDialog::refuseUnusableRuntime(const OptionsRuntime& runtime, const std::vector<OptionControl>& fields) {
+  return refuseAsRun(findRuntimeRefusal(runtime), fields);
+}
+
+bool SettingsDialog::refuseAsRun(const OptionRefusal& refused, const std::vector<OptionControl>& fields) {
   if (!refused.refused()) return false;
-  const auto controlOf = [&fields](const void* field) {
-    return std::find_if(fields.begin(), fields.end(), [field](const OptionControl& f) { return f.field == field; });
-  };
-  const auto first = controlOf(refused.fields.front());
+  const auto first = findControl(fields, refused.fields.front());
   if (first != fields.end()) controls_.focus = first->control;
   // Named by the labels of the refused fields' controls (a grid's counts: each of
   // them) and in the units the first of them shows; a control without a label keeps
   // the run's own wording.
   std::string subject;
   for (const void* field : refused.fields) {
-    const auto control = controlOf(field);
+    const auto control = findControl(fields, field);
     const std::string name = control == fields.end() ? std::string() : fieldName(controls_.label(control->control));
     if (name.empty()) {
       subject.clear();

@@ -16,8 +16,10 @@
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsGroup.h"
 
+class OptionsRuntime;
 class simulation_options;
 struct OptionLimit;
+struct OptionRefusal;
 
 // A field of the options a dialog edits, and the control that shows it: as the
 // stored value times shownScale, in shownUnit (null: the option's own unit).
@@ -107,6 +109,10 @@ class DataExchange {
   void integer(int id, int32_t& value, int32_t lowest, int32_t highest);
   // Refuses a minus sign instead of wrapping it.
   void unsignedInteger(int id, int32_t& value);
+  // A count a run takes only within its limit, refused here beyond it, as OK refuses a
+  // number ("Invalid Divisions: 4294967295 (allowed 1 to 100000)"), whatever an int
+  // can hold. An untouched field keeps the stored value.
+  void limitedInteger(int id, int32_t& value, const OptionLimit& limit);
   void number(int id, double& value);
   void number(int id, double& value, double lowest, double highest);
   void number(int id, float& value);
@@ -116,14 +122,18 @@ class DataExchange {
   void scaledNumber(int id, double& value, double scale);
   // The same with the range in shown units (a percent from 0 to 100).
   void scaledNumberShownRange(int id, double& value, double scale, double shownLowest, double shownHighest);
-  // A number a run takes only within its limit, refused as the run would refuse it,
-  // in the units the field shows (scale times the stored ones, in shownUnit; null: the
-  // limit's own): "Invalid Energy: -20 keV (allowed above 0 up to 500 keV)", or for a
-  // text that is no number "Energy: Please enter a number (allowed above 0 up to 500
-  // keV)." A field without a label keeps the run's wording. An untouched field keeps
-  // the stored value, whatever it is.
+  // A number a run takes only within its limit, shown as scale times the stored value
+  // (in shownUnit; null: the limit's own). A text that is no number is refused with
+  // the limit: "Energy: Please enter a number (allowed above 0 up to 500 keV)." A
+  // number is stored as typed, divided by scale, for OK to refuse what a run would
+  // (refuseUnusableOption), which is where the range other fields set is known. An
+  // untouched field keeps the stored value, whatever it is.
   void limitedNumber(int id, double& value, const OptionLimit& limit, double scale = 1.0,
                      const char* shownUnit = nullptr);
+  // The same for a float, refused here beyond its limit as typed ("Invalid Spacing
+  // (nm): 1e+30 nm (allowed 0 to 1000000000 nm)"), a field without a label in the
+  // run's wording.
+  void limitedNumber(int id, float& value, const OptionLimit& limit);
   void check(int id, int32_t& value);
   void check(int id, uint8_t& value);
   // A free text (a name), taken as typed.
@@ -137,6 +147,8 @@ class DataExchange {
   // The text named by the field's label, or the whole message as given.
   bool refuse(int id, const std::string& text);
   bool refuseWith(int id, const std::string& message);
+  // entered, in the units the field shows, lies outside shown, the limit's range so shown.
+  void refuseOutside(int id, const OptionLimit& limit, double entered, const ValueRange& shown, double scale);
   DialogControls& controls_;
   bool taking_;
   bool failed_ = false;
@@ -192,8 +204,11 @@ class SettingsDialog {
   // options, a copy holding the working values) that a run would refuse is named in
   // one message, by the label of its control and in the units the control shows
   // (the run's option name and units for a control without a label), and its
-  // control gets the focus; true then.
-  bool refuseUnusableOption(const simulation_options& options, const std::vector<OptionControl>& fields);
+  // control gets the focus; true then. A number that the refusal would print as an
+  // included end of its range is set to that end in options, which is then used.
+  bool refuseUnusableOption(simulation_options& options, const std::vector<OptionControl>& fields);
+  // The same for the runtime options (addresses inside runtime).
+  bool refuseUnusableRuntime(const OptionsRuntime& runtime, const std::vector<OptionControl>& fields);
   // Shows the working values (taking false) or takes and checks the entries.
   virtual bool exchange(bool taking) = 0;
   // OK's and Save's first step: the focus leaves the edits, then the data is taken.
@@ -224,6 +239,8 @@ class SettingsDialog {
   int* wizardMode_;
 
  private:
+  // Says what the run refuses, as refuseUnusableOption says it; false when nothing is.
+  bool refuseAsRun(const OptionRefusal& refused, const std::vector<OptionControl>& fields);
   std::string caption_;
   MessageSink sink_;
   MessageSink noSink_;

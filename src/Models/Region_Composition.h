@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/ValueRange.h"
 #include "Models/ElementData.h"
 
 class ElementEnergyTable;
@@ -28,6 +29,10 @@ class Region_Composition {
   void setElements(const std::vector<ElementPtr>& source);
   // 1 / sum(FWt / rho) over the elements of known density; 0 without any.
   void computeDensity();
+  // The densities a run takes for a region that holds matter (a region without
+  // elements is vacuum, whatever its density).
+  static ValueRange usableDensity() { return ValueRange::above(0, "g/cm3"); }
+  bool hasUsableDensity() const { return elements.empty() || usableDensity().contains(density); }
   // Inverse of the region's Moller sum, with the number of valence electrons from
   // the table (the process-wide one by default).
   void computeMollerInit();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Base/Constants.h"
@@ -17,11 +18,12 @@ namespace {
 struct FieldView {
   const void* address;
   double value;
+  bool holdsDouble;  // which a dialog may set to a bound
 };
 
 template <typename T>
 FieldView view(const T& field) {
-  return {&field, static_cast<double>(field)};
+  return {&field, static_cast<double>(field), std::is_same_v<T, double>};
 }
 
 template <typename Options>
@@ -194,8 +196,9 @@ const std::vector<RuntimeRow>& runtimeRows() {
 
 quivex_error refusal(const std::string& text) { return quivex_error(ErrorValidityCheckFailed, text); }
 
-OptionRefusal refusalOf(const void* field, const std::string& name, double value, const ValueRange& range) {
-  return {{field}, "option " + name, value, range};
+OptionRefusal refusalOf(const void* field, const std::string& name, double value, const ValueRange& range,
+                        bool holdsDouble) {
+  return {{field}, "option " + name, value, range, holdsDouble};
 }
 
 // Which fields are checked: all, or those a dialog edits.
@@ -207,7 +210,7 @@ OptionRefusal checkRows(const std::vector<LimitRow<Options>>& rows, const Option
   for (const LimitRow<Options>& row : rows) {
     const FieldView field = row.field(options);
     if (checked(field.address) && !row.limit.range.contains(field.value))
-      return refusalOf(field.address, row.limit.name, field.value, row.limit.range);
+      return refusalOf(field.address, row.limit.name, field.value, row.limit.range, field.holdsDouble);
   }
   return {};
 }
@@ -225,7 +228,27 @@ OptionRefusal checkOrder(const simulation_options& options, const double& field,
     range.lowest = other;
   }
   if (range.contains(field)) return {};
-  return refusalOf(&field, limit.name, field, range);
+  return refusalOf(&field, limit.name, field, range, true);
+}
+
+// The beam starts above the minimum energies: a dialog that edits the beam energy but
+// not them is refused the beam energy, its range narrowed by the highest of them that a
+// run could use with some beam (the others are refused on their own).
+OptionRefusal checkBeamAboveMinimumEnergies(const simulation_options& options) {
+  const double& beam = options.microscope.beamEnergy;
+  OptionLimit limit = *findOptionLimit(options, &beam);
+  ValueRange& range = limit.range;
+  const OptionsPhysicModel& physics = options.physicModel;
+  for (const double* minimum :
+       {&physics.minimumElectronEnergy, &physics.minimumElectronEnergyMonsel, &physics.minimumSecondaryEnergy}) {
+    if (!findOptionLimit(options, minimum)->range.contains(*minimum) || *minimum >= range.highest) continue;
+    if (*minimum >= range.lowest) {
+      range.lowest = *minimum;
+      range.lowestIncluded = false;
+    }
+  }
+  if (range.contains(beam)) return {};
+  return refusalOf(&beam, limit.name, beam, range, true);
 }
 
 // Each count is within its bound, but together they may make a matrix no run can
@@ -260,6 +283,8 @@ OptionRefusal findRefusal(const simulation_options& options, const FieldFilter& 
     if (checked(field)) result = checkOrder(options, *field, beam, true);
     if (result.refused()) return result;
   }
+  if (checked(&options.microscope.beamEnergy)) result = checkBeamAboveMinimumEnergies(options);
+  if (result.refused()) return result;
   const OptionsDistributions& d = options.distributions;
   if (checked(d.energyGridLayout == GridCartesian ? static_cast<const void*>(&d.cartesianDivisions[0])
                                                   : &d.cylindricRadiusDivisions))
@@ -273,12 +298,13 @@ OptionRefusal findRefusal(const simulation_options& options, const FieldFilter& 
 
   if (checked(&sensor.filterValues))
     for (double value : sensor.filterValues)
-      if (!std::isfinite(value)) return refusalOf(&sensor.filterValues, "filterValues", value, ValueRange::finite());
+      if (!std::isfinite(value))
+        return refusalOf(&sensor.filterValues, "filterValues", value, ValueRange::finite(), false);
   if (checked(&sensor.sensorMatrix))
     for (const std::vector<double>& row : sensor.sensorMatrix.values)
       for (double value : row)
         if (!std::isfinite(value))
-          return refusalOf(&sensor.sensorMatrix, "sensorMatrix", value, ValueRange::finite());
+          return refusalOf(&sensor.sensorMatrix, "sensorMatrix", value, ValueRange::finite(), false);
   return {};
 }
 
@@ -324,7 +350,15 @@ quivex_error checkScanPosition(double x, double y, double z, const std::string& 
   return quivex_error();
 }
 
+const OptionLimit* findRuntimeLimit(const OptionsRuntime& runtime, const void* field) {
+  for (const RuntimeRow& row : runtimeRows())
+    if (row.field(runtime).address == field) return &row.limit;
+  return nullptr;
+}
+
+OptionRefusal findRuntimeRefusal(const OptionsRuntime& runtime) { return checkRows(runtimeRows(), runtime, everyField); }
+
 quivex_error checkRuntimeUsable(const OptionsRuntime& runtime) {
-  const OptionRefusal refused = checkRows(runtimeRows(), runtime, everyField);
+  const OptionRefusal refused = findRuntimeRefusal(runtime);
   return refused.refused() ? refusal(refused.text()) : quivex_error();
 }

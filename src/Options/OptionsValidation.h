@@ -69,6 +69,7 @@ struct OptionRefusal {
   std::string subject;
   double value = 0.0;
   ValueRange range;
+  bool holdsDouble = false;  // the first field is a double (not a count, a code or a float)
 
   bool refused() const { return !fields.empty(); }
   // "Invalid option maxAngle: 2 rad (allowed 0 to 1.570796327 rad)".
@@ -78,7 +79,9 @@ struct OptionRefusal {
 // The first of `fields` (addresses inside options, as findOptionLimit takes them)
 // whose value a run cannot use by checkOptionsUsable's rules: what a dialog refuses
 // of the fields it edits. A relation between two fields is the later field's
-// (maxAngle below minAngle is maxAngle's, its range narrowed by minAngle).
+// (maxAngle below minAngle is maxAngle's, its range narrowed by minAngle), or the
+// field's that is checked when the other is not (a beam energy not above the minimum
+// energies is the beam energy's, its range narrowed by them).
 OptionRefusal findOptionRefusal(const simulation_options& options, const std::vector<const void*>& fields);
 // The same as its first field and its message in text; null, text empty, when a run
 // can use every one of them.
@@ -93,3 +96,7 @@ quivex_error checkScanPosition(double x, double y, double z, const std::string& 
 // The same for the simulator's runtime options (threads, points per thread,
 // displayed trajectories).
 quivex_error checkRuntimeUsable(const OptionsRuntime& runtime);
+// The first runtime field a run cannot use, as findOptionRefusal gives an option.
+OptionRefusal findRuntimeRefusal(const OptionsRuntime& runtime);
+// The limit of a runtime field, as findOptionLimit gives an option's.
+const OptionLimit* findRuntimeLimit(const OptionsRuntime& runtime, const void* field);

@@ -4,12 +4,33 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <sys/time.h>
 
 #include "Platform/Platform.h"
+#include "Platform/SettingsFolders.h"
 
 namespace Platform {
+
+namespace {
+
+std::string logFileName() {
+  std::string name = executableFileName();
+  return (name.empty() ? std::string("quivex") : name) + "_debuglog.txt";
+}
+
+// The log beside the executable, in the program folder.
+std::string programFolderLogPath() {
+  const std::string& dir = programDirectory();
+  return dir.empty() ? logFileName() : (dir.back() == '/' ? dir : dir + "/") + logFileName();
+}
+
+std::string describeOpenFailure(const std::string& path, int error) {
+  return "\"" + path + "\" (" + (error != 0 ? std::strerror(error) : "unknown error") + ")";
+}
+
+}  // namespace
 
 struct ProcessLog::Impl {
   mutable std::mutex mutex;
@@ -19,25 +40,48 @@ struct ProcessLog::Impl {
   std::FILE* file = nullptr;
   bool openFailed = false;
   bool pathUnknownNote = false;  // first entry of a program whose own path is unknown
+  std::string movedNote;         // first entry of a log kept in the user's folder
 
   void choosePath() {
     if (pathChosen) return;
     pathChosen = true;
-    const std::string& dir = programDirectory();
-    std::string name = executableFileName();
-    if (name.empty()) name = "quivex";
-    path = dir.empty() ? name + "_debuglog.txt"
-                       : (dir.back() == '/' ? dir : dir + "/") + name + "_debuglog.txt";
+    path = programFolderLogPath();
   }
 
   std::FILE* ensureOpen() {
     choosePath();
     if (!file && !openFailed) {
       file = std::fopen(path.c_str(), "a");
-      openFailed = (file == nullptr);  // entries are dropped, the program goes on
+      if (!file) {
+        std::string failures = describeOpenFailure(path, errno);
+        // An installed program's folder is not the user's to write: its log goes to the
+        // user's cache folder, as its swap files do.
+        if (path == programFolderLogPath()) openInUserFolder(failures);
+        if (!file) {
+          openFailed = true;  // entries are dropped, the program goes on; said once
+          std::fprintf(stderr, "the log file could not be opened: %s; its entries are dropped\n", failures.c_str());
+        }
+      }
       pathUnknownNote = file && executablePath().empty();
     }
     return file;
+  }
+
+  void openInUserFolder(std::string& failures) {
+    const std::string folder = userCacheFolder();
+    if (folder.empty()) return;
+    const std::string user = (std::filesystem::path(folder) / logFileName()).string();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    errno = 0;
+    file = error ? nullptr : std::fopen(user.c_str(), "a");
+    if (!file) {
+      failures += ", nor " + describeOpenFailure(user, error ? error.value() : errno);
+      return;
+    }
+    movedNote = "The program folder's log " + failures + " cannot be written: the log is kept here, in \"" + user +
+                "\".";
+    path = user;
   }
 
   // A log that cannot grow (a full disk, the file-size limit) never ends the program:
@@ -105,9 +149,13 @@ void ProcessLog::write(int level, const char* file, int line, const char* functi
     std::FILE* out = impl_->ensureOpen();
     if (!out) return;
     std::string entry;
+    if (!impl_->movedNote.empty()) {
+      entry = formatEntry(1, __FILE__, __LINE__, __func__, impl_->movedNote);
+      impl_->movedNote.clear();
+    }
     if (impl_->pathUnknownNote) {
       impl_->pathUnknownNote = false;
-      entry = formatEntry(1, __FILE__, __LINE__, __func__,
+      entry += formatEntry(1, __FILE__, __LINE__, __func__,
                           "The program's own path could not be read: files beside the executable are looked "
                           "for in the working directory.");
     }
@@ -144,6 +192,7 @@ void ProcessLog::setFilePath(const std::string& path) {
   impl_->openFailed = false;
   impl_->pathChosen = true;
   impl_->path = path;
+  impl_->movedNote.clear();
 }
 
 }  // namespace Platform

@@ -300,12 +300,11 @@ const SampleObject* quivex_sample::findRefusedObject(std::string& message) const
 
 bool quivex_sample::checkObjectValues(std::string& message) const {
   if (findRefusedObject(message)) return false;
-  // A region without elements is vacuum; any other needs matter in it.
-  const ValueRange density = ValueRange::above(0, "g/cm3");
   for (const auto& entry : regions) {
     const Region_Info& region = *entry.second;
-    if (region.elements.empty() || density.contains(region.density)) continue;
-    message = invalidValueText("density of the region " + region.name, region.density, density);
+    if (region.hasUsableDensity()) continue;
+    message = invalidValueText("density of the region " + region.name, region.density,
+                               Region_Composition::usableDensity());
     return false;
   }
   return true;

@@ -154,7 +154,7 @@ class FakeOpener : public OpenDialogAction {
     layersOptions = &options;
     return page("showLayers", layersPage, mode);
   }
-  int showPhysicModels(int* mode, OptionsPhysicModel&) override { return page("showPhysicModels", nullptr, mode); }
+  int showPhysicModels(int* mode, OptionsPhysicModel&, const simulation_options&) override { return page("showPhysicModels", nullptr, mode); }
   int showIntensityOptions(quivex_sample*, OptionsIntensity&) override {
     return page("showIntensityOptions", intensityPage, nullptr);
   }

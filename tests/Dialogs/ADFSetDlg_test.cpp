@@ -86,8 +86,8 @@ TEST_F(ADFSetDialog, OkAssignsTheSixFieldsOrRefusesAndKeepsThem) {
     type(dlg, ADFSetDlg::IdMaxKeptAngles, "-1");
     ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open);
     EXPECT_EQ(dlg.controls().focus, ADFSetDlg::IdMaxKeptAngles);
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Please enter a number between 0 and 100.",
-                                                          "Please enter a positive integer."}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Invalid option quantumEfficiency: 1.5 (allowed 0 to 1)",
+                                                          "Please enter an integer between 0 and 2147483647."}));
   }
   EXPECT_EQ(adf.enabled, 1);
   EXPECT_EQ(adf.quantumEfficiency, 1.0);

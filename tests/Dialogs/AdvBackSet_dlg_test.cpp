@@ -140,12 +140,18 @@ TEST(AdvBackSet_dlg, OkChecksDistanceThenMatrix) {
   EXPECT_FALSE(dlg.controls().isChecked(D::IdUseSensor));
   EXPECT_EQ(sensor.workingDistance, 10.0);
 
-  type(dlg, D::IdWorkingDistance, "-4");  // accepted as it is
+  type(dlg, D::IdWorkingDistance, "-4");  // what a run refuses
+  ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open);
+  ASSERT_EQ(messages.shown.size(), 3u);
+  EXPECT_EQ(messages.shown[2].text, "Invalid option workingDistance: -4 mm (allowed 0 mm or more)");
+  EXPECT_EQ(dlg.controls().focus, D::IdWorkingDistance);
+  EXPECT_EQ(sensor.workingDistance, 10.0);
+  type(dlg, D::IdWorkingDistance, "4");
   type(dlg, D::IdDivisionX, "0.5");
   dlg.controls().setChecked(D::IdFilterByEnergy, true);
   EXPECT_EQ(dlg.onWizardButton(IdWizardFinish), SettingsDialog::End::Accepted);
   EXPECT_EQ(wizardMode, 3);
-  EXPECT_EQ(sensor.workingDistance, -4.0);
+  EXPECT_EQ(sensor.workingDistance, 4.0);
   EXPECT_EQ(sensor.matrixDivisionX, 0.5);
   EXPECT_EQ(sensor.filterByEnergy, 1);
 }

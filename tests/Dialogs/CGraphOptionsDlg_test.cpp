@@ -73,7 +73,7 @@ TEST(CGraphOptionsDlg, TickCountsRefuseSignsAndJunk) {
     click(dlg, G::kGraphTypeGroup, G::kGraphTypeGroup[GraphPoints]);
     ASSERT_EQ(dlg.onOk(), SettingsDialog::End::Open) << c.x << " " << c.y;
     EXPECT_EQ(dlg.controls().focus, c.focus);
-    EXPECT_EQ(shown.texts(), std::vector<std::string>{"Please enter a positive integer."});
+    EXPECT_EQ(shown.texts(), std::vector<std::string>{"Please enter an integer between 0 and 2147483647."});
     EXPECT_EQ(graph.graphType, GraphBar);
     EXPECT_EQ(graph.tabsX, 10);
   }

@@ -80,7 +80,7 @@ TEST(DEpos_Dlg, EveryChangeAppliesToItsOwnSimulation) {
   type(*dlg, D::IdZPlane, "-1");
   EXPECT_FALSE(dlg->spinMoved());
   EXPECT_EQ(dlg->controls().focus, D::IdZPlane);
-  EXPECT_EQ(shown.messages.texts(), std::vector<std::string>{"Please enter a positive integer."});
+  EXPECT_EQ(shown.messages.texts(), std::vector<std::string>{"Please enter an integer between 0 and 2147483647."});
   EXPECT_EQ(shown.applied, 3);
 
   EXPECT_EQ(other.applied, 0);

@@ -265,9 +265,10 @@ TEST_F(DistributionsDialog, OkReadsOnlyTheEditBeingTypedIn) {
   EXPECT_EQ(dialog->controls().text(row(0).minimum), "0.123457");
   type(*dialog, row(3).maximum, "42");  // Enter pressed with the focus still here
   type(*dialog, row(3).divisions, "-1");
-  EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);  // divisions are unsigned
-  EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please enter a positive integer."});
-  dialog->working().sphericDivisions = -2;  // as a damaged file may hold: shown wrapped, kept untouched
+  EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);
+  EXPECT_EQ(messages.texts(),
+            std::vector<std::string>{"Invalid option backscatteredRadius.divisions: -1 (allowed 1 to 100000)"});
+  dialog->working().sphericDivisions = -2;  // as a damaged file may hold: kept untouched
   dialog->initDialog();
   type(*dialog, row(3).maximum, "42");
   type(*dialog, row(3).divisions, "7");

@@ -163,6 +163,9 @@ TEST_F(Composition, RefusedFieldsKeepTheDialogOpen) {
   for (const Case& c :
        {Case{&Element_Composition_Dlg::Controls::density, "-1", "Density (g/cm3): Please enter a number between 0 and 1e+50.",
              kCompositionDensity},
+        // Matter without density: a run refuses the region.
+        Case{&Element_Composition_Dlg::Controls::density, "0", "Invalid Density (g/cm3): 0 g/cm3 (allowed above 0 g/cm3)",
+             kCompositionDensity},
         Case{&Element_Composition_Dlg::Controls::plasmonEnergy, "abc", "Plasmon Energy (eV): Please enter a number.",
              kCompositionPlasmon},
         Case{&Element_Composition_Dlg::Controls::workFunction, "", "Work-Function Energy (eV): Please enter a number.",

@@ -162,7 +162,7 @@ TEST_F(FieldsTypedBack, AFieldTypedBackAfterARefusedOkIsStoredAsShown) {
          display.sensitivityX += 1.0;
        }},
       {"physics minimum electron energy, beside a secondary energy that is no number",
-       [this] { return prepared(std::make_unique<Physic_Model_Select_Dlg>(nullptr, models)); },
+       [this] { return prepared(std::make_unique<Physic_Model_Select_Dlg>(nullptr, models, simulation->data().definedOptions())); },
        {{Physic_Model_Select_Dlg::IdMinimumElectronEnergy, "0.5"},
         {Physic_Model_Select_Dlg::IdMinimumSecondaryEnergy, "abc"}},
        {Physic_Model_Select_Dlg::IdMinimumElectronEnergy, Physic_Model_Select_Dlg::IdMinimumSecondaryEnergy},

@@ -139,15 +139,13 @@ TEST_F(MicroscopeDialog, FieldRangesAndMessages) {
     const char* message;
     bool labelled = false;
   } cases[] = {
-      {Micro_Dlg::IdElectrons, "0", "Please enter an integer between 1 and 1000000000."},
+      {Micro_Dlg::IdElectrons, "0", "Invalid option electronCount: 0 (allowed 1 to 1000000000)"},
       // The energy and the semi-angle with the run's own limit.
       {Micro_Dlg::IdEnergy, "-1", "Invalid option beamEnergy: -1 keV (allowed above 0 up to 500 keV)"},
       {Micro_Dlg::IdEnergy, "1e400", "Please enter a number (allowed above 0 up to 500 keV)."},
-      // The percentage edit is named after the button beside it.
-      {Micro_Dlg::IdNoisePercentage, "100.5", "Percentage: Please enter a number between 0 and 100."},
       {Micro_Dlg::IdPlaneZ, "-10000001", "Please enter a number between -10000000 and 10000000."},
       {Micro_Dlg::IdSemiAngle, "-1", "Invalid option beamSemiAngle: -0.001 rad (allowed from 0, below 1.570796327 rad)"},
-      {Micro_Dlg::IdBeamDiameter, "ten", "Please enter a number."},
+      {Micro_Dlg::IdBeamDiameter, "ten", "Please enter a number (allowed 0 to 2000000000 nm)."},
       // What the edit takes but a run refuses: the run's message, once.
       {Micro_Dlg::IdEnergy, "0", "Invalid option beamEnergy: 0 keV (allowed above 0 up to 500 keV)"},
       {Micro_Dlg::IdEnergy, "600", "Invalid option beamEnergy: 600 keV (allowed above 0 up to 500 keV)"},
@@ -159,9 +157,9 @@ TEST_F(MicroscopeDialog, FieldRangesAndMessages) {
       {Micro_Dlg::IdEnergy, "nan", "Energy: Please enter a number (allowed above 0 up to 500 keV).", true},
       {Micro_Dlg::IdEnergy, "ten", "Energy: Please enter a number (allowed above 0 up to 500 keV).", true},
       {Micro_Dlg::IdEnergy, "-20", "Invalid Energy: -20 keV (allowed above 0 up to 500 keV)", true},
-      {Micro_Dlg::IdElectrons, "many", "Number of simulated electrons: Please enter an integer between 1 and 1000000000.",
+      {Micro_Dlg::IdElectrons, "many", "Number of simulated electrons: Please enter an integer (allowed 1 to 1000000000).",
        true},
-      {Micro_Dlg::IdBeamDiameter, "nan", "Beam diameter(nm): Please enter a number.", true},
+      {Micro_Dlg::IdBeamDiameter, "nan", "Beam diameter(nm): Please enter a number (allowed 0 to 2000000000 nm).", true},
       {Micro_Dlg::IdEnergy, "600", "Invalid Energy: 600 keV (allowed above 0 up to 500 keV)", true},
       {Micro_Dlg::IdBeamDiameter, "-2", "Invalid Beam diameter(nm): -2 nm (allowed 0 to 2000000000 nm)", true},
       {Micro_Dlg::IdSemiAngle, "1600", "Invalid Beam Semi-Angle: 1600 mrad (allowed from 0, below 1570.796327 mrad)",

@@ -8,6 +8,7 @@
 
 #include "Dialogs/Options_Dlg.h"
 #include "Dialogs/Physic_Model_Select_Dlg.h"
+#include "Options/simulation_options.h"
 #include "SettingsDialogTestSupport.h"
 #include "support/TestProgramDir.h"
 
@@ -16,6 +17,12 @@ using namespace dlgtest;
 namespace {
 
 const std::string& kProgramDir = useTestProgramDirectory();
+
+// The options the models belong to, for the checks against the beam energy.
+const simulation_options& withBeam() {
+  static const simulation_options options;
+  return options;
+}
 
 bool sameRuntime(const OptionsRuntime& a, const OptionsRuntime& b) {
   return a.displayedTrajectories == b.displayedTrajectories && a.scanPointsPerThread == b.scanPointsPerThread &&
@@ -46,16 +53,18 @@ TEST_F(RunOptionsDialogs, RuntimeFieldsTakeOnlyTheirRange) {
     bool taken;
     const char* message;
   } cases[] = {
-      {Options_Dlg::IdPointsPerThread, "0", false, "Please enter an integer between 1 and 10000000."},
+      // The run's limits and wording (the window names the fields by their labels).
+      {Options_Dlg::IdPointsPerThread, "0", false, "Invalid option scanPointsPerThread: 0 (allowed 1 to 10000000)"},
       {Options_Dlg::IdPointsPerThread, "10000000", true, ""},
-      {Options_Dlg::IdMaxThreads, "33", false, "Please enter an integer between 1 and 32."},
+      {Options_Dlg::IdMaxThreads, "33", false, "Invalid option maxThreads: 33 (allowed 1 to 32)"},
       {Options_Dlg::IdMaxThreads, "32", true, ""},
-      {Options_Dlg::IdDisplayedTrajectories, "1", false, "Please enter an integer between 2 and 10000000."},
+      {Options_Dlg::IdDisplayedTrajectories, "1", false,
+       "Invalid option displayedTrajectories: 1 (allowed 2 to 10000000)"},
       {Options_Dlg::IdDisplayedTrajectories, " 2 ", true, ""},
-      {Options_Dlg::IdMaxThreads, "4x", false, "Please enter an integer between 1 and 32."},
-      {Options_Dlg::IdMaxThreads, "", false, "Please enter an integer between 1 and 32."},
+      {Options_Dlg::IdMaxThreads, "4x", false, "Please enter an integer (allowed 1 to 32)."},
+      {Options_Dlg::IdMaxThreads, "", false, "Please enter an integer (allowed 1 to 32)."},
       {Options_Dlg::IdPointsPerThread, "99999999999999999999", false,
-       "Please enter an integer between 1 and 10000000."},
+       "Please enter an integer (allowed 1 to 10000000)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
@@ -82,6 +91,22 @@ TEST_F(RunOptionsDialogs, RuntimeFieldsTakeOnlyTheirRange) {
       EXPECT_TRUE(sameRuntime(runtime, before));
     }
   }
+}
+
+// A field left as a defaults file gave it is still checked: OK refuses what a run would.
+TEST_F(RunOptionsDialogs, RuntimeOkRefusesAnUntouchedValueARunRefuses) {
+  OptionsRuntime runtime;
+  runtime.maxThreads = 0;
+  Options_Dlg dialog(nullptr, runtime);
+  dialog.setMessageSink(messages.sink());
+  dialog.controls().setLabel(Options_Dlg::IdMaxThreads, "Maximum # of CPU used:");
+  dialog.initDialog();
+  EXPECT_EQ(dialog.onOk(), SettingsDialog::End::Open);
+  EXPECT_EQ(messages.texts(), std::vector<std::string>{"Invalid Maximum # of CPU used: 0 (allowed 1 to 32)"});
+  EXPECT_EQ(dialog.controls().focus, Options_Dlg::IdMaxThreads);
+  type(dialog, Options_Dlg::IdMaxThreads, "2");
+  EXPECT_EQ(dialog.onOk(), SettingsDialog::End::Accepted);
+  EXPECT_EQ(runtime.maxThreads, 2);
 }
 
 TEST_F(RunOptionsDialogs, RuntimeOkCopiesEveryFieldAndIgnoresTheRefreshField) {
@@ -117,7 +142,7 @@ TEST_F(RunOptionsDialogs, ConfiguredSwitchesHideAdvancedControls) {
     SCOPED_TRACE(stored);
     OptionsPhysicModel models;
     models.randomNumberGenerator = stored;
-    Physic_Model_Select_Dlg dialog(nullptr, models);
+    Physic_Model_Select_Dlg dialog(nullptr, models, withBeam());
     dialog.initDialog();
     std::vector<std::string> shown;
     for (const auto& choice : generators.choices)
@@ -135,13 +160,13 @@ TEST_F(RunOptionsDialogs, ConfiguredSwitchesHideAdvancedControls) {
 TEST_F(RunOptionsDialogs, PhysicsLoadedDefaultsShowTheirGenerator) {
   const auto& generators = Physic_Model_Select_Dlg::radioGroups()[2];
   OptionsPhysicModel saved;
-  Physic_Model_Select_Dlg saving(nullptr, saved);
+  Physic_Model_Select_Dlg saving(nullptr, saved, withBeam());
   saving.initDialog();
   saving.onSaveDefaults();  // Press, the group's default
 
   OptionsPhysicModel models;
   models.randomNumberGenerator = RandomBoostMt19937;
-  Physic_Model_Select_Dlg dialog(nullptr, models);
+  Physic_Model_Select_Dlg dialog(nullptr, models, withBeam());
   dialog.initDialog();
   EXPECT_FALSE(dialog.controls().isVisible(Physic_Model_Select_Dlg::IdRandomPress));
   dialog.onLoadDefaults();
@@ -154,9 +179,9 @@ TEST_F(RunOptionsDialogs, PhysicsHiddenChoicesAndUntouchedFieldsComeBackExactly)
   models.energyLossModel = EnergyLossBethe;             // another
   models.xrayIonisationModel = XRayIonisationJakoby;    // the hidden group
   models.minimumElectronEnergy = 0.1 + 0.2;             // 0.30000000000000004, shown with 15 digits
-  models.residualEnergyLoss = -1.0 / 3.0;
+  models.residualEnergyLoss = 1.0 / 3.0;
   const OptionsPhysicModel before = models;
-  Physic_Model_Select_Dlg dialog(nullptr, models);
+  Physic_Model_Select_Dlg dialog(nullptr, models, withBeam());
   dialog.initDialog();
   EXPECT_EQ(dialog.controls().text(Physic_Model_Select_Dlg::IdMinimumElectronEnergy), "0.3");
   for (const auto& group : Physic_Model_Select_Dlg::radioGroups()) {
@@ -174,17 +199,17 @@ TEST_F(RunOptionsDialogs, PhysicsHiddenChoicesAndUntouchedFieldsComeBackExactly)
   EXPECT_EQ(models.energyLossModel, EnergyLossBethe);
   EXPECT_EQ(models.xrayIonisationModel, XRayIonisationJakoby);
 
-  type(dialog, Physic_Model_Select_Dlg::IdMinimumSecondaryEnergy, "2.5");
+  type(dialog, Physic_Model_Select_Dlg::IdMinimumSecondaryEnergy, "0.5");  // below the 1 keV beam
   type(dialog, Physic_Model_Select_Dlg::IdMaxSecondaryOrder, "-3");  // no range on the fine tuning
   ASSERT_EQ(dialog.onOk(), SettingsDialog::End::Accepted);
-  EXPECT_EQ(models.minimumSecondaryEnergy, 2.5);
+  EXPECT_EQ(models.minimumSecondaryEnergy, 0.5);
   EXPECT_EQ(models.maxSecondaryOrder, -3);
 }
 
 TEST_F(RunOptionsDialogs, HideIncompatibleModelsAndMonselDefaults) {
   OptionsPhysicModel models;
   const OptionsPhysicModel before = models;
-  Physic_Model_Select_Dlg dialog(nullptr, models);
+  Physic_Model_Select_Dlg dialog(nullptr, models, withBeam());
   dialog.initDialog();
   const auto& energyLoss = Physic_Model_Select_Dlg::radioGroups()[5];
   ASSERT_EQ(energyLoss.title, std::string("dE/dS Calculation"));
@@ -214,7 +239,7 @@ TEST_F(RunOptionsDialogs, HideIncompatibleModelsAndMonselDefaults) {
 TEST_F(RunOptionsDialogs, WizardButtons) {
   int mode = 1;
   OptionsPhysicModel models;
-  Physic_Model_Select_Dlg physics(&mode, models);
+  Physic_Model_Select_Dlg physics(&mode, models, withBeam());
   physics.initDialog();
   EXPECT_FALSE(physics.controls().isVisible(IdWizardNext));
   for (int id : {IdWizardFinish, IdWizardCancel, IdWizardPrevious}) EXPECT_TRUE(physics.controls().isVisible(id));
@@ -272,7 +297,7 @@ TEST_F(RunOptionsDialogs, DefaultsRoundTripAndDamagedFiles) {
   std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
   OptionsPhysicModel models;
   models.maxSecondaryOrder = 5;
-  Physic_Model_Select_Dlg physics(nullptr, models);
+  Physic_Model_Select_Dlg physics(nullptr, models, withBeam());
   physics.setMessageSink(messages.sink());
   physics.initDialog();
   physics.onLoadDefaults();  // no physics file at all
@@ -285,7 +310,7 @@ TEST_F(RunOptionsDialogs, DefaultsRoundTripAndDamagedFiles) {
   EXPECT_EQ(damaged.working().maxThreads, other.maxThreads);
   EXPECT_EQ(damaged.working().scanPointsPerThread, other.scanPointsPerThread);
   ASSERT_EQ(messages.texts(),
-            (std::vector<std::string>{"Please enter an integer between 1 and 32.",
+            (std::vector<std::string>{"Invalid option maxThreads: 99 (allowed 1 to 32)",
                                       "The defaults file \"Runtime_Settings_Defaults.dat\" could not be read whole; "
                                       "the settings were left as they were."}));
   // A refused field is a refusal (stop icon), the damaged file a notice.

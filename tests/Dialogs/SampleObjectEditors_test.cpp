@@ -162,7 +162,10 @@ TEST(SampleObjectEditors, UnparsableTextsAreRefusedAndTheObjectKeepsItsValues) {
                         Case{kControlSizeX + 1, "nan", "Scale y: Please enter a number."},
                         Case{kControlRadius, "", "Radius (nm): Please enter a number."},
                         Case{kControlDivisions, "7.5", "Divisions: Please enter an integer."},
-                        Case{kControlDivisions, "99999999999", "Divisions: Please enter an integer."}}) {
+                        // Beyond an int: refused as a run refuses it, with its limit.
+                        Case{kControlDivisions, "99999999999",
+                             "Invalid divisionsTheta of the sample object Renamed: 99999999999 (allowed 1 to "
+                             "10000000)"}}) {
     SCOPED_TRACE(c.text);
     Sphere sphere;
     sphere.name = "Sphere_0";

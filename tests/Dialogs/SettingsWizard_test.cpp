@@ -37,7 +37,7 @@ TEST_F(Application, WizardPagesThroughTheSettingsDialogsRunAndSave) {
       o.layersSample->hasSubstrate = 1;
       o.layersSample->generateRegions();
       o.layersSample->findRegion(1)->setComposition("C");
-      Physic_Model_Select_Dlg physics(nullptr, o.layersOptions->physicModel);
+      Physic_Model_Select_Dlg physics(nullptr, o.layersOptions->physicModel, *o.layersOptions);
       physics.setMessageSink(messages.sink());
       physics.initDialog();
       for (const char* title : {"Total Cross Section", "Partial Cross Section"}) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Options/simulation_options.h"
 #include "Wx/Dialogs/WxRunOptionsDialogs.h"
 #include "SettingsDialogDriver.h"
 
@@ -31,7 +32,8 @@ TEST(RunOptionsWindows, OkTakesTheFieldsAndCancelKeepsTheGroup) {
 }
 
 TEST(RunOptionsWindows, PhysicsAsWizardPageEndsWithFinish) {
-  OptionsPhysicModel models;
+  simulation_options options;
+  OptionsPhysicModel& models = options.physicModel;
   int mode = 1;
   bool buttons = false;
   whenShown([&](WxSettingsDialog& dialog) {
@@ -40,7 +42,7 @@ TEST(RunOptionsWindows, PhysicsAsWizardPageEndsWithFinish) {
     postClick(dialog, Physic_Model_Select_Dlg::IdMonselDefaults);
     postClick(dialog, IdWizardFinish);
   });
-  EXPECT_EQ(showWxPhysicModels(nullptr, &mode, models), 0);
+  EXPECT_EQ(showWxPhysicModels(nullptr, &mode, models, options), 0);
   EXPECT_TRUE(buttons);
   EXPECT_EQ(mode, 3);
   EXPECT_EQ(models.totalCrossSectionModel, CrossSectionMottBrowning);

@@ -33,10 +33,10 @@ class WindowOpener : public FakeOpener {
     whenShown(runtimeSteps);
     return showWxRuntimeOptions(nullptr, mode, runtime);
   }
-  int showPhysicModels(int* mode, OptionsPhysicModel& models) override {
+  int showPhysicModels(int* mode, OptionsPhysicModel& models, const simulation_options& options) override {
     calls.push_back("showPhysicModels");
     whenShown(physicsSteps);
-    return showWxPhysicModels(nullptr, mode, models);
+    return showWxPhysicModels(nullptr, mode, models, options);
   }
 
   int showMicroscopeSettings(simulation_* simulation, ViewTransform& camera, int* mode) override {

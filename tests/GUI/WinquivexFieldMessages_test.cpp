@@ -10,6 +10,8 @@
 
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
+#include "Base/Constants.h"
+#include "Options/OptionsValidation.h"
 #include "Simulation/quivex_simulator_rw.h"
 
 namespace {
@@ -51,7 +53,8 @@ TEST_F(WinquivexFieldMessages, SettingsDialogsNameTheFieldByItsLabelInItsUnits) 
         "error [ADF Sensor Settings] Invalid Max Angle (mrad): 2000 mrad (allowed 0 to 1570.796327 mrad)",
         "error [Distributions] Invalid Distribution of Maximum depth of electrons, Divisions: 0 (allowed 1 to "
         "100000)",
-        "error [Backscattered Electron Sensor Settings] Matrix Division size (mm) X: Please enter a number."})
+        "error [Backscattered Electron Sensor Settings] Matrix Division size (mm) X: Please enter a number (allowed 0 "
+        "mm or more)."})
     EXPECT_TRUE(logHas(message)) << message << "\n" << log();
   EXPECT_EQ(focus("energy-text.txt"), std::vector<std::string>{"1055"});
   EXPECT_EQ(focus("energy-value.txt"), std::vector<std::string>{"1055"});
@@ -96,6 +99,47 @@ TEST_F(WinquivexFieldMessages, DistributionsStoreTheDivisionsTheyShowAfterARefus
     EXPECT_EQ(std::vector<int32_t>(divisions, divisions + 3), (std::vector<int32_t>{50, y, 50}));
   }
   expectNotBlank(dir.file("typed-back.png"));
+}
+
+// What a run would refuse is refused at OK, in the window's words: a minimum energy of
+// 1e308 keV (the run failed on it), numbers beyond what a field holds (which said only
+// "Please enter an integer."); and the end of a range is taken as a message prints it: a
+// maximum angle of 1570.796327 mrad is stored as the right angle it stands for.
+TEST_F(WinquivexFieldMessages, SettingsDialogsRefuseAtOkWhatARunRefuses) {
+  ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]",
+                 // "ADF Sensor Settings".
+                 "command 32932", "type 1435 4294967295", "press ok", "dump " + dir.file("kept.txt"),
+                 "type 1435 0", "type 1327 1570.796327", "press ok",
+                 // "Select Physics Model", the refusal's box shown for the screenshot.
+                 "command 32772", "type 1232 99999999999", "press ok", "dump " + dir.file("order.txt"),
+                 "type 1232 10", "boxes", "type 1337 1e308", "press ok", "screen-shot " + dir.file("refused.png"),
+                 "press ok", "dump " + dir.file("energy.txt"), "press cancel",
+                 "file " + dir.file("saved.sim"), "command 57604", "exit"}),
+            0)
+      << log();
+  for (const char* message :
+       {"error [ADF Sensor Settings] Maximum number of points used when keeping angles (0 = infinite): Please enter "
+        "an integer between 0 and 2147483647.",
+        "error [Select Physics Model] Maximum Order of SE Generated: Please enter an integer between -2147483648 and "
+        "2147483647.",
+        "error [Select Physics Model] Invalid Minimum electron energy [No Sec. generation]: 1e+308 keV (allowed above "
+        "0, below 20 keV)"})
+    EXPECT_TRUE(logHas(message)) << message << "\n" << log();
+  EXPECT_EQ(dumpLines(dir.file("stderr.txt"), "error [").size(), 3u) << log();
+  EXPECT_EQ(focus("kept.txt"), std::vector<std::string>{"1435"});
+  EXPECT_EQ(focus("order.txt"), std::vector<std::string>{"1232"});
+  EXPECT_EQ(focus("energy.txt"), std::vector<std::string>{"1337"});
+  expectNotBlank(dir.file("refused.png"));
+  quivex_simulator simulator(&ui, true);
+  SimulatorFactory<quivex_simulator> factory(simulator);
+  std::vector<simulation_*> opened;
+  quivex_simulator_rw(factory).open(dir.file("saved.sim"), ".sim", opened);
+  ASSERT_EQ(opened.size(), 1u);
+  simtest::SimulationPtr saved(opened[0], simtest::SimulationDeleter{&simulator});
+  const simulation_options& options = saved->data().definedOptions();
+  EXPECT_EQ(options.adf.maxAngle, MathConstants::kHalfPi);
+  EXPECT_EQ(checkOptionsUsable(options).code, ErrorNone) << checkOptionsUsable(options).detail;
+  EXPECT_EQ(options.physicModel.maxSecondaryOrder, OptionsPhysicModel().maxSecondaryOrder);  // cancelled
 }
 
 TEST_F(WinquivexFieldMessages, SampleDialogsNameTheFieldAndPutTheCursorInIt) {

@@ -35,13 +35,22 @@ constexpr char kModifySample[] = "command 32771";
 
 class WinquivexWork : public WinquivexRunTest {
  protected:
-  // A finished run of four points, each listed in the tree, saved as "done.qvx".
-  std::string makeDone() {
-    return saveExampleRun("done.qvx", false, [](simulation_data& data) {
-      data.definedOptions().microscope.electronCount = 40;
-      data.definedOptions().microscope.keepPointDistributions = 1;
-      data.definedPositions = {{10, 0, 0}, {0, 5, 0}, {0, 0, 0}, {0, 0, -1}};
-    });
+  // A finished run of four points, each listed in the tree, saved as "done.qvx"; with
+  // unusable, its settings hold a minimum energy a run refuses (a file may hold one): a
+  // dialog that does not show it lets it be, the next run refuses it.
+  std::string makeDone(bool unusable = false) {
+    return saveExampleRun(
+        "done.qvx", false,
+        [](simulation_data& data) {
+          data.definedOptions().microscope.electronCount = 40;
+          data.definedOptions().microscope.keepPointDistributions = 1;
+          data.definedPositions = {{10, 0, 0}, {0, 5, 0}, {0, 0, 0}, {0, 0, -1}};
+        },
+        [unusable](simulation_& ran) {
+          if (!unusable) return;
+          for (simulation_options* options : {&ran.data().definedOptions(), &ran.data().inForceOptions()})
+            options->physicModel.minimumElectronEnergy = 1e308;
+        });
   }
   int run(const std::vector<std::string>& script) { return runProgram(dir, script, "nosplash"); }
   std::vector<std::string> nodes(const std::string& dump) { return dumpLines(dir.file(dump), "node "); }
@@ -63,13 +72,12 @@ class WinquivexWork : public WinquivexRunTest {
 };
 
 TEST_F(WinquivexWork, ARefusedRunKeepsTheResultsAndSaveKeepsTheFile) {
-  const std::string done = makeDone();
+  const std::string done = makeDone(true);
   const std::string bytes = readWholeFile(done);
   ASSERT_FALSE(bytes.empty());
-  // A beam below the minimum energy the physics group keeps: the microscope dialog
-  // takes it (it checks its own fields), the run refuses it.
+  // A new beam energy, and the minimum energy the file holds, which the run refuses.
   ASSERT_EQ(run({"file " + done, kOpen, "dump " + dir.file("opened.txt"), kMicroscope,
-                 "type " + std::string(kEnergyField) + " 0.0001",
+                 "type " + std::string(kEnergyField) + " 15",
                  "press ok", "press " + std::string(kRestartNow), "dump " + dir.file("refused.txt"), kSave,
                  "dump " + dir.file("saved.txt"), "exit"}),
             0)
@@ -403,9 +411,9 @@ TEST_F(WinquivexWork, ClosingTheLastSimulationEmptiesTheTitleAndTheStatusBar) {
 // Screenshots for people: the exit question over the window, and the refusal of a
 // run over the results it left alone.
 TEST_F(WinquivexWork, ShotsOfTheExitQuestionAndTheRefusedRun) {
-  const std::string done = makeDone();
+  const std::string done = makeDone(true);
   ASSERT_EQ(run({"file " + done, kOpen, "select Intensity Scans", kMicroscope,
-                 "type " + std::string(kEnergyField) + " 0.0001",
+                 "type " + std::string(kEnergyField) + " 15",
                  "press ok", "boxes", "press " + std::string(kRestartNow), "shot " + dir.file("refused.png"),
                  "dump " + dir.file("refused.txt"), "press ok", kExit, "shot " + dir.file("exit.png"),
                  "dialog-shot " + dir.file("question.png"), "press cancel", "dump " + dir.file("kept.txt"), kExit,

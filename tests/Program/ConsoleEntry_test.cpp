@@ -40,6 +40,63 @@ TEST(ConsoleEntry, WithoutArgumentTheUsageIsWrittenAndTheStatusIs2) {
   }
 }
 
+// An installed program's folder is not the user's to write: the log goes to the user's
+// cache folder, whose first entry says why; where the program folder may be written its
+// log is there; where neither may be, standard error says so once.
+TEST(ConsoleEntry, TheLogGoesToTheUsersCacheFolderWhenTheProgramFolderCannotBeWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder the user may not write needs another user, whom only root can be";
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    bool programWritable;
+    bool cacheWritable;
+  } cases[] = {{"an installed program", false, true},
+               {"a program folder the user may write", true, true},
+               {"neither folder", false, false}};
+  const std::string exe = ConsoleRun::executable(false);
+  const std::string name = fs::path(exe).filename().string() + "_debuglog.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun console;
+    console.runAsAnotherUser();
+    const fs::perms readOnly = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    const std::string program = console.programFolder().path();
+    const std::string cache = console.programFolder().file("cache");  // the user's $XDG_CACHE_HOME
+    fs::create_directory(cache);
+    fs::permissions(cache, c.cacheWritable ? fs::perms::all : readOnly);
+    if (!c.programWritable) fs::permissions(program, readOnly);
+    const ConsoleResult result = console.run({});
+    EXPECT_EQ(result.status, 2);
+    const std::string inProgram = program + "/" + name;
+    const std::string inCache = cache + "/quivex/" + name;
+    const std::string signature = "Program Call Signature --->>   " + exe;
+    if (c.programWritable) {
+      EXPECT_TRUE(contains(readWholeFile(inProgram), signature)) << readWholeFile(inProgram);
+      EXPECT_FALSE(fs::exists(inCache));
+    } else if (c.cacheWritable) {
+      EXPECT_FALSE(fs::exists(inProgram));
+      const std::string log = readWholeFile(inCache);
+      const std::string first = log.substr(0, log.find('\n'));
+      EXPECT_TRUE(contains(first, "The program folder's log \"" + inProgram +
+                                      "\" (Permission denied) cannot be written: the log is kept here, in \"" +
+                                      inCache + "\"."))
+          << log;
+      EXPECT_TRUE(contains(log, signature)) << log;
+    } else {
+      EXPECT_FALSE(fs::exists(inProgram));
+      EXPECT_FALSE(fs::exists(inCache));
+      EXPECT_TRUE(contains(result.err, "the log file could not be opened: \"" + inProgram +
+                                           "\" (Permission denied), nor \"" + inCache +
+                                           "\" (Permission denied); its entries are dropped\n"))
+          << result.err;
+    }
+    if (c.cacheWritable) {
+      EXPECT_FALSE(contains(result.err, "log file")) << result.err;
+    }
+  }
+}
+
 TEST(ConsoleEntry, OnlyTheFirstArgumentIsReadAndAllAreLogged) {
   ConsoleRun console;
   console_test::writeBaseSimulation(console.file("base.sim"));

@@ -35,7 +35,9 @@ TEST(ConsoleRobustness, HugeAndNonFiniteValuesAndPositionsAreRefusedNamingThem) 
     std::string message;
   } cases[] = {
       {"SET Beam_Radius 1e200;", "SET Beam_Radius: Invalid option beamRadius: 1e+200 nm (allowed 0 to 1000000000 nm)"},
-      {"SET scanPtDist 1e10;", "SET scanPtDist: Invalid option scanPointSpacing: 1e+10 nm (allowed 0 to 1000000000 nm)"},
+      // A whole number is printed with all its digits.
+      {"SET scanPtDist 1e10;",
+       "SET scanPtDist: Invalid option scanPointSpacing: 10000000000 nm (allowed 0 to 1000000000 nm)"},
       {"ADD_SCANPOINT nan 0 0;", "ADD_SCANPOINT: Invalid scan point x: not a finite number"},
       {"ADD_SCANPOINT 0 inf 0;", "ADD_SCANPOINT: Invalid scan point y: not a finite number"},
       {"ADD_SCANPOINT 1e308 1e308 1e308;",

@@ -116,8 +116,9 @@ int WxOpenDialogAction::showLayers(int* wizardMode, quivex_simulator* simulator,
   return showLayerDialog(frameWindow_, wizardMode, simulator, sample, options, camera, library);
 }
 
-int WxOpenDialogAction::showPhysicModels(int* wizardMode, OptionsPhysicModel& models) {
-  return showWxPhysicModels(frameWindow_, wizardMode, models);
+int WxOpenDialogAction::showPhysicModels(int* wizardMode, OptionsPhysicModel& models,
+                                         const simulation_options& options) {
+  return showWxPhysicModels(frameWindow_, wizardMode, models, options);
 }
 
 int WxOpenDialogAction::showIntensityOptions(quivex_sample* sample, OptionsIntensity& intensity) {

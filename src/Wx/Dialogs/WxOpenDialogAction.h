@@ -35,7 +35,7 @@ class WxOpenDialogAction : public OpenDialogAction {
   int showRuntimeOptions(int* wizardMode, OptionsRuntime& runtime) override;
   int showDistributions(quivex_sample& sample, OptionsDistributions& distributions, ViewTransform& camera,
                         int* wizardMode) override;
-  int showPhysicModels(int* wizardMode, OptionsPhysicModel& models) override;
+  int showPhysicModels(int* wizardMode, OptionsPhysicModel& models, const simulation_options& options) override;
   int showIntensityOptions(quivex_sample* sample, OptionsIntensity& intensity) override;
   int showGraphOptions(OptionsGraph& graph) override;
   int showUserDefinedScales(OptionsGraph& graph, GraphData& data, const std::string& xTitle,

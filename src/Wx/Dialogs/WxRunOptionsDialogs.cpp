@@ -44,8 +44,9 @@ void WxOptionsDialog::onControl(int id) {
 
 // ---------------------------------------------------------------- physics models
 
-WxPhysicModelDialog::WxPhysicModelDialog(wxWindow* parent, int* wizardMode, OptionsPhysicModel& models)
-    : WxSettingsDialog(parent, Physic_Model_Select_Dlg::kCaption), dialog_(wizardMode, models) {
+WxPhysicModelDialog::WxPhysicModelDialog(wxWindow* parent, int* wizardMode, OptionsPhysicModel& models,
+                                         const simulation_options& options)
+    : WxSettingsDialog(parent, Physic_Model_Select_Dlg::kCaption), dialog_(wizardMode, models, options) {
   attach(dialog_);
   using D = Physic_Model_Select_Dlg;
   auto* top = new wxBoxSizer(wxVERTICAL);
@@ -96,7 +97,8 @@ int showWxRuntimeOptions(wxWindow* parent, int* wizardMode, OptionsRuntime& runt
   return dialog.runModal();
 }
 
-int showWxPhysicModels(wxWindow* parent, int* wizardMode, OptionsPhysicModel& models) {
-  WxPhysicModelDialog dialog(parent, wizardMode, models);
+int showWxPhysicModels(wxWindow* parent, int* wizardMode, OptionsPhysicModel& models,
+                       const simulation_options& options) {
+  WxPhysicModelDialog dialog(parent, wizardMode, models, options);
   return dialog.runModal();
 }

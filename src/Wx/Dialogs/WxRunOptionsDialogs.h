@@ -21,7 +21,7 @@ class WxOptionsDialog : public WxSettingsDialog {
 
 class WxPhysicModelDialog : public WxSettingsDialog {
  public:
-  WxPhysicModelDialog(wxWindow* parent, int* wizardMode, OptionsPhysicModel& models);
+  WxPhysicModelDialog(wxWindow* parent, int* wizardMode, OptionsPhysicModel& models, const simulation_options& options);
   Physic_Model_Select_Dlg& model() { return dialog_; }
 
  protected:
@@ -33,4 +33,5 @@ class WxPhysicModelDialog : public WxSettingsDialog {
 
 // What the opener's slots run: 0 when accepted, 1 otherwise.
 int showWxRuntimeOptions(wxWindow* parent, int* wizardMode, OptionsRuntime& runtime);
-int showWxPhysicModels(wxWindow* parent, int* wizardMode, OptionsPhysicModel& models);
+int showWxPhysicModels(wxWindow* parent, int* wizardMode, OptionsPhysicModel& models,
+                       const simulation_options& options);
