@@ -28,7 +28,6 @@ class WxModalByHandDialog : public wxDialog {
   void beginModalByHand();
   bool runModalByHandFor(std::chrono::milliseconds most);
   void finishModalByHand();
-  int modalByHandCode() const { return code_; }
 
  private:
   wxGUIEventLoop* loop_ = nullptr;

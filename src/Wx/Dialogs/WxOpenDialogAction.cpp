@@ -58,13 +58,15 @@ class WxOpenDialogAction::ToolboxAside : public wxModalDialogHook {
 
 WxOpenDialogAction::WxOpenDialogAction() : toolboxAside_(std::make_unique<ToolboxAside>(*this)) {}
 
-WxOpenDialogAction::~WxOpenDialogAction() { hideSaveWait(); }
+WxOpenDialogAction::~WxOpenDialogAction() = default;
 
 void WxOpenDialogAction::attachFrameWindow(wxWindow* frameWindow, wxStatusBar* statusBar) {
   if (!frameWindow) {
     // The frame window takes its child windows with it.
     closeEnergyByPositionOptions();
     toolbox_ = nullptr;
+    saveWait_ = nullptr;
+    usualCursor_.reset();
   }
   frameWindow_ = frameWindow;
   statusBar_ = statusBar;
