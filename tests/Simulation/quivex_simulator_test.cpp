@@ -502,18 +502,24 @@ TEST_F(Simulator, ASimulationDeletedAsideGoesOnAThreadOfItsOwn) {
     simulator->swapHolder()->thread->setRemovalHookForTesting(nullptr);
   }
 
+  // Held before it reaches the points (by a diffused calculation not done yet), the
+  // deletion goes on once let go, the swap manager still there.
   simulation_* second = swappedRun();
-  ASSERT_TRUE(eventually([&] { return swapFileCount(folder) == 3; }));
-  RemovalGate gate(*simulator);
+  DiffusionGate& calculation = second->data().totalDiffusionGate();
+  calculation.acquire();
   simulator->deleteSimulationAside(second);
-  ASSERT_TRUE(eventually([&] { return gate.held() > 0; }));
-  std::thread opener([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    gate.open();
+  std::atomic<bool> ended{false}, endedWhileHeld{false};
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    endedWhileHeld = ended.load();
+    calculation.release();
   });
-  callGuarded("the simulator's end during a deletion aside", [&] { simulator.reset(); });
-  opener.join();
-  EXPECT_FALSE(gate.timedOut());
+  callGuarded("the simulator's end during a deletion aside", [&] {
+    simulator.reset();
+    ended = true;
+  });
+  letGo.join();
+  EXPECT_FALSE(endedWhileHeld) << "the simulator ended before the deletion";
   EXPECT_FALSE(fs::exists(folder));
 }
 
