@@ -67,7 +67,7 @@ class HeldFolder {
 // A program that waits for the lock for good holds it this long at most: the script's
 // later lines then fail, where they wait for the wait window, instead of the test
 // running out of time.
-constexpr std::chrono::seconds kHeldAtMost{25};
+constexpr std::chrono::seconds kHeldAtMost{60};
 
 class WinquivexSaveWait : public testing::Test {
  protected:
