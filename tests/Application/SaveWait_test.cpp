@@ -1,8 +1,8 @@
 // A save of the GUI thread that waits for another program's lock lets the window's
 // loop go on: only for drawing until the save says what it waits for, then with the
 // wait window and every event. The commands that loop would carry out are refused;
-// Give Up ends the save with nothing written and the work still unsaved, and the lock
-// let go ends the wait with the file saved.
+// Give Up ends the save (any of the GUI's) with nothing written and the work still
+// unsaved, and the lock let go ends the wait with the file saved.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,14 +10,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ApplicationTestSupport.h"
+#include "Application/DoNotAskFile.h"
 #include "Application/QuivexCommands.h"
 #include "Platform/ReplaceFile.h"
+#include "Platform/SettingsFolders.h"
 #include "support/FolderEntries.h"
 #include "support/TempDir.h"
 
@@ -144,6 +148,61 @@ TEST_F(SavingApplication, AWaitShowsRefusesCommandsAndCanBeGivenUp) {
   EXPECT_NE(opener().messages[0].text.find("\"" + target + "\" (" + Platform::kLockWaitGivenUp + ")"),
             std::string::npos)
       << opener().messages[0].text;
+}
+
+// Every save of the GUI waits so and can be given up, leaving its file as it was and
+// saying so: the simulation's own Save, the File menu's sample and options files, and a
+// settings file the program keeps.
+TEST_F(SavingApplication, EverySaveCanBeGivenUp) {
+  TempDir folder;
+  simulation_* simulation = addDisplayedSimulation(*app, folder.file("run.sim"));
+  frame().markUnsavedWork({simulation});
+  const auto command = [this](int id, const std::string& chosen) {
+    return [this, id, chosen] {
+      if (!chosen.empty()) opener().fileAnswers.push_back(FileDialogResult(chosen, false));
+      executeCommand(frame(), id);
+    };
+  };
+  const struct {
+    const char* what;
+    std::string file;
+    std::function<void()> save;
+    const char* caption;
+  } cases[] = {
+      {"Save", folder.file("run.sim"), command(CommandId::FileSave, ""), "Error saving simulation!"},
+      {"Save Sample and Options", folder.file("both.sim"),
+       command(CommandId::SaveSampleAndOptions, folder.file("both.sim")), "Save Simulation Error!"},
+      {"Save Sample", folder.file("sample.sam"), command(CommandId::SaveSample, folder.file("sample.sam")),
+       "Save Sample Error!"},
+      {"the changes notice's \"do not tell again\"", Platform::settingsFileToWrite(kDoNotAskFileName),
+       [this] {
+         Platform::resetSettingsWriteFailureReport();
+         opener().noticeAnswer = {ChangesNoticeResult::Ok, true};
+         frame().onOptionsChanged();
+       },
+       "Settings not saved"},
+  };
+  opener().eventLoopHook = [](bool everyEvent) {
+    if (everyEvent) return false;  // Give Up once the wait shows
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return true;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(c.file) << "old"; }
+    const std::size_t shown = opener().saveWaits.size(), messages = opener().messages.size();
+    {
+      HeldFolderLock other(c.file, kHeldAtMost);
+      ASSERT_TRUE(other.held());
+      c.save();
+    }
+    EXPECT_EQ(opener().saveWaits.size(), shown + 1);
+    EXPECT_EQ(readWholeFile(c.file), "old");
+    ASSERT_EQ(opener().messages.size(), messages + 1);
+    EXPECT_EQ(opener().messages.back().caption, c.caption);
+    EXPECT_NE(opener().messages.back().text.find(c.file), std::string::npos) << opener().messages.back().text;
+  }
+  EXPECT_TRUE(simulation->data().hasUnsavedWork());
 }
 
 TEST_F(SavingApplication, AWaitEndsWithTheFileSavedOnceTheLockIsLetGo) {
