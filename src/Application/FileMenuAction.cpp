@@ -256,7 +256,9 @@ void FileMenuAction::discardSimulations(const std::vector<simulation_*>& simulat
       }
       simulator->stopSimulation(simulation);
     }
-    simulator->deleteSimulation(simulation);  // also takes it out of the list
+    // Its points and their swap files go on a thread of their own: gigabytes of them
+    // kept the window still for half a minute.
+    simulator->deleteSimulationAside(simulation);  // also takes it out of the list
   }
   frame_->sectionView()->buildTree(simulator);
   if (!simulator->simulations.empty()) {

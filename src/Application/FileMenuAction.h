@@ -55,8 +55,9 @@ class FileMenuAction {
   // wizard leaves the mode at its Cancel or at the mode of an open page.
   bool runWizardPages();
   void saveSampleOrOptions(bool sample);
-  // Out of the simulator, with nothing left pointing into them; then the first one
-  // left is shown, or the frame shows that none is open.
+  // Out of the simulator, with nothing left pointing into them, and freed aside
+  // (quivex_simulator::deleteSimulationAside); then the first one left is shown, or the
+  // frame shows that none is open.
   void discardSimulations(const std::vector<simulation_*>& simulations);
   void save(const std::vector<simulation_*>& simulations, const std::string& path);
   // Save As in the dialog of kind, the name offered with extension.

@@ -8,7 +8,9 @@
 // wizard mode (0 none, 1 next, 2 previous, 3 finish, 4 cancel), which a dialog shown
 // as a wizard page sets before it ends.
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Dialogs/FileDialogResult.h"
@@ -101,6 +103,19 @@ class OpenDialogAction {
   // The busy cursor shown around long saves; nothing by default (headless).
   virtual void beginWaitCursor() {}
   virtual void endWaitCursor() {}
+
+  // While a save of the GUI thread waits for another program's lock (SaveWait): the
+  // event loop goes on for about pause, handling every event (the wait window shown,
+  // the other windows disabled) or only those that draw the windows; false when the
+  // user gave the save up meanwhile. Headless: a pause.
+  virtual bool runEventLoopFor(std::chrono::milliseconds pause, bool /*everyEvent*/) {
+    std::this_thread::sleep_for(pause);
+    return true;
+  }
+  // The wait window (SaveWaitDlg), saying text, the save's report of what it waits
+  // for; taken away by hideSaveWait. Nothing by default (headless).
+  virtual void showSaveWait(const std::string& /*text*/) {}
+  virtual void hideSaveWait() {}
 };
 
 // Shows the busy cursor for its lifetime, also when what it guards throws.

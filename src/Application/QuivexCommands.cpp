@@ -11,6 +11,7 @@
 #include "Application/OptionsMenuAction.h"
 #include "Application/QuivexApp.h"
 #include "Application/QuivexMainFrame.h"
+#include "Platform/Log.h"
 
 namespace {
 
@@ -185,6 +186,12 @@ std::string commandLabel(const QuivexCommand& command) {
 bool executeCommand(QuivexMainFrame& frame, int id) {
   const QuivexCommand* command = findCommand(id);
   if (!command) return false;
+  // A save waiting for another program's lock keeps the event loop going: a command
+  // from it could start a second save, or close or change what the first one writes.
+  if (frame.saveWait().inWait()) {
+    QUIVEX_LOG(2, "Command " + std::to_string(id) + " refused: a save waits for another program");
+    return true;
+  }
   try {
     if (isRecentFile(id)) {
       std::string path;

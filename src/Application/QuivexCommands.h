@@ -81,5 +81,6 @@ std::vector<int> hiddenToolBarButtons();
 
 // Runs the command; false for an id without a row. Nothing escapes: an engine error
 // is shown with its message, any other failure as a message, and a recent-file id
-// beyond the list does nothing.
+// beyond the list does nothing. While a save waits for another program's lock
+// (SaveWait::inWait) nothing is run.
 bool executeCommand(QuivexMainFrame& frame, int id);

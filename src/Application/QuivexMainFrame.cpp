@@ -29,7 +29,8 @@ QuivexMainFrame::QuivexMainFrame(OpenDialogAction* opener, QuivexApp* applicatio
       opener_(opener),
       frameAction_(frameAction),
       fileMenu_(this, opener),
-      optionsMenu_(this, opener) {
+      optionsMenu_(this, opener),
+      saveWait_(*opener) {
   mainView_ = opener_->createMainView(this);
   sectionView_ = opener_->createSectionView(this);
   settingsDirectory_ = getSettingsDirectory();

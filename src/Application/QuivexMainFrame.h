@@ -22,6 +22,7 @@
 #include "Displays/SectionItem.h"
 #include "Application/FileMenuAction.h"
 #include "Application/OptionsMenuAction.h"
+#include "Application/SaveWait.h"
 #include "Threads/EventFlag.h"
 #include "Threads/QuivexUIMessageInterface.h"
 #include "Threads/RequestQueue.h"
@@ -119,6 +120,8 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   OpenDialogAction& dialogOpener() { return *opener_; }
   MainFrameAction& frameAction() { return *frameAction_; }
   FileMenuAction& fileMenuAction() { return fileMenu_; }
+  // What a save of the GUI thread does while it waits for another program's lock.
+  SaveWait& saveWait() { return saveWait_; }
   OptionsMenuAction& optionsMenuAction() { return optionsMenu_; }
   QuivexView* mainView() { return mainView_; }
   QuivexSectionView* sectionView() { return sectionView_; }
@@ -179,6 +182,7 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   std::unique_ptr<MainFrameAction> frameAction_;
   FileMenuAction fileMenu_;
   OptionsMenuAction optionsMenu_;
+  SaveWait saveWait_;
   QuivexView* mainView_ = nullptr;
   QuivexSectionView* sectionView_ = nullptr;
   SectionItem* selectedItem_ = nullptr;

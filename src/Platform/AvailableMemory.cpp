@@ -214,6 +214,10 @@ std::optional<std::uint64_t> availableMemoryBytes() {
 
 std::uint64_t allocatorFreeBytes() { return ::mallinfo2().fordblks; }
 
+std::optional<std::uint64_t> residentBytes() { return procKilobytes("/proc/self/status", "VmRSS:"); }
+
+void giveFreeMemoryBack() { ::malloc_trim(0); }
+
 std::uint64_t threadsAddressSpace(std::size_t newThreads, std::size_t allocating) {
   const std::size_t made = arenasMade();
   const std::size_t wanted = std::min(allocating, arenaLimit());

@@ -39,6 +39,14 @@ std::optional<std::uint64_t> availableMemoryBytes();
 // system): what the process can take again without asking for more.
 std::uint64_t allocatorFreeBytes();
 
+// The memory the process holds (its resident size, VmRSS); none when it cannot be read.
+std::optional<std::uint64_t> residentBytes();
+
+// Gives the whole pages the allocator holds free back to the system, in every thread's
+// arena: freed blocks that other blocks surround stay in the process otherwise, counted
+// in its resident size for as long as it runs. Takes a while on a large heap; any thread.
+void giveFreeMemoryBack();
+
 // Address space that newThreads more threads map while `allocating` threads besides the
 // main one (the new ones included) allocate at the same time: the new threads' stacks,
 // and an allocator arena for each allocating thread beyond the arenas the process has

@@ -1,9 +1,11 @@
 #include "Program/WinquivexApp.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 #include <wx/clipbrd.h>
 #include <wx/config.h>
@@ -108,6 +110,7 @@ WinquivexApp::WinquivexApp() {
 }
 
 WinquivexApp::~WinquivexApp() {
+  Platform::setLockWaitPoll(nullptr);
   Platform::setLockWaitReporter(nullptr);
   QuivexApp::shutdown();
 }
@@ -157,23 +160,39 @@ bool WinquivexApp::OnInit() {
   fileDialogFolders().setLastFolder(config->Read(kLastFolderKey).utf8_string());
   frameWindow_ = new WinquivexFrame(mainFrame(), history_.get());
   opener_->attachFrameWindow(frameWindow_, frameWindow_->GetStatusBar());
-  // A save that waits for another program's lock says so in the status bar, drawn at
-  // once: the save holds the main loop while it waits. Another thread's save says it
-  // once the main loop runs. Shown as a command's help is, in a pane as wide as the
-  // text, and the pane's own text comes back once the wait is over.
+  // A save that waits for another program's lock says so in the status bar, and a save
+  // of this thread in the wait window too (SaveWait), which can give it up. Another
+  // thread's save says it once the main loop runs. Shown as a command's help is, in a
+  // pane as wide as the text, and the pane's own text comes back once the wait is over.
   Platform::setLockWaitReporter([this](const std::string& text) {
     if (!text.empty()) std::cerr << text << std::endl;
     const auto show = [this, text] {
-      if (!frameWindow_ || !frameWindow_->GetStatusBar()) return;
-      frameWindow_->showPassingText(wxString::FromUTF8(text.c_str()), !text.empty());
-      frameWindow_->GetStatusBar()->Update();
+      if (frameWindow_ && frameWindow_->GetStatusBar()) {
+        frameWindow_->showPassingText(wxString::FromUTF8(text.c_str()), !text.empty());
+        frameWindow_->GetStatusBar()->Update();
+      }
     };
-    if (wxIsMainThread())
-      show();
-    else
+    if (!wxIsMainThread()) {
       CallAfter(show);
+      return;
+    }
+    show();
+    if (QuivexMainFrame* frame = mainFrame()) frame->saveWait().report(text);
+  });
+  // Between its tries, a save of this thread lets the main loop go on.
+  Platform::setLockWaitPoll([this](std::chrono::milliseconds pause) {
+    QuivexMainFrame* frame = wxIsMainThread() ? mainFrame() : nullptr;
+    if (frame) return frame->saveWait().poll(pause);
+    std::this_thread::sleep_for(pause);
+    return true;
   });
   frameWindow_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    // Nor may the window close under a save that waits for a lock: the save still
+    // works on the simulations, and says how to give it up.
+    if (QuivexMainFrame* frame = mainFrame(); frame && frame->saveWait().inWait() && event.CanVeto()) {
+      event.Veto();
+      return;
+    }
     // A running dialog's caller still works on the frame and the simulations: the
     // dialog has to be closed first.
     if (wxDialog* dialog = innermostRunningDialog(); dialog && event.CanVeto()) {

@@ -34,6 +34,7 @@
 #include "Wx/Dialogs/WxSampleToolbox.h"
 #include "Wx/Dialogs/WxScreenAreas.h"
 #include "Wx/Displays/WxResultsTreeControl.h"
+#include "Platform/AvailableMemory.h"
 #include "Program/WinquivexApp.h"
 #include "Program/WinquivexFrame.h"
 #include "Program/WinquivexDisplays.h"
@@ -201,7 +202,7 @@ long namedWaitSeconds(const std::string& line) {
   std::string verb;
   words >> verb;
   long seconds = 0;
-  if (verb == "wait-finished" && words >> seconds) return std::max(0L, seconds);
+  if ((verb == "wait-finished" || verb == "wait-deleted") && words >> seconds) return std::max(0L, seconds);
   if (verb == "wait-pane") return static_cast<long>(kPaneWait.count());
   return 0;
 }
@@ -495,6 +496,10 @@ bool WinquivexScript::run(const std::string& line) {
                  simulator->getLaunchedSimulationCount() == 0;
         },
         std::chrono::seconds(std::stoi(rest)), [] { return std::string("the simulations did not finish"); });
+  } else if (verb == "wait-deleted") {
+    quivex_simulator* simulator = app_.simulator();
+    return waitFor([&] { return !simulator || simulator->deletionsAside() == 0; }, std::chrono::seconds(std::stoi(rest)),
+                   [] { return std::string("the closed simulations were not freed"); });
   } else if (verb == "wait-pane") {
     // "wait-pane 0 Running": until the status bar's pane reads the text.
     std::istringstream words(rest);
@@ -664,6 +669,8 @@ bool WinquivexScript::run(const std::string& line) {
         if (dynamic_cast<WxSampleToolbox*>(window)) writeRect("sample-toolbox", window->GetScreenRect());
       }
     if (const wxWindow* focus = wxWindow::FindFocus()) out << "focus " << focus->GetId() << '\n';
+    if (quivex_simulator* simulator = app_.simulator()) out << "deleting " << simulator->deletionsAside() << '\n';
+    if (const std::optional<std::uint64_t> resident = Platform::residentBytes()) out << "memory " << *resident << '\n';
     const std::string note = shownDisplayNote(*frame->viewWindow());
     if (!note.empty()) out << "note " << note << '\n';
     WxResultsTreeControl& tree = *frame->treeControl();

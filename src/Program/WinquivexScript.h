@@ -28,6 +28,8 @@
 //   select TEXT          selects the first tree node reading TEXT
 //   wait-finished S      waits up to S seconds for every simulation to finish and the
 //                        window to have taken in the end of the run
+//   wait-deleted S       waits up to S seconds until the closed simulations are freed
+//                        (quivex_simulator::deleteSimulationAside)
 //   wait-pane N TEXT     waits up to 20 seconds for status-bar pane N to read TEXT
 //   late-status ID       queues the displayed simulation's status from another thread,
 //                        as the launcher does, then carries out command ID at once: the
@@ -63,14 +65,17 @@
 //                        bar drew shortened ("cut N"), whether it is maximized, the
 //                        shown dialogs' titles, the id of the window with the focus,
 //                        the note the shown display writes under its picture ("note
-//                        TEXT", when it draws less than asked) and the tree
+//                        TEXT", when it draws less than asked), the simulations
+//                        still being deleted aside ("deleting N"), the memory the
+//                        process holds ("memory BYTES") and the tree
 //   enabled PATH         writes "menu ID on|off" and "tool ID on|off" for each command of
 //                        the menus and the tool bar
 //   exit                 cancels any running dialog, then the Exit command
 // A failing line is reported on the standard error and ends the run with status 3.
 // QUIVEX_GUI_SCRIPT_SECONDS gives the script a time limit, counted from its start: a
-// script whose wait-finished and wait-pane lines may wait longer in all is refused
-// before its first line (status 3), and any wait still going when the time is up fails.
+// script whose wait-finished, wait-deleted and wait-pane lines may wait longer in all is
+// refused before its first line (status 3), and any wait still going when the time is up
+// fails.
 
 #include <chrono>
 #include <fstream>

@@ -44,8 +44,8 @@ class SwapContainerPolicy {
   // Waiting add requests, one per batch of the group. Takes every object; when it throws
   // (no memory), those not added are deleted.
   void addAll(const std::vector<T*>& objects) { group_.createItems(objects); }
-  // One waiting remove request per item; swapped-out items are read back (and their
-  // files deleted) before they go.
+  // Waiting remove requests, one per batch of the group; the swap files of swapped-out
+  // items are deleted, not read back.
   void clear() { group_.removeAll(); }
   std::size_t size() const { return group_.size(); }
   bool empty() const { return group_.empty(); }

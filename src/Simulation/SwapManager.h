@@ -33,7 +33,7 @@ class SwapManager {
   void addItem(SwappableItemStructAny* item) { addItemQueue.pushAndWait(item); }
   // addItem for each, in order, with one wait for them all.
   void addItems(const std::vector<SwappableItemStructAny*>& items) { addItemQueue.pushAllAndWait(items); }
-  // Reads back a swapped-out item, deleting its file, then deletes the item.
+  // Deletes the item, and the swap file of one swapped out, which is not read back.
   void removeItem(SwappableItemStructAny* item) { removeItemQueue.pushAndWait(item); }
   // removeItem for each, in order, with one wait for them all.
   void removeItems(const std::vector<SwappableItemStructAny*>& items) { removeItemQueue.pushAllAndWait(items); }

@@ -354,6 +354,11 @@ void SwapManagerThread::clearWriteFailure() {
   ++writeConditions_;
 }
 
+void SwapManagerThread::setRemovalHookForTesting(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(removalHookMutex_);
+  removalHook_ = std::move(hook);
+}
+
 void SwapManagerThread::limitDiskRoomForTesting(int64_t bytes) {
   testDiskRoom_.store(bytes);
   ++writeConditions_;
@@ -465,10 +470,17 @@ void SwapManagerThread::serveRemoveItem(SwappableItemStructAny* item, EventFlag*
     QUIVEX_LOG(1, "Swap remove: item " + std::to_string(item->getItemId()) + " belongs to no registered group");
     return;
   }
-  if (!item->isInMemory() && !readItemFromFile(*group, *item)) {
-    // The item is going away: its file must not stay behind.
-    std::error_code ignored;
-    std::filesystem::remove(swapFilePath(*item), ignored);
+  {
+    std::lock_guard<std::mutex> lock(removalHookMutex_);
+    if (removalHook_) removalHook_();
+  }
+  // An item going away is not read back, only its file deleted: reading a large scan's
+  // gigabytes back just to free them held its close for half a minute.
+  if (!item->isInMemory()) {
+    const std::string path = swapFilePath(*item);
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error) QUIVEX_LOG(1, "Cannot delete the swap file " + path + ": " + error.message());
   }
   addUsedBytes(-item->memoryEstimate());
   group->removeItem(item);

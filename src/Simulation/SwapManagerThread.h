@@ -93,6 +93,9 @@ class SwapManagerThread : public IExecutable {
   // Makes the swap disk look full once the swap files written from now on add up to
   // more than bytes (negative: the real disk only).
   void limitDiskRoomForTesting(int64_t bytes);
+  // Called on this thread before each item is removed (a test holds a removal there, or
+  // slows it down); none by default.
+  void setRemovalHookForTesting(std::function<void()> hook);
 
  private:
   void serveReleases();
@@ -136,6 +139,8 @@ class SwapManagerThread : public IExecutable {
   std::atomic<bool> writeFailed_{false};
   std::atomic<uint64_t> writeConditions_{0};
   std::atomic<int64_t> testDiskRoom_{-1};
+  std::mutex removalHookMutex_;
+  std::function<void()> removalHook_;
   int64_t testDiskUsed_ = 0;  // this thread only
   int32_t lastGroupId_ = -1;
   SwapManager* manager_;

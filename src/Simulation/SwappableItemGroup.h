@@ -52,8 +52,8 @@ class SwappableItemGroup final : public SwappableItemGroupAny {
   }
   explicit SwappableItemGroup(SwapHolder& holder) : SwappableItemGroup(holder.thread, &holder.managerPointer) {}
 
-  // Removes and deletes every item (reading swapped-out ones back first, so no swap file
-  // stays behind), then unregisters.
+  // Removes and deletes every item (the swap files of swapped-out ones with them, so
+  // none stays behind), then unregisters.
   ~SwappableItemGroup() override {
     removeAll();
     (*manager_)->unregisterGroup(this);

@@ -1,6 +1,7 @@
 #include "Simulation/quivex_simulator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsPath.h"
 #include "Options/OptionsRuntime.h"
+#include "Platform/AvailableMemory.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
 #include "Platform/ReplaceFile.h"
@@ -132,6 +134,17 @@ void quivex_simulator::settleTemporaryFolder() {
   // The room the program tests give the swap disk when a run is judged.
   if (const char* room = std::getenv("QUIVEX_SWAP_FOLDER_ROOM_FOR_TESTING"); room && *room)
     swapDiskRoomForTesting_ = std::strtod(room, nullptr);
+  // The program tests hold the removal of each point until a file they name appears (10 s
+  // at most), as a slow disk would delete a large swap file, to see the window go on
+  // meanwhile.
+  if (const char* gate = std::getenv("QUIVEX_SWAP_REMOVAL_WAITS_FOR_TESTING"); gate && *gate) {
+    swapHolder_->thread->setRemovalHookForTesting([path = std::string(gate)] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      std::error_code ignored;
+      while (!std::filesystem::exists(path, ignored) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+  }
   // The program tests make the swap disk look almost full, everything being swapped out.
   if (const char* room = std::getenv("QUIVEX_SWAP_DISK_ROOM_FOR_TESTING"); room && *room) {
     swapHolder_->thread->setBudget(1);
@@ -159,6 +172,8 @@ quivex_simulator::~quivex_simulator() {
   // Diffused calculations still running are stopped before their simulations go;
   // deleting a simulation then waits until their exit callbacks have freed them.
   threadManager_->stopAll();
+  // Those deleted aside go while the swap manager still serves their points.
+  waitForDeletionsAside();
   std::list<simulation_*> owned;
   owned.swap(simulations);
   for (simulation_* simulation : owned) deleteSimulation(simulation);
@@ -307,12 +322,67 @@ Platform::MemoryRoom quivex_simulator::memoryRoom() const {
 
 void quivex_simulator::stopSimulation(simulation_* simulation) { launcher_->stopSimulation(simulation); }
 
+namespace {
+
+// What deleteSimulation does once the simulation is out of the launcher and the list.
+void freeSimulation(simulation_* simulation) {
+  simulation->data().waitForDiffusedCalculation();
+  delete simulation;
+}
+
+}  // namespace
+
 void quivex_simulator::deleteSimulation(simulation_* simulation) {
   if (!simulation) return;
   if (launcher_) launcher_->stopSimulation(simulation);
-  simulation->data().waitForDiffusedCalculation();
   simulations.remove(simulation);
-  delete simulation;
+  freeSimulation(simulation);
+}
+
+void quivex_simulator::deleteSimulationAside(simulation_* simulation) {
+  if (!simulation) return;
+  if (launcher_) launcher_->stopSimulation(simulation);
+  simulations.remove(simulation);
+  const std::lock_guard<std::mutex> lock(deletionsMutex_);
+  // The threads done by now are joined here rather than kept till the end.
+  for (auto it = deletions_.begin(); it != deletions_.end();) {
+    if (!it->done->load()) {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    it = deletions_.erase(it);
+  }
+  deletions_.push_back({std::thread(), std::make_shared<std::atomic<bool>>(false)});
+  DeletionAside& deletion = deletions_.back();
+  try {
+    deletion.thread = std::thread([simulation, done = deletion.done] {
+      freeSimulation(simulation);
+      // Blocks freed between others that live on stay in the process otherwise: a large
+      // run's and its displays' would be held to the end.
+      Platform::giveFreeMemoryBack();
+      done->store(true);
+    });
+  } catch (const std::system_error& error) {
+    deletions_.pop_back();
+    QUIVEX_LOG(1, std::string("No thread to delete a simulation aside (") + error.what() + "): deleted at once");
+    freeSimulation(simulation);
+  }
+}
+
+std::size_t quivex_simulator::deletionsAside() const {
+  const std::lock_guard<std::mutex> lock(deletionsMutex_);
+  return static_cast<std::size_t>(std::count_if(deletions_.begin(), deletions_.end(),
+                                                [](const DeletionAside& deletion) { return !deletion.done->load(); }));
+}
+
+void quivex_simulator::waitForDeletionsAside() {
+  std::list<DeletionAside> going;
+  {
+    const std::lock_guard<std::mutex> lock(deletionsMutex_);
+    going.swap(deletions_);
+  }
+  for (DeletionAside& deletion : going) deletion.thread.join();
 }
 
 void quivex_simulator::setMaxNbOfThread(int n) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Base/quivex_error.h"
@@ -81,6 +82,16 @@ class quivex_simulator {
   // Stops it when still launched, waits for its diffused calculations, deletes its
   // scan points and frees it (and forgets it when it is in the list).
   void deleteSimulation(simulation_* simulation);
+  // deleteSimulation for a front end whose loop must go on meanwhile: the simulation
+  // leaves the launcher and the list at once, and a thread of its own waits for its
+  // diffused calculations, deletes its scan points (their swap files with them) and
+  // frees it, then gives the memory freed back to the system. The simulator waits for
+  // these deletions before it goes.
+  void deleteSimulationAside(simulation_* simulation);
+  // Deletions aside not finished yet.
+  std::size_t deletionsAside() const;
+  // Returns once every deletion aside has finished.
+  void waitForDeletionsAside();
   // The thread manager's maximum, then the runtime option. Running items finish.
   void setMaxNbOfThread(int n);
 
@@ -150,4 +161,11 @@ class quivex_simulator {
   std::optional<double> swapDiskRoomForTesting_;
   std::unique_ptr<OptionsRuntime> runtime_;
   std::unique_ptr<Region_Library> library_;
+  // The threads of deleteSimulationAside, each with the flag it sets when done.
+  struct DeletionAside {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  mutable std::mutex deletionsMutex_;
+  std::list<DeletionAside> deletions_;
 };

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Displays/QuivexSectionView.h"
@@ -117,6 +119,13 @@ class FakeOpener : public OpenDialogAction {
   simulation_options* layersOptions = nullptr;
   simulation_* microscopeSimulation = nullptr;
   int waitCursorDepth = 0, waitCursors = 0;
+  // A save's wait for a lock: whether each turn of the event loop took every event, the
+  // texts the wait window showed, and how often it went. The hook stands for the loop
+  // (a user's clicks); false gives the save up. Without it, a turn is a pause.
+  std::vector<bool> eventLoops;
+  std::vector<std::string> saveWaits;
+  int saveWaitHides = 0;
+  std::function<bool(bool everyEvent)> eventLoopHook;
   int toolboxHides = 0;
   FakeMainView* view = nullptr;
   FakeSectionView* section = nullptr;
@@ -198,6 +207,14 @@ class FakeOpener : public OpenDialogAction {
     ++waitCursors;
   }
   void endWaitCursor() override { --waitCursorDepth; }
+  bool runEventLoopFor(std::chrono::milliseconds pause, bool everyEvent) override {
+    eventLoops.push_back(everyEvent);
+    if (eventLoopHook) return eventLoopHook(everyEvent);
+    std::this_thread::sleep_for(pause);
+    return true;
+  }
+  void showSaveWait(const std::string& text) override { saveWaits.push_back(text); }
+  void hideSaveWait() override { ++saveWaitHides; }
 
   int count(const std::string& slot) const {
     int n = 0;

@@ -221,12 +221,15 @@ TEST_F(SwapManagerTest, TheBudgetFollowsTheMemoryLeftUntilItIsFixed) {
   EXPECT_EQ(holder_->thread->getBudget(), 1);
 }
 
-TEST_F(SwapManagerTest, RemovingItemsLeavesNoSwapFileBehind) {
+// Nor is anything read back only to be deleted: a large scan's gigabytes held its close
+// for half a minute.
+TEST_F(SwapManagerTest, RemovingItemsLeavesNoSwapFileBehindAndReadsNoneBack) {
   holder_->thread->setBudget(1);
+  auto readsBack = std::make_shared<std::atomic<int>>(0);
   {
     TestGroup group(*holder_);
     std::vector<TestItem*> items;
-    for (int i = 0; i < 4; ++i) items.push_back(group.createItem(payloadOf(i)));
+    for (int i = 0; i < 4; ++i) items.push_back(group.createItem(payloadOf(i), 0, nullptr, readsBack));
     settleAt(4 * kEmptyEstimate);
     EXPECT_EQ(folderContents().size(), 4u);
     group.removeFromManager(items[2]);
@@ -236,6 +239,7 @@ TEST_F(SwapManagerTest, RemovingItemsLeavesNoSwapFileBehind) {
   }  // the group removes the rest, then unregisters
   EXPECT_EQ(holder_->thread->getUsedBytes(), 0);
   EXPECT_TRUE(folderContents().empty());
+  EXPECT_EQ(*readsBack, 0);
 }
 
 // The file operations, driven from the test while the swap thread has nothing to do

@@ -20,9 +20,14 @@ class TestPayload {
  public:
   static constexpr int64_t kFixedBytes = 100;
 
-  // deletions, when given, counts the payloads destroyed.
-  TestPayload(std::string payload, int64_t claimedBytes = 0, std::shared_ptr<std::atomic<int>> deletions = nullptr)
-      : payload_(std::move(payload)), claimed_(claimedBytes), deletions_(std::move(deletions)) {}
+  // deletions, when given, counts the payloads destroyed, and readsBack those read back
+  // from their swap files.
+  TestPayload(std::string payload, int64_t claimedBytes = 0, std::shared_ptr<std::atomic<int>> deletions = nullptr,
+              std::shared_ptr<std::atomic<int>> readsBack = nullptr)
+      : payload_(std::move(payload)),
+        claimed_(claimedBytes),
+        deletions_(std::move(deletions)),
+        readsBack_(std::move(readsBack)) {}
   ~TestPayload() {
     if (deletions_) ++*deletions_;
   }
@@ -49,6 +54,7 @@ class TestPayload {
     return memorySize();
   }
   int64_t swapInResults(std::istream& in) {
+    if (readsBack_) ++*readsBack_;
     std::string payload = readString(in);
     if (!in) throw quivex_error(ErrorInvalidStream, "short swap file");
     payload_ = std::move(payload);
@@ -67,6 +73,7 @@ class TestPayload {
   std::string payload_;
   int64_t claimed_;
   std::shared_ptr<std::atomic<int>> deletions_;
+  std::shared_ptr<std::atomic<int>> readsBack_;
 };
 
 // The item with its payload's test switches at hand.
@@ -90,8 +97,10 @@ class TestGroup {
 
   // Creates the next item and waits until the swap manager has added it.
   TestItem* createItem(std::string payload, int64_t claimedBytes = 0,
-                       std::shared_ptr<std::atomic<int>> deletions = nullptr) {
-    return group_.createItem<TestItem>(new TestPayload(std::move(payload), claimedBytes, std::move(deletions)));
+                       std::shared_ptr<std::atomic<int>> deletions = nullptr,
+                       std::shared_ptr<std::atomic<int>> readsBack = nullptr) {
+    return group_.createItem<TestItem>(
+        new TestPayload(std::move(payload), claimedBytes, std::move(deletions), std::move(readsBack)));
   }
   // The same for each payload, with one wait per batch.
   std::vector<TestItem*> createItems(const std::vector<std::string>& payloads,

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -422,6 +424,104 @@ TEST_F(Simulator, DeletingARunningSimulationOrTheSimulatorStopsItFirst) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
+
+namespace {
+
+// Holds the swap thread at each removal until opened, or for `limit` at most, so that a
+// deletion that waits for it ends: whether that happened says the deletion waited.
+class RemovalGate {
+ public:
+  explicit RemovalGate(quivex_simulator& simulator, std::chrono::seconds limit = std::chrono::seconds(5)) {
+    simulator.swapHolder()->thread->setRemovalHookForTesting([this, limit] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++held_;
+      if (!changed_.wait_for(lock, limit, [this] { return open_; })) timedOut_ = true;
+    });
+  }
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  int held() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+  }
+  bool timedOut() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timedOut_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false, timedOut_ = false;
+  int held_ = 0;
+};
+
+std::size_t swapFileCount(const std::string& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".tmp";
+  return count;
+}
+
+}  // namespace
+
+// A simulation deleted aside leaves the list at once, and its points and swap files go
+// on a thread of its own: the caller goes on while their removal is held up, the files
+// go once it is let go, and the simulator's end waits for a deletion still going.
+TEST_F(Simulator, ASimulationDeletedAsideGoesOnAThreadOfItsOwn) {
+  auto simulator = std::make_unique<quivex_simulator>(&ui, true);
+  simulator->setMaxNbOfThread(1);
+  simulator->swapHolder()->thread->setBudget(1);
+  const std::string folder = simulator->swapFolder();
+  const auto swappedRun = [&] {
+    simulation_* simulation = simulator->newSimulation();
+    simulation->data().definedOptions().microscope.keepPointDistributions = 1;
+    prepareRun(*simulation, line(3), 20);
+    EXPECT_EQ(simulator->runSimulation(simulation).code, ErrorNone);
+    EXPECT_TRUE(leavesTheLauncher(*simulator));
+    simulator->simulations.push_back(simulation);
+    return simulation;
+  };
+  simulation_* first = swappedRun();
+  ASSERT_TRUE(eventually([&] { return swapFileCount(folder) == 3; }));
+
+  {
+    RemovalGate gate(*simulator);
+    simulator->deleteSimulationAside(first);
+    EXPECT_FALSE(gate.timedOut()) << "the deletion waited for the removal of the points";
+    EXPECT_TRUE(simulator->simulations.empty());
+    EXPECT_TRUE(eventually([&] { return gate.held() > 0; }));
+    EXPECT_EQ(simulator->deletionsAside(), 1u);
+    EXPECT_EQ(swapFileCount(folder), 3u);
+    gate.open();
+    callGuarded("waiting for a deletion aside", [&] { simulator->waitForDeletionsAside(); });
+    EXPECT_EQ(simulator->deletionsAside(), 0u);
+    EXPECT_EQ(swapFileCount(folder), 0u);
+    simulator->swapHolder()->thread->setRemovalHookForTesting(nullptr);
+  }
+
+  // Held before it reaches the points (by a diffused calculation not done yet), the
+  // deletion goes on once let go, the swap manager still there.
+  simulation_* second = swappedRun();
+  DiffusionGate& calculation = second->data().totalDiffusionGate();
+  calculation.acquire();
+  simulator->deleteSimulationAside(second);
+  std::atomic<bool> ended{false}, endedWhileHeld{false};
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    endedWhileHeld = ended.load();
+    calculation.release();
+  });
+  callGuarded("the simulator's end during a deletion aside", [&] {
+    simulator.reset();
+    ended = true;
+  });
+  letGo.join();
+  EXPECT_FALSE(endedWhileHeld) << "the simulator ended before the deletion";
+  EXPECT_FALSE(fs::exists(folder));
+}
 
 TEST_F(Simulator, ProgressCountsThePointsOfEveryLaunchedSimulationTogether) {
   std::atomic<int64_t> seconds{1000};

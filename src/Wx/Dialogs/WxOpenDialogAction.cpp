@@ -1,5 +1,10 @@
 #include "Wx/Dialogs/WxOpenDialogAction.h"
 
+#include <algorithm>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
@@ -13,6 +18,7 @@
 #include "Wx/Dialogs/WxLayerDialog.h"
 #include "Wx/Dialogs/WxMicroscopeDialog.h"
 #include "Wx/Dialogs/WxRunOptionsDialogs.h"
+#include "Wx/Dialogs/WxSaveWaitDialog.h"
 #include "Wx/Dialogs/WxScreenAreas.h"
 #include "Wx/Dialogs/WxSettingsDialogs.h"
 #include "Application/ResultsTree.h"
@@ -59,6 +65,8 @@ void WxOpenDialogAction::attachFrameWindow(wxWindow* frameWindow, wxStatusBar* s
     // The frame window takes its child windows with it.
     closeEnergyByPositionOptions();
     toolbox_ = nullptr;
+    saveWait_ = nullptr;
+    usualCursor_.reset();
   }
   frameWindow_ = frameWindow;
   statusBar_ = statusBar;
@@ -222,4 +230,33 @@ void WxOpenDialogAction::beginWaitCursor() { wxBeginBusyCursor(); }
 
 void WxOpenDialogAction::endWaitCursor() {
   if (wxIsBusy()) wxEndBusyCursor();
+}
+
+bool WxOpenDialogAction::runEventLoopFor(std::chrono::milliseconds pause, bool everyEvent) {
+  if (everyEvent && saveWait_) return !saveWait_->runModalByHandFor(pause);
+  // The windows are drawn (also where another window uncovered them) and follow the
+  // screen's changes; clicks and keys are kept for later.
+  const auto end = std::chrono::steady_clock::now() + pause;
+  for (;;) {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive(); loop && !loop->IsYielding())
+      loop->YieldFor(wxEVT_CATEGORY_UI);
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(10)));
+  }
+}
+
+void WxOpenDialogAction::showSaveWait(const std::string& text) {
+  hideSaveWait();
+  saveWait_ = new WxSaveWaitDialog(frameWindow_, text);
+  usualCursor_ = std::make_unique<wxBusyCursorSuspender>();
+  saveWait_->beginModalByHand();
+}
+
+void WxOpenDialogAction::hideSaveWait() {
+  if (!saveWait_) return;
+  saveWait_->finishModalByHand();
+  saveWait_->Destroy();
+  saveWait_ = nullptr;
+  usualCursor_.reset();
 }

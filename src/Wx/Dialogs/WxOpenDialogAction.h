@@ -9,6 +9,8 @@
 class ResultsView;
 class WxDisplayToolDlg;
 class WxEnergyByPositionDlg;
+class WxSaveWaitDialog;
+class wxBusyCursorSuspender;
 class wxStatusBar;
 class wxWindow;
 
@@ -58,6 +60,11 @@ class WxOpenDialogAction : public OpenDialogAction {
   QuivexSectionView* createSectionView(QuivexMainFrame* frame) override;
   void beginWaitCursor() override;
   void endWaitCursor() override;
+  // Without the wait window, only drawing: the user's input waits for the save's end.
+  bool runEventLoopFor(std::chrono::milliseconds pause, bool everyEvent) override;
+  // Modal by hand over the frame window, with the usual cursor while it shows.
+  void showSaveWait(const std::string& text) override;
+  void hideSaveWait() override;
 
  private:
   wxWindow* frameWindow_ = nullptr;
@@ -68,4 +75,6 @@ class WxOpenDialogAction : public OpenDialogAction {
   WxDisplayToolDlg* toolbox_ = nullptr;
   class ToolboxAside;
   std::unique_ptr<ToolboxAside> toolboxAside_;
+  WxSaveWaitDialog* saveWait_ = nullptr;
+  std::unique_ptr<wxBusyCursorSuspender> usualCursor_;
 };

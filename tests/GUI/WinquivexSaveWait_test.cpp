@@ -1,0 +1,173 @@
+// The GUI program saving into a folder whose lock another program holds: the window is
+// drawn and follows the screen while the save waits, the wait window says what for and
+// its Give Up answers, leaving the old file and the work unsaved (and asked about at
+// exit); the commands that would start another save or close the work are refused
+// meanwhile, and the lock let go lets the save finish.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "GUI/WinquivexProgram.h"
+#include "GUI/WinquivexShots.h"
+#include "support/FolderEntries.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
+constexpr char kOldContents[] = "old contents\n";
+
+// Another program's hold on a folder's lock file, as `lockf` takes it: a write lock on
+// the whole file, with the holder's process id written in it as a save writes its own.
+// Let go once the file `releaseWhen` names appears (the script's sign), when the test
+// ends it, or after `limit`, so that a program that cannot go on without it ends.
+class HeldFolder {
+ public:
+  HeldFolder(const std::string& folder, const std::string& releaseWhen, std::chrono::seconds limit) {
+    fd_ = ::open((folder + "/.quivex.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLK, &whole) == 0;
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (held_) held_ = ::pwrite(fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    watcher_ = std::thread([this, releaseWhen, limit] {
+      const auto end = std::chrono::steady_clock::now() + limit;
+      while (!stop_ && !fs::exists(releaseWhen) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+    });
+  }
+  ~HeldFolder() {
+    stop_ = true;
+    watcher_.join();
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+};
+
+// A program that waits for the lock for good holds it this long at most: the script's
+// later lines then fail, where they wait for the wait window, instead of the test
+// running out of time.
+constexpr std::chrono::seconds kHeldAtMost{60};
+
+class WinquivexSaveWait : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    fs::create_directories(held());
+    dir.write("held/run.sim", kOldContents);
+  }
+  std::string held() const { return dir.file("held"); }
+  std::string target() const { return dir.file("held/run.sim"); }
+  std::string log() const { return readWholeFile(dir.file("stderr.txt")); }
+  std::size_t logCount(const std::string& text) const {
+    const std::string all = log();
+    std::size_t count = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
+    return count;
+  }
+  std::string pane0(const std::string& dump) const {
+    const std::vector<std::string> panes = dumpLines(dir.file(dump), "pane0 ");
+    return panes.empty() ? std::string() : panes.front();
+  }
+  std::string title(const std::string& dump) const {
+    const std::vector<std::string> titles = dumpLines(dir.file(dump), "title ");
+    return titles.empty() ? std::string() : titles.front();
+  }
+  std::string waitText() const {
+    return "Waiting for process " + std::to_string(::getpid()) + " to finish saving in the folder \"" +
+           fs::canonical(held()).string() + "\"...";
+  }
+
+  // The example opened, its settings changed (the microscope dialog taken with OK), and
+  // Save As into the held folder over the old file, up to the wait window.
+  std::vector<std::string> saveIntoTheHeldFolder() const {
+    return {"file " + kExampleSim, "command 57601", "command 32773", "press ok", "press ok",
+            "dump " + dir.file("changed.txt"), "answer yes", "file " + target(), "command 57604",
+            "window Waiting to Save"};
+  }
+
+  TempDir dir;
+};
+
+TEST_F(WinquivexSaveWait, TheWindowIsDrawnAndAnswersWhileASaveWaitsAndGiveUpKeepsTheOldFile) {
+  HeldFolder other(held(), dir.file("never"), kHeldAtMost);
+  ASSERT_TRUE(other.held());
+  std::vector<std::string> script = saveIntoTheHeldFolder();
+  script.insert(script.end(),
+                {"dialog-shot " + dir.file("wait.png"),
+                 // The frame is drawn again and takes a new place and size meanwhile.
+                 "place 20 20 1000 720", "shot " + dir.file("frame.png"), "screen-shot " + dir.file("waiting.png"),
+                 "dump " + dir.file("waiting.txt"),
+                 // Neither another save nor a close starts meanwhile.
+                 "command 57603", "command 32941", "dump " + dir.file("refused.txt"),
+                 // Give Up.
+                 "press cancel", "window", "dump " + dir.file("given-up.txt"),
+                 "screen-shot " + dir.file("given-up.png"), "answer no", "exit"});
+  ASSERT_EQ(runProgram(dir, script, "nosplash"), 0) << log();
+
+  EXPECT_EQ(title("changed.txt").rfind("*", 0), 0u) << title("changed.txt");
+  // The wait said what for, in the status bar and in its window.
+  EXPECT_EQ(pane0("waiting.txt"), waitText());
+  const std::vector<std::string> dialogs = dumpLines(dir.file("waiting.txt"), "dialog ");
+  EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "Waiting to Save"), dialogs.end());
+  EXPECT_EQ(dumpLines(dir.file("waiting.txt"), "frame "), std::vector<std::string>{"20 20 1000 720"});
+  expectNotBlank(dir.file("wait.png"), 5);
+  expectNotBlank(dir.file("frame.png"));
+  EXPECT_GT(darkPixelsInView(dir.file("frame.png"), dir.file("waiting.txt")), 100u);
+  keepShot(dir.file("waiting.png"));
+  // Save and Close asked nothing and took nothing away.
+  EXPECT_EQ(logCount("save dialog ["), 1u) << log();
+  EXPECT_EQ(dumpLines(dir.file("refused.txt"), "node "), dumpLines(dir.file("changed.txt"), "node "));
+  // Given up: the old file as it was, nothing left beside it, the user told, the work
+  // still marked and asked about at exit.
+  EXPECT_EQ(readWholeFile(target()), kOldContents);
+  EXPECT_EQ(entriesBesideTheLockFile(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(logCount("message [Error saving simulation!] Error when trying to write to a file.\nthe file could not "
+                     "be written: \"" + target() + "\" (the save was given up while it waited for another "
+                     "program's lock)\n"),
+            1u)
+      << log();
+  EXPECT_EQ(title("given-up.txt"), title("changed.txt"));
+  EXPECT_EQ(pane0("given-up.txt"), pane0("changed.txt"));
+  EXPECT_EQ(dumpLines(dir.file("given-up.txt"), "dialog "), std::vector<std::string>{});
+  EXPECT_EQ(logCount("question [Quivex v3.3] Save changes to bulk_cu_20keV.sim?"), 1u) << log();
+  keepShot(dir.file("given-up.png"));
+}
+
+TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
+  HeldFolder other(held(), dir.file("release.txt"), kHeldAtMost);
+  ASSERT_TRUE(other.held());
+  std::vector<std::string> script = saveIntoTheHeldFolder();
+  script.insert(script.end(), {"dump " + dir.file("release.txt"), "wait-pane 0 Ready", "dump " + dir.file("saved.txt"),
+                               "exit"});
+  ASSERT_EQ(runProgram(dir, script, "nosplash"), 0) << log();
+
+  EXPECT_EQ(pane0("release.txt"), waitText());
+  EXPECT_EQ(title("saved.txt"), target());
+  EXPECT_EQ(dumpLines(dir.file("saved.txt"), "dialog "), std::vector<std::string>{});
+  EXPECT_NE(readWholeFile(target()), kOldContents);
+  EXPECT_EQ(entriesBesideTheLockFile(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(logCount("[Error saving simulation!]"), 0u) << log();
+}
+
+}  // namespace
