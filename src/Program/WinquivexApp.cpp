@@ -112,6 +112,7 @@ WinquivexApp::WinquivexApp() {
 WinquivexApp::~WinquivexApp() {
   Platform::setLockWaitPoll(nullptr);
   Platform::setLockWaitReporter(nullptr);
+  Platform::setSaveNoticeReporter(nullptr);
   QuivexApp::shutdown();
 }
 
@@ -178,6 +179,19 @@ bool WinquivexApp::OnInit() {
     }
     show();
     if (QuivexMainFrame* frame = mainFrame()) frame->saveWait().report(text);
+  });
+  // A folder whose file system has no locks is said once, where the user looks too.
+  Platform::setSaveNoticeReporter([this](const std::string& text) {
+    std::cerr << text << std::endl;
+    const auto show = [this, text] {
+      if (!frameWindow_ || !frameWindow_->GetStatusBar()) return;
+      frameWindow_->showPassingText(wxString::FromUTF8(text.c_str()), true);
+      frameWindow_->GetStatusBar()->Update();
+    };
+    if (wxIsMainThread())
+      show();
+    else
+      CallAfter(show);
   });
   // Between its tries, a save of this thread lets the main loop go on.
   Platform::setLockWaitPoll([this](std::chrono::milliseconds pause) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -42,8 +44,9 @@ class HeldFolder {
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLK, &whole) == 0;
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (held_) held_ = ::pwrite(fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    char pid[16];
+    std::snprintf(pid, sizeof pid, "%10ld\n", static_cast<long>(::getpid()));
+    if (held_) held_ = ::pwrite(fd_, pid, std::strlen(pid), 0) == static_cast<ssize_t>(std::strlen(pid));
     watcher_ = std::thread([this, releaseWhen, limit] {
       const auto end = std::chrono::steady_clock::now() + limit;
       while (!stop_ && !fs::exists(releaseWhen) && std::chrono::steady_clock::now() < end)

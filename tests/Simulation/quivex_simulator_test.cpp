@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -97,14 +100,21 @@ TEST_F(Simulator, StartRemovesStaleSaveTemporariesOfTheProgramsFolders) {
   fs::create_directories(testSettingsDirectory());
   const std::vector<std::string> stale = {programDir() + "/DoNotAsk.ini" + gone, tempRoot() + "/export.txt" + gone,
                                           testSettingsDirectory() + "/Runtime_Settings_Defaults.dat" + gone};
-  const std::string living = programDir() + "/DoNotAsk.ini.tmp1_0";  // another process saving
+  // Another process saving, which holds its temporary while it writes it.
+  const std::string living = programDir() + "/DoNotAsk.ini.tmp1_0";
   for (const std::string& path : stale) std::ofstream(path) << "half";
   std::ofstream(living) << "half";
+  const int holding = ::open(living.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(holding, F_OFD_SETLK, &whole), 0);
   {
     quivex_simulator simulator(&ui, true);
     EXPECT_TRUE(ui.errors().empty());
     EXPECT_EQ(simulator.swapFolder(), tempRoot() + "/temp_0");
   }
+  ::close(holding);
   for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::exists(living));
   fs::remove(living);
