@@ -173,4 +173,26 @@ TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
   EXPECT_EQ(logCount("[Error saving simulation!]"), 0u) << log();
 }
 
+// On a file system without locks (a network one without its lock service) the save
+// goes on without the lock, and the status bar says so, as standard error does, once.
+TEST_F(WinquivexSaveWait, WhereAFolderCannotBeLockedTheSaveGoesOnAndTheStatusBarSaysSo) {
+  std::vector<std::string> script = {"file " + kExampleSim, "command 57601", "command 32773", "press ok", "press ok",
+                                     "answer yes",          "file " + target(), "command 57604",
+                                     "dump " + dir.file("first.txt"), "file " + dir.file("held/again.sim"),
+                                     "command 57604", "dump " + dir.file("second.txt"), "exit"};
+  ASSERT_EQ(runProgram(dir, script, "nosplash", "1280x1024x24", false, kScriptTimeLimit,
+                       "env LD_PRELOAD='" + std::string(QUIVEX_NO_LOCKS_SHIM) + "'"),
+            0)
+      << log();
+  const std::string notice = "The folder \"" + fs::canonical(held()).string() +
+                             "\" cannot be locked (No locks available): saves there go on without its lock";
+  EXPECT_EQ(pane0("first.txt"), notice);
+  EXPECT_NE(readWholeFile(target()), kOldContents);
+  EXPECT_TRUE(fs::exists(dir.file("held/again.sim")));
+  const std::string errors = readWholeFile(dir.file("stderr.txt"));
+  std::size_t said = 0;
+  for (std::size_t at = errors.find(notice); at != std::string::npos; at = errors.find(notice, at + 1)) ++said;
+  EXPECT_EQ(said, 1u) << errors;
+}
+
 }  // namespace
