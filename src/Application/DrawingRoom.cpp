@@ -5,7 +5,7 @@
 #include "Base/Utilities.h"
 
 std::string drawingRoomRefusal(const std::string& refused, const Platform::MemoryRoom& room, std::uint64_t reserve,
-                               std::optional<std::uint64_t> addressSpaceLimit) {
+                               std::optional<std::uint64_t> addressSpaceLimit, bool othersOpen) {
   const bool underLimit = room.addressSpace && (!room.memory || *room.addressSpace <= *room.memory);
   const std::optional<std::uint64_t> left = underLimit ? room.addressSpace : room.memory;
   if (!left || *left >= reserve) return std::string();
@@ -15,15 +15,18 @@ std::string drawingRoomRefusal(const std::string& refused, const Platform::Memor
   if (underLimit && addressSpaceLimit)
     text += " (its address-space limit, ulimit -v, is " + memorySizeText(static_cast<double>(*addressSpaceLimit)) +
             ")";
-  text += underLimit ? ". Raise the limit, or close other simulations." : ". Close other simulations or programs.";
+  if (underLimit)
+    text += othersOpen ? ". Raise the limit, or close other simulations." : ". Raise the limit.";
+  else
+    text += othersOpen ? ". Close other simulations or programs." : ". Close other programs.";
   return text;
 }
 
-std::string drawingRoomRefusal(const std::string& refused) {
+std::string drawingRoomRefusal(const std::string& refused, bool othersOpen) {
   // What the allocator holds free (a simulation closed) is taken again first.
   Platform::MemoryRoom room = Platform::wholeMemoryRoom();
   const std::uint64_t free = Platform::allocatorFreeBytes();
   if (room.memory) *room.memory += free;
   if (room.addressSpace) *room.addressSpace += free;
-  return drawingRoomRefusal(refused, room, Platform::memoryReserve(), Platform::addressSpaceLimit());
+  return drawingRoomRefusal(refused, room, Platform::memoryReserve(), Platform::addressSpaceLimit(), othersOpen);
 }

@@ -13,10 +13,11 @@
 // Empty when room (Platform::wholeMemoryRoom; none: unknown, enough) holds the reserve;
 // otherwise `refused` (what cannot be done, ending in a colon or a comma) and the
 // figures: the memory the program may still take, the reserve, the address-space limit
-// when that is what leaves so little, and what to do.
+// when that is what leaves so little, and what to do (closing other simulations only
+// when some are open).
 std::string drawingRoomRefusal(const std::string& refused, const Platform::MemoryRoom& room, std::uint64_t reserve,
-                               std::optional<std::uint64_t> addressSpaceLimit);
+                               std::optional<std::uint64_t> addressSpaceLimit, bool othersOpen);
 
 // drawingRoomRefusal with the process's room (and what its allocator holds free), its
 // reserve and its limit.
-std::string drawingRoomRefusal(const std::string& refused);
+std::string drawingRoomRefusal(const std::string& refused, bool othersOpen);

@@ -206,7 +206,7 @@ bool WinquivexApp::OnInit() {
   // A limit that leaves too little for drawing is said at once: every file would be
   // refused.
   if (const std::string refused =
-          drawingRoomRefusal("The program cannot open or make a simulation under its memory limit:");
+          drawingRoomRefusal("The program cannot open or make a simulation under its memory limit:", false);
       !refused.empty())
     opener_->showMessage(getErrorMessage(quivex_error(ErrorMemoryAllocation, refused)), "Not enough memory");
 

@@ -367,7 +367,7 @@ TEST_F(WinquivexMemory, UnderALimitTooSmallForDrawingOpeningAndMakingAreRefusedA
       << log();
   const std::string figures =
       " the program may take only [0-9]+ MB more memory, less than the [0-9]+ MB it keeps for drawing its windows "
-      "\\(its address-space limit, ulimit -v, is 524 MB\\)\\. Raise the limit, or close other simulations\\.\n";
+      "\\(its address-space limit, ulimit -v, is 524 MB\\)\\. Raise the limit\\.\n";
   const std::string refused = "Memory allocation failed: there is not enough memory on your system\\.\n";
   EXPECT_EQ(logMatches("message \\[Not enough memory\\] " + refused +
                        "The program cannot open or make a simulation under its memory limit:" + figures),
