@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Application/DrawingRoom.h"
 #include "Base/Constants.h"
 #include "Displays/QuivexSectionView.h"
 #include "Displays/QuivexView.h"
@@ -84,6 +85,12 @@ void FileMenuAction::OnFileNew() {
   if (frame_->isSimulationRunning()) return;
   quivex_simulator* simulator = frame_->simulator();
   if (!simulator) return;
+  // The wizard's pages draw the sample.
+  if (const std::string refused = drawingRoomRefusal("No new simulation can be made:", !simulator->simulations.empty());
+      !refused.empty()) {
+    opener_->showMessage(getErrorMessage(quivex_error(ErrorMemoryAllocation, refused)), "Error");
+    return;
+  }
   simulation_* simulation = simulator->newSimulation();
   simulation->setFileName(FileTypeConstants::kUntitled);
   simulator->simulations.push_back(simulation);
@@ -208,9 +215,21 @@ void FileMenuAction::openFileByExtension(const std::string& extension, const std
       for (simulation_* simulation : displayed) simulation->data().definedOptions() = options;
       frame_->markUnsavedWork(displayed);
     } else {
+      // Its simulations are drawn once opened: the memory kept for drawing must be there
+      // before the file is read and still be there once its simulations are.
+      const std::string file = "The file \"" + path + "\"";
+      const bool othersOpen = !simulator->simulations.empty();
+      if (const std::string refused = drawingRoomRefusal(file + " cannot be opened:", othersOpen); !refused.empty())
+        throw quivex_error(ErrorMemoryAllocation, refused);
       // The reader decides by the file's own tag or, without one, its extension.
       std::vector<simulation_*> read;
       reader.open(path, pathExtension(path), read);
+      if (const std::string refused =
+              drawingRoomRefusal(file + " was not opened: with its simulations read,", othersOpen);
+          !refused.empty()) {
+        for (simulation_* simulation : read) simulator->deleteSimulation(simulation);
+        throw quivex_error(ErrorMemoryAllocation, refused);
+      }
       for (simulation_* simulation : read) simulator->simulations.push_back(simulation);
       frame_->sectionView()->buildTree(simulator);
       if (!read.empty()) frame_->sectionView()->selectSimulationItem(read.front());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -23,6 +24,12 @@
 #include "Platform/Platform.h"
 
 namespace Platform {
+
+std::optional<std::uint64_t> addressSpaceLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
 
 namespace {
 
@@ -133,16 +140,25 @@ std::vector<std::string> groupFolders(const std::string& root, const std::string
 
 // Room under ulimit -v: the limit less the address space already mapped.
 std::optional<std::uint64_t> addressSpaceRoom() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  const std::optional<std::uint64_t> most = addressSpaceLimit();
+  if (!most) return std::nullopt;
   const std::uint64_t mapped = procKilobytes("/proc/self/status", "VmSize:").value_or(0);
-  const std::uint64_t most = static_cast<std::uint64_t>(limit.rlim_cur);
-  return most > mapped ? most - mapped : 0;
+  return *most > mapped ? *most - mapped : 0;
 }
 
 // glibc's HEAP_MAX_SIZE: the address space each arena beyond the main one reserves at
 // once (twice the largest mmap threshold), whatever it then uses of it.
 constexpr std::uint64_t kArenaBytes = 2 * 4 * 1024 * 1024 * sizeof(long);
+
+std::atomic<std::uint64_t> reserveBytes{0};
+// The arenas limitAllocatorArenas allowed, the main one included; 0: glibc's own limit.
+std::atomic<std::size_t> arenasAllowed{0};
+
+std::optional<std::uint64_t> lessReserve(std::optional<std::uint64_t> room) {
+  if (!room) return room;
+  const std::uint64_t reserve = reserveBytes.load();
+  return *room > reserve ? *room - reserve : 0;
+}
 
 // Arenas besides the main one that the allocator has made so far, counted from its own
 // report (one <heap> element an arena); 0 when it cannot be had.
@@ -163,8 +179,13 @@ std::size_t arenasMade() {
   return heaps > 0 ? heaps - 1 : 0;
 }
 
-// The most arenas glibc makes before threads share them: 8 a processor on 64-bit.
-std::size_t arenaLimit() { return static_cast<std::size_t>(processorCount()) * (sizeof(long) == 4 ? 2 : 8); }
+// The most arenas beside the main one the allocator makes before threads share them:
+// glibc's own limit is 8 a processor on 64-bit.
+std::size_t arenaLimit() {
+  const std::size_t allowed = arenasAllowed.load();
+  if (allowed > 0) return allowed - 1;
+  return static_cast<std::size_t>(processorCount()) * (sizeof(long) == 4 ? 2 : 8);
+}
 
 // A new thread's stack with its guard page, as the threads library maps it.
 std::uint64_t threadStackBytes() {
@@ -201,10 +222,33 @@ std::optional<std::uint64_t> controlGroupMemoryRoom(const std::string& mount, co
   return least;
 }
 
-MemoryRoom memoryRoom() {
+MemoryRoom wholeMemoryRoom() {
   const std::optional<std::uint64_t> underGroups =
       controlGroupMemoryRoom("/sys/fs/cgroup", readSmallFile("/proc/self/cgroup"));
   return MemoryRoom{smaller(procKilobytes("/proc/meminfo", "MemAvailable:"), underGroups), addressSpaceRoom()};
+}
+
+MemoryRoom memoryRoom() {
+  const MemoryRoom whole = wholeMemoryRoom();
+  return MemoryRoom{lessReserve(whole.memory), lessReserve(whole.addressSpace)};
+}
+
+void setMemoryReserve(std::uint64_t bytes) { reserveBytes.store(bytes); }
+
+std::uint64_t memoryReserve() { return reserveBytes.load(); }
+
+std::size_t allocatorArenasFor(std::uint64_t limitBytes, unsigned processors) {
+  const std::uint64_t byLimit = limitBytes / 8 / kArenaBytes;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(byLimit, 1, std::max(processors, 1u)));
+}
+
+std::size_t limitAllocatorArenas() {
+  const std::optional<std::uint64_t> limit = addressSpaceLimit();
+  if (!limit) return 0;
+  const std::size_t arenas = allocatorArenasFor(*limit, processorCount());
+  if (::mallopt(M_ARENA_MAX, static_cast<int>(arenas)) != 1) return 0;
+  arenasAllowed.store(arenas);
+  return arenas;
 }
 
 std::optional<std::uint64_t> availableMemoryBytes() {

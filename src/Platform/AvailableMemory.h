@@ -21,7 +21,36 @@ struct MemoryRoom {
   // without a limit.
   std::optional<std::uint64_t> addressSpace;
 };
+// Both rooms less the reserve (setMemoryReserve).
 MemoryRoom memoryRoom();
+// Both rooms as they are, the reserve included: whether the reserve itself is still
+// there.
+MemoryRoom wholeMemoryRoom();
+
+// The process's address-space limit (ulimit -v) in bytes; none without one.
+std::optional<std::uint64_t> addressSpaceLimit();
+
+// Memory kept out of every room this file reports, for what takes memory without
+// asking first: a graphical program's toolkit and renderer, which end the process
+// when an allocation fails. What the program lets its runs, their kept trajectories,
+// the swapped points in memory and its files take is judged against the rest. 0 (none)
+// unless set.
+void setMemoryReserve(std::uint64_t bytes);
+std::uint64_t memoryReserve();
+
+// Under an address-space limit (ulimit -v) every allocator arena but the main one takes
+// 64 MB of it, used or not, and glibc makes one for each thread that allocates beside
+// others, up to eight a processor: a few dozen threads (a run's workers, a renderer's)
+// took half of a 6 GB limit while using a tenth of it, and the next allocation failed.
+// Under such a limit only, allows as many arenas as processors (eight threads keeping
+// every trajectory ran as fast with eight arenas as with one each, four times slower
+// with the main one alone), and no more than take an eighth of the limit: the main arena
+// alone under 1 GB.
+// Called first in a program's main, before its threads. Answers the arenas allowed, the
+// main one included; 0 when it left glibc's own limit (no address-space limit).
+std::size_t limitAllocatorArenas();
+// The arenas allowed under an address-space limit of limitBytes on so many processors.
+std::size_t allocatorArenasFor(std::uint64_t limitBytes, unsigned processors);
 
 // The room left under the memory limits of the control groups the process is in, given
 // the cgroup filesystem's mount (v2 there, v1's memory controller in its "memory" folder)
@@ -32,7 +61,8 @@ MemoryRoom memoryRoom();
 // None when no group on the path has a limit (v1 writes a number near 2^63 for none).
 std::optional<std::uint64_t> controlGroupMemoryRoom(const std::string& mount, const std::string& membership);
 
-// The smaller of the two rooms of memoryRoom; none when not one of them can be read.
+// The smaller of the two rooms of memoryRoom (the reserve kept out); none when not one
+// of them can be read.
 std::optional<std::uint64_t> availableMemoryBytes();
 
 // Bytes the allocator holds free for reuse (blocks freed and not given back to the

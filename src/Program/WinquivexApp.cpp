@@ -17,6 +17,7 @@
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
 
+#include "Application/DrawingRoom.h"
 #include "Dialogs/DesktopFileTypes.h"
 #include "Dialogs/FileDialogFolder.h"
 #include "Wx/Dialogs/WxFileDialogs.h"
@@ -29,6 +30,7 @@
 #include "Platform/Log.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/SettingsFolders.h"
+#include "Program/DrawingReserve.h"
 #include "Program/WinquivexArt.h"
 #include "Program/WinquivexDisplays.h"
 #include "Program/WinquivexFrame.h"
@@ -149,6 +151,8 @@ bool WinquivexApp::OnInit() {
   const char* script = std::getenv("QUIVEX_GUI_SCRIPT");
   // A scripted run never waits for a person, not even for the simulator's question.
   if (script && *script) scriptedAnswers().active = true;
+  // Before the simulator: its swap manager keeps points in memory only beside it.
+  keepDrawingReserve();
   if (!createFrameAndSimulator()) return false;
   registerResultDisplays(*mainFrame());
   registerTrajectoryDisplay(simulator());
@@ -231,6 +235,13 @@ bool WinquivexApp::OnInit() {
     splash_ = new wxSplashScreen(splashBitmap(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, kSplashMilliseconds,
                                  nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
+
+  // A limit that leaves too little for drawing is said at once: every file would be
+  // refused.
+  if (const std::string refused =
+          drawingRoomRefusal("The program cannot open or make a simulation under its memory limit:", false);
+      !refused.empty())
+    opener_->showMessage(getErrorMessage(quivex_error(ErrorMemoryAllocation, refused)), "Not enough memory");
 
   if (script && *script) {
     script_ = std::make_unique<WinquivexScript>(script, *this);

@@ -10,6 +10,7 @@
 #include "Wx/Dialogs/WxFileDialogs.h"
 #include "Displays/DisplayAction.h"
 #include "GL/Displays/OutlineFont.h"
+#include "Program/DrawingReserve.h"
 #include "Wx/Displays/WxCanvas2D.h"
 #include "Wx/Displays/WxClipboardPicture.h"
 
@@ -92,6 +93,7 @@ void WxViewGLCanvas::onPaint(wxPaintEvent&) {
     DrawTarget target{nullptr, this, toolboxCover(*this)};
     view_->paint(target);
     swapBuffers();
+    firstViewDrawn();
   } catch (...) {
     // A paint must never end the program; the next one tries again.
   }

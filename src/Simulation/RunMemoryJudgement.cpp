@@ -20,7 +20,8 @@ double leastBytes(const RunMemoryEstimate& run) {
   return run.kept - run.trajectoryBytes + run.leastTrajectoryBytes + run.working;
 }
 
-std::string refusal(const JudgedRun& run, bool alone, double before, const char* others, double need, double room) {
+std::string refusal(const JudgedRun& run, bool alone, double before, const char* others, double need, double room,
+                    const RoomHeld& held) {
   const RunMemoryEstimate& e = run.estimate;
   const bool trajectories = e.trajectories > 0.0;
   std::string text = alone ? std::string("The run") : "The run of \"" + run.name + "\"";
@@ -36,10 +37,19 @@ std::string refusal(const JudgedRun& run, bool alone, double before, const char*
   text += ", with " + memorySizeText(rest) + (trajectories ? " for the other results" : " for the results") +
           " and the calculations";
   if (before > 0.0) text += ", besides " + memorySizeText(before) + others;
-  text += "; " + memorySizeText(std::max(room, 0.0)) + " are available. ";
+  text += "; " + memorySizeText(std::max(room, 0.0)) + " are available";
+  const bool othersHold = held.otherSimulations > 0.0;
+  if (othersHold || held.reserve > 0.0) {
+    text += " (";
+    if (othersHold) text += "the other open simulations hold " + memorySizeText(held.otherSimulations);
+    if (othersHold && held.reserve > 0.0) text += ", and ";
+    if (held.reserve > 0.0) text += memorySizeText(held.reserve) + " are kept for drawing the windows";
+    text += ")";
+  }
   text += trajectories && e.leastTrajectoryBytes >= rest
-              ? "Keep fewer trajectories or run fewer electrons."
-              : "Use fewer scan points or energy-grid divisions, or keep fewer distributions per point.";
+              ? ". Keep fewer trajectories or run fewer electrons"
+              : ". Use fewer scan points or energy-grid divisions, or keep fewer distributions per point";
+  text += othersHold ? ", or close other simulations." : ".";
   return text;
 }
 
@@ -54,7 +64,7 @@ double runRoom(const Platform::MemoryRoom& room, double threadsAddressSpace, dou
 }
 
 std::string runMemoryRefusal(const std::vector<JudgedRun>& runs, RunOrder order, const Platform::MemoryRoom& room,
-                             double promised) {
+                             double promised, const RoomHeld& held) {
   const bool alone = runs.size() == 1;
   if (order == RunOrder::AtOnce) {
     double need = 0.0, freed = 0.0, threads = 0.0;
@@ -69,7 +79,8 @@ std::string runMemoryRefusal(const std::vector<JudgedRun>& runs, RunOrder order,
     const auto largest = std::max_element(runs.begin(), runs.end(), [](const JudgedRun& a, const JudgedRun& b) {
       return leastBytes(a.estimate) < leastBytes(b.estimate);
     });
-    return refusal(*largest, alone, need - leastBytes(largest->estimate), " for the runs beside it", need, available);
+    return refusal(*largest, alone, need - leastBytes(largest->estimate), " for the runs beside it", need, available,
+                   held);
   }
   // One at a time: the threads of one run are gone when the next starts.
   double before = 0.0, freed = 0.0;
@@ -78,7 +89,7 @@ std::string runMemoryRefusal(const std::vector<JudgedRun>& runs, RunOrder order,
     const double need = before + leastBytes(run.estimate);
     const double available = runRoom(room, run.threadsAddressSpace, freed, promised);
     if (need > available)
-      return refusal(run, alone, before, " for the results of the runs before it", need, available);
+      return refusal(run, alone, before, " for the results of the runs before it", need, available, held);
     if (order == RunOrder::OneAfterAnother) before += leastBytes(run.estimate) - run.estimate.working;
   }
   return std::string();

@@ -41,12 +41,21 @@ enum class RunOrder {
 // cannot be read counts as no limit.
 double runRoom(const Platform::MemoryRoom& room, double threadsAddressSpace, double freed, double promised);
 
+// What the room of a refusal does not hold, said beside it so that the user sees where
+// the memory went: what the other open simulations hold (their results, kept
+// trajectories and the points of theirs in memory), and the reserve kept out of the room
+// for drawing the windows (Platform::memoryReserve).
+struct RoomHeld {
+  double otherSimulations = 0.0;
+  double reserve = 0.0;
+};
+
 // Empty when every run fits; otherwise the sentence saying so for the first that does
 // not: its scan points and electrons, the trajectories it keeps, the memory it would
 // take at the least (with the runs before it that keep their results), the memory
-// available and what to change.
+// available (and what held), and what to change.
 std::string runMemoryRefusal(const std::vector<JudgedRun>& runs, RunOrder order, const Platform::MemoryRoom& room,
-                             double promised = 0.0);
+                             double promised = 0.0, const RoomHeld& held = {});
 
 // The disk a swapping program writes its scan points to: its swap folder, the bytes
 // still free there (none: unknown, no limit), and how much of the points the swap

@@ -52,6 +52,8 @@ LaunchRecord::~LaunchRecord() {
   pool.reset();
   groups.clear();
   work.clear();
+  // No worker keeps anything for the run any more.
+  simulation->data().releaseMemoryPromise();
 }
 
 void SimulationLauncherThread::setClockForTesting(std::function<int64_t()> clock) {

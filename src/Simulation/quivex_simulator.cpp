@@ -109,6 +109,15 @@ void quivex_simulator::settleTemporaryFolder() {
   if (refusedForTesting) ThreadableItem::setThreadCreationFailsForTesting(true);
   swapHolder_ = std::make_unique<SwapHolder>(SwapFolder::numberedFolder(root, 0));
   if (refusedForTesting) ThreadableItem::setThreadCreationFailsForTesting(false);
+  // Points stay in memory only in the room no run was promised: a run's kept
+  // trajectories filled three quarters of a room whose half the swap manager took too,
+  // and points failed for want of memory.
+  swapHolder_->thread->setMemoryRoomSource([]() -> std::optional<std::uint64_t> {
+    std::optional<std::uint64_t> room = Platform::availableMemoryBytes();
+    if (!room) return room;
+    const double left = static_cast<double>(*room + Platform::allocatorFreeBytes()) - simulation_data::promisedMemory();
+    return static_cast<std::uint64_t>(std::max(left, 0.0));
+  });
   // Without it every scan point would stay in memory, which a program that swaps was
   // chosen to avoid: its runs are refused, as they are without a launcher.
   if (!swapHolder_->thread->isServing())
@@ -208,10 +217,19 @@ quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
     if (result.code != ErrorNone) return result;
     if (!runFailure_.empty()) return quivex_error(ErrorGeneric, runFailure_);
     // Whether the run fits was judged by the front end before it discarded anything;
-    // what its trajectories may take is judged now, with the room as it stands.
-    simulation->data().setTrajectoryRoom(
-        trajectoryRoom(judgedRun(*simulation, RunSettings::InForce), memoryRoom(), promisedRoom({simulation})));
-    launcher_->addSimulation(simulation);
+    // what its trajectories may take is judged now, with the room as it stands. That
+    // room and the rest of what the run takes are promised to it: the swap manager keeps
+    // points in memory only in what is left.
+    const JudgedRun judged = judgedRun(*simulation, RunSettings::InForce);
+    const RunMemoryEstimate& estimate = judged.estimate;
+    simulation->data().setTrajectoryRoom(trajectoryRoom(judged, memoryRoom(), promisedRoom({simulation})),
+                                         estimate.kept - estimate.trajectoryBytes + estimate.working);
+    try {
+      launcher_->addSimulation(simulation);
+    } catch (...) {
+      simulation->data().releaseMemoryPromise();
+      throw;
+    }
     return result;
   } catch (const quivex_error& error) {
     return error;
@@ -232,7 +250,7 @@ quivex_error quivex_simulator::judgeRunMemory(const std::vector<simulation_*>& r
     judged.push_back(judgedRun(*runs[i], settings));
     if (i < names.size()) judged.back().name = names[i];
   }
-  const std::string refusal = runMemoryRefusal(judged, order, memoryRoom(), promisedRoom(runs));
+  const std::string refusal = runMemoryRefusal(judged, order, memoryRoom(), promisedRoom(runs), roomHeld(runs));
   if (!refusal.empty()) {
     QUIVEX_LOG(1, refusal);
     return quivex_error(ErrorMemoryAllocation, refusal);
@@ -307,6 +325,21 @@ double quivex_simulator::promisedRoom(const std::vector<simulation_*>& runs) con
     if (std::isfinite(left)) promised += left;
   }
   return promised;
+}
+
+RoomHeld quivex_simulator::roomHeld(const std::vector<simulation_*>& runs) const {
+  RoomHeld held;
+  // A test's room is the whole room a run may take.
+  if (roomForTesting_) return held;
+  held.reserve = static_cast<double>(Platform::memoryReserve());
+  for (simulation_* simulation : simulations) {
+    if (std::find(runs.begin(), runs.end(), simulation) != runs.end()) continue;
+    // A run going changes its points meanwhile (its promise is counted apart).
+    const SimulationState state = simulation->getState();
+    if (state == SimulationRunning || state == SimulationPaused) continue;
+    held.otherSimulations += static_cast<double>(estimateResultsBytes(*simulation));
+  }
+  return held;
 }
 
 Platform::MemoryRoom quivex_simulator::memoryRoom() const {

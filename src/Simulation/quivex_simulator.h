@@ -140,6 +140,9 @@ class quivex_simulator {
   JudgedRun judgedRun(const simulation_& simulation, RunSettings settings) const;
   // Bytes the kept trajectories of the runs going, but those of runs, may still take.
   double promisedRoom(const std::vector<simulation_*>& runs) const;
+  // What a refusal of runs says is held besides them: the other simulations' results
+  // and the reserve for drawing.
+  RoomHeld roomHeld(const std::vector<simulation_*>& runs) const;
   Platform::MemoryRoom memoryRoom() const;
   SwapDiskRoom swapDiskRoom() const;
   // Bytes of the simulation's swap files in the swap folder.

@@ -34,6 +34,9 @@ bool usesTabulatedCrossSections(const simulation_options& options) {
          tabulated(options.physicModel.partialCrossSectionModel);
 }
 
+// What every simulation's run was promised and has not taken (promisedMemory).
+std::atomic<std::int64_t> promisedToRuns{0};
+
 }  // namespace
 
 simulation_data::simulation_data(simulation_* owner, ThreadableItemInterfaceCreator* creator)
@@ -50,6 +53,7 @@ simulation_data::simulation_data(simulation_* owner, ThreadableItemInterfaceCrea
 simulation_data::~simulation_data() {
   // The calculation reads the in-force sample and options and writes the results.
   totalDiffusionGate_.waitUntilFree();
+  releaseMemoryPromise();
 }
 
 void simulation_data::copyRecordFrom(const simulation_data& source) {
@@ -274,6 +278,12 @@ bool simulation_data::keepTrajectory(std::vector<electron_trajectory*>& kept, el
       QUIVEX_LOG(2, "The kept trajectories have filled the memory left for them: no more are kept in this run");
     return false;
   }
+  // Out of the promise only what it still holds: a run whose promise was released
+  // (stopped) takes nothing from the others'.
+  std::int64_t promised = promised_.load(std::memory_order_relaxed);
+  while (promised >= bytes && !promised_.compare_exchange_weak(promised, promised - bytes, std::memory_order_relaxed)) {
+  }
+  if (promised >= bytes) promisedToRuns.fetch_sub(bytes, std::memory_order_relaxed);
   trajectory->flags |= kTrajectoryKept;
   kept.push_back(trajectory);
   if ((trajectory->flags & kTrajectorySecondary) == 0) {
@@ -285,13 +295,26 @@ bool simulation_data::keepTrajectory(std::vector<electron_trajectory*>& kept, el
   return true;
 }
 
-void simulation_data::setTrajectoryRoom(double bytes) {
+void simulation_data::setTrajectoryRoom(double bytes, double otherBytes) {
   const double most = static_cast<double>(std::numeric_limits<std::int64_t>::max());
   trajectoryRoom_ = bytes >= most ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytes);
   trajectoriesKept_ = 0;
   trajectoriesLeftOut_ = 0;
+  releaseMemoryPromise();
+  const double promise = bytes + std::max(otherBytes, 0.0);
+  if (std::isfinite(promise) && promise < most) {
+    const std::int64_t whole = static_cast<std::int64_t>(std::max(promise, 0.0));
+    promised_.store(whole);
+    promisedToRuns.fetch_add(whole);
+  }
   Lock lock(mutex_);
   trajectoryRoomGiven_ = bytes;
+}
+
+void simulation_data::releaseMemoryPromise() { promisedToRuns.fetch_sub(promised_.exchange(0)); }
+
+double simulation_data::promisedMemory() {
+  return static_cast<double>(std::max<std::int64_t>(promisedToRuns.load(), 0));
 }
 
 double simulation_data::trajectoryRoomLeft() const {

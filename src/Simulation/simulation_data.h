@@ -97,10 +97,19 @@ class simulation_data : public ScanPointOwner {
   int32_t getNbTrajectoriesKept() const;
   // Bytes the run's kept trajectories may take (RunMemoryJudgement's trajectoryRoom),
   // set as the run is launched; unlimited until then. Counts what is kept and left out
-  // from 0 again.
-  void setTrajectoryRoom(double bytes);
+  // from 0 again. The room, and the other bytes the run was judged to take (its points
+  // and calculations), are promised to the run (promisedMemory) until
+  // releaseMemoryPromise; each trajectory kept takes its bytes out of the promise.
+  void setTrajectoryRoom(double bytes, double otherBytes = 0.0);
   // Bytes the trajectories may still take: what runs going may yet add.
   double trajectoryRoomLeft() const;
+  // The run is over (its workers have stopped): what it was promised and did not take
+  // is no longer kept for it.
+  void releaseMemoryPromise();
+  // Bytes promised to the runs of every simulation and not yet taken by them: what the
+  // swap manager must leave when it keeps points in memory. A room that could not be
+  // read promises nothing.
+  static double promisedMemory();
   // Empty unless trajectories were left out for want of room; else "The trajectories
   // kept filled the 2.1 GB of memory left for them when the run started: 61234 were
   // kept, 138766 more were not; the results count every electron."
@@ -199,6 +208,8 @@ class simulation_data : public ScanPointOwner {
   std::atomic<std::int64_t> trajectoriesKept_{0};
   std::atomic<std::int64_t> trajectoriesLeftOut_{0};
   double trajectoryRoomGiven_ = std::numeric_limits<double>::infinity();
+  // This run's part of promisedMemory.
+  std::atomic<std::int64_t> promised_{0};
   double backscatteredCoefficient_ = 0.0;
   double secondaryYield_ = 0.0;
   SimulationState state_ = SimulationNotStarted;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -14,13 +15,19 @@
 
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
+#include "Program/DrawingReserve.h"
 #include "SampleObjects/Sphere.h"
 #include "support/AddressSpaceLimit.h"
 
 namespace {
 
 const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
+const std::string kGoldSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/gold_sphere_linescan.sim";
 constexpr rlim_t kAddressSpace = 4000000000;
+// "Runtime Option": every trajectory kept, as many displayed, eight threads.
+const std::vector<std::string> kKeepEverythingOnEightThreads = {
+    "command 32775", "type 1066 10000000", "type 1231 8", "click 1062", "press ok", "window Help Popup",
+    "press ok", "window"};
 
 class WinquivexMemory : public WinquivexRunTest {
  protected:
@@ -32,6 +39,12 @@ class WinquivexMemory : public WinquivexRunTest {
   int run(const std::vector<std::string>& script) {
     const AddressSpaceLimit limit(kAddressSpace);
     return runProgram(dir, script, "nosplash");
+  }
+  // The program alone under the limit, as `prlimit --as` starts it: the test process,
+  // larger than a small limit after a few tests, could not start the X server under it.
+  int runUnder(rlim_t addressSpace, const std::vector<std::string>& script) {
+    return runProgram(dir, script, "nosplash", "1280x1024x24", false, kScriptTimeLimit,
+                      "prlimit --as=" + std::to_string(addressSpace));
   }
   std::vector<std::string> focus(const std::string& dump) { return dumpLines(dir.file(dump), "focus "); }
   // How many times the program's standard error holds what pattern matches.
@@ -133,7 +146,8 @@ TEST_F(WinquivexMemory, ARunThatCannotFitIsRefusedAndTheResultsStayAsTheyWere) {
                        "The run would need at least 2[0-9][0-9]\\.[0-9] GB of memory: 1 scan point\\(s\\) of "
                        "1000000000 electron\\(s\\), keeping 1000000000 trajectories of at least 2 points each "
                        "\\([^)]*\\), with [0-9]+ MB for the other results and the calculations; ([0-9]+\\.[0-9] "
-                       "GB|[0-9]+ MB) are available\\. Keep fewer trajectories or run fewer electrons\\.\n"),
+                       "GB|[0-9]+ MB) are available \\([0-9]+ MB are kept for drawing the windows\\)\\. Keep fewer "
+                       "trajectories or run fewer electrons\\.\n"),
             3)
       << log();
   const std::string text = log();
@@ -296,6 +310,103 @@ TEST_F(WinquivexMemory, TheEnergyDisplayOfTheLargestGridIsJudgedFromItsCounts) {
   }
   expectNotBlank(dir.file("surface.png"));
   expectNotBlank(dir.file("diffused.png"));
+}
+
+// Under 3 GB, beside a simulation holding the trajectories of 30 000 electrons: a scan
+// of 100 points keeping 48^3 cells each (1.7 MB a point, written out) on eight threads
+// runs to its end computing every point; a run of eight million electrons keeping every
+// trajectory is refused before it starts, saying what the other simulations hold. The
+// scan used to be accepted and the program then died (or points failed for want of
+// memory): the threads' arenas, the swap manager's points and the trajectories it was
+// given took the same room twice.
+TEST_F(WinquivexMemory, ARunBesideSimulationsHoldingMemoryComputesEveryPointOrIsRefusedWithTheirFigures) {
+  const std::string held = saveExampleSimulation("held.sim", 30000);
+  const std::string scan = saveExampleSimulation("scan.sim", [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 200;
+    data.definedOptions().microscope.keepPointDistributions = 1;
+    for (int32_t& n : data.definedOptions().distributions.cartesianDivisions) n = 48;
+    data.definedPositions.clear();
+    for (int i = 0; i < 100; ++i) data.definedPositions.push_back({10.0 * (i % 10), 10.0 * (i / 10), 0.0});
+  });
+  const std::string large = saveExampleSimulation("large.sim", 8000000);
+  std::vector<std::string> script = kKeepEverythingOnEightThreads;
+  for (const std::string& line : std::vector<std::string>{
+           "file " + held, "command 57601", "command 32774", "wait-finished 60", "file " + scan, "command 57601",
+        "command 32774", "wait-finished 60", "dump " + dir.file("scan.txt"), "file " + large, "command 57601",
+        "boxes", "command 32774", "dialog-shot " + dir.file("refused.png"), "press ok",
+        "dump " + dir.file("refused.txt"), "command 32942", "press no", "press no", "press no"})
+    script.push_back(line);
+  ASSERT_EQ(runUnder(3000000000, script), 0) << log();
+  const std::string text = log();
+  EXPECT_EQ(text.find("could not be calculated"), std::string::npos) << text;
+  EXPECT_EQ(dumpLines(dir.file("scan.txt"), "pane0 "), std::vector<std::string>{"Finished"});
+  EXPECT_EQ(dumpLines(dir.file("scan.txt"), "pane5 "), std::vector<std::string>{"Progress: 100.0%"});
+  EXPECT_EQ(logMatches(kRunRefusal +
+                       "The run would need at least [0-9.]+ [GM]B of memory: 1 scan point\\(s\\) of 8000000 "
+                       "electron\\(s\\), keeping 8000000 trajectories [^\n]*; [0-9.]+ ([GM]B|KB|bytes) are available "
+                       "\\(the other open simulations hold [0-9.]+ [GM]B, and [0-9]+ MB are kept for drawing the "
+                       "windows\\)\\. Keep fewer trajectories or run fewer electrons, or close other simulations\\.\n"),
+            1)
+      << text;
+  // The refused simulation stays selected, as it was.
+  const std::vector<std::string> nodes = dumpLines(dir.file("refused.txt"), "node ");
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), "large [0.00 KeV] *"), nodes.end())
+      << readWholeFile(dir.file("refused.txt"));
+  expectNotBlank(dir.file("refused.png"), 5);
+}
+
+// Under a limit that leaves less than drawing a simulation takes, the program says so as
+// it starts; opening a file and making a new simulation are refused with the figures,
+// and the program answers and ends as asked. It used to open the file and die drawing
+// it, in the renderer or the toolkit.
+TEST_F(WinquivexMemory, UnderALimitTooSmallForDrawingOpeningAndMakingAreRefusedAndTheProgramAnswers) {
+  ASSERT_EQ(runUnder(550000000, {"file " + kGoldSim, "command 57601", "command 57600", "boxes", "file " + kGoldSim,
+                                  "command 57601", "dialog-shot " + dir.file("refused.png"), "press ok",
+                                  "dump " + dir.file("after.txt"), "exit"}),
+            0)
+      << log();
+  const std::string figures =
+      " the program may take only [0-9]+ MB more memory, less than the [0-9]+ MB it keeps for drawing its windows "
+      "\\(its address-space limit, ulimit -v, is 524 MB\\)\\. Raise the limit\\.\n";
+  const std::string refused = "Memory allocation failed: there is not enough memory on your system\\.\n";
+  EXPECT_EQ(logMatches("message \\[Not enough memory\\] " + refused +
+                       "The program cannot open or make a simulation under its memory limit:" + figures),
+            1)
+      << log();
+  EXPECT_EQ(logMatches("message \\[Error opening file!\\] " + refused + "The file \"" + kGoldSim +
+                       "\" cannot be opened:" + figures),
+            2)
+      << log();
+  EXPECT_EQ(logMatches("message \\[Error\\] " + refused + "No new simulation can be made:" + figures), 1) << log();
+  EXPECT_EQ(firstNode("after.txt"), "");
+  EXPECT_EQ(dumpLines(dir.file("after.txt"), "pane0 "), std::vector<std::string>{"Ready"});
+  expectNotBlank(dir.file("refused.png"), 5);
+}
+
+// Under a limit that leaves enough to draw a simulation and little more: the example is
+// opened and drawn, and "Restart Now" of a run keeping every trajectory of a million
+// electrons is refused, saying what is kept for drawing; the window stays drawn and the
+// program ends as asked. It used to die drawing, or hang in the renderer.
+TEST_F(WinquivexMemory, NearTheLimitARunIsRefusedBeforeItTakesWhatDrawingNeeds) {
+  const rlim_t limit = 450 * 1024 * 1024 + drawingReserveBeforeFirstView() + 50 * 1024 * 1024;
+  ASSERT_EQ(runUnder(limit, {"command 32775", "click 1062", "press ok", "window Help Popup", "press ok", "window",
+                             "file " + kGoldSim, "command 57601", "shot " + dir.file("opened.png"), "command 32773",
+                             "type 1058 1000000", "press ok", "window Help Popup", "boxes", "press 1428", "window",
+                             "dialog-shot " + dir.file("refused.png"), "press ok", "shot " + dir.file("after.png"),
+                             "dump " + dir.file("after.txt"), "command 32942", "press no"}),
+            0)
+      << log();
+  EXPECT_EQ(logMatches(kRunRefusal +
+                       "The run would need at least [0-9.]+ GB of memory: 21 scan point\\(s\\) of 1000000 "
+                       "electron\\(s\\), keeping 21000000 trajectories [^\n]*; [0-9.]+ ([GM]B|KB|bytes) are "
+                       "available \\([0-9]+ MB are kept for drawing the windows\\)\\. Keep fewer trajectories or run "
+                       "fewer electrons\\.\n"),
+            1)
+      << log();
+  EXPECT_EQ(firstNode("after.txt"), "gold_sphere_linescan [0.00 KeV] *");
+  expectNotBlank(dir.file("opened.png"));
+  expectNotBlank(dir.file("refused.png"), 5);
+  expectNotBlank(dir.file("after.png"));
 }
 
 }  // namespace

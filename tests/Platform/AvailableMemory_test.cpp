@@ -1,12 +1,19 @@
 // The room under control groups' memory limits, read from hierarchies laid out in a
 // temporary folder; the address space threads take: an allocator arena is counted only
-// for the threads beyond those the allocator has already made one for.
+// for the threads beyond those the allocator has already made one for; the reserve
+// kept out of the rooms, and the arenas allowed under an address-space limit.
 
 #include "Platform/AvailableMemory.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -184,4 +191,99 @@ TEST(AvailableMemory, ArenasTheAllocatorHasMadeAreNotCountedAgain) {
   }
   changed.notify_all();
   for (std::thread& thread : threads) thread.join();
+}
+
+// The reserve for what takes memory without asking is out of every room but the whole
+// one; nothing is kept without a reserve.
+TEST(AvailableMemory, TheReserveIsKeptOutOfTheRoomsButNotOutOfTheWholeRoom) {
+  struct Unreserve {
+    ~Unreserve() { Platform::setMemoryReserve(0); }
+  } unreserve;
+  Platform::setMemoryReserve(std::uint64_t{1} << 62);
+  EXPECT_EQ(Platform::memoryReserve(), std::uint64_t{1} << 62);
+  const Platform::MemoryRoom whole = Platform::wholeMemoryRoom();
+  const Platform::MemoryRoom room = Platform::memoryRoom();
+  ASSERT_TRUE(whole.memory.has_value()) << "no MemAvailable in /proc/meminfo";
+  EXPECT_GT(*whole.memory, 0u);
+  EXPECT_EQ(room.memory, std::optional<std::uint64_t>(0));
+  EXPECT_EQ(room.addressSpace.has_value(), whole.addressSpace.has_value());
+  if (room.addressSpace) {
+    EXPECT_EQ(*room.addressSpace, 0u);
+  }
+  EXPECT_EQ(Platform::availableMemoryBytes(), std::optional<std::uint64_t>(0));
+  Platform::setMemoryReserve(0);
+  EXPECT_GT(Platform::memoryRoom().memory.value_or(0), 0u);
+}
+
+// Under an address-space limit the arenas take at most an eighth of it, and no more than
+// one a processor; each case: the limit, the processors, the arenas (the main one with them).
+TEST(AvailableMemory, ArenasUnderAnAddressSpaceLimitTakeAnEighthOfItAtMostOneAProcessor) {
+  const struct {
+    std::uint64_t limit;
+    unsigned processors;
+    std::size_t arenas;
+  } cases[] = {
+      {700 * kMB, 8, 1},         {1073741823, 8, 1}, {1073741824, 8, 2}, {2147483648, 8, 4},
+      {6000 * kMB, 8, 8},        {6000 * kMB, 32, 11}, {100000 * kMB, 32, 32}, {100 * kMB, 0, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Platform::allocatorArenasFor(c.limit, c.processors), c.arenas)
+        << c.limit << " bytes, " << c.processors << " processors";
+}
+
+// Arenas the allocator has made, the main one with them: one <heap> element an arena
+// in its own report; -1 when it gives none.
+int arenasMade() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = ::open_memstream(&text, &size);
+  if (!out) return -1;
+  const bool reported = ::malloc_info(0, out) == 0;
+  std::fclose(out);
+  const std::string report = reported && text ? std::string(text, size) : std::string();
+  std::free(text);
+  int heaps = 0;
+  for (std::size_t at = report.find("<heap nr="); at != std::string::npos; at = report.find("<heap nr=", at + 1))
+    ++heaps;
+  return reported ? heaps : -1;
+}
+
+// A process under a 700 MB limit (a child: the limit and the allocator's setting stay
+// with the process) keeps to the arenas it has: four threads allocating side by side
+// make none of 64 MB each, and none is counted for the threads a run would start.
+TEST(AvailableMemory, UnderASmallAddressSpaceLimitThreadsShareTheArenasMade) {
+  if (std::string(QUIVEX_TEST_SANITIZER) != "")
+    GTEST_SKIP() << "the " << QUIVEX_TEST_SANITIZER << " sanitizer replaces the allocator and cannot run under an "
+                 << "address-space limit";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{700 * kMB, 700 * kMB};
+    rlimit old{};
+    ::getrlimit(RLIMIT_AS, &old);
+    if (old.rlim_max != RLIM_INFINITY && old.rlim_max < limit.rlim_max) limit.rlim_max = old.rlim_max;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(90);
+    if (Platform::limitAllocatorArenas() != 1) ::_exit(91);
+    if (Platform::threadsAddressSpace(0, 4) != 0) ::_exit(92);
+    const int before = arenasMade();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int allocated = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+      threads.emplace_back([&] {
+        const auto block = std::make_unique<std::vector<char>>(100000);
+        std::unique_lock<std::mutex> lock(mutex);
+        ++allocated;
+        changed.notify_all();
+        changed.wait(lock, [&] { return allocated == 4; });
+      });
+    for (std::thread& thread : threads) thread.join();
+    const int after = arenasMade();
+    ::_exit(before < 0 || after < 0 ? 93 : after - before);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "arenas made (90 and more: the child failed before it counted)";
 }

@@ -47,6 +47,34 @@ TEST(RunMemoryJudgement, TheRefusalGivesTheCountsTheLeastMemoryAndWhatIsAvailabl
             "keep fewer distributions per point.");
 }
 
+// Where the memory went, said beside what is available: what the other open simulations
+// hold (then closing them is offered) and the reserve kept for drawing. Each case: what
+// is held, and how the refusal of a run of 500 MB in 256 MB ends.
+TEST(RunMemoryJudgement, TheRefusalSaysWhatTheOtherSimulationsAndTheDrawingReserveHold) {
+  const std::string need =
+      "The run would need about 500 MB of memory: 1 scan point(s) of 1000000 electron(s), with 500 MB for the "
+      "results and the calculations; 256 MB are available";
+  const std::string advice = ". Use fewer scan points or energy-grid divisions, or keep fewer distributions per point";
+  const struct {
+    double others;
+    double reserve;
+    std::string end;
+  } cases[] = {
+      {0, 0, advice + "."},
+      {2.6 * 1024 * kMB, 0, " (the other open simulations hold 2.6 GB)" + advice + ", or close other simulations."},
+      {0, 384 * kMB, " (384 MB are kept for drawing the windows)" + advice + "."},
+      {700 * kMB, 128 * kMB,
+       " (the other open simulations hold 700 MB, and 128 MB are kept for drawing the windows)" + advice +
+           ", or close other simulations."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    EXPECT_EQ(runMemoryRefusal({run("", 400 * kMB, 100 * kMB, 0)}, RunOrder::Alone, memory(256 * kMB), 0,
+                               RoomHeld{c.others, c.reserve}),
+              need + c.end);
+  }
+}
+
 // Each case: the runs, how they follow each other, the room, and the run the refusal
 // names ("" when they fit).
 TEST(RunMemoryJudgement, RunsAreJudgedAsTheyFollowEachOther) {

@@ -6,10 +6,14 @@
 
 #include "Simulation/SimulationMemory.h"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "Base/Utilities.h"
 #include "Options/OptionsRuntime.h"
@@ -18,6 +22,7 @@
 #include "Simulation/SwapHolder.h"
 #include "Simulation/SwapManagerThread.h"
 #include "Simulation/quivex_simulator_rw.h"
+#include "Simulation/simulation_data.h"
 #include "support/TempDir.h"
 #include "SimulatorTestSupport.h"
 
@@ -219,6 +224,45 @@ TEST_F(Simulator, WhatARunGoingMayStillKeepCountsAsTaken) {
   simulator.stopSimulation(going.get());
   simulator.simulations.remove(going.get());
   EXPECT_EQ(simulator.judgeRunMemory({next.get()}, RunSettings::InForce, RunOrder::Alone).code, ErrorNone);
+}
+
+// What a run going was promised (its trajectory room, its points and calculations) is
+// not the swap manager's to fill: while a paused run holds a promise larger than the
+// memory, the points in memory are written out (its budget falls to half of what it
+// holds); once the run is stopped the budget follows the memory again. The swap
+// manager used to take half of the room the run's trajectories had been given.
+TEST_F(Simulator, TheSwapManagerKeepsPointsInMemoryOnlyBesideWhatRunsWerePromised) {
+  quivex_simulator simulator(&ui, true);
+  simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
+  SwapManagerThread& swap = *simulator.swapHolder()->thread;
+  // The budget is looked at again when the swap thread wakes a while after its last look.
+  const auto budgetBecomes = [&](const std::function<bool(std::int64_t)>& holds) {
+    return eventually([&] {
+      simulator.swapHolder()->manager.wakeFlag.set();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return holds(swap.getBudget());
+    });
+  };
+  const double before = simulation_data::promisedMemory();
+  SimulationPtr going = newSimulation(simulator);
+  prepareRun(*going, line(1), 200000);
+  simulator.simulations.push_back(going.get());
+  // A room far larger than the machine's: three quarters of it promised to the trajectories.
+  simulator.setMemoryRoomForTesting(Platform::MemoryRoom{std::uint64_t{1} << 50, std::nullopt});
+  ASSERT_EQ(simulator.runSimulation(going.get()).code, ErrorNone);
+  ASSERT_TRUE(somePointRuns(*going));
+  {
+    std::lock_guard<std::recursive_mutex> lock(going->data().recordMutex());
+    going->setState(SimulationPaused);
+  }
+  EXPECT_GT(simulation_data::promisedMemory(), before + 0.7 * static_cast<double>(std::uint64_t{1} << 50));
+  EXPECT_TRUE(budgetBecomes([&](std::int64_t budget) { return budget <= swap.getUsedBytes() / 2 + 1; }))
+      << swap.getBudget() << " bytes of budget, " << swap.getUsedBytes() << " in memory";
+  simulator.stopSimulation(going.get());
+  EXPECT_EQ(simulation_data::promisedMemory(), before);
+  EXPECT_TRUE(budgetBecomes([](std::int64_t budget) { return budget > 64 * 1024 * 1024; }))
+      << swap.getBudget() << " bytes of budget";
+  simulator.simulations.remove(going.get());
 }
 
 // Ten points keeping their matrices over 200^3 cells (1.2 GB), judged for the graphical

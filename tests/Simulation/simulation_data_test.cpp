@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Options/OptionsRuntime.h"
+#include "Simulation/SimulationMemory.h"
 #include "Results/electron_trajectory.h"
 #include "Simulation/ScanPointCopy.h"
 #include "Simulation/SwapHolder.h"
@@ -211,6 +212,43 @@ TEST(SimulationRecordSettings, KeepTrajectoryCountsPrimariesOnly) {
   EXPECT_EQ(kept[1], secondary);
   EXPECT_EQ(primary->flags, 0x100);
   EXPECT_EQ(secondary->flags, 0x100 | 0x8 | 0x1);
+  for (electron_trajectory* t : kept) delete t;
+}
+
+// What a run was judged to take is promised to it, so that the swap manager leaves it:
+// its trajectory room shrinks as trajectories are kept (one that no longer fits takes
+// nothing), a new run's promise replaces the old one, and it goes with the run or the
+// simulation. A room that could not be read promises nothing.
+TEST(SimulationRecordSettings, ARunsPromiseShrinksAsItKeepsTrajectoriesAndGoesWithTheRun) {
+  const double before = simulation_data::promisedMemory();
+  std::unique_ptr<simulation_> simulation(newSimulationHandle(nullptr, &plainCreator()));
+  simulation_data& record = simulation->data();
+  record.setTrajectoryRoom(1000000.0, 500000.0);
+  EXPECT_EQ(simulation_data::promisedMemory(), before + 1500000.0);
+
+  std::vector<electron_trajectory*> kept;
+  electron_trajectory* held = new electron_trajectory();
+  held->collisions.resize(100);
+  const double bytes = static_cast<double>(keptTrajectoryBytes(*held) + 2 * sizeof(held));
+  ASSERT_TRUE(record.keepTrajectory(kept, held));
+  EXPECT_EQ(simulation_data::promisedMemory(), before + 1500000.0 - bytes);
+  // Larger than what is left of the room: not kept, nothing taken.
+  held = new electron_trajectory();
+  held->collisions.resize(100000);
+  EXPECT_FALSE(record.keepTrajectory(kept, held));
+  EXPECT_EQ(simulation_data::promisedMemory(), before + 1500000.0 - bytes);
+  delete held;
+
+  record.setTrajectoryRoom(2000.0, 0.0);
+  EXPECT_EQ(simulation_data::promisedMemory(), before + 2000.0);
+  record.setTrajectoryRoom(std::numeric_limits<double>::infinity(), 1000000.0);
+  EXPECT_EQ(simulation_data::promisedMemory(), before);
+  record.setTrajectoryRoom(3000.0, 0.0);
+  record.releaseMemoryPromise();
+  EXPECT_EQ(simulation_data::promisedMemory(), before);
+  record.setTrajectoryRoom(4000.0, 0.0);
+  simulation.reset();
+  EXPECT_EQ(simulation_data::promisedMemory(), before);
   for (electron_trajectory* t : kept) delete t;
 }
 
