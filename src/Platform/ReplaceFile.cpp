@@ -606,6 +606,7 @@ bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& 
   const std::string path = lockFilePath(folder);
   lock.folder = folder;
   bool replaced = false;
+  bool made = false;
   LockFileLook look;
   for (int attempt = 0;; ++attempt) {
     look = lookAtLockFile(folder, true);
@@ -618,6 +619,7 @@ bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& 
         return false;
       }
       look.fd = fd;
+      made = true;
       if (::fstat(fd, &look.info) != 0) {
         failure = systemText(errno);
         ::close(fd);
@@ -638,8 +640,9 @@ bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& 
     return false;
   }
   lock.fd = look.fd;
+  // One just made has its access already.
   struct stat folderInfo {};
-  if (look.info.st_uid == ::geteuid() && ::stat(folder.c_str(), &folderInfo) == 0)
+  if (!made && look.info.st_uid == ::geteuid() && ::stat(folder.c_str(), &folderInfo) == 0)
     giveLockFileAccess(lock.fd, look.info, folder, folderInfo);
   lock.device = look.info.st_dev;
   lock.inode = look.info.st_ino;
@@ -1057,15 +1060,19 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     failed = folderFile[failedFolder];
     return Attempt::Failed;
   }
-  const auto current = [&]() {
+  // Whether the save goes on under the locks it holds; else how the attempt ends.
+  Attempt ending = Attempt::Failed;
+  const auto locksHeld = [&]() {
     switch (locks.holdCurrent(failure)) {
       case FolderLocks::Hold::Current:
-        return Attempt::Saved;
+        return true;
       case FolderLocks::Hold::Replaced:
-        return Attempt::Again;
+        ending = Attempt::Again;
+        return false;
       default:
         failed = folderFile.front();
-        return Attempt::Failed;
+        ending = Attempt::Failed;
+        return false;
     }
   };
 
@@ -1079,7 +1086,7 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     }
   };
   // Writers read the files they append to: under the locks the folders have now.
-  if (const Attempt held = current(); held != Attempt::Saved) return held;
+  if (!locksHeld()) return ending;
   for (Replacement& replacement : replacements) {
     if (replacement.inPlace) continue;
     removeStaleTemporaries(replacement.target);
@@ -1096,9 +1103,9 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
       return Attempt::Failed;
     }
   }
-  if (const Attempt held = current(); held != Attempt::Saved) {
+  if (!locksHeld()) {
     removeTemporaries();
-    return held;
+    return ending;
   }
 
   const auto undoRenames = [&replacements] {
