@@ -273,11 +273,12 @@ TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
 }
 
 // A save killed between making its temporary and renaming it leaves the temporary:
-// the next save of that file removes those of other processes that no save holds any
-// more (whether their process is gone, a zombie or its id reused), and only those: a
-// save going on holds its own temporary until its rename, also one that another save
-// of the folder does not wait for (its lock file replaced meanwhile).
-TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfOtherProcesses) {
+// the next save in that folder, of whatever file, removes those of other processes that
+// no save holds any more (whether their process is gone, a zombie or its id reused),
+// and only those: a save going on holds its own temporary until its rename, also one
+// that another save of the folder does not wait for (its lock file replaced meanwhile).
+// Only the next save of the same file removed them.
+TEST(ReplaceFile, TheNextSaveInAFolderRemovesTemporariesOfOtherProcesses) {
   TempDir dir;
   const std::string gone = goneProcessId();
   ASSERT_NE(gone, "-1");
@@ -294,9 +295,8 @@ TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfOtherProcesses) {
   ASSERT_EQ(::fcntl(holding, F_OFD_SETLK, &whole), 0);
   ASSERT_TRUE(write(dir.file("a.txt"), "whole"));
   ::close(holding);
-  EXPECT_FALSE(std::filesystem::exists(stale));
-  EXPECT_FALSE(std::filesystem::exists(reused));
-  for (const std::string& kept : {own, otherFile, notOne, held}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  for (const std::string& gone : {stale, reused, otherFile}) EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+  for (const std::string& kept : {own, notOne, held}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "whole");
 }
 
