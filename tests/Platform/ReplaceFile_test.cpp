@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -150,16 +149,18 @@ TEST(ReplaceFile, ATemporaryIsItsOwnersAloneUntilItIsWhole) {
       {"a new file under a private umask", 0, 077, "", 0600},
       {"a new file in a folder whose default list lets others read", 0, 077, "d:u::rw,d:g::r,d:o::r", 0644},
   };
+  // The cases that cannot run are said in the test's result, once the others ran.
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (*c.defaults) {
       if (!lists) {
-        std::cout << "[ SKIPPED  ] " << c.what << ": setfacl is not installed\n";
+        skipped += std::string(c.what) + ": setfacl (package acl) is not installed; ";
         continue;
       }
       if (std::system(("setfacl -m " + std::string(c.defaults) + " '" + dir.path() + "' 2>/dev/null").c_str()) != 0) {
-        std::cout << "[ SKIPPED  ] " << c.what << ": the file system keeps no access lists\n";
+        skipped += std::string(c.what) + ": the file system keeps no access lists; ";
         continue;
       }
     }
@@ -203,6 +204,7 @@ TEST(ReplaceFile, ATemporaryIsItsOwnersAloneUntilItIsWhole) {
     EXPECT_EQ(info.st_mode & 07777, c.final);
     EXPECT_EQ(readWholeFile(target), "new");
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // In a sticky folder everyone may write (as /tmp), anyone may plant a link: a save
