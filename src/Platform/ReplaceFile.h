@@ -15,8 +15,8 @@ namespace Platform {
 // after the writer returned and the stream reported no failure, including on close.
 // The temporary is nameless while it is written where the file system allows, and
 // readable and writable by its owner only until it is whole; it then gets the old
-// file's owners and mode, or a new file's mode (0666 less the umask, or what the
-// folder's default access list gives).
+// file's owners, mode, access list and extended attributes (Platform/FileOwners), or a
+// new file's mode (0666 less the umask, or what the folder's default access list gives).
 // Returns false when the folder is missing or unwritable, the process may not write
 // the old file, a write or the close fails, or the rename fails, or path names a
 // folder's lock file (".quivex.lock"): the old file is then untouched and the temporary
