@@ -2,9 +2,14 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "Platform/AccessList.h"
 
 namespace Platform {
 
@@ -45,44 +50,155 @@ bool memberOf(uid_t user, gid_t group) {
   return false;
 }
 
-// What the mode bits give user on a file of owner and group, as the kernel picks them:
-// the owner's, else the group's, else everyone's (root passes them all).
-mode_t accessOf(uid_t user, const struct stat& file) {
-  if (user == 0) return 07;
-  if (user == file.st_uid) return (file.st_mode >> 6) & 07;
-  if (memberOf(user, file.st_gid)) return (file.st_mode >> 3) & 07;
-  return file.st_mode & 07;
+// A file as the kernel judges access to it: owners, mode and access list.
+struct Access {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  std::vector<AccessEntry> list;
+};
+
+// What the owning group's entry gives its members: the mode's group bits, or with an
+// access list its own entry under the mask (the mode's group bits are then the mask).
+mode_t owningGroupAccess(const Access& file) {
+  if (file.list.empty()) return (file.mode >> 3) & 07;
+  mode_t owning = 0, mask = 07;
+  for (const AccessEntry& entry : file.list) {
+    if (entry.tag == AccessEntry::kOwningGroup) owning = entry.perm;
+    if (entry.tag == AccessEntry::kMask) mask = entry.perm;
+  }
+  return owning & mask;
 }
 
-}  // namespace
-
-std::string oldOwnersProblem(int fd, const struct stat& old) {
-  // Both where the process may give files away; else the group, which a member may give.
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    static_cast<void>(ignored);
+// What the file gives user, as the kernel picks it: the owner's, else a named user's,
+// else the groups' the user is in (each bit any of them gives), else everyone's (root
+// passes them all).
+mode_t accessOf(uid_t user, const Access& file) {
+  if (user == 0) return 07;
+  if (user == file.owner) return (file.mode >> 6) & 07;
+  mode_t mask = 07;
+  for (const AccessEntry& entry : file.list)
+    if (entry.tag == AccessEntry::kMask) mask = entry.perm;
+  for (const AccessEntry& entry : file.list)
+    if (entry.tag == AccessEntry::kUser && entry.id == user) return entry.perm & mask;
+  bool member = memberOf(user, file.group);
+  mode_t groups = member ? owningGroupAccess(file) : 0;
+  for (const AccessEntry& entry : file.list) {
+    if (entry.tag != AccessEntry::kGroup || !memberOf(user, entry.id)) continue;
+    member = true;
+    groups |= entry.perm & mask;
   }
+  return member ? groups : file.mode & 07;
+}
+
+// What the file gives the members of group as such: its owning group's entry, a
+// named group's, else everyone's.
+mode_t groupAccessOf(gid_t group, const Access& file) {
+  if (group == file.group) return owningGroupAccess(file);
+  mode_t mask = 07;
+  for (const AccessEntry& entry : file.list)
+    if (entry.tag == AccessEntry::kMask) mask = entry.perm;
+  for (const AccessEntry& entry : file.list)
+    if (entry.tag == AccessEntry::kGroup && entry.id == group) return entry.perm & mask;
+  return file.mode & 07;
+}
+
+// Gives the file open at fd the old access list, or takes away the one it has (from
+// the folder's defaults) when the old file had none; errno when it cannot be given.
+int giveAccessList(int fd, const OldFile& old) {
+  if (old.accessList.empty()) {
+    if (::fremovexattr(fd, kAccessListAttribute) == 0 || errno == ENODATA || errno == EOPNOTSUPP) return 0;
+    return errno;
+  }
+  if (::fsetxattr(fd, kAccessListAttribute, old.accessList.data(), old.accessList.size(), 0) == 0) return 0;
+  return errno;
+}
+
+// The owners given, and the access list unless listRefused says why not (errno): why
+// the new file may not replace the old one, or empty.
+std::string accessLostProblem(int fd, const OldFile& old, int listRefused) {
   struct stat made {};
   if (::fstat(fd, &made) != 0) return std::string();
   // A file of the process's own stays its own; a group it could not keep is its choice.
-  if (made.st_uid == old.st_uid) return std::string();
-  // The new file has the old one's mode once written.
-  made.st_mode = (made.st_mode & ~07777) | (old.st_mode & 07777);
-  const mode_t ownersAccess = (old.st_mode >> 6) & 07;
-  const bool ownerLosesAccess = (ownersAccess & ~accessOf(old.st_uid, made)) != 0;
-  const mode_t groupsAccess = (old.st_mode >> 3) & 07;
-  const bool groupLosesAccess = made.st_gid != old.st_gid && (groupsAccess & ~(old.st_mode & 07)) != 0;
+  if (made.st_uid == old.info.st_uid && !listRefused) return std::string();
+  const Access before{old.info.st_uid, old.info.st_gid, old.info.st_mode, decodeAccessList(old.accessList)};
+  // The new file has the old one's mode and, where it could be given, its list.
+  const Access after{made.st_uid, made.st_gid, old.info.st_mode, listRefused ? std::vector<AccessEntry>() : before.list};
+  if (listRefused && before.list.empty())
+    return "the new file cannot be rid of the access list its folder gives new files (" +
+           std::string(std::strerror(listRefused)) + ")";
+  if (listRefused)
+    return "the new file cannot be given the old one's access list (" + std::string(std::strerror(listRefused)) +
+           "), and the users and groups it names would lose the access they have to it";
+  const mode_t ownersAccess = (old.info.st_mode >> 6) & 07;
+  const bool ownerLosesAccess = (ownersAccess & ~accessOf(old.info.st_uid, after)) != 0;
+  const mode_t groupsAccess = groupAccessOf(old.info.st_gid, before);
+  const bool groupLosesAccess =
+      made.st_gid != old.info.st_gid && (groupsAccess & ~groupAccessOf(old.info.st_gid, after)) != 0;
   if (!ownerLosesAccess && !groupLosesAccess) return std::string();
-  std::string losing = ownerLosesAccess ? "its owner " + userName(old.st_uid) : std::string();
-  if (groupLosesAccess) losing += (ownerLosesAccess ? " and the group " : "the group ") + groupName(old.st_gid);
+  std::string losing = ownerLosesAccess ? "its owner " + userName(old.info.st_uid) : std::string();
+  if (groupLosesAccess) losing += (ownerLosesAccess ? " and the group " : "the group ") + groupName(old.info.st_gid);
   return "the new file would belong to " + userName(made.st_uid) + " and the group " + groupName(made.st_gid) +
          ", and " + losing + " would lose the access they have to it";
 }
 
-std::string giveOldOwnersAndMode(int fd, const struct stat& old) {
-  std::string problem = oldOwnersProblem(fd, old);
+// Gives fd the old owners where the process may: both where it may give files away,
+// else the group, which a member may give.
+void giveOwners(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    static_cast<void>(ignored);
+  }
+}
+
+// Gives the file open at fd the old file's extended attributes that the process may
+// set, as a copy that keeps them does: after the owners, whose change takes some away.
+void giveAttributes(int fd, const OldFile& old) {
+  for (const auto& attribute : old.attributes) {
+    const int ignored =
+        ::fsetxattr(fd, attribute.first.c_str(), attribute.second.data(), attribute.second.size(), 0);
+    static_cast<void>(ignored);
+  }
+}
+
+}  // namespace
+
+OldFile oldFileAt(const std::string& path, const struct stat& info) {
+  OldFile old;
+  old.info = info;
+  if (!readAttribute(path, kAccessListAttribute, old.accessList)) old.accessList.clear();
+  std::vector<char> names(1024);
+  ssize_t size = -1;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    size = ::listxattr(path.c_str(), names.data(), names.size());
+    if (size >= 0 || errno != ERANGE) break;
+    const ssize_t needed = ::listxattr(path.c_str(), nullptr, 0);
+    if (needed < 0) break;
+    names.resize(static_cast<std::size_t>(needed) + 1);
+  }
+  for (ssize_t at = 0; at < size;) {
+    const std::string name(&names[static_cast<std::size_t>(at)]);
+    at += static_cast<ssize_t>(name.size()) + 1;
+    // The access lists are given on their own; a file has no defaults.
+    if (name.rfind("system.posix_acl_", 0) == 0) continue;
+    std::vector<unsigned char> value;
+    if (readAttribute(path, name.c_str(), value)) old.attributes.emplace_back(name, std::move(value));
+  }
+  return old;
+}
+
+std::string oldOwnersProblem(int fd, const OldFile& old) {
+  giveOwners(fd, old.info);
+  return accessLostProblem(fd, old, giveAccessList(fd, old));
+}
+
+std::string giveOldOwnersAndMode(int fd, const OldFile& old) {
+  giveOwners(fd, old.info);
+  // Before the list and the mode, which may take away the write that setting them needs.
+  giveAttributes(fd, old);
+  std::string problem = accessLostProblem(fd, old, giveAccessList(fd, old));
   // After the owners: a change of owner or group clears the set-id bits.
-  if (problem.empty()) ::fchmod(fd, old.st_mode & 07777);
+  if (problem.empty()) ::fchmod(fd, old.info.st_mode & 07777);
   return problem;
 }
 

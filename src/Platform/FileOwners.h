@@ -1,26 +1,43 @@
 #pragma once
-// The owner, group and mode a file that replaces another gets from it.
+// The owner, group, mode, access list and extended attributes a file that replaces
+// another gets from it.
 
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Platform {
 
 // The user's name, or the number when the system knows none.
 std::string userName(uid_t user);
 
-// Gives the new file open at fd the owner and group of the old one where the process
-// may (root: both; a member of the old group: the group), then the old mode. Where the
-// owner cannot be kept and the old file was another user's, the new file is refused
-// unless its old owner keeps, as a member of the new file's group or as anyone else,
-// the access their ownership gave them, and the old group's members theirs: why it is
-// refused ("the new file would belong to ..."), empty when it may replace the old one.
-// The mode is given only to a file that may.
-std::string giveOldOwnersAndMode(int fd, const struct stat& old);
+// What a file that a save replaces passes on to the new one besides its contents.
+struct OldFile {
+  struct stat info {};
+  // Its access list ("system.posix_acl_access") as the kernel keeps it; empty: none.
+  std::vector<unsigned char> accessList;
+  // Its other extended attributes that the process could read.
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> attributes;
+};
 
-// The same judgement without giving the mode, for a trial file made only to see what
-// a save would make of the owners.
-std::string oldOwnersProblem(int fd, const struct stat& old);
+// Reads what the existing file at path (not a link; info its status) passes on.
+OldFile oldFileAt(const std::string& path, const struct stat& info);
+
+// Gives the new file open at fd the owner and group of the old one where the process
+// may (root: both; a member of the old group: the group), its extended attributes where
+// the process may set them, its access list (or none, whatever the folder's defaults
+// gave it), then the old mode. Where the owner cannot be kept and the old file was
+// another user's, the new file is refused unless its old owner keeps, through its group,
+// its access list or as anyone else, the access their ownership gave them, and the old
+// group's members theirs; so is a file that cannot be given the old access list: why
+// it is refused ("the new file would belong to ..."), empty when it may replace the
+// old one. The rest is given only to a file that may.
+std::string giveOldOwnersAndMode(int fd, const OldFile& old);
+
+// The same judgement, giving the owners and the access list but not the mode, for a
+// trial file made only to see what a save would make of them.
+std::string oldOwnersProblem(int fd, const OldFile& old);
 
 }  // namespace Platform

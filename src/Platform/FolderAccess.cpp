@@ -8,99 +8,34 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "Platform/AccessList.h"
+
 namespace Platform {
 
 namespace {
 
-// The kernel's access lists as extended attributes: a little-endian version, then
-// entries of a tag, a permission and an id.
-const char* const kAccessList = "system.posix_acl_access";
-const char* const kDefaultList = "system.posix_acl_default";
-constexpr std::uint32_t kListVersion = 2;
-constexpr std::uint32_t kNoId = 0xffffffffu;
-enum Tag : std::uint16_t {
-  kOwner = 0x01,
-  kUser = 0x02,
-  kOwningGroup = 0x04,
-  kGroup = 0x08,
-  kMask = 0x10,
-  kOther = 0x20,
-};
+using Entry = AccessEntry;
+using Tag = AccessEntry::Tag;
+constexpr Tag kOwner = AccessEntry::kOwner;
+constexpr Tag kUser = AccessEntry::kUser;
+constexpr Tag kOwningGroup = AccessEntry::kOwningGroup;
+constexpr Tag kGroup = AccessEntry::kGroup;
+constexpr Tag kMask = AccessEntry::kMask;
+constexpr Tag kOther = AccessEntry::kOther;
+constexpr std::uint32_t kNoId = AccessEntry::kNoId;
+const char* const kAccessList = kAccessListAttribute;
+const char* const kDefaultList = kDefaultListAttribute;
 // A lock file's read and write; a folder's write and search, which making a file takes.
 constexpr std::uint16_t kReadWrite = 06;
 constexpr std::uint16_t kWriteSearch = 03;
 
-struct Entry {
-  std::uint16_t tag;
-  std::uint16_t perm;
-  std::uint32_t id;
-};
-
-bool operator<(const Entry& a, const Entry& b) { return std::tie(a.tag, a.id) < std::tie(b.tag, b.id); }
-bool operator==(const Entry& a, const Entry& b) { return a.tag == b.tag && a.perm == b.perm && a.id == b.id; }
-
-std::uint32_t little(const unsigned char* bytes, int count) {
-  std::uint32_t value = 0;
-  for (int i = count; i-- > 0;) value = (value << 8) | bytes[i];
-  return value;
-}
-
-void putLittle(std::vector<unsigned char>& bytes, std::uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-// Empty when the bytes are no access list this code knows.
-std::vector<Entry> decode(const std::vector<unsigned char>& bytes) {
-  std::vector<Entry> entries;
-  if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 || little(bytes.data(), 4) != kListVersion) return entries;
-  for (std::size_t at = 4; at < bytes.size(); at += 8)
-    entries.push_back({static_cast<std::uint16_t>(little(&bytes[at], 2)), static_cast<std::uint16_t>(little(&bytes[at + 2], 2)),
-                       little(&bytes[at + 4], 4)});
-  return entries;
-}
-
-std::vector<unsigned char> encode(const std::vector<Entry>& entries) {
-  std::vector<unsigned char> bytes;
-  putLittle(bytes, kListVersion, 4);
-  for (const Entry& entry : entries) {
-    putLittle(bytes, entry.tag, 2);
-    putLittle(bytes, entry.perm, 2);
-    putLittle(bytes, entry.id, 4);
-  }
-  return bytes;
-}
-
-// An access list read through get (getxattr or fgetxattr); empty when there is none,
-// or the file system keeps none.
-std::vector<Entry> readList(const std::function<ssize_t(void*, std::size_t)>& get) {
-  std::vector<unsigned char> bytes(256);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const ssize_t size = get(bytes.data(), bytes.size());
-    if (size >= 0) {
-      bytes.resize(static_cast<std::size_t>(size));
-      return decode(bytes);
-    }
-    if (errno != ERANGE) break;
-    const ssize_t needed = get(nullptr, 0);
-    if (needed <= 0) break;
-    bytes.resize(static_cast<std::size_t>(needed));
-  }
-  return {};
-}
-
-std::vector<Entry> listOf(const std::string& path, const char* name) {
-  return readList([&](void* bytes, std::size_t size) { return ::getxattr(path.c_str(), name, bytes, size); });
-}
-
-std::vector<Entry> listOf(int fd, const char* name) {
-  return readList([&](void* bytes, std::size_t size) { return ::fgetxattr(fd, name, bytes, size); });
-}
+std::vector<Entry> listOf(const std::string& path, const char* name) { return accessListOf(path, name); }
+std::vector<Entry> listOf(int fd, const char* name) { return accessListOf(fd, name); }
 
 // Read from the process's status, which asking does not change; the umask call would
 // change it for every thread for a moment.
@@ -221,7 +156,7 @@ bool giveLockFileAccess(int fd, const struct stat& file, const std::string& fold
     return ::fchmod(fd, mode) == 0;
   }
   if (present == wanted) return true;
-  const std::vector<unsigned char> bytes = encode(wanted);
+  const std::vector<unsigned char> bytes = encodeAccessList(wanted);
   if (::fsetxattr(fd, kAccessList, bytes.data(), bytes.size(), 0) == 0) return true;
   // A file system without access lists has no named writers either, but the folder's
   // owner, who did not make the file: the mode bits are as near as it gets.

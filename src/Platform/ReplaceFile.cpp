@@ -208,17 +208,22 @@ pid_t temporaryOwner(const std::string& entry, const std::string& name) {
 }
 
 // Whether a save may still be writing the temporary at path of process owner: its
-// writer holds it (holdTemporary). Where that cannot be asked (a file the process may
-// not open, a file system without locks), while its process runs.
+// writer holds it (holdTemporary), which a lock of this process's own on it would meet.
+// Where no lock can be taken (a file the process may not open, a file system without
+// locks, or one that answers whether a file is locked but takes no lock, as some FUSE
+// file systems do: its writer could not hold it either), while its process runs.
 bool temporaryInUse(const std::string& path, pid_t owner) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     struct flock probe {};
-    probe.l_type = F_WRLCK;
+    probe.l_type = F_RDLCK;
     probe.l_whence = SEEK_SET;
-    const bool asked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0;
+    const int taken = ::fcntl(fd, F_OFD_SETLK, &probe);
+    const int error = errno;
+    // Closing lets go of a lock taken.
     ::close(fd);
-    if (asked) return probe.l_type != F_UNLCK;
+    if (taken == 0) return false;
+    if (error == EAGAIN || error == EACCES) return true;
   }
   return ::kill(owner, 0) == 0 || errno != ESRCH;
 }
@@ -247,7 +252,12 @@ void removeStaleTemporariesIn(const std::string& folder, const std::string& name
   ::closedir(directory);
 }
 
-void removeStaleTemporaries(const std::string& target) { removeStaleTemporariesIn(folderOf(target), nameOf(target)); }
+// A save under its folder's lock clears the folder of every file's stale temporaries:
+// a save of several files keeps old contents under a temporary's name only under that
+// lock. One without it (a rescue) clears only those of its own file.
+void removeStaleTemporaries(const std::string& target, bool folderLocked) {
+  removeStaleTemporariesIn(folderOf(target), folderLocked ? std::string() : nameOf(target));
+}
 
 // Why the kernel would refuse to take the name of the existing file target from its
 // folder, as the rename of a save does (0 when it would not): an immutable or
@@ -287,6 +297,38 @@ int standardStreamOf(const struct stat& file) {
 // Whether the existing file (not a folder) is written as it is rather than replaced: a
 // device, a pipe, or the file the program's standard output or error goes to.
 bool writtenInPlace(const struct stat& file) { return !S_ISREG(file.st_mode) || standardStreamOf(file) >= 0; }
+
+std::string kindOfFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "named pipe";
+  if (S_ISSOCK(mode)) return "socket";
+  return "device";
+}
+
+// Why the existing file at path (file: its status), written in place, must not be: in
+// a sticky folder that others may write, anyone may plant a pipe or a device for a save
+// to write into, so only the saver's own and the folder owner's are written, as the
+// kernel opens them there (protected_fifos); the program's own standard output and
+// error, which its caller opened, always are. A link to it is judged as a save judges
+// links (followSaveLinks). Empty when it may be written.
+std::string inPlaceProblem(const std::string& path, const struct stat& file) {
+  if (standardStreamOf(file) >= 0) return std::string();
+  std::string refusal;
+  const std::string end = followSaveLinks(path, refusal);
+  if (!refusal.empty()) return refusal;
+  // A chain that ends in no name (/dev/fd/N of a pipe the shell opened) ends in no folder.
+  struct stat named {};
+  if (end.empty() || ::lstat(end.c_str(), &named) != 0 || named.st_dev != file.st_dev || named.st_ino != file.st_ino)
+    return std::string();
+  struct stat folder {};
+  const std::string folderPath = folderOf(end);
+  if (::stat(folderPath.c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX) || !(folder.st_mode & (S_IWGRP | S_IWOTH)))
+    return std::string();
+  const uid_t user = ::geteuid();
+  if (named.st_uid == user || named.st_uid == folder.st_uid) return std::string();
+  return quoted(end) + " is a " + kindOfFile(named.st_mode) + " of " + userName(named.st_uid) + "'s in the folder " +
+         quoted(folderPath) + ", which others may write: pipes and devices there are written only when they are "
+         "the folder owner's or your own";
+}
 
 // Writes through fd (which stays open) what writer gives; false with errno on failure.
 bool writeThrough(int fd, std::ios::openmode mode, const std::function<void(std::ostream&)>& writer, int& error) {
@@ -336,10 +378,10 @@ bool writeInPlace(const std::string& path, const struct stat& file, std::ios::op
   return written;
 }
 
-// Gives the trial temporary the old file's owners without its mode (Platform/FileOwners):
-// why the old file may not be replaced by it, or error when the temporary cannot be
-// reached any more.
-std::string trialOwnersProblem(const std::string& temporary, const struct stat& old, int& error) {
+// Gives the trial temporary the old file's owners and access list without its mode
+// (Platform/FileOwners): why the old file may not be replaced by it, or error when the
+// temporary cannot be reached any more.
+std::string trialOwnersProblem(const std::string& temporary, const OldFile& old, int& error) {
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
@@ -937,10 +979,11 @@ bool writeTemporary(Replacement& replacement, std::string& failure) {
   };
   if (!writeThrough(replacement.fd, replacement.file->mode, replacement.file->writer, error))
     return fail(systemText(error), false);
-  // The saved file keeps the owners and permissions of the one it replaces; a new one
-  // gets what a file made there directly would.
+  // The saved file keeps the owners, permissions, access list and attributes of the one
+  // it replaces; a new one gets what a file made there directly would.
   if (replacement.replacing) {
-    const std::string ownersProblem = giveOldOwnersAndMode(replacement.fd, replacement.info);
+    const std::string ownersProblem =
+        giveOldOwnersAndMode(replacement.fd, oldFileAt(replacement.target, replacement.info));
     if (!ownersProblem.empty()) return fail(ownersProblem, true);
   } else if (::fchmod(replacement.fd, newFileMode(folderOf(replacement.target))) != 0) {
     return fail(systemText(errno), true);
@@ -1010,6 +1053,10 @@ bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>&
       return false;
     }
     replacement.inPlace = replacement.replacing && writtenInPlace(replacement.info);
+    if (replacement.inPlace) {
+      failure = inPlaceProblem(files[i].path, replacement.info);
+      if (!failure.empty()) return false;
+    }
     // A link is kept: the save writes where it leads, also to a file still to come.
     std::string refusal;
     replacement.target = replacement.inPlace ? files[i].path : fileASaveWrites(files[i].path, refusal);
@@ -1089,7 +1136,7 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
   if (!locksHeld()) return ending;
   for (Replacement& replacement : replacements) {
     if (replacement.inPlace) continue;
-    removeStaleTemporaries(replacement.target);
+    removeStaleTemporaries(replacement.target, savesWithoutFolderLock == 0);
     bool written = false;
     try {
       written = writeTemporary(replacement, failure);
@@ -1165,6 +1212,12 @@ bool savedInPlace(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && writtenInPlace(info);
 }
 
+std::string inPlaceSaveProblem(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || !writtenInPlace(info)) return std::string();
+  return inPlaceProblem(path, info);
+}
+
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer) {
   std::string failure;
@@ -1238,7 +1291,8 @@ std::string saveTargetProblem(const std::string& path) {
            systemText(error) + ")";
   }
   int unreachable = 0;
-  const std::string ownersProblem = replacing ? trialOwnersProblem(temporary, info, unreachable) : std::string();
+  const std::string ownersProblem =
+      replacing ? trialOwnersProblem(temporary, oldFileAt(target, info), unreachable) : std::string();
   std::remove(temporary.c_str());
   if (!ownersProblem.empty()) return "cannot replace " + quoted(path) + ": " + ownersProblem;
   // ...the rename over the old file, judged without calling anything that removes:

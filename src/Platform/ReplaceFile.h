@@ -15,16 +15,16 @@ namespace Platform {
 // after the writer returned and the stream reported no failure, including on close.
 // The temporary is nameless while it is written where the file system allows, and
 // readable and writable by its owner only until it is whole; it then gets the old
-// file's owners and mode, or a new file's mode (0666 less the umask, or what the
-// folder's default access list gives).
+// file's owners, mode, access list and extended attributes (Platform/FileOwners), or a
+// new file's mode (0666 less the umask, or what the folder's default access list gives).
 // Returns false when the folder is missing or unwritable, the process may not write
 // the old file, a write or the close fails, or the rename fails, or path names a
 // folder's lock file (".quivex.lock"): the old file is then untouched and the temporary
-// is gone. A path that names a device or a pipe is written
-// in place (never replaced by a regular file), and fails at once for a named pipe that
-// no program reads; one that names the program's standard output or error, whatever
-// it goes to, is written through it after what the program printed. A folder is never
-// written. An exception from the writer removes the temporary and passes through.
+// is gone. A path that names a device or a pipe is written in place (never replaced by
+// a regular file), and fails at once for a named pipe that no program reads, and for
+// one that inPlaceSaveProblem refuses; one that names the program's standard output or
+// error, whatever it goes to, is written through it after what the program printed. A
+// folder is never written. An exception from the writer removes the temporary and passes through.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer);
 // The same, saying on failure what failed in the system's words ("No space left on
@@ -96,6 +96,13 @@ void failNthRenameForTesting(unsigned n);
 // True when a save of path writes it as it is instead of replacing it: a device, a
 // pipe, the program's standard output or error.
 bool savedInPlace(const std::string& path);
+
+// Why a save of path, which it writes in place, may not write it: a pipe or a device in a
+// sticky folder that others may write which is neither the process's user's nor the
+// folder owner's (anyone may plant one there: the kernel opens them there only for
+// those), or a link to it there that is not followed (fileASaveWrites); naming it and
+// its owner. Empty when path is no such file, or may be written.
+std::string inPlaceSaveProblem(const std::string& path);
 
 // Keeps other programs and threads that take the same lock from changing the file at
 // path until it is destroyed: an append reads the file and replaces it, and a block

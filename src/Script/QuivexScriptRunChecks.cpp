@@ -73,10 +73,11 @@ bool holdsResults(const simulation_& simulation) {
 }
 
 // Refuses an export's file that the save cannot write, as SIM's save check does; a
-// device, a pipe or standard output is written as it is, tried when its command comes.
+// device, a pipe or standard output is written as it is, tried when its command comes,
+// unless it is one another user planted where others may write.
 void checkExportSaveTarget(const std::string& command, const std::string& path) {
-  if (Platform::savedInPlace(path)) return;
-  const std::string problem = Platform::saveTargetProblem(path);
+  const std::string problem =
+      Platform::savedInPlace(path) ? Platform::inPlaceSaveProblem(path) : Platform::saveTargetProblem(path);
   if (!problem.empty()) throw quivex_error(ErrorFileWrite, command + ": cannot write \"" + path + "\": " + problem);
 }
 

@@ -224,10 +224,12 @@ TEST(FileChangeLock, EveryoneWhoMayWriteTheFolderAndNobodyElseMayOpenItsLockFile
   };
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  // The cases that cannot run are said in the test's result, once the others ran.
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (*c.list && !lists) {
-      std::cout << "[ SKIPPED  ] " << c.what << ": setfacl is not installed\n";
+      skipped += std::string(c.what) + ": setfacl (package acl) is not installed; ";
       continue;
     }
     const std::string folder = dir.file(std::to_string(&c - cases));
@@ -257,6 +259,7 @@ TEST(FileChangeLock, EveryoneWhoMayWriteTheFolderAndNobodyElseMayOpenItsLockFile
           << "user " << user.uid;
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A save whose lock file another save replaced under it (one made before the folder let

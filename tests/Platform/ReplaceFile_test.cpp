@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -150,16 +149,18 @@ TEST(ReplaceFile, ATemporaryIsItsOwnersAloneUntilItIsWhole) {
       {"a new file under a private umask", 0, 077, "", 0600},
       {"a new file in a folder whose default list lets others read", 0, 077, "d:u::rw,d:g::r,d:o::r", 0644},
   };
+  // The cases that cannot run are said in the test's result, once the others ran.
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (*c.defaults) {
       if (!lists) {
-        std::cout << "[ SKIPPED  ] " << c.what << ": setfacl is not installed\n";
+        skipped += std::string(c.what) + ": setfacl (package acl) is not installed; ";
         continue;
       }
       if (std::system(("setfacl -m " + std::string(c.defaults) + " '" + dir.path() + "' 2>/dev/null").c_str()) != 0) {
-        std::cout << "[ SKIPPED  ] " << c.what << ": the file system keeps no access lists\n";
+        skipped += std::string(c.what) + ": the file system keeps no access lists; ";
         continue;
       }
     }
@@ -203,6 +204,7 @@ TEST(ReplaceFile, ATemporaryIsItsOwnersAloneUntilItIsWhole) {
     EXPECT_EQ(info.st_mode & 07777, c.final);
     EXPECT_EQ(readWholeFile(target), "new");
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // In a sticky folder everyone may write (as /tmp), anyone may plant a link: a save
@@ -273,11 +275,12 @@ TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
 }
 
 // A save killed between making its temporary and renaming it leaves the temporary:
-// the next save of that file removes those of other processes that no save holds any
-// more (whether their process is gone, a zombie or its id reused), and only those: a
-// save going on holds its own temporary until its rename, also one that another save
-// of the folder does not wait for (its lock file replaced meanwhile).
-TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfOtherProcesses) {
+// the next save in that folder, of whatever file, removes those of other processes that
+// no save holds any more (whether their process is gone, a zombie or its id reused),
+// and only those: a save going on holds its own temporary until its rename, also one
+// that another save of the folder does not wait for (its lock file replaced meanwhile).
+// Only the next save of the same file removed them.
+TEST(ReplaceFile, TheNextSaveInAFolderRemovesTemporariesOfOtherProcesses) {
   TempDir dir;
   const std::string gone = goneProcessId();
   ASSERT_NE(gone, "-1");
@@ -294,9 +297,8 @@ TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfOtherProcesses) {
   ASSERT_EQ(::fcntl(holding, F_OFD_SETLK, &whole), 0);
   ASSERT_TRUE(write(dir.file("a.txt"), "whole"));
   ::close(holding);
-  EXPECT_FALSE(std::filesystem::exists(stale));
-  EXPECT_FALSE(std::filesystem::exists(reused));
-  for (const std::string& kept : {own, otherFile, notOne, held}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  for (const std::string& gone : {stale, reused, otherFile}) EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+  for (const std::string& kept : {own, notOne, held}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "whole");
 }
 

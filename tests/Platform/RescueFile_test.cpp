@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,4 +113,36 @@ TEST_F(RescueFile, ACacheFolderThatCannotBeMadeIsNamedWithItsReason) {
   EXPECT_EQ(rescued, "");
   const std::string stamped = std::regex_replace(failure, std::regex("-[0-9]{8}-[0-9]{6}\\.qvx"), "-TIME.qvx");
   EXPECT_EQ(stamped, "\"" + cacheFolder() + "\" (Not a directory), \"" + temporaryFolder() + "/r-TIME.qvx\" (Disk full)");
+}
+
+// A rescue file is its owner's alone whatever the umask, and goes into the cache folder
+// only when nobody else may write it there (made private when missing): one that others
+// may write passes it to the temporary folder. It was 0666 less the umask, in the folder
+// others may write.
+TEST_F(RescueFile, ARescueIsPrivateAndOnlyInACacheFolderNobodyElseMayWrite) {
+  const struct {
+    const char* what;
+    bool sharedBefore;  // the cache folder made 0777 before the rescue
+    std::string folder;
+  } cases[] = {
+      {"a cache folder made for the rescue", false, cacheFolder()},
+      {"a cache folder others may write", true, temporaryFolder()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_.file("cache"));
+    if (c.sharedBefore) {
+      fs::create_directories(cacheFolder());
+      fs::permissions(cacheFolder(), fs::perms::all);
+    }
+    const mode_t mask = ::umask(0);
+    std::string failure;
+    const std::string rescued = Platform::saveRescueFile("r", ".qvx", saving("run"), failure);
+    ::umask(mask);
+    ASSERT_EQ(fs::path(rescued).parent_path(), c.folder) << failure;
+    EXPECT_EQ(fs::status(rescued).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(cacheFolder()).permissions() & (fs::perms::group_write | fs::perms::others_write),
+              c.sharedBefore ? fs::perms::group_write | fs::perms::others_write : fs::perms::none);
+    fs::remove(rescued);
+  }
 }

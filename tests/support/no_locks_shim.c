@@ -1,6 +1,9 @@
 /* Preloaded (LD_PRELOAD) into a program to give it a file system without locks, as a
    network file system without its lock service is: every record lock call fails with
-   ENOLCK, and every other fcntl call goes to the C library's own. */
+   ENOLCK, and every other fcntl call goes to the C library's own. With
+   NO_LOCKS_SHIM_ANSWERS_QUERIES set, the calls that ask whether a file is locked are
+   answered (nobody holds a lock, since nobody can take one), as some FUSE file systems
+   answer them while they refuse to take a lock. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -8,12 +11,13 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 typedef int (*fcntl_function)(int, int, ...);
 
 static int locks(int command) {
-  return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
-         command == F_OFD_SETLKW || command == F_OFD_GETLK;
+  if (command == F_GETLK || command == F_OFD_GETLK) return getenv("NO_LOCKS_SHIM_ANSWERS_QUERIES") == NULL;
+  return command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW;
 }
 
 /* Every fcntl command takes one argument at most, an integer or a pointer: passed on as

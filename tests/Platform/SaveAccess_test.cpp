@@ -1,0 +1,220 @@
+// Who may reach a saved file afterwards, and what a save writes into where others may
+// plant files: a replaced file keeps its access list and attributes, and a pipe or a
+// device another user planted in a sticky folder receives nothing.
+
+#include "Platform/ReplaceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/AsUser.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Users of the lab: ann and bob share the main group 5000, cid is of another group.
+constexpr uid_t kAnn = 1001;
+constexpr uid_t kBob = 1002;
+constexpr uid_t kCid = 1003;
+constexpr gid_t kLab = 5000;
+
+bool hasSetfacl() { return std::system("command -v setfacl >/dev/null 2>&1") == 0; }
+
+// What a command printed on its standard output.
+std::string outputOf(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, count);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+// The file's access list as getfacl writes it, without its header.
+std::string accessListText(const std::string& path) {
+  return outputOf("getfacl --omit-header --numeric '" + path + "' 2>/dev/null");
+}
+
+// How user (of group) may open path: "rw", "r" or "no".
+std::string openingAs(uid_t user, gid_t group, const std::string& path) {
+  return asUser(user, group, {}, [&] {
+    for (const auto& way : {std::make_pair(O_RDWR, "rw"), std::make_pair(O_RDONLY, "r")}) {
+      const int fd = ::open(path.c_str(), way.first | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        return std::string(way.second);
+      }
+    }
+    return std::string("no");
+  });
+}
+
+// A save of text into path as user, with the check that comes before it: "problem|failure",
+// each empty when there was none.
+std::string savedAs(uid_t user, gid_t group, const std::vector<gid_t>& groups, const std::string& path) {
+  return asUser(user, group, groups, [&] {
+    std::string failure;
+    const std::string problem = Platform::saveTargetProblem(path);
+    Platform::replaceFileContents(path, std::ios::out, [](std::ostream& out) { out << "new"; }, failure);
+    return problem + "|" + failure;
+  });
+}
+
+}  // namespace
+
+// A save keeps the old file's access list, which its mode bits do not show (660 before
+// and after), and its other attributes; a file without a list gets none, whatever the
+// folder's defaults would give a new one. The list was dropped (cid lost the file, the
+// group 5000 gained it) and the folder's defaults given instead.
+TEST(SaveAccess, ASavedFileKeepsItsAccessListAndAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can save as other users";
+  if (!hasSetfacl()) GTEST_SKIP() << "setfacl (package acl) is not installed";
+  const struct {
+    const char* what;
+    mode_t mode;             // the old file's before its list
+    const char* fileList;    // setfacl's, on the old file
+    const char* folderList;  // setfacl's, on the folder
+    std::string cid;         // how cid may open it after the save
+    std::string bob;         // how bob may
+  } cases[] = {
+      {"a list that lets one more user read and write", 0600, "u:1003:rw", "", "rw", "no"},
+      {"no list, in a folder whose defaults let a user write", 0640, "", "d:u:1003:rw,d:g::rw,d:m::rw", "no", "r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir.file("d");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kAnn, kLab), 0);
+    const std::string path = dir.write("d/c.qvx", "old");
+    ASSERT_EQ(::chown(path.c_str(), kAnn, kLab), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    // The defaults come after the file, which they would have given a list.
+    if (*c.folderList) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(c.folderList) + " '" + folder + "' 2>/dev/null").c_str()), 0)
+          << "the file system keeps no access lists";
+    }
+    if (*c.fileList) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(c.fileList) + " '" + path + "'").c_str()), 0);
+    }
+    const char note[] = "sample 7, tilted";
+    ASSERT_EQ(::setxattr(path.c_str(), "user.note", note, sizeof note - 1, 0), 0) << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::string listBefore = accessListText(path);
+
+    EXPECT_EQ(savedAs(kAnn, kLab, {}, path), "|");
+    EXPECT_EQ(readWholeFile(path), "new");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(accessListText(path), listBefore);
+    char kept[64] = {};
+    EXPECT_EQ(::getxattr(path.c_str(), "user.note", kept, sizeof kept), static_cast<ssize_t>(sizeof note - 1));
+    EXPECT_STREQ(kept, note);
+    EXPECT_EQ(openingAs(kCid, kCid, path), c.cid);
+    EXPECT_EQ(openingAs(kBob, kLab, path), c.bob);
+    EXPECT_EQ(openingAs(kAnn, kLab, path), "rw");
+  }
+}
+
+// A save that cannot keep the owner (a user the list lets write another's file) is
+// refused before anything runs when the owner would lose through the list what owning
+// gave them: the group's entry gives daemon, its owner, only reading. The mode bits
+// (660: the list's mask) said daemon's group could write, and the save went on,
+// dropping the list.
+TEST(SaveAccess, ASaveThatTakesTheOwnersAccessThroughTheListIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of other users and save as them";
+  if (!hasSetfacl()) GTEST_SKIP() << "setfacl (package acl) is not installed";
+  constexpr uid_t kDaemon = 1;  // whose own group is daemon (1)
+  constexpr uid_t kNobody = 65534;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string folder = dir.file("d");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 0, kDaemon), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+  const std::string path = dir.write("d/c.qvx", "old");
+  ASSERT_EQ(::chown(path.c_str(), kDaemon, kDaemon), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(std::system(("setfacl -m u:65534:rw,u:1003:rw,g::r '" + path + "' 2>/dev/null").c_str()), 0)
+      << "the file system keeps no access lists";
+  const std::string listBefore = accessListText(path);
+  const std::string refusal =
+      "the new file would belong to nobody and the group daemon, and its owner daemon would lose the access they "
+      "have to it";
+  EXPECT_EQ(savedAs(kNobody, kNobody, {kDaemon}, path), "cannot replace \"" + path + "\": " + refusal + "|" + refusal);
+  EXPECT_EQ(readWholeFile(path), "old");
+  EXPECT_EQ(accessListText(path), listBefore);
+}
+
+// In a sticky folder others may write, anyone may plant a named pipe for another's
+// export to write into and read it: a save writes in place only into the saver's own
+// and the folder owner's, as the kernel opens them there, and refuses another's
+// before it writes, naming it and its owner. The colleague got the table.
+TEST(SaveAccess, APipeAColleaguePlantedInAStickyFolderReceivesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of other users and save as them";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    mode_t folderMode;
+    uid_t pipeOwner;
+    bool written;
+  } cases[] = {
+      {"a colleague's pipe in a sticky folder everyone may write", 01777, kBob, false},
+      {"a colleague's pipe in a sticky folder the group may write", 01770, kBob, false},
+      {"the saver's own pipe there", 01777, kAnn, true},
+      {"the folder owner's pipe there", 01777, 0, true},
+      {"a colleague's pipe in a folder without the sticky bit", 0777, kBob, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file("scr" + std::to_string(&c - cases));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 0, kLab), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const std::string pipe = folder + "/out.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0622), 0);
+    ASSERT_EQ(::chown(pipe.c_str(), c.pipeOwner, kLab), 0);
+    ASSERT_EQ(::chmod(pipe.c_str(), 0622), 0);
+    // The reader: open for reading and writing, so that it waits for nobody.
+    const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string refusal = c.written ? std::string()
+                                          : "\"" + pipe + "\" is a named pipe of " + std::to_string(c.pipeOwner) +
+                                                "'s in the folder \"" + folder +
+                                                "\", which others may write: pipes and devices there are written "
+                                                "only when they are the folder owner's or your own";
+    const std::string said = asUser(kAnn, kLab, {}, [&] {
+      std::string failure;
+      const std::string problem = Platform::inPlaceSaveProblem(pipe);
+      Platform::replaceFileContents(pipe, std::ios::out | std::ios::app,
+                                    [](std::ostream& out) { out << "ann's table\n"; }, failure);
+      return problem + "|" + failure;
+    });
+    EXPECT_EQ(said, refusal + "|" + refusal);
+    std::string received(64, '\0');
+    const ssize_t count = ::read(reader, &received[0], received.size());
+    received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    ::close(reader);
+    EXPECT_EQ(received, c.written ? "ann's table\n" : "");
+  }
+  // What the program's caller opened for it is written, wherever it is.
+  EXPECT_EQ(Platform::inPlaceSaveProblem("/dev/stdout"), "");
+  EXPECT_EQ(Platform::inPlaceSaveProblem("/dev/null"), "");
+}
