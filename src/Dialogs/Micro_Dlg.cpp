@@ -1,6 +1,7 @@
 #include "Dialogs/Micro_Dlg.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Dialogs/ScanPointImport.h"
 #include "Options/ViewTransform.h"
@@ -244,9 +245,19 @@ void Micro_Dlg::onAddPoint() {
 }
 
 void Micro_Dlg::onApplyRotation() {
-  if (!exchange(true)) return;
+  if (!exchange(true) || refuseUnturnableAngle()) return;
   turnSample();
   preview_->redraw();
+}
+
+bool Micro_Dlg::refuseUnturnableAngle() {
+  // A typed one never parses; one a file gave shows as it is until the sample is turned.
+  for (const auto& [id, angle] : {std::pair(IdRotationY, rotationY_), {IdRotationZ, rotationZ_}}) {
+    if (std::isfinite(angle)) continue;
+    refuseField(id, kEnterNumberMessage);
+    return true;
+  }
+  return false;
 }
 
 void Micro_Dlg::turnSample() {
@@ -319,7 +330,7 @@ SettingsDialog::End Micro_Dlg::onOk() {
                                  {&m.xPlanePosition, IdPlaneX},
                                  {&m.gaussianVariance, IdVariance}});
   if (m.simulateNoise) fields.push_back({&m.noisePercentage, IdNoisePercentage});
-  if (refuseUnusableOption(trial, fields)) return End::Open;
+  if (refuseUnusableOption(trial, fields) || refuseUnturnableAngle()) return End::Open;
   working_ = m;
   OptionsMicroscope& target = data.definedOptions().microscope;
   target = working_;

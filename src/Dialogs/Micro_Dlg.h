@@ -107,6 +107,9 @@ class Micro_Dlg : public SettingsDialog {
   bool exchange(bool taking) override;
   // Turns the working sample by the dialog's angles; a refusal is shown.
   void turnSample();
+  // Refuses, naming its field, a rotation that is not a finite number: no turn can be
+  // made by it. True then.
+  bool refuseUnturnableAngle();
   void refreshStates();
   void showBeamDistribution();
   void showNoiseKind();

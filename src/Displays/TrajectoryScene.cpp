@@ -148,8 +148,10 @@ std::optional<std::array<Point3, 8>> substrateBox(const quivex_sample& sample) {
   const double halfX = std::fabs(sample.substrate.scale.x) / 2, halfY = std::fabs(sample.substrate.scale.y) / 2;
   const double depth = std::max(halfX, halfY);
   if (!(halfX > 0 && halfY > 0 && std::isfinite(halfX) && std::isfinite(halfY))) return std::nullopt;
-  // The turn the sample's triangles took: tilt in the x-z plane, then rotation in x-y.
-  const double tilt = sample.tilt * MathConstants::kPi / 180, rotation = sample.rotation * MathConstants::kPi / 180;
+  // The turn the sample's triangles took: tilt in the x-z plane, then rotation in x-y,
+  // whole turns taken away in degrees, where it is exact.
+  const double tilt = withinOneTurn(sample.tilt) * MathConstants::kPi / 180;
+  const double rotation = withinOneTurn(sample.rotation) * MathConstants::kPi / 180;
   std::array<Point3, 8> box;
   for (int k = 0; k < 8; ++k) {
     double x = k & 1 ? halfX : -halfX, y = k & 2 ? halfY : -halfY, z = k & 4 ? depth : 0.0;

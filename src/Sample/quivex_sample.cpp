@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "Models/ElementEnergyTable.h"
 #include "Models/PhysicsData.h"
@@ -300,6 +301,14 @@ const SampleObject* quivex_sample::findRefusedObject(std::string& message) const
 
 bool quivex_sample::checkObjectValues(std::string& message) const {
   if (findRefusedObject(message)) return false;
+  // A turn by such an angle leaves no vertex where it can be tracked.
+  const std::pair<const char*, double> angles[] = {{"Y", tilt}, {"Z", rotation}};
+  for (const auto& [axis, angle] : angles) {
+    if (std::isfinite(angle)) continue;
+    message = invalidValueText(std::string("sample rotation about the ") + axis + " axis", angle,
+                               ValueRange::finite("degrees"));
+    return false;
+  }
   for (const auto& entry : regions) {
     const Region_Info& region = *entry.second;
     if (region.hasUsableDensity()) continue;

@@ -21,6 +21,12 @@
 class ElementEnergyTable;
 class OptionsPhysicModel;
 
+// What is left of a turn by degrees once its whole turns are taken away, exactly
+// (std::fmod): 1e18 turns as 280 does, 390 as 30, -390 as -30, and an angle within one
+// turn is kept as it is. The sample and its drawings turn by it: added whole to a
+// polar angle, an angle past about 1e15 would leave nothing of the vertex's own.
+double withinOneTurn(double degrees);
+
 class quivex_sample {
  public:
   using ObjectMap = std::map<int32_t, ClonePtr<SampleObject>>;
@@ -70,8 +76,9 @@ class quivex_sample {
   // required before a run.
   void computeRegionParameters(const OptionsPhysicModel& options);
   // False, with the object and field named in the message, when an object holds a
-  // value the geometry cannot use or no solid can have, or a region with elements
-  // has no positive density.
+  // value the geometry cannot use or no solid can have, the sample is turned by an
+  // angle that is not a finite number, or a region with elements has no positive
+  // density.
   bool checkObjectValues(std::string& message) const;
   // The first object checkObjectValues refuses (the substrate when it is used, then
   // the objects by id), with the refusal in message; null, message empty, when every

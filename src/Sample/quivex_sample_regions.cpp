@@ -28,7 +28,7 @@ void turnPolar(double& u, double& v, double angle) {
     else if (u < 0.0)
       theta += 180.0;
   }
-  theta += angle;
+  theta += withinOneTurn(angle);
   if (theta > 180.0)
     theta -= 360.0;
   else if (theta < -180.0)
@@ -40,6 +40,8 @@ void turnPolar(double& u, double& v, double angle) {
 bool sameSide(const ObjectSide& a, const ObjectSide& b) { return a.object == b.object && a.side == b.side; }
 
 }  // namespace
+
+double withinOneTurn(double degrees) { return std::fmod(degrees, 360.0); }
 
 quivex_error quivex_sample::generateRegions() {
   // One generation and one tree, already turned: the tree of a large sample takes

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <utility>
+
 #include "Application/ApplicationTestSupport.h"
 #include "Dialogs/Help_Scan_Points_dlg.h"
 #include "Dialogs/MicroTools_dlg.h"
 #include "Dialogs/Micro_Dlg.h"
+#include "Dialogs/PreviewGeometry.h"
 #include "Options/ViewTransform.h"
 #include "Sample/OctTree.h"
+#include "SampleObjects/Sphere.h"
 #include "SettingsDialogTestSupport.h"
 #include "support/CapturedLog.h"
 #include "support/MemoryCeiling.h"
@@ -329,6 +335,82 @@ TEST_F(MicroscopeDialog, CursorAddPointAndRotation) {
   EXPECT_EQ(simulation->data().definedSample().tilt, 0.0);  // until OK
   dialog->onOk();
   EXPECT_EQ(simulation->data().definedSample().tilt, 30.0);
+}
+
+// The triangles the preview draws (and a run walks) of a sample: those of the same
+// sample turned by tilt, within rounding, and the bounds the preview places points in.
+void expectTurnedAs(const quivex_sample& sample, double tilt) {
+  quivex_sample expected = sample;
+  ASSERT_EQ(expected.applyTiltAndRotation(tilt, sample.rotation).code, ErrorNone);
+  std::vector<const CTriangle*> drawn, wanted;
+  sample.tree->getTrianglesForDisplay(drawn);
+  expected.tree->getTrianglesForDisplay(wanted);
+  ASSERT_EQ(drawn.size(), wanted.size());
+  const double rounding = 1e-9 * expected.tree->size();
+  for (size_t i = 0; i < drawn.size(); ++i)
+    for (const auto& [p, q] : {std::pair(drawn[i]->p0, wanted[i]->p0), {drawn[i]->p1, wanted[i]->p1},
+                               {drawn[i]->p2, wanted[i]->p2}})
+      ASSERT_LT(length(p - q), rounding) << "triangle " << i;
+  const std::optional<Bounds> shown = octTreeBounds(sample), bounds = octTreeBounds(expected);
+  ASSERT_TRUE(shown && bounds);
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(shown->min[axis], bounds->min[axis], rounding);
+    EXPECT_NEAR(shown->max[axis], bounds->max[axis], rounding);
+  }
+}
+
+// A Y-axis angle of 1e18 degrees turns the preview, and at OK the simulation's sample,
+// as 280 does: the sample used to fold flat, every vertex on one line.
+TEST_F(MicroscopeDialog, ARotationOf1e18TurnsTheSampleAs280Does) {
+  quivex_sample& defined = simulation->data().definedSample();
+  defined.addObject(new Sphere());
+  ASSERT_EQ(defined.generateRegions().code, ErrorNone);
+  auto dialog = open();
+  type(*dialog, Micro_Dlg::IdRotationY, "1e18");
+  preview.redraws = 0;
+  dialog->onApplyRotation();
+  EXPECT_EQ(preview.redraws, 1);
+  expectTurnedAs(dialog->workingSample(), 280);
+  ASSERT_EQ(dialog->onOk(), SettingsDialog::End::Accepted);
+  EXPECT_EQ(messages.texts(), std::vector<std::string>{});
+  EXPECT_EQ(defined.tilt, 1e18);
+  expectTurnedAs(defined, 280);
+}
+
+// Only a finite angle is taken, the one a file gave as well as a typed one: the field
+// is named and keeps the cursor, the sample is left as it was.
+TEST_F(MicroscopeDialog, AnAngleThatIsNotAFiniteNumberIsRefusedAtOk) {
+  const struct {
+    int id;
+    double stored;
+    const char* typed;  // null: left as the file gave it
+    const char* message;
+  } cases[] = {
+      {Micro_Dlg::IdRotationY, std::nan(""), nullptr, "Y Axis: Please enter a number."},
+      {Micro_Dlg::IdRotationZ, -HUGE_VAL, nullptr, "Z Axis: Please enter a number."},
+      {Micro_Dlg::IdRotationY, 0.0, "inf", "Y Axis: Please enter a number."},
+      {Micro_Dlg::IdRotationZ, 0.0, "1e400", "Z Axis: Please enter a number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    messages.shown.clear();
+    quivex_sample& defined = simulation->data().definedSample();
+    defined.tilt = c.id == Micro_Dlg::IdRotationY ? c.stored : 0.0;
+    defined.rotation = c.id == Micro_Dlg::IdRotationZ ? c.stored : 0.0;
+    auto dialog = open();
+    dialog->controls().setLabel(Micro_Dlg::IdRotationY, "Y Axis :");
+    dialog->controls().setLabel(Micro_Dlg::IdRotationZ, "Z Axis :");
+    if (c.typed) type(*dialog, c.id, c.typed);
+    EXPECT_EQ(dialog->onOk(), SettingsDialog::End::Open);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(dialog->controls().focus, c.id);
+    preview.redraws = 0;
+    dialog->onApplyRotation();  // Apply refuses it too, and turns nothing
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{c.message, c.message}));
+    EXPECT_EQ(preview.redraws, 0);
+    const double kept = c.id == Micro_Dlg::IdRotationY ? defined.tilt : defined.rotation;
+    EXPECT_TRUE(std::isnan(c.stored) ? std::isnan(kept) : kept == c.stored);
+  }
 }
 
 TEST_F(MicroscopeDialog, ToolboxModesAndCameraAtDestruction) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Options/OptionsDisplay.h"
@@ -215,6 +217,28 @@ TEST(SampleTriangleColour, ByModeAndBySideBRegion) {
   EXPECT_FALSE(sampleTriangleColour(triangle, sample, SampleInvisible));
   triangle.regionIdB = 9;
   expectColour(*sampleTriangleColour(triangle, sample, SampleByRegion), {0.7, 0.7, 0.7});
+}
+
+// The substrate drawn as a solid lies where the turned sample's surface lies: its top
+// corners are the corners of the substrate's triangles, whatever the angles.
+TEST(SubstrateBox, TopCornersAreTheTurnedSubstratesCorners) {
+  for (const auto& [tilt, rotation] : {std::pair(30.0, 40.0), {1e18, 0.0}, {0.0, 1e18}, {-1e18, 390.0}}) {
+    SCOPED_TRACE(testing::Message() << "tilt " << tilt << " rotation " << rotation);
+    quivex_sample sample;
+    sample.hasSubstrate = 1;
+    ASSERT_EQ(sample.applyTiltAndRotation(tilt, rotation).code, ErrorNone);
+    std::vector<const CTriangle*> triangles;
+    sample.tree->getTrianglesForDisplay(triangles);
+    const auto box = substrateBox(sample);
+    ASSERT_TRUE(box);
+    for (int k = 0; k < 4; ++k) {
+      const Vector3 corner((*box)[k][0], (*box)[k][1], (*box)[k][2]);
+      double nearest = HUGE_VAL;
+      for (const CTriangle* t : triangles)
+        for (const Vector3& v : {t->p0, t->p1, t->p2}) nearest = std::min(nearest, length(v - corner));
+      EXPECT_LT(nearest, 1e-6 * sample.substrate.scale.x) << "corner " << k;
+    }
+  }
 }
 
 TEST(Labels, FormatsAreCutAtTheBufferAndTicksSpanTheScale) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -130,6 +131,13 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
        "Invalid option generateSecondaryElectrons: 7 (allowed 0 or 1)"},
       {[](simulation_& s) { s.data().definedOptions().microscope.noiseKind = 0; },
        "Invalid option noiseKind: 0 (allowed 1 or 2)"},
+      // The angles the whole sample is turned by: any finite number turns it.
+      {[](simulation_& s) { s.data().definedSample().tilt = std::nan(""); },
+       "Invalid sample rotation about the Y axis: not a finite number"},
+      {[](simulation_& s) { s.data().definedSample().tilt = HUGE_VAL; },
+       "Invalid sample rotation about the Y axis: not a finite number"},
+      {[](simulation_& s) { s.data().definedSample().rotation = -HUGE_VAL; },
+       "Invalid sample rotation about the Z axis: not a finite number"},
   };
   for (const Case& c : cases) {
     ConsoleRun console;

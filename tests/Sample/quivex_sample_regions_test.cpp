@@ -1,9 +1,11 @@
 // Regions, triangle labels, merges and the turn of the whole sample.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "Base/Utilities.h"
 #include "Sample/quivex_sample.h"
@@ -225,6 +227,58 @@ TEST(SampleRegions, TiltTurnsAboutYAndRotationAboutZ) {
     for (const Vector3& v : {t->p0, t->p1, t->p2}) m = std::max({m, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
   EXPECT_DOUBLE_EQ(sample.tree->size(), 21.0 * m);
   EXPECT_LT(m, 1.0);
+}
+
+// A substrate and a sphere turned by tilt and rotation.
+quivex_sample turnedSphereOnSubstrate(double tilt, double rotation) {
+  quivex_sample sample;
+  sample.hasSubstrate = 1;
+  sample.addObject(new Sphere());
+  EXPECT_EQ(sample.applyTiltAndRotation(tilt, rotation).code, ErrorNone);
+  return sample;
+}
+
+// Any angle turns the sample as its part within one turn does: added whole to a
+// vertex's polar angle, an angle past about 1e15 degrees left nothing of it, and every
+// vertex fell on one line through the axis.
+TEST(SampleRegions, AnAngleTurnsAsItsPartWithinOneTurn) {
+  const struct {
+    double angle, within;
+  } cases[] = {{1e18, 280}, {-1e18, -280}, {1e16, 280}, {390, 30}, {-390, -30}, {720, 0}};
+  for (const auto& c : cases) {
+    for (const bool aboutY : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.angle << (aboutY ? " about y" : " about z"));
+      const quivex_sample turned = aboutY ? turnedSphereOnSubstrate(c.angle, 0) : turnedSphereOnSubstrate(0, c.angle);
+      const quivex_sample expected =
+          aboutY ? turnedSphereOnSubstrate(c.within, 0) : turnedSphereOnSubstrate(0, c.within);
+      const auto a = trianglesOf(turned), b = trianglesOf(expected);
+      ASSERT_EQ(a.size(), b.size());
+      const double rounding = 1e-9 * expected.tree->size();
+      for (size_t i = 0; i < a.size(); ++i)
+        for (const auto& [p, q] : {std::pair(a[i]->p0, b[i]->p0), {a[i]->p1, b[i]->p1}, {a[i]->p2, b[i]->p2}})
+          ASSERT_LT(length(p - q), rounding) << "triangle " << i;
+      EXPECT_NEAR(turned.tree->size(), expected.tree->size(), rounding);
+    }
+  }
+}
+
+// Whatever the angle, every triangle keeps its edges: the sample keeps its shape.
+TEST(SampleRegions, ATurnByAnyFiniteAngleKeepsEveryTriangle) {
+  const quivex_sample unturned = turnedSphereOnSubstrate(0, 0);
+  const auto before = trianglesOf(unturned);
+  const auto edges = [](const CTriangle& t) {
+    return std::array<double, 3>{length(t.p1 - t.p0), length(t.p2 - t.p1), length(t.p0 - t.p2)};
+  };
+  for (const auto& [tilt, rotation] : {std::pair(1e308, 0.0), {0.0, -1e308}, {1e18, 1e18}, {-1.5e15, 7e17}}) {
+    SCOPED_TRACE(testing::Message() << "tilt " << tilt << " rotation " << rotation);
+    const quivex_sample turned = turnedSphereOnSubstrate(tilt, rotation);
+    const auto after = trianglesOf(turned);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      const auto e = edges(*after[i]), f = edges(*before[i]);
+      for (int k = 0; k < 3; ++k) ASSERT_NEAR(e[k], f[k], 1e-9 * unturned.tree->size()) << "triangle " << i;
+    }
+  }
 }
 
 TEST(SampleRegions, UnturnedBuildEqualsTheAreasAlone) {
