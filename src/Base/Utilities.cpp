@@ -109,6 +109,8 @@ bool readTextLine(std::istream& in, std::string& line) {
   return true;
 }
 
+double withinOneTurn(double degrees) { return std::fmod(degrees, 360.0); }
+
 double roundHalfUp(double x) {
   const double low = std::floor(x);
   return (x - low >= 0.5) ? std::ceil(x) : low;

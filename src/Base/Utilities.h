@@ -57,6 +57,12 @@ void skipBlankLines(std::istream& in);
 // std::getline without a trailing '\r', so files with CRLF line ends read alike.
 bool readTextLine(std::istream& in, std::string& line);
 
+// What is left of a turn by degrees once its whole turns are taken away, exactly
+// (std::fmod): 1e18 turns as 280 does, 390 as 30, -390 as -30, and an angle within one
+// turn is kept as it is. The sample, its objects and their drawings turn by it: added
+// whole to a polar angle or halved into a quaternion, an angle past about 1e15 leaves
+// nothing of the turn it stands for.
+double withinOneTurn(double degrees);
 // floor(x), or ceil(x) when x - floor(x) >= 0.5.
 double roundHalfUp(double x);
 // Value at a (fractional) index of an axis of n points from minimum to maximum.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Base/Constants.h"
+#include "Base/Utilities.h"
 #include "Options/OptionsDisplay.h"
 #include "Results/electron_trajectory.h"
 #include "Geometry/CTriangle.h"

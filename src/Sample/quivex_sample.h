@@ -21,12 +21,6 @@
 class ElementEnergyTable;
 class OptionsPhysicModel;
 
-// What is left of a turn by degrees once its whole turns are taken away, exactly
-// (std::fmod): 1e18 turns as 280 does, 390 as 30, -390 as -30, and an angle within one
-// turn is kept as it is. The sample and its drawings turn by it: added whole to a
-// polar angle, an angle past about 1e15 would leave nothing of the vertex's own.
-double withinOneTurn(double degrees);
-
 class quivex_sample {
  public:
   using ObjectMap = std::map<int32_t, ClonePtr<SampleObject>>;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Base/Constants.h"
+#include "Base/Utilities.h"
 #include "Platform/Log.h"
 #include "Sample/quivex_sample.h"
 
@@ -40,8 +41,6 @@ void turnPolar(double& u, double& v, double angle) {
 bool sameSide(const ObjectSide& a, const ObjectSide& b) { return a.object == b.object && a.side == b.side; }
 
 }  // namespace
-
-double withinOneTurn(double degrees) { return std::fmod(degrees, 360.0); }
 
 quivex_error quivex_sample::generateRegions() {
   // One generation and one tree, already turned: the tree of a large sample takes

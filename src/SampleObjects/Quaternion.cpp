@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Base/Constants.h"
+#include "Base/Utilities.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ Quaternion normalised(const Quaternion& q) {
 }  // namespace
 
 Quaternion axisAngleToQuaternion(const Vector3& axis, double angleDegrees) {
-  const double h = angleDegrees * PhysicsConstants::kDegree * 0.5;
+  const double h = withinOneTurn(angleDegrees) * PhysicsConstants::kDegree * 0.5;
   const double s = std::sin(h);
   return normalised({axis.x * s, axis.y * s, axis.z * s, std::cos(h)});
 }

@@ -45,6 +45,27 @@ TEST(SampleObject, TransformScalesThenTurnsAboutXThenYThenZThenTranslates) {
   }
 }
 
+// A huge angle turns an object as what is left of it after whole turns: a quaternion of
+// the raw angle keeps the shape but turns it anywhere.
+TEST(SampleObject, AnAngleTurnsAnObjectAsItsPartWithinOneTurn) {
+  const struct {
+    Vector3 huge, withinOneTurn;
+  } cases[] = {
+      {{1e18, 0, 0}, {280, 0, 0}},
+      {{0, 1e18, 0}, {0, 280, 0}},
+      {{0, 0, -1e18}, {0, 0, -280}},
+      {{390, -390, 1e16}, {30, -30, 1e16 - 360 * std::floor(1e16 / 360)}},
+  };
+  const Vector3 point(1.0, 2.0, 3.0);
+  for (const auto& c : cases) {
+    SampleObject huge, small;
+    huge.rotation = c.huge;
+    small.rotation = c.withinOneTurn;
+    SCOPED_TRACE(testing::Message() << "rotation " << c.huge.x << "," << c.huge.y << "," << c.huge.z);
+    expectNear(huge.transform(point), small.transform(point), 1e-9);
+  }
+}
+
 TEST(SampleObject, DefaultRecordHasTheMarkerVersionNamesAndVectors) {
   SampleObject object;
   std::ostringstream out;
