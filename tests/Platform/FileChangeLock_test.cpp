@@ -36,6 +36,7 @@
 #include "support/AsUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/FolderEntries.h"
+#include "support/FolderLockHolder.h"
 #include "support/GoneProcess.h"
 #include "support/HangGuard.h"
 #include "support/TempDir.h"
@@ -305,7 +306,6 @@ TEST(FileChangeLock, AWaitNamesAProcessOnlyWhileItHoldsTheLockFile) {
   const std::string target = dir.write("a.txt", "old");
   std::string failure;
   ASSERT_TRUE(save(target, "a", failure)) << failure;
-  const std::string lockFile = dir.file(kLockFile);
   const pid_t sleeper = ::fork();
   if (sleeper == 0) {
     ::pause();
@@ -315,37 +315,16 @@ TEST(FileChangeLock, AWaitNamesAProcessOnlyWhileItHoldsTheLockFile) {
   const std::string gone = goneProcessId();
   for (const std::string& written : {gone, std::to_string(sleeper)}) {
     SCOPED_TRACE("the lock file names " + written);
-    char text[16];
-    std::snprintf(text, sizeof text, "%10s\n", written.c_str());
-    {
-      std::ofstream(lockFile, std::ios::binary | std::ios::in | std::ios::out) << text;
-    }
+    ASSERT_TRUE(sayLockHolder(dir.path(), written));
     // Another program holds the lock without writing its id.
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-      const int fd = ::open(lockFile.c_str(), O_RDWR);
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      char byte = 0;
-      if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0 || ::write(ready[1], "x", 1) != 1 ||
-          ::read(release[0], &byte, 1) < 0)
-        ::_exit(1);
-      ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    FolderLockHolder holder(dir.path(), FolderLockHolder::Way::AsAProgram);
+    ASSERT_TRUE(holder.holds()) << holder.failure();
     WaitReports reports;
     bool saved = false;
     std::thread waiting([&] { saved = save(target, "b", failure); });
     const bool said = reports.awaitOne();
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    holder.letGo();
     waiting.join();
-    ::waitpid(holder, nullptr, 0);
-    for (const int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
     ASSERT_TRUE(said);
     EXPECT_TRUE(saved) << failure;
     EXPECT_EQ(reports.texts().front(), "Waiting for another program to finish saving in the folder \"" +

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +24,7 @@
 #include "Simulation/quivex_simulator_rw.h"
 #include "SimulationFiles.h"
 #include "support/FolderEntries.h"
+#include "support/FolderLockHolder.h"
 #include "support/TempDir.h"
 #include "support/TestTimeOut.h"
 
@@ -109,76 +108,9 @@ std::vector<std::string> rescueFiles(const ConsoleRun& console) {
   return found;
 }
 
-// Holds a folder's lock as another user's save does: the lock file opened for reading
-// and writing and the same write lock on it (open file description), with the holder's
-// process id written as a save writes it, or not; until it is destroyed.
-class LockHolder {
- public:
-  LockHolder(const std::string& lockFile, uid_t user, gid_t group, bool writesItsId) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release_, O_CLOEXEC) != 0) {
-      failure_ = "no pipe";
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release_[1]);
-      int error = 0;
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
-        error = errno;
-      const int fd = error ? -1 : ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-      if (!error && fd < 0) error = errno;
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      if (!error && ::fcntl(fd, F_OFD_SETLK, &whole) != 0) error = errno;
-      if (!error && writesItsId) {
-        char id[16];
-        const int length = std::snprintf(id, sizeof id, "%10ld\n", static_cast<long>(::getpid()));
-        if (::pwrite(fd, id, static_cast<std::size_t>(length), 0) != length) error = errno;
-      }
-      if (::write(ready[1], &error, sizeof error) != static_cast<ssize_t>(sizeof error)) ::_exit(1);
-      char ignored;
-      while (::read(release_[0], &ignored, 1) < 0 && errno == EINTR) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    release_[0] = -1;
-    int error = 0;
-    if (pid_ < 0 || ::read(ready[0], &error, sizeof error) != static_cast<ssize_t>(sizeof error))
-      failure_ = "the holder did not start";
-    else if (error != 0)
-      failure_ = std::strerror(error);
-    ::close(ready[0]);
-  }
-  ~LockHolder() { letGo(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  bool holds() const { return pid_ > 0 && failure_.empty() && release_[1] >= 0; }
-  // Why it could not take the lock, in the system's words.
-  const std::string& failure() const { return failure_; }
-  pid_t pid() const { return pid_; }
-
-  void letGo() {
-    if (release_[1] >= 0) ::close(release_[1]);
-    release_[1] = -1;
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  std::string failure_;
-};
-
 // Runs the script while holder holds the lock; once the console says it waits (or it
 // ended without), the holder lets go.
-ConsoleResult runWhileHeld(const ConsoleRun& console, const std::string& script, LockHolder& holder) {
+ConsoleResult runWhileHeld(const ConsoleRun& console, const std::string& script, FolderLockHolder& holder) {
   const std::string said = console.programFolder().file("stderr.txt");
   fs::remove(said);
   std::atomic<bool> ended{false};
@@ -214,7 +146,7 @@ TEST(ConsoleSaveLock, NobodyWhoMayNotWriteTheFolderCanHoldUpASave) {
   const std::string script = kRun + "SIM r.qvx;";
   ASSERT_EQ(console.runScript(script).status, 0);  // the folder's lock file is made
 
-  LockHolder reader(console.file(".quivex.lock"), 65533, 65533, true);
+  FolderLockHolder reader(console.work().path(), FolderLockHolder::Way::AsAProgramSayingItsId, 65533, 65533);
   EXPECT_FALSE(reader.holds()) << "the other user holds the folder's lock";
   EXPECT_EQ(reader.failure(), "Permission denied");
   const ConsoleResult result = runWhileHeld(console, script, reader);
@@ -266,7 +198,9 @@ TEST(ConsoleSaveLock, EveryoneAnAccessListLetsWriteTheFolderTakesTheSameLock) {
   for (const bool writesItsId : {true, false}) {
     SCOPED_TRACE(writesItsId ? "a holder that wrote its id" : "a holder that did not");
     fs::remove(console.file("acl/r.qvx"));
-    LockHolder holder(lockFile, kBob, kBob, writesItsId);
+    FolderLockHolder holder(folder,
+                            writesItsId ? FolderLockHolder::Way::AsAProgramSayingItsId : FolderLockHolder::Way::AsAProgram,
+                            kBob, kBob);
     ASSERT_TRUE(holder.holds()) << holder.failure();
     const std::string holderName = writesItsId ? "process " + std::to_string(holder.pid()) : "another program";
     result = runWhileHeld(console, kRun + "SIM acl/r.qvx;", holder);
