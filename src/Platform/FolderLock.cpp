@@ -137,9 +137,9 @@ std::string lockFailure(const std::string& folder, const std::string& reason) {
 }
 
 // What a saver finds at the lock file's name. Only a regular file with one name that
-// holds nothing but a holder's process id, as saves write it, is used as a lock file:
-// its mode and contents are changed; anything else (a link planted to another file, a
-// pipe, a user's file) is left as it is.
+// holds nothing but a holder's process id is used as a lock file: its mode and contents
+// are changed; anything else (a link planted to another file, a pipe, what a user wrote
+// there) is never written, only replaced where the saver may take its name.
 enum class LockFileState { Usable, Missing, Unopened, NotRegular, Linked, Foreign };
 
 struct LockFileLook {
@@ -150,21 +150,25 @@ struct LockFileLook {
   int fd = -1;  // open for reading and writing, when usable and asked for
 };
 
-// Empty, or a holder's id as takeLock writes it: ten digits or spaces and a new line.
-bool holdsLockFileText(int fd, const struct stat& info) {
-  constexpr std::size_t kLength = 11;
-  if (info.st_size == 0) return true;
-  if (static_cast<std::size_t>(info.st_size) != kLength) return false;
-  char text[kLength];
-  if (::pread(fd, text, kLength, 0) != static_cast<ssize_t>(kLength) || text[kLength - 1] != '\n') return false;
-  bool digit = false;
-  for (std::size_t i = 0; i + 1 < kLength; ++i) {
-    if (std::isdigit(static_cast<unsigned char>(text[i])))
-      digit = true;
-    else if (text[i] != ' ')
-      return false;
-  }
-  return digit;
+// The longest text a lock file holds: a 64-bit id with room for padding.
+constexpr std::size_t kLongestLockFileText = 32;
+
+// Empty, or a holder's process id: as takeLock writes it (right-aligned, then a new
+// line) or as another program may write it (the digits alone). Judged from one read,
+// which sees a holder's write whole.
+bool holdsLockFileText(int fd) {
+  char text[kLongestLockFileText + 1];
+  const ssize_t count = ::pread(fd, text, sizeof text, 0);
+  if (count < 0 || count > static_cast<ssize_t>(kLongestLockFileText)) return false;
+  if (count == 0) return true;
+  const std::size_t length = static_cast<std::size_t>(count);
+  std::size_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  const std::size_t digits = i;
+  while (i < length && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == digits || i - digits > 19) return false;
+  if (i < length && text[i] == '\n') ++i;
+  return i == length;
 }
 
 // Looks at the folder's lock file without following a link or opening what is not a
@@ -202,7 +206,7 @@ LockFileLook lookAtLockFile(const std::string& folder, bool open) {
     if (fd < 0) {
       look.error = errno;
       look.state = LockFileState::Unopened;
-    } else if (!holdsLockFileText(fd, look.info)) {
+    } else if (!holdsLockFileText(fd)) {
       look.state = LockFileState::Foreign;
       ::close(fd);
     } else {
@@ -217,11 +221,10 @@ LockFileLook lookAtLockFile(const std::string& folder, bool open) {
   return look;
 }
 
-// Whether the process may put a lock file of its own in place of what it found: a
-// lock file it cannot open, a link or a pipe, whose name alone goes; never a file that
-// holds something else, whose contents would go with it.
+// Whether the process may put a lock file of its own in place of what it found, as the
+// rename that puts it there may: the name is the program's, whatever a user put there.
 bool mayReplaceLockFile(const std::string& folder, const LockFileLook& look) {
-  if (!look.known || look.state == LockFileState::Foreign || !writesFolder(folder)) return false;
+  if (!look.known || !writesFolder(folder)) return false;
   struct stat info {};
   return ::stat(folder.c_str(), &info) == 0 && mayTakeNameFrom(info, look.info.st_uid);
 }
@@ -243,11 +246,13 @@ std::string unusableLockFile(const std::string& folder, const LockFileLook& look
       what = "cannot be opened (" + systemText(look.error) + ")";
   }
   std::string text = "its lock file " + quoted(kFolderLockFileName);
-  if (look.state == LockFileState::Foreign) {
-    text += " " + what + ", which a save leaves as it is: move it away to save there";
-  } else if (look.known && look.info.st_uid != ::geteuid()) {
-    const std::string owner = userName(look.info.st_uid);
-    text += " belongs to " + owner + " and " + what + ": only " + owner + " or root may remove it";
+  struct stat folderInfo {};
+  if (look.known && look.info.st_uid != ::geteuid()) {
+    // Those whom a sticky folder lets take the name.
+    std::string owners = userName(look.info.st_uid);
+    if (::stat(folder.c_str(), &folderInfo) == 0 && folderInfo.st_uid != 0 && folderInfo.st_uid != look.info.st_uid)
+      owners += ", " + userName(folderInfo.st_uid);
+    text += " belongs to " + userName(look.info.st_uid) + " and " + what + ": only " + owners + " or root may remove it";
   } else {
     text += " " + what;
   }
@@ -272,10 +277,10 @@ int createLockFile(const std::string& folder, const std::string& path) {
   return fd;
 }
 
-// Puts a new lock file in place of one that some who may write the folder cannot use
-// (made when the folder gave fewer users its write, or not a lock file at all). A save
-// that holds the one replaced finds it replaced before it reads or renames anything
-// (FolderLocks::holdCurrent), as does everyone who waited for it.
+// Puts a new lock file in place of one that some who may write the folder cannot use,
+// or others can (made before the folder's access changed), or of what is no lock file
+// at all. A save that holds the one replaced finds it replaced before it renames
+// anything (FolderLocks::current) and starts again, as does everyone who waited for it.
 bool replaceLockFile(const std::string& folder, const std::string& path) {
   const std::string made = path + "." + std::to_string(::getpid());
   ::unlink(made.c_str());
@@ -287,19 +292,42 @@ bool replaceLockFile(const std::string& folder, const std::string& path) {
   return false;
 }
 
+// Whether the usable lock file that look found lets someone who may not write the folder
+// hold it (a folder whose mode, group or access list took their write since the lock
+// file was made, or its owner's), so that it has to make way for one of the folder's;
+// what the process may do instead, it does: give it the folder's access where it may
+// change it (its owner, root).
+bool lockFileOutlivedItsAccess(const std::string& folder, const LockFileLook& look) {
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) return false;
+  if (lockFileGivesMoreThanFolder(look.fd, look.info, folder, folderInfo) && mayReplaceLockFile(folder, look))
+    return true;
+  if (look.info.st_uid == ::geteuid() || overridesFileOwners())
+    giveLockFileAccess(look.fd, look.info, folder, folderInfo);
+  return false;
+}
+
 // Opens folder's lock file for writing, making it when missing or replacing what cannot
-// serve as one where the process may. A folder that cannot take a new file fails with
-// the system's reason alone: a save there could not make its temporary either. The
-// file's owner gives it the access the folder's asks for now.
+// serve as one where the process may: what is not a lock file, and a lock file that
+// some who may write the folder cannot open or that others may. A folder that cannot
+// take a new file fails with the system's reason alone: a save there could not make its
+// temporary either. Whoever may change the lock file gives it the access the folder
+// asks for now.
 bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& failure) {
   const std::string path = folderLockFile(folder);
   lock.folder = folder;
   bool replaced = false;
-  bool made = false;
   LockFileLook look;
   for (int attempt = 0;; ++attempt) {
     look = lookAtLockFile(folder, true);
-    if (look.state == LockFileState::Usable) break;
+    if (look.state == LockFileState::Usable) {
+      if (replaced || !lockFileOutlivedItsAccess(folder, look)) break;
+      // Where it cannot be replaced after all, the save goes on with it.
+      ::close(look.fd);
+      replaceLockFile(folder, path);
+      replaced = true;
+      continue;
+    }
     if (look.state == LockFileState::Missing) {
       const int fd = createLockFile(folder, path);
       if (fd < 0 && errno == EEXIST) continue;
@@ -308,7 +336,6 @@ bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& 
         return false;
       }
       look.fd = fd;
-      made = true;
       if (::fstat(fd, &look.info) != 0) {
         failure = systemText(errno);
         ::close(fd);
@@ -328,11 +355,8 @@ bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& 
     failure = unusableLockFile(folder, look);
     return false;
   }
-  lock.fd = look.fd;
   // One just made has its access already.
-  struct stat folderInfo {};
-  if (!made && look.info.st_uid == ::geteuid() && ::stat(folder.c_str(), &folderInfo) == 0)
-    giveLockFileAccess(lock.fd, look.info, folder, folderInfo);
+  lock.fd = look.fd;
   lock.device = look.info.st_dev;
   lock.inode = look.info.st_ino;
   return true;
@@ -365,12 +389,27 @@ bool holdsLockFileOpen(pid_t pid, dev_t device, ino_t inode) {
   return open;
 }
 
+// The largest process id the system gives (kernel.pid_max; its highest possible value
+// where that cannot be read).
+long long largestProcessId() {
+  long long largest = 0;
+  if (std::FILE* file = std::fopen("/proc/sys/kernel/pid_max", "re")) {
+    if (std::fscanf(file, "%lld", &largest) != 1) largest = 0;
+    std::fclose(file);
+  }
+  return largest > 0 ? largest : 4194304;
+}
+
 // The process id the lock's holder wrote into the lock file, while that process holds
-// the file open; 0 when unknown.
+// the file open; 0 when unknown. Any number may be there: one no process can have names
+// none.
 pid_t lockHolder(const FolderLockFile& lock) {
-  char text[32] = {};
-  const ssize_t count = ::pread(lock.fd, text, sizeof text - 1, 0);
-  const pid_t pid = count > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
+  char text[kLongestLockFileText + 1] = {};
+  const ssize_t count = ::pread(lock.fd, text, kLongestLockFileText, 0);
+  errno = 0;
+  const long long id = count > 0 ? std::strtoll(text, nullptr, 10) : 0;
+  if (errno != 0 || id <= 0 || id > largestProcessId()) return 0;
+  const pid_t pid = static_cast<pid_t>(id);
   return holdsLockFileOpen(pid, lock.device, lock.inode) ? pid : 0;
 }
 
@@ -421,11 +460,15 @@ bool takeLock(FolderLockFile& lock, bool wait, std::string& failure) {
     // Who holds it, for those who wait, in a width that any id fits in so that it simply
     // overwrites the one before; unchanged when it says so already (a save's metadata
     // write would cost it). A file that cannot grow leaves it unknown.
+    // Another program's id may be longer or shorter: it goes first, so that anyone who
+    // looks meanwhile reads an id or nothing.
     const std::string pid = folderLockHolderText(::getpid());
     const ssize_t length = static_cast<ssize_t>(pid.size());
-    char before[32] = {};
-    if (::pread(lock.fd, before, pid.size(), 0) != length || std::memcmp(before, pid.data(), pid.size()) != 0) {
-      [[maybe_unused]] const bool told = ::pwrite(lock.fd, pid.data(), pid.size(), 0) == length;
+    char before[kLongestLockFileText + 1] = {};
+    const ssize_t read = ::pread(lock.fd, before, sizeof before, 0);
+    if (read != length || std::memcmp(before, pid.data(), pid.size()) != 0) {
+      [[maybe_unused]] const bool told = (read <= length || ::ftruncate(lock.fd, 0) == 0) &&
+                                         ::pwrite(lock.fd, pid.data(), pid.size(), 0) == length;
     }
   }
   heldFolderLocks.push_back({lock.device, lock.inode, lock.fd, 1, locked});
@@ -494,21 +537,9 @@ bool FolderLocks::take(const std::vector<std::string>& folders, std::string& fai
       releaseAll();
       return false;
     }
-    if (allCurrent()) return true;
+    if (current()) return true;
     releaseAll();
   }
-}
-
-FolderLocks::Hold FolderLocks::holdCurrent(std::string& failure) {
-  for (std::size_t i = 0; i < taken_.size(); ++i) {
-    const Taken held = taken_[i];
-    if (lockFileIsCurrent(held.folder, held.device, held.inode)) continue;
-    FolderLockFile file;
-    if (!openLockFile(held.folder, file, failure)) return Hold::Failed;
-    if (!takeLock(file, false, failure)) return failure.empty() ? Hold::Replaced : Hold::Failed;
-    taken_.push_back({file.folder, file.device, file.inode});
-  }
-  return Hold::Current;
 }
 
 void FolderLocks::releaseAll() {
@@ -516,7 +547,7 @@ void FolderLocks::releaseAll() {
   taken_.clear();
 }
 
-bool FolderLocks::allCurrent() const {
+bool FolderLocks::current() const {
   for (const Taken& held : taken_)
     if (!lockFileIsCurrent(held.folder, held.device, held.inode)) return false;
   return true;

@@ -54,9 +54,10 @@ void setSaveNoticeReporter(std::function<void(const std::string&)> reporter);
 // lost. The lock is on the file's folder, which a replace never changes (a lock on the
 // file would stay on the replaced one). Only a regular file of one name that holds
 // nothing but a holder's process id serves as the lock file, and only such a file is
-// ever changed: a link, a pipe or a lock file the process cannot open is replaced where
-// the process may take its name, and a file that holds anything else is left alone,
-// the save refused. Released when its holder ends, killed or not. A thread may take a
+// ever changed: anything else at its name (a link, a pipe, a file that holds something
+// else) and a lock file the process cannot open, or that someone who may not write the
+// folder may, is replaced where the process may take its name; where it may not, the
+// lock fails naming who may remove it. Released when its holder ends, killed or not. A thread may take a
 // folder's lock again while it holds it. Waits while another holds it, saying so once
 // it has waited a few seconds (setLockWaitReporter), naming the holder's process while
 // it runs. On a file system without locks nothing is held, said once
@@ -85,8 +86,6 @@ class FileChangeLock {
 // destroyed. For the saves of this library.
 class FolderLocks {
  public:
-  enum class Hold { Current, Replaced, Failed };
-
   FolderLocks() = default;
   FolderLocks(const FolderLocks&) = delete;
   FolderLocks& operator=(const FolderLocks&) = delete;
@@ -98,11 +97,11 @@ class FolderLocks {
   // order.
   bool take(const std::vector<std::string>& folders, std::string& failure, std::size_t& failed);
 
-  // Whether every lock taken is still on its folder's lock file. Where one was replaced
-  // since, the new one is taken too when it is free at once (Current); when another
-  // holds it, the save has to let go of everything and start again (Replaced): waiting
-  // for it while holding others could wait for ever on a save that waits for those.
-  Hold holdCurrent(std::string& failure);
+  // Whether every lock taken is still on its folder's lock file: one replaced since (by
+  // a save that could not use it, or found it gave others the folder's lock) no longer
+  // keeps the saves that take the new one out, and what was read or written under it
+  // may miss what they saved.
+  bool current() const;
 
   void releaseAll();
 
@@ -112,8 +111,6 @@ class FolderLocks {
     dev_t device;
     ino_t inode;
   };
-
-  bool allCurrent() const;
 
   std::vector<Taken> taken_;
 };

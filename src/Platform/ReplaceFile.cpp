@@ -329,6 +329,29 @@ int renameForSave(const std::string& from, const std::string& to, unsigned flags
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
 }
 
+// For tests: the first save of a process whose environment names a pipe in
+// QUIVEX_HOLD_SAVE_FOR_TESTING stops once its temporaries are written, before they take
+// their files' places: it writes a byte into the pipe, then waits until the pipe's
+// next writer closes it.
+void holdSaveForTesting() {
+  static std::once_flag held;
+  std::call_once(held, [] {
+    const char* pipe = std::getenv("QUIVEX_HOLD_SAVE_FOR_TESTING");
+    if (!pipe || !*pipe) return;
+    int fd = ::open(pipe, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const bool said = ::write(fd, "h", 1) == 1;
+    ::close(fd);
+    fd = said ? ::open(pipe, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) return;
+    for (char byte = 0;;) {
+      const ssize_t count = ::read(fd, &byte, 1);
+      if (count == 0 || (count < 0 && errno != EINTR)) break;
+    }
+    ::close(fd);
+  });
+}
+
 // What removing a temporary that could not be renamed adds to the failure: the
 // temporary left, which holds the new contents when they were all written.
 std::string removeTemporary(const std::string& temporary, bool written) {
@@ -507,22 +530,6 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     failed = folderFile[failedFolder];
     return Attempt::Failed;
   }
-  // Whether the save goes on under the locks it holds; else how the attempt ends.
-  Attempt ending = Attempt::Failed;
-  const auto locksHeld = [&]() {
-    switch (locks.holdCurrent(failure)) {
-      case FolderLocks::Hold::Current:
-        return true;
-      case FolderLocks::Hold::Replaced:
-        ending = Attempt::Again;
-        return false;
-      default:
-        failed = folderFile.front();
-        ending = Attempt::Failed;
-        return false;
-    }
-  };
-
   const auto removeTemporaries = [&replacements] {
     for (Replacement& replacement : replacements) {
       if (!replacement.temporary.empty()) std::remove(replacement.temporary.c_str());
@@ -533,7 +540,6 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     }
   };
   // Writers read the files they append to: under the locks the folders have now.
-  if (!locksHeld()) return ending;
   for (Replacement& replacement : replacements) {
     if (replacement.inPlace) continue;
     removeStaleTemporaries(replacement.target);
@@ -550,9 +556,12 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
       return Attempt::Failed;
     }
   }
-  if (!locksHeld()) {
+  holdSaveForTesting();
+  // A lock file replaced meanwhile let other saves in without waiting for this one:
+  // what its writers read may miss what those saved, and is written again.
+  if (!locks.current()) {
     removeTemporaries();
-    return ending;
+    return Attempt::Again;
   }
 
   const auto undoRenames = [&replacements] {

@@ -34,9 +34,9 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 // before it looks for leftovers until the rename: temporaries that other processes left
 // of the same file (killed while saving: a save holds its temporary until its rename)
 // are removed first, and a save that cannot take the lock fails saying so. A save
-// whose lock file was replaced meanwhile by another save takes the new one too before
-// its writers read anything and before it renames, starting again when that save holds
-// it. A temporary that cannot be removed after a failed rename is named in the failure
+// whose lock file was replaced after it took the lock renames nothing: it starts again
+// under the new one, its writers called again, since what they read may miss what a
+// save under the new lock saved meanwhile. A temporary that cannot be removed after a failed rename is named in the failure
 // as the copy that holds the new contents.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);

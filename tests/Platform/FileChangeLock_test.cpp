@@ -335,12 +335,12 @@ TEST(FileChangeLock, AWaitNamesAProcessOnlyWhileItHoldsTheLockFile) {
 }
 
 // Only a regular file of one name that holds a holder's id serves as a folder's lock
-// file, and no other file is ever written or given another mode. A link (to a file
-// still to come, or another name of a user's file) or a pipe under its name is replaced
-// where the saver may take the name, and a file that holds something else is left as it
-// is, the save refused; where the saver may not take the name, the save is refused
-// before the work, naming who may remove what is there.
-TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsNeverWritten) {
+// file, padded as a save writes it or not (another program's), and no other file is
+// ever written or given another mode. A link (to a file still to come, or another name
+// of a user's file), a pipe or a file that holds something else under its name is
+// replaced where the saver may take the name. A file holding something else refused
+// every save there; one holding a plain id was taken for something else.
+TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsReplacedNeverWritten) {
   TempDir dir;
   const auto notes = [](const std::string& folder) {
     const std::string path = folder + "/notes.txt";
@@ -351,18 +351,29 @@ TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsNeverWritten) {
   const struct {
     const char* what;
     std::function<void(const std::string& folder, const std::string& lockFile)> plant;
-    const char* failure;
+    bool used;  // as the lock file, rather than replaced
   } cases[] = {
       {"a link to a file still to come",
-       [](const std::string&, const std::string& lockFile) { ::symlink("elsewhere", lockFile.c_str()); }, ""},
+       [](const std::string&, const std::string& lockFile) { ::symlink("elsewhere", lockFile.c_str()); }, false},
       {"another name of a user's file",
        [&](const std::string& folder, const std::string& lockFile) { ::link(notes(folder).c_str(), lockFile.c_str()); },
-       ""},
-      {"a named pipe", [](const std::string&, const std::string& lockFile) { ::mkfifo(lockFile.c_str(), 0600); }, ""},
+       false},
+      {"a named pipe", [](const std::string&, const std::string& lockFile) { ::mkfifo(lockFile.c_str(), 0600); },
+       false},
       {"a file that holds something else",
-       [](const std::string&, const std::string& lockFile) { std::ofstream(lockFile) << "my notes"; },
-       "its lock file \".quivex.lock\" holds something else than a lock, which a save leaves as it is: move it away "
-       "to save there"},
+       [](const std::string&, const std::string& lockFile) { std::ofstream(lockFile) << "hi\n"; }, false},
+      {"a plain process id",
+       [](const std::string&, const std::string& lockFile) {
+         std::ofstream(lockFile) << "25246";
+         ::chmod(lockFile.c_str(), 0600);  // what the folder asks for
+       },
+       true},
+      {"a long id another program wrote",
+       [](const std::string&, const std::string& lockFile) {
+         std::ofstream(lockFile) << "   9223372036854775807\n";
+         ::chmod(lockFile.c_str(), 0600);
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -370,14 +381,13 @@ TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsNeverWritten) {
     fs::create_directory(folder);
     const std::string lockFile = folder + "/" + kLockFile;
     c.plant(folder, lockFile);
+    struct stat before {};
+    ASSERT_EQ(::lstat(lockFile.c_str(), &before), 0);
     const std::string target = folder + "/a.txt";
-    const std::string expected =
-        *c.failure ? "cannot lock the folder \"" + folder + "\": " + c.failure : std::string();
-    EXPECT_EQ(Platform::saveTargetProblem(target), expected);  // found before the work
+    EXPECT_EQ(Platform::saveTargetProblem(target), "");  // found before the work
     std::string failure;
-    EXPECT_EQ(save(target, "new", failure), expected.empty());
-    EXPECT_EQ(failure, expected);
-    EXPECT_EQ(fs::exists(target), expected.empty());
+    EXPECT_TRUE(save(target, "new", failure)) << failure;
+    EXPECT_TRUE(fs::exists(target));
     EXPECT_FALSE(fs::exists(folder + "/elsewhere"));
     if (fs::exists(folder + "/notes.txt")) {
       struct stat info {};
@@ -387,12 +397,10 @@ TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsNeverWritten) {
     }
     struct stat lock {};
     ASSERT_EQ(::lstat(lockFile.c_str(), &lock), 0);
-    if (expected.empty()) {
-      EXPECT_TRUE(S_ISREG(lock.st_mode));
-      EXPECT_EQ(lock.st_nlink, 1u);
-    } else {
-      EXPECT_EQ(readWholeFile(lockFile), "my notes");
-    }
+    EXPECT_TRUE(S_ISREG(lock.st_mode));
+    EXPECT_EQ(lock.st_nlink, 1u);
+    EXPECT_EQ(lock.st_ino == before.st_ino, c.used);
+    EXPECT_EQ(readWholeFile(lockFile), Platform::folderLockHolderText(::getpid()));
   }
 }
 

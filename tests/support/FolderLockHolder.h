@@ -39,7 +39,7 @@ class FolderLockHolder {
     // write lock when the holder may open it for writing, else a read lock, which holds
     // a save up as well.
     AsAProgram,
-    // The same, writing the holder's id as a save does.
+    // The same, writing the holder's id as a save does where it may write.
     AsAProgramSayingItsId,
   };
 
@@ -110,7 +110,7 @@ class FolderLockHolder {
       if (fd < 0) return std::strerror(writeError);
     }
     if (::fcntl(fd, F_SETLK, &whole) != 0) return std::strerror(errno);
-    if (way == Way::AsAProgramSayingItsId) {
+    if (way == Way::AsAProgramSayingItsId && whole.l_type == F_WRLCK) {
       const std::string text = Platform::folderLockHolderText(::getpid());
       if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return std::strerror(errno);
     }
