@@ -491,7 +491,7 @@ std::size_t blocksIn(const std::string& path) {
 // other's block came, which was lost with both saying they had saved.
 TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and change folders' access";
-  if (std::system("command -v setfacl >/dev/null 2>&1") != 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
+  const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
   constexpr uid_t kCid = 1003;
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
@@ -511,6 +511,7 @@ TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!lists && c.change.rfind("setfacl", 0) == 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
     const std::string name = "d" + std::to_string(&c - cases);
     const std::string folder = makeFolder(console, name, kAnn, kLab, 0755);
     const std::string append = "LOAD run.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"" + name + "/shared.txt\";";
@@ -549,7 +550,7 @@ TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
 // up no save of the folder's writers. They waited for as long as the other held it.
 TEST(ConsoleSaveLock, NobodyWhoMayNoLongerWriteTheFolderHoldsUpASave) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and change folders' access";
-  if (std::system("command -v setfacl >/dev/null 2>&1") != 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
+  const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
   constexpr uid_t kCid = 1003;
   const std::string bob = std::to_string(kBob);
   const struct {
@@ -565,6 +566,7 @@ TEST(ConsoleSaveLock, NobodyWhoMayNoLongerWriteTheFolderHoldsUpASave) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!lists && c.before.rfind("setfacl", 0) == 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
     ConsoleRun console;
     writeBaseSimulation(console.file("base.sim"));
     shareWithOtherUsers(console);
