@@ -1,5 +1,8 @@
 #include "Platform/FolderAccess.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -126,6 +129,48 @@ mode_t modeOf(const std::vector<Entry>& list) {
   return mode;
 }
 
+// The groups of user as the system's user database gives them; false when it knows none.
+bool groupsOf(uid_t user, std::vector<gid_t>& groups) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+  int count = 64;
+  groups.resize(static_cast<std::size_t>(count));
+  if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return true;
+}
+
+// Whether user may write and search the folder, or may give themselves that right (its
+// owner, root). A user whose groups the system does not know counts as a member of
+// every group that writes it: no user who may write it is taken for one who may not.
+bool mayWrite(uid_t user, const FolderWriters& writers, const std::string& folder, const struct stat& info) {
+  if (user == 0 || user == info.st_uid) return true;
+  if (user == ::geteuid()) return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  for (const auto& named : writers.users)
+    if (named.first == user) return named.second;
+  std::vector<gid_t> groups;
+  bool knownGroups = false;
+  for (const auto& group : writers.groups) {
+    if (!group.second) continue;
+    if (!knownGroups && !groupsOf(user, groups)) return true;
+    knownGroups = true;
+    if (std::find(groups.begin(), groups.end(), group.first) != groups.end()) return true;
+  }
+  return writers.other;
+}
+
+bool groupMayWrite(gid_t group, const FolderWriters& writers) {
+  if (writers.other) return true;
+  for (const auto& writing : writers.groups)
+    if (writing.first == group && writing.second) return true;
+  return false;
+}
+
 }  // namespace
 
 mode_t newFileMode(const std::string& folder) {
@@ -143,6 +188,32 @@ mode_t newFileMode(const std::string& folder) {
     }
   }
   return static_cast<mode_t>(((owner & 06) << 6) | (((masked ? mask : owningGroup) & 06) << 3) | (other & 06));
+}
+
+bool lockFileGivesMoreThanFolder(int fd, const struct stat& file, const std::string& folder,
+                                 const struct stat& folderInfo) {
+  const FolderWriters writers = writersOf(folder, folderInfo);
+  // Reading it is enough for a read lock, which holds a save up as well as a write lock.
+  const auto opens = [](unsigned perm) { return (perm & kReadWrite) != 0; };
+  // Its owner may give themselves any access to it.
+  if (!mayWrite(file.st_uid, writers, folder, folderInfo)) return true;
+  unsigned owningGroup = (file.st_mode >> 3) & 07;
+  unsigned other = file.st_mode & 07;
+  unsigned mask = 07;
+  const std::vector<Entry> list = listOf(fd, kAccessList);
+  for (const Entry& entry : list) {
+    if (entry.tag == kMask) mask = entry.perm;
+    if (entry.tag == kOwningGroup) owningGroup = entry.perm;
+    if (entry.tag == kOther) other = entry.perm;
+  }
+  if (opens(other) && !writers.other) return true;
+  if (opens(owningGroup & mask) && !groupMayWrite(file.st_gid, writers)) return true;
+  for (const Entry& entry : list) {
+    if (!opens(entry.perm & mask)) continue;
+    if (entry.tag == kUser && !mayWrite(entry.id, writers, folder, folderInfo)) return true;
+    if (entry.tag == kGroup && !groupMayWrite(entry.id, writers)) return true;
+  }
+  return false;
 }
 
 bool giveLockFileAccess(int fd, const struct stat& file, const std::string& folder, const struct stat& folderInfo) {

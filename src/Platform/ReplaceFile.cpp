@@ -3,9 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,65 +17,24 @@
 #include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <mutex>
-#include <set>
-#include <thread>
-#include <tuple>
 
 #include "Platform/FileOwners.h"
 #include "Platform/FolderAccess.h"
+#include "Platform/FolderLock.h"
+#include "Platform/SaveSupport.h"
 
 namespace Platform {
 
 namespace {
 
 const char* const kTemporaryMark = ".tmp";
-const char* const kLockFileName = ".quivex.lock";
 // As many links as the system follows in one path (its ELOOP limit).
 constexpr int kMostLinksFollowed = 40;
-
-std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// Whether the process may override the owner rules of files (CAP_FOWNER), as root
-// usually may.
-bool overridesFileOwners() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
-  return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
-}
-
-// Whether the process may make and remove files in folder.
-bool writesFolder(const std::string& folder) { return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0; }
-
-// Whether the process may take the name of a file owned by owner from folder, as a
-// rename over it does: a sticky folder lets only the file's or the folder's owner.
-bool mayTakeNameFrom(const struct stat& folder, uid_t owner) {
-  if (!(folder.st_mode & S_ISVTX)) return true;
-  const uid_t user = ::geteuid();
-  return user == owner || user == folder.st_uid || overridesFileOwners();
-}
 
 // Why the lock-file name cannot be saved: the folder's saves take turns on it.
 std::string lockFileTargetProblem(const std::string& path) {
   return quoted(path) + " is the lock file of its folder, which no save may replace";
 }
-
-// A lock that the file system cannot take: a network file system without its lock
-// service says so with one of these.
-bool locksUnavailable(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
 
 // ---------------------------------------------------------------- links
 
@@ -392,518 +349,8 @@ std::string trialOwnersProblem(const std::string& temporary, const OldFile& old,
   return problem;
 }
 
-// ---------------------------------------------------------------- what saves say
-
-constexpr auto kLockRetry = std::chrono::milliseconds(100);
-constexpr auto kLockWaitReported = std::chrono::seconds(3);
-
-std::mutex reporterMutex;
-std::function<void(const std::string&)> lockWaitReporter;
-std::function<bool(std::chrono::milliseconds)> lockWaitPoll;
-std::function<void(const std::string&)> saveNoticeReporter;
-std::set<std::string> foldersSaidUnlocked;
-
-void reportLockWait(const std::string& text) {
-  std::function<void(const std::string&)> reporter;
-  {
-    const std::lock_guard<std::mutex> guard(reporterMutex);
-    reporter = lockWaitReporter;
-  }
-  if (reporter)
-    reporter(text);
-  else if (!text.empty())
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-// Pauses between two tries of a lock; false when the poll gave the wait up.
-bool pauseLockWait() {
-  std::function<bool(std::chrono::milliseconds)> poll;
-  {
-    const std::lock_guard<std::mutex> guard(reporterMutex);
-    poll = lockWaitPoll;
-  }
-  if (poll) return poll(kLockRetry);
-  std::this_thread::sleep_for(kLockRetry);
-  return true;
-}
-
-std::string absoluteFolder(const std::string& folder) {
-  std::string absolute = folder;
-  if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
-    absolute = resolved;
-    std::free(resolved);
-  }
-  return absolute;
-}
-
-// Says once per folder, for the life of the process, that its saves go on unlocked.
-void reportUnlockedFolder(const std::string& folder, int error) {
-  const std::string absolute = absoluteFolder(folder);
-  std::function<void(const std::string&)> reporter;
-  {
-    const std::lock_guard<std::mutex> guard(reporterMutex);
-    if (!foldersSaidUnlocked.insert(absolute).second) return;
-    reporter = saveNoticeReporter;
-  }
-  const std::string text = "The folder " + quoted(absolute) + " cannot be locked (" + systemText(error) +
-                           "): saves there go on without its lock";
-  if (reporter)
-    reporter(text);
-  else
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-// ---------------------------------------------------------------- folder locks
-
-// The folder locks this thread holds, by their lock file: a save under a caller's lock
-// takes it again without waiting for itself. An unlocked one stands for a folder whose
-// file system has no locks.
-struct HeldFolderLock {
-  dev_t device;
-  ino_t inode;
-  int fd;
-  int count;
-  bool locked;
-};
-thread_local std::vector<HeldFolderLock> heldFolderLocks;
 // Saves that take no folder lock (SavesWithoutFolderLock).
 thread_local int savesWithoutFolderLock = 0;
-
-HeldFolderLock* heldByThisThread(dev_t device, ino_t inode) {
-  for (HeldFolderLock& held : heldFolderLocks)
-    if (held.device == device && held.inode == inode) return &held;
-  return nullptr;
-}
-
-// An open lock file of a folder, identified by its device and inode.
-struct FolderLockFile {
-  std::string folder;
-  int fd = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-std::string lockFilePath(const std::string& folder) { return folder + "/" + kLockFileName; }
-
-std::string lockFailure(const std::string& folder, const std::string& reason) {
-  return "cannot lock the folder " + quoted(folder) + ": " + reason;
-}
-
-// What a saver finds at the lock file's name. Only a regular file with one name that
-// holds nothing but a holder's process id, as saves write it, is used as a lock file:
-// its mode and contents are changed; anything else (a link planted to another file, a
-// pipe, a user's file) is left as it is.
-enum class LockFileState { Usable, Missing, Unopened, NotRegular, Linked, Foreign };
-
-struct LockFileLook {
-  LockFileState state = LockFileState::Missing;
-  int error = 0;
-  bool known = false;  // info read
-  struct stat info {};
-  int fd = -1;  // open for reading and writing, when usable and asked for
-};
-
-// Empty, or a holder's id as takeLock writes it: ten digits or spaces and a new line.
-bool holdsLockFileText(int fd, const struct stat& info) {
-  constexpr std::size_t kLength = 11;
-  if (info.st_size == 0) return true;
-  if (static_cast<std::size_t>(info.st_size) != kLength) return false;
-  char text[kLength];
-  if (::pread(fd, text, kLength, 0) != static_cast<ssize_t>(kLength) || text[kLength - 1] != '\n') return false;
-  bool digit = false;
-  for (std::size_t i = 0; i + 1 < kLength; ++i) {
-    if (std::isdigit(static_cast<unsigned char>(text[i])))
-      digit = true;
-    else if (text[i] != ' ')
-      return false;
-  }
-  return digit;
-}
-
-// Looks at the folder's lock file without following a link or opening what is not a
-// regular file (a device opened may act); open keeps it open when usable.
-LockFileLook lookAtLockFile(const std::string& folder, bool open) {
-  LockFileLook look;
-  const std::string path = lockFilePath(folder);
-  const int handle = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (handle < 0) {
-    look.error = errno;
-    look.state = errno == ENOENT ? LockFileState::Missing : LockFileState::Unopened;
-    return look;
-  }
-  look.known = ::fstat(handle, &look.info) == 0;
-  if (!look.known) {
-    look.error = errno;
-    look.state = LockFileState::Unopened;
-  } else if (!S_ISREG(look.info.st_mode)) {
-    look.state = LockFileState::NotRegular;
-  } else if (look.info.st_nlink != 1) {
-    look.state = LockFileState::Linked;
-  } else {
-    // The very file looked at, opened again for reading and writing.
-    int fd = ::open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      struct stat opened {};
-      if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != look.info.st_dev ||
-                      opened.st_ino != look.info.st_ino || !S_ISREG(opened.st_mode))) {
-        ::close(fd);
-        fd = -1;
-        errno = EAGAIN;
-      }
-    }
-    if (fd < 0) {
-      look.error = errno;
-      look.state = LockFileState::Unopened;
-    } else if (!holdsLockFileText(fd, look.info)) {
-      look.state = LockFileState::Foreign;
-      ::close(fd);
-    } else {
-      look.state = LockFileState::Usable;
-      if (open)
-        look.fd = fd;
-      else
-        ::close(fd);
-    }
-  }
-  ::close(handle);
-  return look;
-}
-
-// Whether the process may put a lock file of its own in place of what it found: a
-// lock file it cannot open, a link or a pipe, whose name alone goes; never a file that
-// holds something else, whose contents would go with it.
-bool mayReplaceLockFile(const std::string& folder, const LockFileLook& look) {
-  if (!look.known || look.state == LockFileState::Foreign || !writesFolder(folder)) return false;
-  struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0 && mayTakeNameFrom(info, look.info.st_uid);
-}
-
-// Why what the saver found at the lock file's name cannot lock the folder.
-std::string unusableLockFile(const std::string& folder, const LockFileLook& look) {
-  std::string what;
-  switch (look.state) {
-    case LockFileState::NotRegular:
-      what = "is not a regular file";
-      break;
-    case LockFileState::Linked:
-      what = "is also another file (it has " + std::to_string(look.info.st_nlink) + " names)";
-      break;
-    case LockFileState::Foreign:
-      what = "holds something else than a lock";
-      break;
-    default:
-      what = "cannot be opened (" + systemText(look.error) + ")";
-  }
-  std::string text = "its lock file " + quoted(kLockFileName);
-  if (look.state == LockFileState::Foreign) {
-    text += " " + what + ", which a save leaves as it is: move it away to save there";
-  } else if (look.known && look.info.st_uid != ::geteuid()) {
-    const std::string owner = userName(look.info.st_uid);
-    text += " belongs to " + owner + " and " + what + ": only " + owner + " or root may remove it";
-  } else {
-    text += " " + what;
-  }
-  return lockFailure(folder, text);
-}
-
-// Makes folder's lock file at path; -1 with errno when it cannot be made (EEXIST:
-// another made it). Read and write for exactly those who may write the folder: only
-// they can open it for writing, which a write lock needs.
-int createLockFile(const std::string& folder, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return -1;
-  struct stat folderInfo {};
-  struct stat fileInfo {};
-  if (::stat(folder.c_str(), &folderInfo) == 0) {
-    // Root gives it to the folder's owner, a member of the folder's group its group;
-    // another maker keeps it.
-    [[maybe_unused]] const bool given = ::fchown(fd, folderInfo.st_uid, folderInfo.st_gid) == 0 ||
-                                        ::fchown(fd, static_cast<uid_t>(-1), folderInfo.st_gid) == 0;
-    if (::fstat(fd, &fileInfo) == 0) giveLockFileAccess(fd, fileInfo, folder, folderInfo);
-  }
-  return fd;
-}
-
-// Puts a new lock file in place of one that some who may write the folder cannot use
-// (made when the folder gave fewer users its write, or not a lock file at all). A save
-// that holds the one replaced finds it replaced before it reads or renames anything
-// (FolderLocks::holdCurrent), as does everyone who waited for it.
-bool replaceLockFile(const std::string& folder, const std::string& path) {
-  const std::string made = path + "." + std::to_string(::getpid());
-  ::unlink(made.c_str());
-  const int fd = createLockFile(folder, made);
-  if (fd < 0) return false;
-  ::close(fd);
-  if (std::rename(made.c_str(), path.c_str()) == 0) return true;
-  ::unlink(made.c_str());
-  return false;
-}
-
-// Opens folder's lock file for writing, making it when missing or replacing what cannot
-// serve as one where the process may. A folder that cannot take a new file fails with
-// the system's reason alone: a save there could not make its temporary either. The
-// file's owner gives it the access the folder's asks for now.
-bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& failure) {
-  const std::string path = lockFilePath(folder);
-  lock.folder = folder;
-  bool replaced = false;
-  bool made = false;
-  LockFileLook look;
-  for (int attempt = 0;; ++attempt) {
-    look = lookAtLockFile(folder, true);
-    if (look.state == LockFileState::Usable) break;
-    if (look.state == LockFileState::Missing) {
-      const int fd = createLockFile(folder, path);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) {
-        failure = systemText(errno);
-        return false;
-      }
-      look.fd = fd;
-      made = true;
-      if (::fstat(fd, &look.info) != 0) {
-        failure = systemText(errno);
-        ::close(fd);
-        return false;
-      }
-      break;
-    }
-    // One just made is the maker's alone until it gets its access.
-    if (look.state == LockFileState::Unopened && look.error == EACCES && attempt < 5) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    if (!replaced && mayReplaceLockFile(folder, look)) {
-      replaced = replaceLockFile(folder, path);
-      if (replaced) continue;
-    }
-    failure = unusableLockFile(folder, look);
-    return false;
-  }
-  lock.fd = look.fd;
-  // One just made has its access already.
-  struct stat folderInfo {};
-  if (!made && look.info.st_uid == ::geteuid() && ::stat(folder.c_str(), &folderInfo) == 0)
-    giveLockFileAccess(lock.fd, look.info, folder, folderInfo);
-  lock.device = look.info.st_dev;
-  lock.inode = look.info.st_ino;
-  return true;
-}
-
-// Whether the lock file that was locked is still the folder's, not one replaced since.
-bool lockFileIsCurrent(const std::string& folder, dev_t device, ino_t inode) {
-  struct stat info {};
-  return ::lstat(lockFilePath(folder).c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
-}
-
-// Why a save in folder could not lock it, found without changing anything: what is at
-// the lock file's name cannot serve as one, and the process may not replace it. Empty
-// otherwise.
-std::string lockFileProblem(const std::string& folder) {
-  const LockFileLook look = lookAtLockFile(folder, false);
-  if (look.state == LockFileState::Usable || look.state == LockFileState::Missing) return std::string();
-  if (mayReplaceLockFile(folder, look)) return std::string();
-  return unusableLockFile(folder, look);
-}
-
-// Whether process pid runs and holds the lock file open: the id a holder wrote stays
-// in the file after it let go, and another program may hold the lock since. A process
-// of another user whose files cannot be listed counts while it runs.
-bool holdsLockFileOpen(pid_t pid, dev_t device, ino_t inode) {
-  if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) return false;
-  const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* directory = ::opendir(descriptors.c_str());
-  if (!directory) return errno == EACCES || errno == EPERM;
-  bool open = false;
-  while (const dirent* entry = ::readdir(directory)) {
-    struct stat info {};
-    if (entry->d_name[0] != '.' && ::stat((descriptors + "/" + entry->d_name).c_str(), &info) == 0 &&
-        info.st_dev == device && info.st_ino == inode) {
-      open = true;
-      break;
-    }
-  }
-  ::closedir(directory);
-  return open;
-}
-
-// The process id the lock's holder wrote into the lock file, while that process holds
-// the file open; 0 when unknown.
-pid_t lockHolder(const FolderLockFile& lock) {
-  char text[32] = {};
-  const ssize_t count = ::pread(lock.fd, text, sizeof text - 1, 0);
-  const pid_t pid = count > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
-  return holdsLockFileOpen(pid, lock.device, lock.inode) ? pid : 0;
-}
-
-// Takes the lock of an open lock file, which it then owns (closed when not taken). A
-// lock this thread holds already is counted once more. Without wait, a lock another
-// holds is not taken and failure stays empty. A file system without locks lets the
-// save go on unlocked, said once.
-bool takeLock(FolderLockFile& lock, bool wait, std::string& failure) {
-  if (HeldFolderLock* held = heldByThisThread(lock.device, lock.inode)) {
-    ++held->count;
-    ::close(lock.fd);
-    lock.fd = -1;
-    return true;
-  }
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  const auto start = std::chrono::steady_clock::now();
-  bool reported = false;
-  bool locked = true;
-  const auto giveUp = [&](const std::string& why) {
-    if (reported) reportLockWait(std::string());
-    failure = why;
-    ::close(lock.fd);
-    lock.fd = -1;
-    return false;
-  };
-  while (::fcntl(lock.fd, F_OFD_SETLK, &whole) != 0) {
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (locksUnavailable(error)) {
-      reportUnlockedFolder(lock.folder, error);
-      locked = false;
-      break;
-    }
-    if (error != EAGAIN && error != EACCES) return giveUp(lockFailure(lock.folder, systemText(error)));
-    if (!wait) return giveUp(std::string());
-    if (!reported && std::chrono::steady_clock::now() - start >= kLockWaitReported) {
-      reported = true;
-      const pid_t holder = lockHolder(lock);
-      reportLockWait("Waiting for " + (holder > 0 ? "process " + std::to_string(holder) : std::string("another program")) +
-                     " to finish saving in the folder " + quoted(absoluteFolder(lock.folder)) + "...");
-    }
-    if (!pauseLockWait()) return giveUp(kLockWaitGivenUp);
-  }
-  if (reported) reportLockWait(std::string());
-  if (locked) {
-    // Who holds it, for those who wait, in a width that any id fits in so that it simply
-    // overwrites the one before; unchanged when it says so already (a save's metadata
-    // write would cost it). A file that cannot grow leaves it unknown.
-    char pid[16];
-    const int length = std::snprintf(pid, sizeof pid, "%10ld\n", static_cast<long>(::getpid()));
-    char before[16] = {};
-    if (::pread(lock.fd, before, static_cast<std::size_t>(length), 0) != length ||
-        std::memcmp(before, pid, static_cast<std::size_t>(length)) != 0) {
-      [[maybe_unused]] const bool told = ::pwrite(lock.fd, pid, static_cast<std::size_t>(length), 0) == length;
-    }
-  }
-  heldFolderLocks.push_back({lock.device, lock.inode, lock.fd, 1, locked});
-  lock.fd = -1;
-  return true;
-}
-
-void releaseLock(dev_t device, ino_t inode) {
-  for (auto held = heldFolderLocks.begin(); held != heldFolderLocks.end(); ++held) {
-    if (held->device != device || held->inode != inode) continue;
-    if (--held->count > 0) return;
-    // Let go at once, even while a child started meanwhile still shares the descriptor.
-    if (held->locked) {
-      struct flock whole {};
-      whole.l_type = F_UNLCK;
-      whole.l_whence = SEEK_SET;
-      ::fcntl(held->fd, F_OFD_SETLK, &whole);
-    }
-    ::close(held->fd);
-    heldFolderLocks.erase(held);
-    return;
-  }
-}
-
-// The locks of several folders, taken in the order of their lock files so that two
-// saves over the same folders never wait for each other.
-class FolderLocks {
- public:
-  enum class Hold { Current, Replaced, Failed };
-
-  FolderLocks() = default;
-  FolderLocks(const FolderLocks&) = delete;
-  FolderLocks& operator=(const FolderLocks&) = delete;
-  ~FolderLocks() { releaseAll(); }
-
-  // Takes the lock of every folder, waiting for each; the index of the folder that
-  // could not be locked otherwise. A lock file replaced while it was waited for is let
-  // go, and every lock taken again from the start: the new one may come earlier in the
-  // order.
-  bool take(const std::vector<std::string>& folders, std::string& failure, std::size_t& failed) {
-    for (;;) {
-      std::vector<std::pair<FolderLockFile, std::size_t>> files;
-      for (std::size_t i = 0; i < folders.size(); ++i) {
-        FolderLockFile file;
-        if (!openLockFile(folders[i], file, failure)) {
-          for (auto& opened : files) ::close(opened.first.fd);
-          failed = i;
-          return false;
-        }
-        files.emplace_back(file, i);
-      }
-      std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.first.device, a.first.inode) < std::tie(b.first.device, b.first.inode);
-      });
-      bool taken = true;
-      for (std::size_t i = 0; i < files.size(); ++i) {
-        FolderLockFile& file = files[i].first;
-        const bool again = i > 0 && files[i - 1].first.device == file.device && files[i - 1].first.inode == file.inode;
-        if (again || !taken) {
-          ::close(file.fd);
-          continue;
-        }
-        if (!takeLock(file, true, failure)) {
-          failed = files[i].second;
-          taken = false;
-          continue;
-        }
-        taken_.push_back({file.folder, file.device, file.inode});
-      }
-      if (!taken) {
-        releaseAll();
-        return false;
-      }
-      if (allCurrent()) return true;
-      releaseAll();
-    }
-  }
-
-  // Whether every lock taken is still on its folder's lock file. Where one was replaced
-  // since, the new one is taken too when it is free at once (Current); when another
-  // holds it, the save has to let go of everything and start again (Replaced): waiting
-  // for it while holding others could wait for ever on a save that waits for those.
-  Hold holdCurrent(std::string& failure) {
-    for (std::size_t i = 0; i < taken_.size(); ++i) {
-      const Taken held = taken_[i];
-      if (lockFileIsCurrent(held.folder, held.device, held.inode)) continue;
-      FolderLockFile file;
-      if (!openLockFile(held.folder, file, failure)) return Hold::Failed;
-      if (!takeLock(file, false, failure)) return failure.empty() ? Hold::Replaced : Hold::Failed;
-      taken_.push_back({file.folder, file.device, file.inode});
-    }
-    return Hold::Current;
-  }
-
-  void releaseAll() {
-    for (auto held = taken_.rbegin(); held != taken_.rend(); ++held) releaseLock(held->device, held->inode);
-    taken_.clear();
-  }
-
- private:
-  struct Taken {
-    std::string folder;
-    dev_t device;
-    ino_t inode;
-  };
-
-  bool allCurrent() const {
-    for (const Taken& held : taken_)
-      if (!lockFileIsCurrent(held.folder, held.device, held.inode)) return false;
-    return true;
-  }
-
-  std::vector<Taken> taken_;
-};
 
 // ---------------------------------------------------------------- renames
 
@@ -922,6 +369,29 @@ int renameForSave(const std::string& from, const std::string& to, unsigned flags
     return -1;
   }
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
+
+// For tests: the first save of a process whose environment names a pipe in
+// QUIVEX_HOLD_SAVE_FOR_TESTING stops once its temporaries are written, before they take
+// their files' places: it writes a byte into the pipe, then waits until the pipe's
+// next writer closes it.
+void holdSaveForTesting() {
+  static std::once_flag held;
+  std::call_once(held, [] {
+    const char* pipe = std::getenv("QUIVEX_HOLD_SAVE_FOR_TESTING");
+    if (!pipe || !*pipe) return;
+    int fd = ::open(pipe, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const bool said = ::write(fd, "h", 1) == 1;
+    ::close(fd);
+    fd = said ? ::open(pipe, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) return;
+    for (char byte = 0;;) {
+      const ssize_t count = ::read(fd, &byte, 1);
+      if (count == 0 || (count < 0 && errno != EINTR)) break;
+    }
+    ::close(fd);
+  });
 }
 
 // What removing a temporary that could not be renamed adds to the failure: the
@@ -1064,7 +534,7 @@ bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>&
       failure = refusal.empty() ? systemText(ELOOP) : refusal;
       return false;
     }
-    if (nameOf(replacement.target) == kLockFileName) {
+    if (nameOf(replacement.target) == kFolderLockFileName) {
       failure = lockFileTargetProblem(files[i].path);
       return false;
     }
@@ -1107,22 +577,6 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     failed = folderFile[failedFolder];
     return Attempt::Failed;
   }
-  // Whether the save goes on under the locks it holds; else how the attempt ends.
-  Attempt ending = Attempt::Failed;
-  const auto locksHeld = [&]() {
-    switch (locks.holdCurrent(failure)) {
-      case FolderLocks::Hold::Current:
-        return true;
-      case FolderLocks::Hold::Replaced:
-        ending = Attempt::Again;
-        return false;
-      default:
-        failed = folderFile.front();
-        ending = Attempt::Failed;
-        return false;
-    }
-  };
-
   const auto removeTemporaries = [&replacements] {
     for (Replacement& replacement : replacements) {
       if (!replacement.temporary.empty()) std::remove(replacement.temporary.c_str());
@@ -1133,7 +587,6 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     }
   };
   // Writers read the files they append to: under the locks the folders have now.
-  if (!locksHeld()) return ending;
   for (Replacement& replacement : replacements) {
     if (replacement.inPlace) continue;
     removeStaleTemporaries(replacement.target, savesWithoutFolderLock == 0);
@@ -1150,9 +603,12 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
       return Attempt::Failed;
     }
   }
-  if (!locksHeld()) {
+  holdSaveForTesting();
+  // A lock file replaced meanwhile let other saves in without waiting for this one:
+  // what its writers read may miss what those saved, and is written again.
+  if (!locks.current()) {
     removeTemporaries();
-    return ending;
+    return Attempt::Again;
   }
 
   const auto undoRenames = [&replacements] {
@@ -1234,23 +690,6 @@ bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& fai
   return replaceAll(files, failure, failed);
 }
 
-void setLockWaitReporter(std::function<void(const std::string&)> reporter) {
-  const std::lock_guard<std::mutex> guard(reporterMutex);
-  lockWaitReporter = std::move(reporter);
-}
-
-void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll) {
-  const std::lock_guard<std::mutex> guard(reporterMutex);
-  lockWaitPoll = std::move(poll);
-}
-
-void setSaveNoticeReporter(std::function<void(const std::string&)> reporter) {
-  const std::lock_guard<std::mutex> guard(reporterMutex);
-  saveNoticeReporter = std::move(reporter);
-}
-
-const char* const kLockWaitGivenUp = "the save was given up while it waited for another program's lock";
-
 void failNthRenameForTesting(unsigned n) { failingRename = renamesDone + n; }
 
 SavesWithoutFolderLock::SavesWithoutFolderLock() { ++savesWithoutFolderLock; }
@@ -1263,7 +702,7 @@ std::string saveTargetProblem(const std::string& path) {
   std::string refusal;
   const std::string target = fileASaveWrites(path, refusal);
   if (target.empty()) return refusal.empty() ? quoted(path) + " cannot be reached (" + systemText(ELOOP) + ")" : refusal;
-  if (nameOf(target) == kLockFileName) return lockFileTargetProblem(path);
+  if (nameOf(target) == kFolderLockFileName) return lockFileTargetProblem(path);
   const std::string folder = folderOf(target);
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
@@ -1302,7 +741,7 @@ std::string saveTargetProblem(const std::string& path) {
       return quoted(path) + " cannot be replaced (" + systemText(refused) + ")";
   }
   const std::string problem = replacing ? unwritableFileProblem(path) : std::string();
-  return problem.empty() ? lockFileProblem(folderOf(target)) : problem;
+  return problem.empty() ? folderLockProblem(folderOf(target)) : problem;
 }
 
 std::string unwritableFileProblem(const std::string& path) {
@@ -1313,46 +752,11 @@ std::string unwritableFileProblem(const std::string& path) {
   return "cannot replace " + quoted(path) + " (" + systemText(refused) + ")";
 }
 
-FileChangeLock::FileChangeLock(const std::string& path) {
-  if (savedInPlace(path)) return;
-  const std::string folder = folderOf(replacedFile(path));
-  for (;;) {
-    FolderLockFile file;
-    if (!openLockFile(folder, file, failure_) || !takeLock(file, true, failure_)) return;
-    if (lockFileIsCurrent(folder, file.device, file.inode)) {
-      device_ = file.device;
-      inode_ = file.inode;
-      held_ = true;
-      return;
-    }
-    // Replaced while it was waited for: the new one is the folder's lock.
-    releaseLock(file.device, file.inode);
-  }
-}
-
-FileChangeLock::~FileChangeLock() {
-  if (held_) releaseLock(device_, inode_);
-}
-
 void removeStaleSaveTemporaries(const std::string& folder) {
   // A save going on keeps its temporaries held, and the old contents a save of several
   // files keeps under a temporary's name until all are in stay under the folder's lock:
-  // a folder whose lock another holds is left for its next save to clear. A folder
-  // without a lock file has had no save that locked.
-  const LockFileLook look = lookAtLockFile(folder, true);
-  if (look.state != LockFileState::Usable) {
-    if (look.state == LockFileState::Missing) removeStaleTemporariesIn(folder, std::string());
-    return;
-  }
-  FolderLockFile file;
-  file.folder = folder;
-  file.fd = look.fd;
-  file.device = look.info.st_dev;
-  file.inode = look.info.st_ino;
-  std::string failure;
-  if (!takeLock(file, false, failure)) return;
-  removeStaleTemporariesIn(folder, std::string());
-  releaseLock(file.device, file.inode);
+  // a folder whose lock another holds is left for its next save to clear.
+  whileFolderLockFree(folder, [&folder] { removeStaleTemporariesIn(folder, std::string()); });
 }
 
 std::string fileASaveWrites(const std::string& path) {

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "Platform/FolderLock.h"
+
 namespace Platform {
 
 // Writes through a temporary file in the same folder and renames it over path only
@@ -32,9 +34,9 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 // before it looks for leftovers until the rename: temporaries that other processes left
 // of the same file (killed while saving: a save holds its temporary until its rename)
 // are removed first, and a save that cannot take the lock fails saying so. A save
-// whose lock file was replaced meanwhile by another save takes the new one too before
-// its writers read anything and before it renames, starting again when that save holds
-// it. A temporary that cannot be removed after a failed rename is named in the failure
+// whose lock file was replaced after it took the lock renames nothing: it starts again
+// under the new one, its writers called again, since what they read may miss what a
+// save under the new lock saved meanwhile. A temporary that cannot be removed after a failed rename is named in the failure
 // as the copy that holds the new contents.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
@@ -55,27 +57,6 @@ struct FileToSave {
 // of the file that failed. An exception from a writer leaves every file as it was and
 // passes through.
 bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed);
-
-// Where a save that waits more than a few seconds for another program's lock says what
-// it waits for (the folder and, where known, that program's process id), and then, with
-// an empty text, that the wait is over; standard error when empty (which hears only
-// the first). May be called from any thread that saves.
-void setLockWaitReporter(std::function<void(const std::string&)> reporter);
-
-// Called by a save that waits for another program's lock in place of its pause between
-// two tries (about every 100 ms; it should return after about `pause`), from the thread
-// that saves: a program's main loop can go on meanwhile. Returning false gives the save
-// up: it fails with kLockWaitGivenUp, having written nothing. None: the save sleeps.
-void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll);
-
-// The failure of a save given up while it waited for a lock (setLockWaitPoll).
-extern const char* const kLockWaitGivenUp;
-
-// Where a save says, once per folder for the life of the process, that the folder's
-// file system has no locks ("The folder "/nfs/runs" cannot be locked (No locks
-// available): saves there go on without its lock"); standard error when empty. May be
-// called from any thread that saves.
-void setSaveNoticeReporter(std::function<void(const std::string&)> reporter);
 
 // While one lives, the saves of the thread that made it take no folder lock: for a file
 // whose name the saver has just made its own with O_EXCL (a rescue file), which no other
@@ -103,42 +84,6 @@ bool savedInPlace(const std::string& path);
 // those), or a link to it there that is not followed (fileASaveWrites); naming it and
 // its owner. Empty when path is no such file, or may be written.
 std::string inPlaceSaveProblem(const std::string& path);
-
-// Keeps other programs and threads that take the same lock from changing the file at
-// path until it is destroyed: an append reads the file and replaces it, and a block
-// another process appended between the two would be lost; an export looks whether the
-// file holds a simulation before it replaces it, and one saved between the two would be
-// lost. The lock is on the file's folder, which a replace never changes (a lock on the
-// file would stay on the replaced one): a write lock on the folder's lock file
-// ".quivex.lock", which is made readable and writable for exactly those who may write
-// the folder (its mode bits, and its access list where they cannot say it), so nobody
-// else can hold up a save there. Only a regular file of one name that holds nothing but
-// a holder's process id serves as the lock file, and only such a file is ever changed:
-// a link, a pipe or a lock file the process cannot open is replaced where the process
-// may take its name, and a file that holds anything else is left alone, the save
-// refused. Released when its holder ends,
-// killed or not. A thread may take a folder's lock again while it holds it. Waits while
-// another holds it, saying so once it has waited a few seconds (setLockWaitReporter),
-// naming the holder's process while it runs. On a file system without locks nothing is
-// held, said once (setSaveNoticeReporter). Nothing is locked for a device, a pipe or
-// standard output, which are written in place. Destroyed by the thread that made it.
-class FileChangeLock {
- public:
-  explicit FileChangeLock(const std::string& path);
-  ~FileChangeLock();
-  FileChangeLock(const FileChangeLock&) = delete;
-  FileChangeLock& operator=(const FileChangeLock&) = delete;
-
-  // Why the lock could not be taken ("cannot lock the folder ...", or the system's reason
-  // why the folder cannot take its lock file); empty when it is held or not needed.
-  const std::string& failure() const { return failure_; }
-
- private:
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  bool held_ = false;
-  std::string failure_;
-};
 
 // Where a save of path writes: path, or the end of its chain of links when it names a
 // link, whether a file is there or still to come. A relative target is read from its

@@ -5,14 +5,11 @@
 // meanwhile, and the lock let go lets the save finish.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -23,6 +20,7 @@
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
 #include "support/FolderEntries.h"
+#include "support/FolderLockHolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -32,37 +30,30 @@ namespace fs = std::filesystem;
 const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
 constexpr char kOldContents[] = "old contents\n";
 
-// Another program's hold on a folder's lock file, as `lockf` takes it: a write lock on
-// the whole file, with the holder's process id written in it as a save writes its own.
-// Let go once the file `releaseWhen` names appears (the script's sign), when the test
-// ends it, or after `limit`, so that a program that cannot go on without it ends.
+// Another program's save that holds a folder's lock, let go once the file `releaseWhen`
+// names appears (the script's sign), when the test ends it, or after `limit`, so that a
+// program that cannot go on without it ends.
 class HeldFolder {
  public:
-  HeldFolder(const std::string& folder, const std::string& releaseWhen, std::chrono::seconds limit) {
-    fd_ = ::open((folder + "/.quivex.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLK, &whole) == 0;
-    char pid[16];
-    std::snprintf(pid, sizeof pid, "%10ld\n", static_cast<long>(::getpid()));
-    if (held_) held_ = ::pwrite(fd_, pid, std::strlen(pid), 0) == static_cast<ssize_t>(std::strlen(pid));
+  HeldFolder(const std::string& folder, const std::string& releaseWhen, std::chrono::seconds limit)
+      : holder_(folder, FolderLockHolder::Way::AsASave), pid_(holder_.pid()) {
     watcher_ = std::thread([this, releaseWhen, limit] {
       const auto end = std::chrono::steady_clock::now() + limit;
       while (!stop_ && !fs::exists(releaseWhen) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+      holder_.letGo();
     });
   }
   ~HeldFolder() {
     stop_ = true;
     watcher_.join();
   }
-  bool held() const { return held_; }
+  bool held() const { return holder_.failure().empty() && pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
  private:
-  int fd_ = -1;
-  bool held_ = false;
+  FolderLockHolder holder_;
+  const pid_t pid_;
   std::atomic<bool> stop_{false};
   std::thread watcher_;
 };
@@ -96,8 +87,8 @@ class WinquivexSaveWait : public testing::Test {
     const std::vector<std::string> titles = dumpLines(dir.file(dump), "title ");
     return titles.empty() ? std::string() : titles.front();
   }
-  std::string waitText() const {
-    return "Waiting for process " + std::to_string(::getpid()) + " to finish saving in the folder \"" +
+  std::string waitText(const HeldFolder& holder) const {
+    return "Waiting for process " + std::to_string(holder.pid()) + " to finish saving in the folder \"" +
            fs::canonical(held()).string() + "\"...";
   }
 
@@ -130,7 +121,7 @@ TEST_F(WinquivexSaveWait, TheWindowIsDrawnAndAnswersWhileASaveWaitsAndGiveUpKeep
 
   EXPECT_EQ(title("changed.txt").rfind("*", 0), 0u) << title("changed.txt");
   // The wait said what for, in the status bar and in its window.
-  EXPECT_EQ(pane0("waiting.txt"), waitText());
+  EXPECT_EQ(pane0("waiting.txt"), waitText(other));
   const std::vector<std::string> dialogs = dumpLines(dir.file("waiting.txt"), "dialog ");
   EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "Waiting to Save"), dialogs.end());
   EXPECT_EQ(dumpLines(dir.file("waiting.txt"), "frame "), std::vector<std::string>{"20 20 1000 720"});
@@ -165,7 +156,7 @@ TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
                                "exit"});
   ASSERT_EQ(runProgram(dir, script, "nosplash"), 0) << log();
 
-  EXPECT_EQ(pane0("release.txt"), waitText());
+  EXPECT_EQ(pane0("release.txt"), waitText(other));
   EXPECT_EQ(title("saved.txt"), target());
   EXPECT_EQ(dumpLines(dir.file("saved.txt"), "dialog "), std::vector<std::string>{});
   EXPECT_NE(readWholeFile(target()), kOldContents);

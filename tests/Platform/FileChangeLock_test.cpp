@@ -36,6 +36,7 @@
 #include "support/AsUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/FolderEntries.h"
+#include "support/FolderLockHolder.h"
 #include "support/GoneProcess.h"
 #include "support/HangGuard.h"
 #include "support/TempDir.h"
@@ -308,7 +309,6 @@ TEST(FileChangeLock, AWaitNamesAProcessOnlyWhileItHoldsTheLockFile) {
   const std::string target = dir.write("a.txt", "old");
   std::string failure;
   ASSERT_TRUE(save(target, "a", failure)) << failure;
-  const std::string lockFile = dir.file(kLockFile);
   const pid_t sleeper = ::fork();
   if (sleeper == 0) {
     ::pause();
@@ -318,37 +318,16 @@ TEST(FileChangeLock, AWaitNamesAProcessOnlyWhileItHoldsTheLockFile) {
   const std::string gone = goneProcessId();
   for (const std::string& written : {gone, std::to_string(sleeper)}) {
     SCOPED_TRACE("the lock file names " + written);
-    char text[16];
-    std::snprintf(text, sizeof text, "%10s\n", written.c_str());
-    {
-      std::ofstream(lockFile, std::ios::binary | std::ios::in | std::ios::out) << text;
-    }
+    ASSERT_TRUE(sayLockHolder(dir.path(), written));
     // Another program holds the lock without writing its id.
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-      const int fd = ::open(lockFile.c_str(), O_RDWR);
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      char byte = 0;
-      if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0 || ::write(ready[1], "x", 1) != 1 ||
-          ::read(release[0], &byte, 1) < 0)
-        ::_exit(1);
-      ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    FolderLockHolder holder(dir.path(), FolderLockHolder::Way::AsAProgram);
+    ASSERT_TRUE(holder.holds()) << holder.failure();
     WaitReports reports;
     bool saved = false;
     std::thread waiting([&] { saved = save(target, "b", failure); });
     const bool said = reports.awaitOne();
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    holder.letGo();
     waiting.join();
-    ::waitpid(holder, nullptr, 0);
-    for (const int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
     ASSERT_TRUE(said);
     EXPECT_TRUE(saved) << failure;
     EXPECT_EQ(reports.texts().front(), "Waiting for another program to finish saving in the folder \"" +
@@ -359,12 +338,12 @@ TEST(FileChangeLock, AWaitNamesAProcessOnlyWhileItHoldsTheLockFile) {
 }
 
 // Only a regular file of one name that holds a holder's id serves as a folder's lock
-// file, and no other file is ever written or given another mode. A link (to a file
-// still to come, or another name of a user's file) or a pipe under its name is replaced
-// where the saver may take the name, and a file that holds something else is left as it
-// is, the save refused; where the saver may not take the name, the save is refused
-// before the work, naming who may remove what is there.
-TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsNeverWritten) {
+// file, padded as a save writes it or not (another program's), and no other file is
+// ever written or given another mode. A link (to a file still to come, or another name
+// of a user's file), a pipe or a file that holds something else under its name is
+// replaced where the saver may take the name. A file holding something else refused
+// every save there; one holding a plain id was taken for something else.
+TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsReplacedNeverWritten) {
   TempDir dir;
   const auto notes = [](const std::string& folder) {
     const std::string path = folder + "/notes.txt";
@@ -375,18 +354,29 @@ TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsNeverWritten) {
   const struct {
     const char* what;
     std::function<void(const std::string& folder, const std::string& lockFile)> plant;
-    const char* failure;
+    bool used;  // as the lock file, rather than replaced
   } cases[] = {
       {"a link to a file still to come",
-       [](const std::string&, const std::string& lockFile) { ::symlink("elsewhere", lockFile.c_str()); }, ""},
+       [](const std::string&, const std::string& lockFile) { ::symlink("elsewhere", lockFile.c_str()); }, false},
       {"another name of a user's file",
        [&](const std::string& folder, const std::string& lockFile) { ::link(notes(folder).c_str(), lockFile.c_str()); },
-       ""},
-      {"a named pipe", [](const std::string&, const std::string& lockFile) { ::mkfifo(lockFile.c_str(), 0600); }, ""},
+       false},
+      {"a named pipe", [](const std::string&, const std::string& lockFile) { ::mkfifo(lockFile.c_str(), 0600); },
+       false},
       {"a file that holds something else",
-       [](const std::string&, const std::string& lockFile) { std::ofstream(lockFile) << "my notes"; },
-       "its lock file \".quivex.lock\" holds something else than a lock, which a save leaves as it is: move it away "
-       "to save there"},
+       [](const std::string&, const std::string& lockFile) { std::ofstream(lockFile) << "hi\n"; }, false},
+      {"a plain process id",
+       [](const std::string&, const std::string& lockFile) {
+         std::ofstream(lockFile) << "25246";
+         ::chmod(lockFile.c_str(), 0600);  // what the folder asks for
+       },
+       true},
+      {"a long id another program wrote",
+       [](const std::string&, const std::string& lockFile) {
+         std::ofstream(lockFile) << "   9223372036854775807\n";
+         ::chmod(lockFile.c_str(), 0600);
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,14 +384,13 @@ TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsNeverWritten) {
     fs::create_directory(folder);
     const std::string lockFile = folder + "/" + kLockFile;
     c.plant(folder, lockFile);
+    struct stat before {};
+    ASSERT_EQ(::lstat(lockFile.c_str(), &before), 0);
     const std::string target = folder + "/a.txt";
-    const std::string expected =
-        *c.failure ? "cannot lock the folder \"" + folder + "\": " + c.failure : std::string();
-    EXPECT_EQ(Platform::saveTargetProblem(target), expected);  // found before the work
+    EXPECT_EQ(Platform::saveTargetProblem(target), "");  // found before the work
     std::string failure;
-    EXPECT_EQ(save(target, "new", failure), expected.empty());
-    EXPECT_EQ(failure, expected);
-    EXPECT_EQ(fs::exists(target), expected.empty());
+    EXPECT_TRUE(save(target, "new", failure)) << failure;
+    EXPECT_TRUE(fs::exists(target));
     EXPECT_FALSE(fs::exists(folder + "/elsewhere"));
     if (fs::exists(folder + "/notes.txt")) {
       struct stat info {};
@@ -411,12 +400,10 @@ TEST(FileChangeLock, WhatCannotServeAsTheLockFileIsNeverWritten) {
     }
     struct stat lock {};
     ASSERT_EQ(::lstat(lockFile.c_str(), &lock), 0);
-    if (expected.empty()) {
-      EXPECT_TRUE(S_ISREG(lock.st_mode));
-      EXPECT_EQ(lock.st_nlink, 1u);
-    } else {
-      EXPECT_EQ(readWholeFile(lockFile), "my notes");
-    }
+    EXPECT_TRUE(S_ISREG(lock.st_mode));
+    EXPECT_EQ(lock.st_nlink, 1u);
+    EXPECT_EQ(lock.st_ino == before.st_ino, c.used);
+    EXPECT_EQ(readWholeFile(lockFile), Platform::folderLockHolderText(::getpid()));
   }
 }
 

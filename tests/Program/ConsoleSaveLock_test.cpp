@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +26,8 @@
 #include "Simulation/quivex_simulator_rw.h"
 #include "SimulationFiles.h"
 #include "support/FolderEntries.h"
+#include "support/FolderLockHolder.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 #include "support/TestTimeOut.h"
 
@@ -109,76 +111,9 @@ std::vector<std::string> rescueFiles(const ConsoleRun& console) {
   return found;
 }
 
-// Holds a folder's lock as another user's save does: the lock file opened for reading
-// and writing and the same write lock on it (open file description), with the holder's
-// process id written as a save writes it, or not; until it is destroyed.
-class LockHolder {
- public:
-  LockHolder(const std::string& lockFile, uid_t user, gid_t group, bool writesItsId) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release_, O_CLOEXEC) != 0) {
-      failure_ = "no pipe";
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release_[1]);
-      int error = 0;
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
-        error = errno;
-      const int fd = error ? -1 : ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-      if (!error && fd < 0) error = errno;
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      if (!error && ::fcntl(fd, F_OFD_SETLK, &whole) != 0) error = errno;
-      if (!error && writesItsId) {
-        char id[16];
-        const int length = std::snprintf(id, sizeof id, "%10ld\n", static_cast<long>(::getpid()));
-        if (::pwrite(fd, id, static_cast<std::size_t>(length), 0) != length) error = errno;
-      }
-      if (::write(ready[1], &error, sizeof error) != static_cast<ssize_t>(sizeof error)) ::_exit(1);
-      char ignored;
-      while (::read(release_[0], &ignored, 1) < 0 && errno == EINTR) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    release_[0] = -1;
-    int error = 0;
-    if (pid_ < 0 || ::read(ready[0], &error, sizeof error) != static_cast<ssize_t>(sizeof error))
-      failure_ = "the holder did not start";
-    else if (error != 0)
-      failure_ = std::strerror(error);
-    ::close(ready[0]);
-  }
-  ~LockHolder() { letGo(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  bool holds() const { return pid_ > 0 && failure_.empty() && release_[1] >= 0; }
-  // Why it could not take the lock, in the system's words.
-  const std::string& failure() const { return failure_; }
-  pid_t pid() const { return pid_; }
-
-  void letGo() {
-    if (release_[1] >= 0) ::close(release_[1]);
-    release_[1] = -1;
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  std::string failure_;
-};
-
 // Runs the script while holder holds the lock; once the console says it waits (or it
 // ended without), the holder lets go.
-ConsoleResult runWhileHeld(const ConsoleRun& console, const std::string& script, LockHolder& holder) {
+ConsoleResult runWhileHeld(const ConsoleRun& console, const std::string& script, FolderLockHolder& holder) {
   const std::string said = console.programFolder().file("stderr.txt");
   fs::remove(said);
   std::atomic<bool> ended{false};
@@ -214,7 +149,7 @@ TEST(ConsoleSaveLock, NobodyWhoMayNotWriteTheFolderCanHoldUpASave) {
   const std::string script = kRun + "SIM r.qvx;";
   ASSERT_EQ(console.runScript(script).status, 0);  // the folder's lock file is made
 
-  LockHolder reader(console.file(".quivex.lock"), 65533, 65533, true);
+  FolderLockHolder reader(console.work().path(), FolderLockHolder::Way::AsAProgramSayingItsId, 65533, 65533);
   EXPECT_FALSE(reader.holds()) << "the other user holds the folder's lock";
   EXPECT_EQ(reader.failure(), "Permission denied");
   const ConsoleResult result = runWhileHeld(console, script, reader);
@@ -266,7 +201,9 @@ TEST(ConsoleSaveLock, EveryoneAnAccessListLetsWriteTheFolderTakesTheSameLock) {
   for (const bool writesItsId : {true, false}) {
     SCOPED_TRACE(writesItsId ? "a holder that wrote its id" : "a holder that did not");
     fs::remove(console.file("acl/r.qvx"));
-    LockHolder holder(lockFile, kBob, kBob, writesItsId);
+    FolderLockHolder holder(folder,
+                            writesItsId ? FolderLockHolder::Way::AsAProgramSayingItsId : FolderLockHolder::Way::AsAProgram,
+                            kBob, kBob);
     ASSERT_TRUE(holder.holds()) << holder.failure();
     const std::string holderName = writesItsId ? "process " + std::to_string(holder.pid()) : "another program";
     result = runWhileHeld(console, kRun + "SIM acl/r.qvx;", holder);
@@ -500,5 +437,233 @@ TEST(ConsoleSaveLock, TheLockFileIsRefusedAsASaveTargetBeforeTheRun) {
     EXPECT_FALSE(fs::exists(console.file("b.qvx")));
     EXPECT_EQ(readWholeFile(lockFile), before);
     EXPECT_EQ(statusOf(lockFile).st_ino, inode);
+  }
+}
+
+namespace {
+
+// A console's first save, held by the program's test hook once its temporaries are
+// written and before they take their files' places, until the test lets it go on.
+class HeldSave {
+ public:
+  explicit HeldSave(const std::string& pipe) : pipe_(pipe) {
+    ::unlink(pipe.c_str());
+    EXPECT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    EXPECT_EQ(::chmod(pipe.c_str(), 0666), 0);
+  }
+  // The words that put the hook in a console's environment.
+  std::string environment() const { return "QUIVEX_HOLD_SAVE_FOR_TESTING='" + pipe_ + "' "; }
+  // Whether the save got there before the test's time ran out.
+  bool awaitHeld() const {
+    const int fd = ::open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    pollfd said{fd, POLLIN, 0};
+    const int left = static_cast<int>(testtime::secondsLeft().count() * 1000);
+    char byte = 0;
+    const bool held = ::poll(&said, 1, left) == 1 && ::read(fd, &byte, 1) == 1;
+    ::close(fd);
+    return held;
+  }
+  void letGo() const {
+    callGuarded("letting the held save go on", [this] {
+      const int fd = ::open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    });
+  }
+
+ private:
+  std::string pipe_;
+};
+
+std::size_t blocksIn(const std::string& path) {
+  const std::string text = readWholeFile(path);
+  std::size_t count = 0;
+  for (std::size_t at = text.find("sim name:"); at != std::string::npos; at = text.find("sim name:", at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+// Another user's append let in while an append is held before its rename, by a folder
+// whose access changed so that the other could not open the lock file and replaced it:
+// the held append starts again under the new lock and reads the file again, and every
+// block of the three appends is in it. The held one renamed what it built before the
+// other's block came, which was lost with both saying they had saved.
+TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and change folders' access";
+  const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
+  constexpr uid_t kCid = 1003;
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  // Three points: what the analysis of an append needs.
+  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; "
+                              "SIM run.qvx;")
+                .status,
+            0);
+  shareWithOtherUsers(console);
+  const struct {
+    const char* name;
+    std::string change;  // the folder's, as root
+    std::string other;   // who appends meanwhile
+  } cases[] = {
+      {"the folder's group may write it now", "chmod 0775", as(kBob, kLab)},
+      {"a user added to the folder's access list", "setfacl -m u:" + std::to_string(kCid) + ":rwx", as(kCid, kCid)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!lists && c.change.rfind("setfacl", 0) == 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
+    const std::string name = "d" + std::to_string(&c - cases);
+    const std::string folder = makeFolder(console, name, kAnn, kLab, 0755);
+    const std::string append = "LOAD run.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"" + name + "/shared.txt\";";
+    console.setEnvironment(as(kAnn, kLab));
+    const ConsoleResult made = console.runScript(append);  // the lock file only 1001 may open
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    ASSERT_EQ(::chmod(console.file(name + "/shared.txt").c_str(), 0666), 0);
+
+    const HeldSave hold(console.programFolder().file("hold"));
+    console.write("held.txt", append);
+    int firstStatus = -1;
+    std::thread runner([&] {
+      const std::string command = "cd '" + console.work().path() + "' && QUIVEX_PROGRAM_DIR='" +
+                                  console.programFolder().path() + "' " + hold.environment() + as(kAnn, kLab) + "'" +
+                                  ConsoleRun::executable(false) + "' held.txt >'" +
+                                  console.programFolder().file("held.out") + "' 2>&1";
+      const int raw = std::system(command.c_str());
+      firstStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    });
+    const bool wasHeld = hold.awaitHeld();
+    EXPECT_TRUE(wasHeld) << "the first append did not reach its rename";
+    ASSERT_EQ(std::system((c.change + " '" + folder + "'").c_str()), 0);
+    console.setEnvironment(c.other);
+    const ConsoleResult second = console.runScript(append);
+    if (wasHeld) hold.letGo();
+    runner.join();
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(second.err, "") << "the other user's append waited";
+    EXPECT_EQ(firstStatus, 0) << readWholeFile(console.programFolder().file("held.out"));
+    EXPECT_EQ(blocksIn(console.file(name + "/shared.txt")), 3u);
+  }
+}
+
+// A folder whose mode or access list no longer lets a user write it: the lock file that
+// user's save made before, or that still gives everyone its access, lets that user hold
+// up no save of the folder's writers. They waited for as long as the other held it.
+TEST(ConsoleSaveLock, NobodyWhoMayNoLongerWriteTheFolderHoldsUpASave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and change folders' access";
+  const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
+  constexpr uid_t kCid = 1003;
+  const std::string bob = std::to_string(kBob);
+  const struct {
+    const char* name;
+    mode_t mode;          // the folder's, of 1001
+    std::string before;   // what lets 1002 write it, as root
+    std::string after;    // what takes that away
+    uid_t holder;         // who then takes the lock as another program does
+  } cases[] = {
+      {"everyone's folder made the owner's, held by a third user", 0777, "true", "chmod 0755", kCid},
+      {"everyone's folder made the owner's, held by the maker", 0777, "true", "chmod 0755", kBob},
+      {"a user taken off the access list", 0755, "setfacl -m u:" + bob + ":rwx", "setfacl -x u:" + bob, kBob},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!lists && c.before.rfind("setfacl", 0) == 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    shareWithOtherUsers(console);
+    const std::string folder = makeFolder(console, "d", kAnn, kAnn, c.mode);
+    ASSERT_EQ(std::system((c.before + " '" + folder + "'").c_str()), 0);
+    console.setEnvironment(as(kBob, kBob));
+    ConsoleResult result = console.runScript(kRun + "SIM d/bob.qvx;");  // the lock file 1002's
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    ASSERT_EQ(std::system((c.after + " '" + folder + "'").c_str()), 0);
+
+    FolderLockHolder holder(folder, FolderLockHolder::Way::AsAProgram, c.holder, c.holder);
+    console.setEnvironment(as(kAnn, kAnn));
+    result = runWhileHeld(console, kRun + "SIM d/r.qvx;", holder);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, "") << "the owner's save waited";
+    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("d/r.qvx")));
+    holder.letGo();
+    // Nor can they take it later.
+    FolderLockHolder later(folder, FolderLockHolder::Way::AsAProgram, c.holder, c.holder);
+    EXPECT_FALSE(later.holds());
+  }
+}
+
+// What a user writes into the lock file of a folder everyone may write (0666 there), or
+// another name given to it, stops no save of others: whoever may take its name (its
+// owner, root) replaces it, and another user's save is refused before the run, naming
+// who may remove it. A plain process id that another program wrote serves as the lock
+// file. Every save there was refused, root's and the owner's too, and a plain id too.
+TEST(ConsoleSaveLock, WhatAUserWritesIntoALockFileStopsNoSaveOfOthers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
+  constexpr uid_t kCid = 1003;
+  const std::string refused = kNotSaved +
+                              "cannot save \"scratch/r.qvx\": cannot lock the folder \"scratch\": its lock file "
+                              "\".quivex.lock\" belongs to " +
+                              nameOf(kBob) + " and ";
+  const std::string onlyBob = ": only " + nameOf(kBob) + " or root may remove it\n";
+  const struct {
+    const char* name;
+    std::string written;  // by 1003, in the scratch folder
+    std::string saver;    // empty: root
+    std::string out;      // empty: saved
+  } cases[] = {
+      {"a word, saved by root", "echo hi > .quivex.lock", "", ""},
+      {"a word, saved by the lock file's owner", "echo hi > .quivex.lock", as(kBob, kBob), ""},
+      {"a word, saved by another user", "echo hi > .quivex.lock", as(kAnn, kLab),
+       refused + "holds something else than a lock" + onlyBob},
+      {"another name, saved by the lock file's owner", "ln .quivex.lock keep", as(kBob, kBob), ""},
+      {"another name, saved by another user", "ln .quivex.lock keep", as(kAnn, kLab),
+       refused + "is also another file (it has 2 names)" + onlyBob},
+      {"a plain process id, saved by another user", "printf 25246 > .quivex.lock", as(kAnn, kLab), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    shareWithOtherUsers(console);
+    const std::string scratch = makeFolder(console, "scratch", 0, 0, 01777);
+    console.setEnvironment(as(kBob, kBob));
+    ConsoleResult result = console.runScript(kRun + "SIM scratch/bob.qvx;");  // the lock file 1002's
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    ASSERT_EQ(std::system((as(kCid, kCid) + "sh -c 'cd \"" + scratch + "\" && " + c.written + "'").c_str()), 0);
+    const ino_t planted = statusOf(scratch + "/.quivex.lock").st_ino;
+
+    console.setEnvironment(c.saver);
+    emptyLog(console);
+    result = console.runScript(kRun + "SIM scratch/r.qvx;");
+    if (c.out.empty()) {
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+      EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("scratch/r.qvx")));
+      const struct stat lock = statusOf(scratch + "/.quivex.lock");
+      EXPECT_EQ(lock.st_nlink, 1u);
+      EXPECT_EQ(lock.st_ino == planted, contains(c.name, "process id")) << "what was replaced";
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_FALSE(contains(console.log(), "Start simulation"));
+    EXPECT_EQ(statusOf(scratch + "/.quivex.lock").st_ino, planted);
+  }
+}
+
+// The wait names the process whose id the lock file holds only when it is one the
+// system can have and that process holds the lock file: an id past 32 bits named the
+// process its low bits gave.
+TEST(ConsoleSaveLock, AWaitNamesAProcessOnlyByAnIdTheSystemCanHave) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kRun + "SIM a.qvx;").status, 0);
+  for (const bool tooLarge : {false, true}) {
+    SCOPED_TRACE(tooLarge ? "an id past 32 bits" : "the holder's id");
+    FolderLockHolder holder(console.work().path(), FolderLockHolder::Way::AsAProgram);
+    ASSERT_TRUE(holder.holds()) << holder.failure();
+    const long long id = holder.pid() + (tooLarge ? (1LL << 32) : 0);
+    ASSERT_TRUE(sayLockHolder(console.work().path(), std::to_string(id)));
+    const ConsoleResult result = runWhileHeld(console, kRun + "SIM r.qvx;", holder);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err,
+              waitLine(tooLarge ? "another program" : "process " + std::to_string(id), console.work().path()));
   }
 }
