@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,6 +131,9 @@ struct FolderLockFile {
   int fd = -1;
   dev_t device = 0;
   ino_t inode = 0;
+  // The lock files this process replaced to open it: a save that held one may be past
+  // its last look at the lock file, renaming what it built.
+  std::vector<std::pair<dev_t, ino_t>> replaced;
 };
 
 std::string lockFailure(const std::string& folder, const std::string& reason) {
@@ -281,15 +285,36 @@ int createLockFile(const std::string& folder, const std::string& path) {
 // or others can (made before the folder's access changed), or of what is no lock file
 // at all. A save that holds the one replaced finds it replaced before it renames
 // anything (FolderLocks::current) and starts again, as does everyone who waited for it.
-bool replaceLockFile(const std::string& folder, const std::string& path) {
+bool replaceLockFile(const std::string& folder, const std::string& path, FolderLockFile& lock) {
   const std::string made = path + "." + std::to_string(::getpid());
   ::unlink(made.c_str());
   const int fd = createLockFile(folder, made);
   if (fd < 0) return false;
   ::close(fd);
-  if (std::rename(made.c_str(), path.c_str()) == 0) return true;
+  struct stat old {};
+  const bool regular = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (std::rename(made.c_str(), path.c_str()) == 0) {
+    if (regular) lock.replaced.emplace_back(old.st_dev, old.st_ino);
+    return true;
+  }
   ::unlink(made.c_str());
   return false;
+}
+
+// How long a save that replaced a lock file waits for a save that held the old one to
+// finish its renames: one past its last look at the lock file renames at once, and one
+// before it finds the lock file replaced and lets go. Whoever holds it longer is no
+// save about to rename, and holds up nothing.
+constexpr auto kReplacedLockGrace = std::chrono::seconds(2);
+
+// Waits, at most kReplacedLockGrace, until nobody holds a lock on the lock files that
+// lock's opening replaced, so that what the save reads holds what a save under the old
+// lock renamed into place.
+void awaitReplacedLockHolders(const FolderLockFile& lock) {
+  const auto end = std::chrono::steady_clock::now() + kReplacedLockGrace;
+  for (const auto& old : lock.replaced)
+    while (fileIsLocked(old.first, old.second) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 // Whether the usable lock file that look found lets someone who may not write the folder
@@ -324,7 +349,7 @@ bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& 
       if (replaced || !lockFileOutlivedItsAccess(folder, look)) break;
       // Where it cannot be replaced after all, the save goes on with it.
       ::close(look.fd);
-      replaceLockFile(folder, path);
+      replaceLockFile(folder, path, lock);
       replaced = true;
       continue;
     }
@@ -349,7 +374,7 @@ bool openLockFile(const std::string& folder, FolderLockFile& lock, std::string& 
       continue;
     }
     if (!replaced && mayReplaceLockFile(folder, look)) {
-      replaced = replaceLockFile(folder, path);
+      replaced = replaceLockFile(folder, path, lock);
       if (replaced) continue;
     }
     failure = unusableLockFile(folder, look);
@@ -497,6 +522,28 @@ void releaseLock(dev_t device, ino_t inode) {
 
 std::string folderLockFile(const std::string& folder) { return folder + "/" + kFolderLockFileName; }
 
+bool fileIsLocked(dev_t device, ino_t inode) {
+  // Lines such as "3: OFDLCK  ADVISORY  WRITE -1 fd:01:1234 0 EOF"; a waiter's start
+  // with "->" after the number, and holds nothing.
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return false;
+  char line[512];
+  bool locked = false;
+  while (!locked && std::fgets(line, sizeof line, locks)) {
+    if (std::strstr(line, "->")) continue;
+    for (char* field = std::strtok(line, " \t\n"); field; field = std::strtok(nullptr, " \t\n")) {
+      unsigned high = 0, low = 0;
+      unsigned long long number = 0;
+      char end = 0;
+      if (std::sscanf(field, "%x:%x:%llu%c", &high, &low, &number, &end) != 3) continue;
+      locked = high == major(device) && low == minor(device) && number == inode;
+      break;
+    }
+  }
+  std::fclose(locks);
+  return locked;
+}
+
 std::string folderLockHolderText(long long pid) {
   char text[32];
   const int length = std::snprintf(text, sizeof text, "%10lld\n", pid);
@@ -537,7 +584,10 @@ bool FolderLocks::take(const std::vector<std::string>& folders, std::string& fai
       releaseAll();
       return false;
     }
-    if (current()) return true;
+    if (current()) {
+      for (const auto& file : files) awaitReplacedLockHolders(file.first);
+      return true;
+    }
     releaseAll();
   }
 }
@@ -607,6 +657,7 @@ FileChangeLock::FileChangeLock(const std::string& path) {
     FolderLockFile file;
     if (!openLockFile(folder, file, failure_) || !takeLock(file, true, failure_)) return;
     if (lockFileIsCurrent(folder, file.device, file.inode)) {
+      awaitReplacedLockHolders(file);
       device_ = file.device;
       inode_ = file.inode;
       held_ = true;

@@ -21,6 +21,11 @@ extern const char* const kFolderLockFileName;
 // The path of folder's lock file.
 std::string folderLockFile(const std::string& folder);
 
+// Whether some process holds a lock on the file of that device and inode (the system's
+// table of locks, which everyone may read): also a file with no name left, or one the
+// process may not open.
+bool fileIsLocked(dev_t device, ino_t inode);
+
 // What the holder of a folder's lock writes into its lock file, so that those who wait
 // can say for whom: its process id, right-aligned in a width that any id fits in, and
 // a new line.

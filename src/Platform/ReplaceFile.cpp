@@ -374,10 +374,15 @@ int renameForSave(const std::string& from, const std::string& to, unsigned flags
 // For tests: the first save of a process whose environment names a pipe in
 // QUIVEX_HOLD_SAVE_FOR_TESTING stops once its temporaries are written, before they take
 // their files' places: it writes a byte into the pipe, then waits until the pipe's
-// next writer closes it.
-void holdSaveForTesting() {
-  static std::once_flag held;
-  std::call_once(held, [] {
+// next writer closes it. Where QUIVEX_HOLD_SAVE_STAGE_FOR_TESTING is "renaming", it
+// stops later, past its last look at its folders' lock files.
+enum class SaveStage { Written, Renaming };
+void holdSaveForTesting(SaveStage stage) {
+  const char* named = std::getenv("QUIVEX_HOLD_SAVE_STAGE_FOR_TESTING");
+  const SaveStage held = named && std::string(named) == "renaming" ? SaveStage::Renaming : SaveStage::Written;
+  if (stage != held) return;
+  static std::once_flag once;
+  std::call_once(once, [] {
     const char* pipe = std::getenv("QUIVEX_HOLD_SAVE_FOR_TESTING");
     if (!pipe || !*pipe) return;
     int fd = ::open(pipe, O_WRONLY | O_CLOEXEC);
@@ -603,13 +608,15 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
       return Attempt::Failed;
     }
   }
-  holdSaveForTesting();
+  holdSaveForTesting(SaveStage::Written);
   // A lock file replaced meanwhile let other saves in without waiting for this one:
-  // what its writers read may miss what those saved, and is written again.
+  // what its writers read may miss what those saved, and is written again. One replaced
+  // from now on waits for the renames (FolderLocks).
   if (!locks.current()) {
     removeTemporaries();
     return Attempt::Again;
   }
+  holdSaveForTesting(SaveStage::Renaming);
 
   const auto undoRenames = [&replacements] {
     std::string undone;

@@ -488,7 +488,10 @@ std::size_t blocksIn(const std::string& path) {
 // whose access changed so that the other could not open the lock file and replaced it:
 // the held append starts again under the new lock and reads the file again, and every
 // block of the three appends is in it. The held one renamed what it built before the
-// other's block came, which was lost with both saying they had saved.
+// other's block came, which was lost with both saying they had saved. Held past its
+// last look at the lock file, the held append renames what it built, and the other
+// reads the file only after: it read it at once, and renamed it without the held one's
+// block.
 TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and change folders' access";
   const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
@@ -505,9 +508,12 @@ TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
     const char* name;
     std::string change;  // the folder's, as root
     std::string other;   // who appends meanwhile
+    bool renaming;       // held past its last look at the lock file
   } cases[] = {
-      {"the folder's group may write it now", "chmod 0775", as(kBob, kLab)},
-      {"a user added to the folder's access list", "setfacl -m u:" + std::to_string(kCid) + ":rwx", as(kCid, kCid)},
+      {"the folder's group may write it now", "chmod 0775", as(kBob, kLab), false},
+      {"a user added to the folder's access list", "setfacl -m u:" + std::to_string(kCid) + ":rwx", as(kCid, kCid),
+       false},
+      {"the group may write it now, the held append renaming", "chmod 0775", as(kBob, kLab), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -525,7 +531,8 @@ TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
     int firstStatus = -1;
     std::thread runner([&] {
       const std::string command = "cd '" + console.work().path() + "' && QUIVEX_PROGRAM_DIR='" +
-                                  console.programFolder().path() + "' " + hold.environment() + as(kAnn, kLab) + "'" +
+                                  console.programFolder().path() + "' " + hold.environment() +
+                                  (c.renaming ? "QUIVEX_HOLD_SAVE_STAGE_FOR_TESTING=renaming " : "") + as(kAnn, kLab) + "'" +
                                   ConsoleRun::executable(false) + "' held.txt >'" +
                                   console.programFolder().file("held.out") + "' 2>&1";
       const int raw = std::system(command.c_str());
@@ -533,10 +540,28 @@ TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
     });
     const bool wasHeld = hold.awaitHeld();
     EXPECT_TRUE(wasHeld) << "the first append did not reach its rename";
+    struct stat held {};
+    EXPECT_EQ(::stat(Platform::folderLockFile(folder).c_str(), &held), 0);
     ASSERT_EQ(std::system((c.change + " '" + folder + "'").c_str()), 0);
     console.setEnvironment(c.other);
-    const ConsoleResult second = console.runScript(append);
-    if (wasHeld) hold.letGo();
+    ConsoleResult second;
+    if (c.renaming) {
+      std::thread other([&] { second = console.runScript(append); });
+      // The other holds the lock file it put in place of the held one's: let the held
+      // append rename now.
+      const auto replacedAndHeld = [&] {
+        struct stat now {};
+        return ::stat(Platform::folderLockFile(folder).c_str(), &now) == 0 && now.st_ino != held.st_ino &&
+               Platform::fileIsLocked(now.st_dev, now.st_ino);
+      };
+      while (!replacedAndHeld() && testtime::secondsLeft().count() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (wasHeld) hold.letGo();
+      other.join();
+    } else {
+      second = console.runScript(append);
+      if (wasHeld) hold.letGo();
+    }
     runner.join();
     EXPECT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(second.err, "") << "the other user's append waited";
