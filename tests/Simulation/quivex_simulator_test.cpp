@@ -513,14 +513,16 @@ TEST_F(Simulator, ASimulationDeletedAsideGoesOnAThreadOfItsOwn) {
   }
 
   // Held before it reaches the points (by a diffused calculation not done yet), the
-  // deletion goes on once let go, the swap manager still there.
+  // deletion goes on once let go, the swap manager still there. It is let go once the
+  // simulator's end waits for it, or once that end came without waiting.
   simulation_* second = swappedRun();
   DiffusionGate& calculation = second->data().totalDiffusionGate();
   calculation.acquire();
   simulator->deleteSimulationAside(second);
-  std::atomic<bool> ended{false}, endedWhileHeld{false};
+  std::atomic<bool> ended{false}, endWaits{false}, endedWhileHeld{false};
+  simulator->setDeletionWaitHookForTesting([&] { endWaits = true; });
   std::thread letGo([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(eventually([&] { return endWaits || ended; }));
     endedWhileHeld = ended.load();
     calculation.release();
   });
