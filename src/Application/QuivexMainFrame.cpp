@@ -468,8 +468,8 @@ bool QuivexMainFrame::isSimulationRunning() {
   return false;
 }
 
-void QuivexMainFrame::onOptionsChanged() {
-  markUnsavedWork(getDisplayedSimulations());
+void QuivexMainFrame::onOptionsChanged(ChangedSettings changed) {
+  if (changed == ChangedSettings::Simulation) markUnsavedWork(getDisplayedSimulations());
   if (doNotAskFlags_ & kDoNotAskChangesNotice) return;
   if (wizardMode_ != 0 && wizardMode_ != 3) return;
   const ChangesNoticeResult notice = opener_->showChangesNotice();

@@ -107,9 +107,13 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // True (after telling the user) when the displayed simulation runs; a paused one
   // does not count.
   bool isSimulationRunning();
-  // After an accepted settings dialog: the changes notice, unless the user asked not
-  // to see it again or a wizard page other than the last is being left.
-  void onOptionsChanged();
+  // Whose settings an accepted dialog changed: the displayed simulation's, which its
+  // file holds, or the program's (the runtime options), which no simulation file holds.
+  enum class ChangedSettings { Simulation, Program };
+  // After an accepted settings dialog: the displayed simulation's settings are marked
+  // unsaved when they are what changed; then the changes notice, unless the user asked
+  // not to see it again or a wizard page other than the last is being left.
+  void onOptionsChanged(ChangedSettings changed = ChangedSettings::Simulation);
   // How many times the notice's "Restart Now" was chosen, whether the run started or
   // was refused.
   int restartRequests() const { return restartRequests_; }
