@@ -14,10 +14,10 @@
 // otherwise `refused` (what cannot be done, ending in a colon or a comma) and the
 // figures: the memory the program may still take, the reserve, the address-space limit
 // when that is what leaves so little, and what to do (closing other simulations only
-// when some are open).
+// when the bytes they hold, othersHold, would make up what is missing).
 std::string drawingRoomRefusal(const std::string& refused, const Platform::MemoryRoom& room, std::uint64_t reserve,
-                               std::optional<std::uint64_t> addressSpaceLimit, bool othersOpen);
+                               std::optional<std::uint64_t> addressSpaceLimit, double othersHold);
 
 // drawingRoomRefusal with the process's room (and what its allocator holds free), its
 // reserve and its limit.
-std::string drawingRoomRefusal(const std::string& refused, bool othersOpen);
+std::string drawingRoomRefusal(const std::string& refused, double othersHold);

@@ -86,7 +86,7 @@ void FileMenuAction::OnFileNew() {
   quivex_simulator* simulator = frame_->simulator();
   if (!simulator) return;
   // The wizard's pages draw the sample.
-  if (const std::string refused = drawingRoomRefusal("No new simulation can be made:", !simulator->simulations.empty());
+  if (const std::string refused = drawingRoomRefusal("No new simulation can be made:", simulator->heldBySimulations());
       !refused.empty()) {
     opener_->showMessage(getErrorMessage(quivex_error(ErrorMemoryAllocation, refused)), "Error");
     return;
@@ -218,14 +218,14 @@ void FileMenuAction::openFileByExtension(const std::string& extension, const std
       // Its simulations are drawn once opened: the memory kept for drawing must be there
       // before the file is read and still be there once its simulations are.
       const std::string file = "The file \"" + path + "\"";
-      const bool othersOpen = !simulator->simulations.empty();
-      if (const std::string refused = drawingRoomRefusal(file + " cannot be opened:", othersOpen); !refused.empty())
+      const double othersHold = simulator->heldBySimulations();
+      if (const std::string refused = drawingRoomRefusal(file + " cannot be opened:", othersHold); !refused.empty())
         throw quivex_error(ErrorMemoryAllocation, refused);
       // The reader decides by the file's own tag or, without one, its extension.
       std::vector<simulation_*> read;
       reader.open(path, pathExtension(path), read);
       if (const std::string refused =
-              drawingRoomRefusal(file + " was not opened: with its simulations read,", othersOpen);
+              drawingRoomRefusal(file + " was not opened: with its simulations read,", othersHold);
           !refused.empty()) {
         for (simulation_* simulation : read) simulator->deleteSimulation(simulation);
         throw quivex_error(ErrorMemoryAllocation, refused);

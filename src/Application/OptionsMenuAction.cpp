@@ -9,6 +9,7 @@
 #include "Options/DisplaySettings.h"
 #include "Options/OptionsRuntime.h"
 #include "Application/QuivexMainFrame.h"
+#include "Platform/Platform.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"
@@ -76,8 +77,10 @@ void OptionsMenuAction::OnRuntimeOptions() {
   // These belong to the program, not to a simulation: the next start finds them.
   saveDefaultsFile(runtime, OptionDefaultsFiles::kRuntime);
   simulator->setMaxNbOfThread(runtime.maxThreads);
+  // As at start: never more workers than processors.
+  simulator->keepThreadsWithin(Platform::processorCount());
   frame_->mainView()->draw();
-  frame_->onOptionsChanged();
+  frame_->onOptionsChanged(QuivexMainFrame::ChangedSettings::Program);
 }
 
 void OptionsMenuAction::OnBackscatteredSensorSettings() {

@@ -3,6 +3,7 @@
 #include "Displays/QuivexSectionView.h"
 #include "Displays/QuivexView.h"
 #include "Application/QuivexMainFrame.h"
+#include "Platform/Platform.h"
 #include "Simulation/quivex_simulator.h"
 
 QuivexApp::~QuivexApp() {
@@ -18,6 +19,7 @@ bool QuivexApp::createFrameAndSimulator() {
   if (!mainFrame_) return false;
   // The GUI keeps scan points it does not show in swap files.
   simulator_ = new quivex_simulator(mainFrame_, true);
+  simulator_->keepThreadsWithin(Platform::processorCount());
   return true;
 }
 

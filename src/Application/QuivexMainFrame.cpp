@@ -169,8 +169,21 @@ void QuivexMainFrame::setSelectedItem(SectionItem* item) {
   if (!opener_ || shown == before) return;
   opener_->closeEnergyByPositionOptions();
   // A running simulation's figures come from the launcher at its next cycle.
-  if (shown && shown->getState() != SimulationRunning)
-    opener_->updateStatusBar(statusToShow(*shown, lastRunStatus_));
+  if (!shown || shown->getState() == SimulationRunning) return;
+  std::optional<SimulationStatus> runStatus;
+  for (const uint64_t named : {shown->data().serial(), uint64_t{0}}) {
+    const auto found = runStatuses_.find(named);
+    if (found == runStatuses_.end()) continue;
+    runStatus = found->second;
+    break;
+  }
+  opener_->updateStatusBar(statusToShow(*shown, runStatus));
+}
+
+bool QuivexMainFrame::showsStatus(const SimulationStatus& status) const {
+  if (status.simulation == 0) return true;
+  const std::vector<simulation_*> displayed = getDisplayedSimulations();
+  return !displayed.empty() && displayed.front()->data().serial() == status.simulation;
 }
 
 std::vector<simulation_*> QuivexMainFrame::getDisplayedSimulations() const {
@@ -201,7 +214,7 @@ void QuivexMainFrame::setFileNameTitle() {
 }
 
 void QuivexMainFrame::showNoSimulation() {
-  lastRunStatus_.reset();
+  runStatuses_.clear();
   // Its buttons act on a display of a simulation, and its tool-bar button is off now.
   opener_->hideDisplayToolbox();
   application_->setTitle(FileTypeConstants::kApplicationTitle);
@@ -468,8 +481,8 @@ bool QuivexMainFrame::isSimulationRunning() {
   return false;
 }
 
-void QuivexMainFrame::onOptionsChanged() {
-  markUnsavedWork(getDisplayedSimulations());
+void QuivexMainFrame::onOptionsChanged(ChangedSettings changed) {
+  if (changed == ChangedSettings::Simulation) markUnsavedWork(getDisplayedSimulations());
   if (doNotAskFlags_ & kDoNotAskChangesNotice) return;
   if (wizardMode_ != 0 && wizardMode_ != 3) return;
   const ChangesNoticeResult notice = opener_->showChangesNotice();

@@ -9,6 +9,7 @@
 // "DoNotAsk.ini" flags, and runs, pauses and stops the displayed simulation.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -107,9 +108,13 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   // True (after telling the user) when the displayed simulation runs; a paused one
   // does not count.
   bool isSimulationRunning();
-  // After an accepted settings dialog: the changes notice, unless the user asked not
-  // to see it again or a wizard page other than the last is being left.
-  void onOptionsChanged();
+  // Whose settings an accepted dialog changed: the displayed simulation's, which its
+  // file holds, or the program's (the runtime options), which no simulation file holds.
+  enum class ChangedSettings { Simulation, Program };
+  // After an accepted settings dialog: the displayed simulation's settings are marked
+  // unsaved when they are what changed; then the changes notice, unless the user asked
+  // not to see it again or a wizard page other than the last is being left.
+  void onOptionsChanged(ChangedSettings changed = ChangedSettings::Simulation);
   // How many times the notice's "Restart Now" was chosen, whether the run started or
   // was refused.
   int restartRequests() const { return restartRequests_; }
@@ -132,9 +137,13 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   SectionItem* selectedItem() const { return selectedItem_; }
   void setSelectedItem(SectionItem* item);
 
-  // The engine's last status, kept so that a simulation shown again after its run
-  // shows the run's times rather than none (statusToShow).
-  void noteRunStatus(const SimulationStatus& status) { lastRunStatus_ = status; }
+  // The engine's last status of each simulation's run, kept so that a simulation shown
+  // again after its run shows the run's times rather than none (statusToShow).
+  void noteRunStatus(const SimulationStatus& status) { runStatuses_[status.simulation] = status; }
+  // Whether status is for the title and the status bar: it is of the displayed
+  // simulation's run, or names no simulation. Another run's figures are not shown over
+  // the simulation the title names.
+  bool showsStatus(const SimulationStatus& status) const;
 
   int& wizardMode() { return wizardMode_; }
   boost::signals2::signal<void(int)>& viewRefreshSignal() { return viewRefresh_; }
@@ -193,5 +202,5 @@ class QuivexMainFrame : public QuivexUIMessageInterface, private boost::noncopya
   boost::signals2::signal<void(int)> viewRefresh_;
   std::string doNotAskPath_;
   int32_t doNotAskFlags_ = 0;
-  std::optional<SimulationStatus> lastRunStatus_;
+  std::map<uint64_t, SimulationStatus> runStatuses_;
 };

@@ -10,6 +10,7 @@ void QuivexUIMessageInternalAccessor::updateStatusBar(const SimulationStatus& st
   const quivex_simulator* simulator = frame_->simulator();
   if (simulator && simulator->simulations.empty()) return;
   frame_->noteRunStatus(status);
+  if (!frame_->showsStatus(status)) return;
   frame_->setWindowTitle(progressText(status.progress));
   frame_->dialogOpener().updateStatusBar(status);
 }

@@ -114,9 +114,7 @@ ConsoleQuivexApp::ConsoleQuivexApp(bool swapScanPoints) {
   if (processors == 0) processors = 1;
   QUIVEX_LOG_AS(__FILE__, "ConsoleQuivexApp::ConsoleQuivexApp", 3,
                 "Number of processors: " + std::to_string(processors));
-  // Only ever lowered: a maximum below the processor count is the user's choice.
-  if (static_cast<int>(processors) < simulator_->runtimeOptions().maxThreads)
-    simulator_->setMaxNbOfThread(static_cast<int>(processors));
+  simulator_->keepThreadsWithin(processors);
 }
 
 ConsoleQuivexApp::~ConsoleQuivexApp() {

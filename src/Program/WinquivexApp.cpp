@@ -239,7 +239,7 @@ bool WinquivexApp::OnInit() {
   // A limit that leaves too little for drawing is said at once: every file would be
   // refused.
   if (const std::string refused =
-          drawingRoomRefusal("The program cannot open or make a simulation under its memory limit:", false);
+          drawingRoomRefusal("The program cannot open or make a simulation under its memory limit:", 0.0);
       !refused.empty())
     opener_->showMessage(getErrorMessage(quivex_error(ErrorMemoryAllocation, refused)), "Not enough memory");
 

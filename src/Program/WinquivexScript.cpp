@@ -43,6 +43,7 @@
 #include "Application/StatusBarTexts.h"
 #include "Threads/SimulationState.h"
 #include "Threads/SimulationStatus.h"
+#include "Simulation/SimulationLauncherThread.h"
 #include "Simulation/quivex_simulator.h"
 #include "Simulation/simulation_.h"
 
@@ -203,7 +204,7 @@ long namedWaitSeconds(const std::string& line) {
   words >> verb;
   long seconds = 0;
   if ((verb == "wait-finished" || verb == "wait-deleted") && words >> seconds) return std::max(0L, seconds);
-  if (verb == "wait-pane") return static_cast<long>(kPaneWait.count());
+  if (verb == "wait-pane" || verb == "wait-reports") return static_cast<long>(kPaneWait.count());
   return 0;
 }
 
@@ -500,6 +501,18 @@ bool WinquivexScript::run(const std::string& line) {
     quivex_simulator* simulator = app_.simulator();
     return waitFor([&] { return !simulator || simulator->deletionsAside() == 0; }, std::chrono::seconds(std::stoi(rest)),
                    [] { return std::string("the closed simulations were not freed"); });
+  } else if (verb == "wait-reports") {
+    // "wait-reports 2": until the launcher has sent two more progress reports; the
+    // next line is taken once the window has taken them in.
+    quivex_simulator* simulator = app_.simulator();
+    if (!simulator) {
+      fail("there is no simulator");
+      return true;
+    }
+    SimulationLauncherThread& launcher = simulator->launcher();
+    if (!waiting_) reportsAwaited_ = launcher.getProgressReportCount() + std::stoi(rest);
+    return waitFor([&] { return launcher.getProgressReportCount() >= reportsAwaited_; }, kPaneWait,
+                   [] { return std::string("the launcher sent no progress report"); });
   } else if (verb == "wait-pane") {
     // "wait-pane 0 Running": until the status bar's pane reads the text.
     std::istringstream words(rest);

@@ -31,6 +31,8 @@
 //   wait-deleted S       waits up to S seconds until the closed simulations are freed
 //                        (quivex_simulator::deleteSimulationAside)
 //   wait-pane N TEXT     waits up to 20 seconds for status-bar pane N to read TEXT
+//   wait-reports N       waits up to 20 seconds until the launcher has sent N more
+//                        progress reports (the next line sees them taken in)
 //   late-status ID       queues the displayed simulation's status from another thread,
 //                        as the launcher does, then carries out command ID at once: the
 //                        status is taken in after the command
@@ -78,6 +80,7 @@
 // fails.
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -142,6 +145,8 @@ class WinquivexScript : public wxEvtHandler, private wxEventFilter {
   // False from a step until the event loop has gone round once more.
   bool settled_ = true;
   bool waiting_ = false;
+  // The launcher's report count a wait-reports line waits for.
+  int64_t reportsAwaited_ = 0;
   // Set by exit or a failure: running dialogs are cancelled before the Exit command.
   bool exiting_ = false;
   // Menu commands posted to the frame and not yet run.

@@ -49,7 +49,9 @@ std::string refusal(const JudgedRun& run, bool alone, double before, const char*
   text += trajectories && e.leastTrajectoryBytes >= rest
               ? ". Keep fewer trajectories or run fewer electrons"
               : ". Use fewer scan points or energy-grid divisions, or keep fewer distributions per point";
-  text += othersHold ? ", or close other simulations." : ".";
+  // Only when closing them would make the room: advice that cannot help sends the user
+  // closing work for nothing.
+  text += othersHold && room + held.otherSimulations >= need ? ", or close other simulations." : ".";
   return text;
 }
 

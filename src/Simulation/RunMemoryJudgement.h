@@ -53,7 +53,8 @@ struct RoomHeld {
 // Empty when every run fits; otherwise the sentence saying so for the first that does
 // not: its scan points and electrons, the trajectories it keeps, the memory it would
 // take at the least (with the runs before it that keep their results), the memory
-// available (and what held), and what to change.
+// available (and what held), and what to change (closing other simulations only when
+// what they hold would make the room).
 std::string runMemoryRefusal(const std::vector<JudgedRun>& runs, RunOrder order, const Platform::MemoryRoom& room,
                              double promised = 0.0, const RoomHeld& held = {});
 

@@ -82,8 +82,11 @@ void SimulationLauncherThread::addSimulation(simulation_* simulation) {
   if (launchMap_.empty()) {
     elapsed_ = 0;
     lastTime_ = now();
+  } else if (!everythingPaused()) {
+    updateTime();
   }
   auto* record = new LaunchRecord(simulation);
+  record->clockAtLaunch = elapsed_;
   launchMap_.emplace(simulation, record);
   try {
     launchSimulation(record);
@@ -175,18 +178,14 @@ void SimulationLauncherThread::getProgress() {
   // Nothing launched speaks of no run: a stop between a cycle's look and its report
   // has said "Stopped" already, and a report now would say "Ready" over it.
   if (launchMap_.empty()) return;
-  double sum = 0.0;
-  int64_t total = 0;
-  double backscattering = 0.0;
-  double secondaryYield = 0.0;
-  int32_t state = SimulationNotStarted;
+  ++progressReports_;
+  // Each simulation's own figures: a front end shows each beside the simulation it
+  // names, and a run shown must not take another's progress or state.
   for (auto& entry : launchMap_) {
     simulation_* simulation = entry.first;
     simulation_data& data = simulation->data();
-    state = combinedSimulationState(state, simulation->getState());
-    total += data.getScanPointCount();
-    backscattering = data.getBackscatteredCoefficient();
-    secondaryYield = data.getSecondaryYield();
+    double sum = 0.0;
+    const int64_t total = data.getScanPointCount();
     const int32_t electronsPerPoint = data.inForceOptions().microscope.electronCount;
     simulation->forEachScanPointUnlocked([&](scan_point& point) {
       const int32_t state = point.state.load();
@@ -195,9 +194,13 @@ void SimulationLauncherThread::getProgress() {
       else if ((state & ScanPointRunning) && electronsPerPoint > 0)
         sum += static_cast<double>(point.electronsDone.load()) / electronsPerPoint;
     });
+    const double progress = total > 0 ? std::min(1.0, sum / static_cast<double>(total)) : 0.0;
+    SimulationStatus status =
+        makeSimulationStatus(simulation->getState(), progress, elapsed_ - entry.second->clockAtLaunch,
+                             data.getBackscatteredCoefficient(), data.getSecondaryYield());
+    status.simulation = data.serial();
+    simulator_->ui()->updateStatusBar(status);
   }
-  const double progress = total > 0 ? std::min(1.0, sum / static_cast<double>(total)) : 0.0;
-  simulator_->ui()->updateStatusBar(makeSimulationStatus(state, progress, elapsed_, backscattering, secondaryYield));
 }
 
 bool SimulationLauncherThread::markFinished() {

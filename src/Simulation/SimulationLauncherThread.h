@@ -4,7 +4,7 @@
 // most maxThreads workers that calculate the groups. The launcher's own thread marks
 // simulations finished (or, when points failed, stopped with a report), drops
 // those no longer running or paused (one last status and passMsg(1) each), counts the
-// running time and reports progress about once a cycle.
+// running time and reports each simulation's progress about once a cycle.
 //
 // Lock order: the launcher's mutex, then a simulation record's mutex, then the thread
 // manager's and the items' mutexes (records are deleted under the launcher's mutex,
@@ -55,6 +55,9 @@ struct LaunchRecord {
   std::unique_ptr<WorkerPool> pool;
   std::vector<std::unique_ptr<ScanPointWork>> work;
   simulation_* simulation;
+  // The launcher's running clock when the simulation was launched: its run's elapsed
+  // time is the clock's since.
+  int64_t clockAtLaunch = 0;
 };
 
 class SimulationLauncherThread : public IExecutable {
@@ -83,9 +86,9 @@ class SimulationLauncherThread : public IExecutable {
   // The mutex guarding the launch map.
   std::recursive_mutex& mutex() { return mutex_; }
 
-  // Computes the progress of everything launched and sends it to the front end, with
-  // the liveliest state among the launched simulations (combinedSimulationState);
-  // sends nothing when nothing is launched.
+  // Sends the front end one status per launched simulation, each of that simulation
+  // alone (its state, coefficients, share of its points done and the time since its
+  // launch) and naming it; sends nothing when nothing is launched.
   void getProgress();
   // The supervision loop.
   int execute(boost::any param) override;
@@ -95,6 +98,9 @@ class SimulationLauncherThread : public IExecutable {
   // Looks the loop took at an all-paused or empty launcher; tests use it to know the
   // loop has seen a pause.
   int64_t getIdlePollCount() const { return idlePolls_.load(); }
+  // Progress reports sent (one per getProgress that found something launched); the
+  // program's test script waits for the next ones.
+  int64_t getProgressReportCount() const { return progressReports_.load(); }
 
   // Seconds of calendar time; tests replace it to control elapsed time.
   static void setClockForTesting(std::function<int64_t()> clock);
@@ -128,4 +134,5 @@ class SimulationLauncherThread : public IExecutable {
   std::condition_variable wakeSignal_;
   bool woken_ = false;
   std::atomic<int64_t> idlePolls_{0};
+  std::atomic<int64_t> progressReports_{0};
 };

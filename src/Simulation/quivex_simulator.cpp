@@ -244,6 +244,20 @@ quivex_error quivex_simulator::runSimulation(simulation_* simulation) {
 
 quivex_error quivex_simulator::judgeRunMemory(const std::vector<simulation_*>& runs, RunSettings settings,
                                               RunOrder order, const std::vector<std::string>& names) {
+  quivex_error refused = judgeRunMemoryNow(runs, settings, order, names);
+  // Simulations closed just before may still be being deleted aside: their memory and
+  // swap files are the run's once they are gone, so a refusal waits for them and looks
+  // again (a run that fits meanwhile starts without waiting).
+  if (refused.code != ErrorNone && deletionsAside() > 0) {
+    waitForDeletionsAside();
+    refused = judgeRunMemoryNow(runs, settings, order, names);
+  }
+  if (refused.code != ErrorNone) QUIVEX_LOG(1, refused.detail);
+  return refused;
+}
+
+quivex_error quivex_simulator::judgeRunMemoryNow(const std::vector<simulation_*>& runs, RunSettings settings,
+                                                 RunOrder order, const std::vector<std::string>& names) {
   std::vector<JudgedRun> judged;
   judged.reserve(runs.size());
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -251,15 +265,11 @@ quivex_error quivex_simulator::judgeRunMemory(const std::vector<simulation_*>& r
     if (i < names.size()) judged.back().name = names[i];
   }
   const std::string refusal = runMemoryRefusal(judged, order, memoryRoom(), promisedRoom(runs), roomHeld(runs));
-  if (!refusal.empty()) {
-    QUIVEX_LOG(1, refusal);
-    return quivex_error(ErrorMemoryAllocation, refusal);
-  }
+  if (!refusal.empty()) return quivex_error(ErrorMemoryAllocation, refusal);
   if (!swapsScanPointsNow()) return quivex_error();
   for (std::size_t i = 0; i < runs.size(); ++i) judged[i].freedSwap = swapFileBytes(*runs[i]);
   const std::string diskRefusal = swapDiskRefusal(judged, order, swapDiskRoom());
   if (diskRefusal.empty()) return quivex_error();
-  QUIVEX_LOG(1, diskRefusal);
   return quivex_error(ErrorFileWrite, diskRefusal);
 }
 
@@ -332,12 +342,18 @@ RoomHeld quivex_simulator::roomHeld(const std::vector<simulation_*>& runs) const
   // A test's room is the whole room a run may take.
   if (roomForTesting_) return held;
   held.reserve = static_cast<double>(Platform::memoryReserve());
+  held.otherSimulations = heldBySimulations(runs);
+  return held;
+}
+
+double quivex_simulator::heldBySimulations(const std::vector<simulation_*>& except) const {
+  double held = 0.0;
   for (simulation_* simulation : simulations) {
-    if (std::find(runs.begin(), runs.end(), simulation) != runs.end()) continue;
+    if (std::find(except.begin(), except.end(), simulation) != except.end()) continue;
     // A run going changes its points meanwhile (its promise is counted apart).
     const SimulationState state = simulation->getState();
     if (state == SimulationRunning || state == SimulationPaused) continue;
-    held.otherSimulations += static_cast<double>(estimateResultsBytes(*simulation));
+    held += static_cast<double>(estimateResultsBytes(*simulation));
   }
   return held;
 }
@@ -415,6 +431,10 @@ void quivex_simulator::waitForDeletionsAside() {
     const std::lock_guard<std::mutex> lock(deletionsMutex_);
     going.swap(deletions_);
   }
+  const bool unfinished = std::any_of(going.begin(), going.end(), [](const DeletionAside& deletion) {
+    return !deletion.done->load();
+  });
+  if (unfinished && deletionWaitHook_) deletionWaitHook_();
   for (DeletionAside& deletion : going) deletion.thread.join();
 }
 
@@ -422,6 +442,11 @@ void quivex_simulator::setMaxNbOfThread(int n) {
   threadManager_->setMaxNbThreads(n);
   runtime_->maxThreads = n;
   QUIVEX_LOG(3, "Maximum number of threads: " + std::to_string(n));
+}
+
+void quivex_simulator::keepThreadsWithin(unsigned processors) {
+  if (processors > 0 && static_cast<long long>(processors) < runtime_->maxThreads)
+    setMaxNbOfThread(static_cast<int>(processors));
 }
 
 int quivex_simulator::getLaunchedSimulationCount() { return launcher_->getLaunchedCount(); }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,8 @@ class quivex_simulator {
   // by its entry of names, else by its file name. The front ends ask it before they
   // discard anything for a run (runSimulation does not judge again: a second look,
   // after the first run of a list, counted the stacks its threads left for reuse).
+  // A refusal while simulations are still being deleted aside waits for them and judges
+  // again: what they free is the runs'.
   quivex_error judgeRunMemory(const std::vector<simulation_*>& runs, RunSettings settings, RunOrder order,
                               const std::vector<std::string>& names = {});
   // The room judgeRunMemory reads instead of the process's (the program tests give a
@@ -88,12 +91,22 @@ class quivex_simulator {
   // frees it, then gives the memory freed back to the system. The simulator waits for
   // these deletions before it goes.
   void deleteSimulationAside(simulation_* simulation);
+  // Bytes the results of the simulations of the list hold (estimateResultsBytes), but
+  // those of except and of runs going (they change their points meanwhile): what
+  // closing them would give back.
+  double heldBySimulations(const std::vector<simulation_*>& except = {}) const;
   // Deletions aside not finished yet.
   std::size_t deletionsAside() const;
   // Returns once every deletion aside has finished.
   void waitForDeletionsAside();
+  // Called on the waiting thread when waitForDeletionsAside is about to wait for a
+  // deletion still going (tests let the deletion go from there); none: nothing.
+  void setDeletionWaitHookForTesting(std::function<void()> hook) { deletionWaitHook_ = std::move(hook); }
   // The thread manager's maximum, then the runtime option. Running items finish.
   void setMaxNbOfThread(int n);
+  // setMaxNbOfThread(processors) when the maximum is above it: a run never has more
+  // workers than the machine has processors. A maximum below is the user's choice.
+  void keepThreadsWithin(unsigned processors);
 
   // Simulations still in the launcher, and the mutex that count is read under (the
   // console waits for the count to drop to 0).
@@ -136,6 +149,9 @@ class quivex_simulator {
   void settleTemporaryFolder();
   void refuseRuns(const std::string& reason);
   void useDataFolders();
+  // judgeRunMemory as the room stands, without waiting for deletions aside or logging.
+  quivex_error judgeRunMemoryNow(const std::vector<simulation_*>& runs, RunSettings settings, RunOrder order,
+                                 const std::vector<std::string>& names);
   // A run as judgeRunMemory weighs it.
   JudgedRun judgedRun(const simulation_& simulation, RunSettings settings) const;
   // Bytes the kept trajectories of the runs going, but those of runs, may still take.
@@ -170,5 +186,6 @@ class quivex_simulator {
     std::shared_ptr<std::atomic<bool>> done;
   };
   mutable std::mutex deletionsMutex_;
+  std::function<void()> deletionWaitHook_;
   std::list<DeletionAside> deletions_;
 };

@@ -37,6 +37,11 @@ bool usesTabulatedCrossSections(const simulation_options& options) {
 // What every simulation's run was promised and has not taken (promisedMemory).
 std::atomic<std::int64_t> promisedToRuns{0};
 
+uint64_t nextSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 simulation_data::simulation_data(simulation_* owner, ThreadableItemInterfaceCreator* creator)
@@ -46,7 +51,8 @@ simulation_data::simulation_data(simulation_* owner, ThreadableItemInterfaceCrea
       definedOptions_(new simulation_options()),
       inForceSample_(new quivex_sample()),
       definedSample_(new quivex_sample()),
-      owner_(owner) {
+      owner_(owner),
+      serial_(nextSerial()) {
   setState(SimulationNotStarted);
 }
 

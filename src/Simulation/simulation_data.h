@@ -50,6 +50,9 @@ class simulation_data : public ScanPointOwner {
   void setState(SimulationState state);
 
   std::string getFileName() const;
+  // A number no other simulation of the process has had: the statuses of its runs
+  // carry it, so that a front end shows each beside the simulation it names.
+  uint64_t serial() const { return serial_; }
   void setFileName(const std::string& name);
 
   // In-force positions, options and sample := copies of the defined ones. The results
@@ -202,6 +205,7 @@ class simulation_data : public ScanPointOwner {
   ClonePtr<quivex_sample> definedSample_;
   std::string fileName_;
   simulation_* owner_;
+  const uint64_t serial_;
   int32_t nbTrajectoriesKept_ = 0;
   // Taken by the workers without the mutex: one trajectory at a time, from many threads.
   std::atomic<std::int64_t> trajectoryRoom_{std::numeric_limits<std::int64_t>::max()};

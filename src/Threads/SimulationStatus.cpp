@@ -29,21 +29,3 @@ SimulationStatus makeSimulationStatus(int32_t state, double progressFraction, in
   status.progress = p * 100.0;
   return status;
 }
-
-int32_t combinedSimulationState(int32_t state, int32_t other) {
-  auto rank = [](int32_t s) {
-    switch (s) {
-      case SimulationRunning:
-        return 4;
-      case SimulationPaused:
-        return 3;
-      case SimulationFinished:
-        return 2;
-      case SimulationStopRequested:
-        return 1;
-      default:
-        return 0;
-    }
-  };
-  return rank(other) > rank(state) ? other : state;
-}

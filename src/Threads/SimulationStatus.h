@@ -5,12 +5,15 @@
 #include <cstdint>
 
 struct SimulationStatus {
-  int32_t state = 0;                     // a SimulationState
-  double backscatteringCoefficient = 0;  // of the last simulation the progress pass visited
+  int32_t state = 0;  // a SimulationState
+  double backscatteringCoefficient = 0;
   double secondaryElectronYield = 0;
   int64_t elapsedSeconds = 0;
   int64_t remainingSeconds = 0;
   double progress = 0;  // percent, 0 to 100
+  // The simulation whose run the figures are of (its simulation_data::serial); 0 when
+  // they name none.
+  uint64_t simulation = 0;
 };
 
 // Fills the record from a progress fraction in [0, 1]. A progress of exactly 0 counts
@@ -19,8 +22,3 @@ struct SimulationStatus {
 // state other than running or paused).
 SimulationStatus makeSimulationStatus(int32_t state, double progressFraction, int64_t elapsedSeconds,
                                       double backscatteringCoefficient, double secondaryElectronYield);
-
-// The state one status names for several simulations: the liveliest, so that a run
-// going on is never hidden by one that just ended. Running, then Paused, then Finished,
-// then a stopped one; NotStarted when there is none.
-int32_t combinedSimulationState(int32_t state, int32_t other);

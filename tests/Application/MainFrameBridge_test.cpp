@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ApplicationTestSupport.h"
 #include "Application/QuivexAppCommand.h"
@@ -76,6 +79,50 @@ TEST_F(Application, StatusWithoutDisplayedSimulationChangesPanesNotTitle) {
   EXPECT_EQ(opener().panes[0], "Finished");
   EXPECT_EQ(opener().panes[5], "Progress: 12.3%");
   EXPECT_TRUE(app->titles.empty());
+}
+
+// Each run reports its own figures, naming its simulation: the title and the status bar
+// show those of the simulation they name and no other's, whichever reported last (a
+// finished file opened beside a run, two runs going at once).
+TEST_F(Application, EachRunsStatusIsShownOnlyBesideItsOwnSimulation) {
+  start();
+  simulation_* running = addDisplayedSimulation(*app, "running.qvx");
+  simulation_* other = addDisplayedSimulation(*app, "other.qvx");
+  const auto statusOf = [](simulation_* simulation, int32_t state, double percent) {
+    SimulationStatus status{state, 0.25, 0, 60, 60, percent};
+    status.simulation = simulation->data().serial();
+    return status;
+  };
+  const std::array<std::string, 6> otherPanes = opener().panes;
+  app->titles.clear();
+  // Shown: the other, not started; the run's reports leave it alone.
+  std::thread([&] { frame().updateStatusBar(statusOf(running, SimulationRunning, 59.5)); }).join();
+  frame().runQueuedCommands();
+  EXPECT_TRUE(app->titles.empty()) << app->title();
+  EXPECT_EQ(opener().panes, otherPanes);
+
+  // Both run; whichever is shown keeps its own progress, whichever reported last.
+  const struct {
+    simulation_* shown;
+    double own;
+    double others;
+    std::string title;
+  } cases[] = {{other, 50.5, 59.5, "other.qvx Progress: 50.5% - Quivex v3.3"},
+               {running, 60.0, 51.0, "running.qvx Progress: 60.0% - Quivex v3.3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    app->tree().selectSimulationItem(c.shown);
+    app->titles.clear();
+    simulation_* beside = c.shown == other ? running : other;
+    std::thread([&] {
+      frame().updateStatusBar(statusOf(c.shown, SimulationRunning, c.own));
+      frame().updateStatusBar(statusOf(beside, SimulationRunning, c.others));
+    }).join();
+    frame().runQueuedCommands();
+    EXPECT_EQ(app->titles, std::vector<std::string>{c.title});
+    EXPECT_EQ(opener().panes[0], "Running");
+    EXPECT_EQ(opener().panes[5], progressText(c.own));
+  }
 }
 
 // The launcher reports from its own thread, and from the GUI thread when Stop takes

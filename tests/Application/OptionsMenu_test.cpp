@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationTestSupport.h"
+#include "Options/DefaultsFile.h"
 #include "Options/OptionsRuntime.h"
+#include "Platform/Platform.h"
+#include "Threads/ThreadManager.h"
 
 using namespace apptest;
 
@@ -115,6 +118,31 @@ TEST_F(Application, RuntimeOptionsNeedNoSimulationTheOthersDo) {
   settings.OnIntensityDisplayOptions();
   settings.applyEnergyByPositionOptions();
   EXPECT_EQ(opener().calls.size(), 2u);  // the runtime dialog and its notice only
+}
+
+// A run never has more workers than the machine has processors: a maximum above the
+// processor count, read at start or accepted in the runtime dialog, is lowered to it;
+// one below stays the user's choice.
+TEST_F(Application, TheMaximumOfThreadsIsLoweredToTheProcessorCount) {
+  const int processors = static_cast<int>(Platform::processorCount());
+  OptionsRuntime saved;
+  saved.maxThreads = processors + 24;
+  ASSERT_EQ(saveDefaultsFile(saved, OptionDefaultsFiles::kRuntime).code, ErrorNone);
+  start();
+  EXPECT_EQ(simulator().runtimeOptions().maxThreads, processors);
+  EXPECT_EQ(simulator().threadManager().getMaxNbThreads(), processors);
+
+  const struct {
+    int accepted;
+    int kept;
+  } cases[] = {{processors * 4, processors}, {processors + 1, processors}, {processors, processors}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accepted);
+    simulator().runtimeOptions().maxThreads = c.accepted;  // what the dialog's OK leaves
+    frame().optionsMenuAction().OnRuntimeOptions();
+    EXPECT_EQ(simulator().runtimeOptions().maxThreads, c.kept);
+    EXPECT_EQ(simulator().threadManager().getMaxNbThreads(), c.kept);
+  }
 }
 
 TEST_F(Application, EnergyByPositionOptionsApplyTheWholeGroup) {

@@ -206,6 +206,26 @@ TEST_F(Application, SettingsChangesAndSavesMarkAndClearTheUnsavedWork) {
   EXPECT_TRUE(opener().questions.empty());
 }
 
+// The runtime options are the program's and in no simulation file: accepting them (the
+// notice still tells of the change) leaves the shown simulation as saved, and nothing
+// is asked at Exit; the simulation's own settings mark it.
+TEST_F(Application, OnlyTheSimulationsOwnSettingsMarkItUnsaved) {
+  start();
+  TempDir folder;
+  simulation_* simulation = addDisplayedSimulation(*app, folder.file("base.sim"));
+  frame().optionsMenuAction().OnRuntimeOptions();
+  EXPECT_EQ(opener().count("showChangesNotice"), 1);
+  EXPECT_FALSE(simulation->data().hasUnsavedWork());
+  EXPECT_EQ(app->title().find('*'), std::string::npos) << app->title();
+
+  frame().optionsMenuAction().OnChangePhysicalModels();
+  EXPECT_TRUE(simulation->data().hasUnsavedSettings());
+  EXPECT_EQ(app->title(), "*" + folder.file("base.sim"));
+  simulation->data().setUnsavedSettings(false);
+  EXPECT_TRUE(app->requestExit());
+  EXPECT_TRUE(opener().questions.empty());
+}
+
 // The mark clears only for what the file written holds: a settings file leaves a run's
 // results marked, a results file the settings changed after the run. The question
 // says what would be lost, and is asked again about what a save left.

@@ -72,6 +72,43 @@ TEST_F(WinquivexRunState, AReportQueuedJustBeforeStopLeavesTheBarAtStopped) {
   expectNotBlank(dir.file("stopped.png"));
 }
 
+// During a run, a finished file opened from the recent files shows its own state and
+// figures in the title and the status bar while the run's reports come in; shown again,
+// the run shows its own. File → Open is refused in the words of the other refusals.
+TEST_F(WinquivexRunState, TheTitleAndTheBarShowTheSimulationTheyNameWhileAnotherRuns) {
+  const std::string done = saveExampleRun("done.qvx", false, [](simulation_data& data) {
+    data.definedOptions().microscope.electronCount = 40;
+  });
+  const std::string sim = saveExampleSimulation("long.sim", 50000000);
+  ASSERT_TRUE(fs::exists(done));
+  ASSERT_TRUE(fs::exists(sim));
+  ASSERT_EQ(run({"file " + done, "command 57601", "file " + sim, "command 57601", "select long [0.00 KeV]",
+                 "command 32774", "select long [20.00 KeV]", "wait-pane 0 Running", "file " + done,
+                 "command 57601", "dump " + dir.file("running.txt"), "command 57617", "wait-reports 3",
+                 "dump " + dir.file("opened.txt"), "screen-shot " + dir.file("opened.png"),
+                 "select long [20.00 KeV]", "wait-reports 2", "dump " + dir.file("shown-again.txt"),
+                 "screen-shot " + dir.file("shown-again.png"), "command 1065", "wait-pane 0 Stopped", "answer no",
+                 "exit"}),
+            0)
+      << log();
+  const std::string refusal = "message [Simulation Notice!] Option not available while simulation is running!";
+  EXPECT_NE(log().find(refusal), std::string::npos) << log();
+  ASSERT_EQ(dumpLines(dir.file("running.txt"), "recent1 "), std::vector<std::string>{done});
+
+  const std::string opened = dir.file("opened.txt");
+  EXPECT_EQ(dumpLines(opened, "title "), std::vector<std::string>{done});
+  EXPECT_EQ(dumpLines(opened, "pane0 "), std::vector<std::string>{"Finished"});
+  EXPECT_EQ(dumpLines(opened, "pane5 "), std::vector<std::string>{"Progress: 100.0%"});
+  EXPECT_EQ(dumpLines(opened, "pane4 "), std::vector<std::string>{"Time Remaining: 00:00:00"});
+
+  const std::vector<std::string> title = dumpLines(dir.file("shown-again.txt"), "title ");
+  ASSERT_EQ(title.size(), 1u);
+  EXPECT_EQ(title[0].rfind("*" + sim + " Progress: ", 0), 0u) << title[0];
+  EXPECT_EQ(dumpLines(dir.file("shown-again.txt"), "pane0 "), std::vector<std::string>{"Running"});
+  expectNotBlank(dir.file("opened.png"));
+  expectNotBlank(dir.file("shown-again.png"));
+}
+
 TEST_F(WinquivexRunState, PaneZeroSaysFinishedAndAReopenedRunShowsItsOwnFigures) {
   ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "command 32774", "wait-finished 120",
                  "select bulk_cu_20keV [20.00 KeV]", "wait-pane 0 Finished", "shot " + dir.file("finished.png"),

@@ -125,6 +125,22 @@ TEST_F(WinquivexWork, UnsavedWorkIsAskedAboutAndCancelKeepsEverything) {
     EXPECT_NE(std::find(enabled.begin(), enabled.end(), line), enabled.end()) << line;
 }
 
+// The runtime options are the program's, held by no simulation file: OK in their dialog
+// (and in the notice that follows) leaves the opened simulation as saved, and Exit asks
+// nothing.
+TEST_F(WinquivexWork, RuntimeOptionsLeaveTheOpenedSimulationSaved) {
+  const std::string sim = saveExampleSimulation("base.sim", 10);
+  ASSERT_EQ(run({"file " + sim, kOpen, "select base [0.00 KeV]", "dump " + dir.file("opened.txt"),
+                 "command 32775", "press ok", "window Help Popup", "press ok", "window",
+                 "dump " + dir.file("accepted.txt"), "shot " + dir.file("accepted.png"), "answer no", "exit"}),
+            0)
+      << log();
+  EXPECT_EQ(title("opened.txt"), sim);
+  EXPECT_EQ(title("accepted.txt"), sim);
+  EXPECT_FALSE(logHas("question [Quivex v3.3] Save changes to base.sim?")) << log();
+  expectNotBlank(dir.file("accepted.png"));
+}
+
 // The offered type, the filter's first entry and the name filled in agree; the run
 // stays selected after Run, so Stop reaches it.
 TEST_F(WinquivexWork, SaveAsOffersWhatTheSimulationHoldsAndTheRunStaysSelected) {

@@ -48,8 +48,9 @@ TEST(RunMemoryJudgement, TheRefusalGivesTheCountsTheLeastMemoryAndWhatIsAvailabl
 }
 
 // Where the memory went, said beside what is available: what the other open simulations
-// hold (then closing them is offered) and the reserve kept for drawing. Each case: what
-// is held, and how the refusal of a run of 500 MB in 256 MB ends.
+// hold (closing them is offered only when that would make the 244 MB missing) and the
+// reserve kept for drawing. Each case: what is held, and how the refusal of a run of
+// 500 MB in 256 MB ends.
 TEST(RunMemoryJudgement, TheRefusalSaysWhatTheOtherSimulationsAndTheDrawingReserveHold) {
   const std::string need =
       "The run would need about 500 MB of memory: 1 scan point(s) of 1000000 electron(s), with 500 MB for the "
@@ -62,6 +63,10 @@ TEST(RunMemoryJudgement, TheRefusalSaysWhatTheOtherSimulationsAndTheDrawingReser
   } cases[] = {
       {0, 0, advice + "."},
       {2.6 * 1024 * kMB, 0, " (the other open simulations hold 2.6 GB)" + advice + ", or close other simulations."},
+      {244 * kMB, 0, " (the other open simulations hold 244 MB)" + advice + ", or close other simulations."},
+      {10 * kMB, 0, " (the other open simulations hold 10 MB)" + advice + "."},
+      {243 * kMB, 384 * kMB,
+       " (the other open simulations hold 243 MB, and 384 MB are kept for drawing the windows)" + advice + "."},
       {0, 384 * kMB, " (384 MB are kept for drawing the windows)" + advice + "."},
       {700 * kMB, 128 * kMB,
        " (the other open simulations hold 700 MB, and 128 MB are kept for drawing the windows)" + advice +

@@ -196,6 +196,42 @@ TEST_F(Simulator, ARunThatCannotFitIsRefusedWithTheReason) {
   EXPECT_EQ(simulation->scanPointCount(), 0u);
 }
 
+// A simulation closed just before a run may still be being deleted aside (held here by
+// a diffused calculation not done): what it gives back is the run's. A run refused
+// meanwhile is judged again once the deletion ends, in the room it left; a run that
+// fits goes without waiting for it.
+TEST_F(Simulator, ARunRefusedWhileAClosedSimulationIsDeletedIsJudgedAgainOnceItIsGone) {
+  quivex_simulator simulator(&ui, false);
+  SimulationPtr run = newSimulation(simulator);
+  prepareRun(*run, line(2), 500);
+  const Platform::MemoryRoom none{100 * 1024, std::nullopt}, enough{std::uint64_t{1} << 40, std::nullopt};
+  for (const bool fitsAlready : {false, true}) {
+    SCOPED_TRACE(fitsAlready ? "fits already" : "fits once the deletion gave back its memory");
+    simulation_* closed = simulator.newSimulation();
+    simulator.simulations.push_back(closed);
+    DiffusionGate& calculation = closed->data().totalDiffusionGate();
+    calculation.acquire();
+    simulator.deleteSimulationAside(closed);
+    simulator.setMemoryRoomForTesting(fitsAlready ? enough : none);
+    int waits = 0;
+    simulator.setDeletionWaitHookForTesting([&] {
+      ++waits;
+      // The deletion ends and gives its memory back.
+      simulator.setMemoryRoomForTesting(enough);
+      calculation.release();
+    });
+    EXPECT_EQ(simulator.judgeRunMemory({run.get()}, RunSettings::Defined, RunOrder::Alone).code, ErrorNone);
+    EXPECT_EQ(waits, fitsAlready ? 0 : 1);
+    EXPECT_EQ(simulator.deletionsAside(), fitsAlready ? 1u : 0u);
+    simulator.setDeletionWaitHookForTesting(nullptr);
+    if (waits == 0) calculation.release();
+    simulator.waitForDeletionsAside();
+  }
+  // Without a deletion going, a refusal is a refusal at once.
+  simulator.setMemoryRoomForTesting(none);
+  EXPECT_EQ(simulator.judgeRunMemory({run.get()}, RunSettings::Defined, RunOrder::Alone).code, ErrorMemoryAllocation);
+}
+
 // The room a paused run may still fill with trajectories is taken from the next run's:
 // a run that fits the room alone is refused beside it, and fits once it is stopped.
 TEST_F(Simulator, WhatARunGoingMayStillKeepCountsAsTaken) {

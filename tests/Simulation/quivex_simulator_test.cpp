@@ -513,14 +513,16 @@ TEST_F(Simulator, ASimulationDeletedAsideGoesOnAThreadOfItsOwn) {
   }
 
   // Held before it reaches the points (by a diffused calculation not done yet), the
-  // deletion goes on once let go, the swap manager still there.
+  // deletion goes on once let go, the swap manager still there. It is let go once the
+  // simulator's end waits for it, or once that end came without waiting.
   simulation_* second = swappedRun();
   DiffusionGate& calculation = second->data().totalDiffusionGate();
   calculation.acquire();
   simulator->deleteSimulationAside(second);
-  std::atomic<bool> ended{false}, endedWhileHeld{false};
+  std::atomic<bool> ended{false}, endWaits{false}, endedWhileHeld{false};
+  simulator->setDeletionWaitHookForTesting([&] { endWaits = true; });
   std::thread letGo([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(eventually([&] { return endWaits || ended; }));
     endedWhileHeld = ended.load();
     calculation.release();
   });
@@ -533,7 +535,10 @@ TEST_F(Simulator, ASimulationDeletedAsideGoesOnAThreadOfItsOwn) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
-TEST_F(Simulator, ProgressCountsThePointsOfEveryLaunchedSimulationTogether) {
+// Each launched simulation reports its own figures, naming it: the share of its own
+// points done, its own coefficients and the time since its own launch, whatever the
+// other runs beside it do.
+TEST_F(Simulator, EachLaunchedSimulationReportsItsOwnProgress) {
   std::atomic<int64_t> seconds{1000};
   SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
   quivex_simulator simulator(&ui, false);
@@ -543,9 +548,10 @@ TEST_F(Simulator, ProgressCountsThePointsOfEveryLaunchedSimulationTogether) {
   prepareRun(*a, line(2), 100);
   prepareRun(*b, line(3), 100);
   ASSERT_EQ(simulator.runSimulation(a.get()).code, ErrorNone);
-  ASSERT_EQ(simulator.runSimulation(b.get()).code, ErrorNone);
   // The launcher's first cycle: from here on its clock counts.
   ASSERT_TRUE(eventually([&] { return !ui.statuses().empty(); }));
+  seconds += 3;
+  ASSERT_EQ(simulator.runSimulation(b.get()).code, ErrorNone);
   {
     std::lock_guard<std::recursive_mutex> lock(a->data().recordMutex());
     a->data().setCoefficients(0.1, 0.2);
@@ -554,42 +560,63 @@ TEST_F(Simulator, ProgressCountsThePointsOfEveryLaunchedSimulationTogether) {
     std::lock_guard<std::recursive_mutex> lock(b->data().recordMutex());
     b->data().setCoefficients(0.3, 0.4);
   }
-  // The map is ordered by address: the last simulation visited gives the coefficients.
-  const double lastCoefficient = a.get() < b.get() ? 0.3 : 0.1;
+  ASSERT_NE(a->data().serial(), b->data().serial());
 
-  auto lastStatusIs = [&](double percent, int64_t elapsed, int64_t remaining) {
+  const auto lastStatusOf = [&](const SimulationPtr& simulation) {
+    const std::vector<SimulationStatus> statuses = ui.statuses();
+    for (auto status = statuses.rbegin(); status != statuses.rend(); ++status)
+      if (status->simulation == simulation->data().serial()) return *status;
+    return SimulationStatus{};
+  };
+  // Each row: the simulation, its percent done, elapsed and remaining seconds, and its
+  // coefficient.
+  struct Expected {
+    const SimulationPtr& simulation;
+    double percent;
+    int64_t elapsed;
+    int64_t remaining;
+    double coefficient;
+  };
+  const auto reportsAre = [&](const std::vector<Expected>& expected) {
     const bool seen = eventually([&] {
       simulator.launcher().getProgress();
-      const SimulationStatus status = ui.statuses().back();
-      return std::fabs(status.progress - percent) < 1e-9 && status.elapsedSeconds == elapsed &&
-             status.remainingSeconds == remaining && status.backscatteringCoefficient == lastCoefficient;
+      for (const Expected& e : expected) {
+        const SimulationStatus status = lastStatusOf(e.simulation);
+        if (std::fabs(status.progress - e.percent) > 1e-9 || status.elapsedSeconds != e.elapsed ||
+            status.remainingSeconds != e.remaining || status.backscatteringCoefficient != e.coefficient ||
+            status.state != SimulationRunning)
+          return false;
+      }
+      return true;
     });
-    if (!seen) {
-      const SimulationStatus status = ui.statuses().back();
-      ADD_FAILURE() << status.progress << " " << status.elapsedSeconds << " " << status.remainingSeconds << " "
-                    << status.backscatteringCoefficient;
+    for (const Expected& e : expected) {
+      const SimulationStatus status = lastStatusOf(e.simulation);
+      if (!seen)
+        ADD_FAILURE() << status.progress << " " << status.elapsedSeconds << " " << status.remainingSeconds << " "
+                      << status.backscatteringCoefficient;
     }
     return seen;
   };
   // Nothing done yet: 0 counts as 1e-10, so the remaining time is elapsed * (1e10 - 1).
-  EXPECT_TRUE(lastStatusIs(1e-8, 0, 0));
+  EXPECT_TRUE(reportsAre({{a, 1e-8, 3, static_cast<int64_t>(3 / 1e-10 - 3), 0.1}, {b, 1e-8, 0, 0, 0.3}}));
   seconds += 2;
-  EXPECT_TRUE(lastStatusIs(1e-8, 2, static_cast<int64_t>(2 / 1e-10 - 2)));
+  EXPECT_TRUE(reportsAre({{a, 1e-8, 5, static_cast<int64_t>(5 / 1e-10 - 5), 0.1},
+                          {b, 1e-8, 2, static_cast<int64_t>(2 / 1e-10 - 2), 0.3}}));
 
-  // One point of a done, one of b half done: 1.5 of 5 points.
+  // One point of a done (1 of 2), one of b half done (0.5 of 3).
   std::vector<scan_point*> pointsOfA = a->scanPoints();
   std::vector<scan_point*> pointsOfB = b->scanPoints();
   pointsOfA[0]->state = ScanPointDone;
   pointsOfB[2]->electronsDone = 50;
   pointsOfB[2]->state = ScanPointRunning;
-  EXPECT_TRUE(lastStatusIs(30.0, 2, static_cast<int64_t>(2 / 0.3 - 2)));
+  EXPECT_TRUE(reportsAre({{a, 50.0, 5, 5, 0.1}, {b, 100.0 / 6, 2, 10, 0.3}}));
 
   // A running point of a simulation without electrons adds nothing (and no NaN).
   {
     std::lock_guard<std::recursive_mutex> lock(simulator.launcherMutex());
     b->data().inForceOptions().microscope.electronCount = 0;
   }
-  EXPECT_TRUE(lastStatusIs(20.0, 2, 8));
+  EXPECT_TRUE(reportsAre({{a, 50.0, 5, 5, 0.1}, {b, 1e-8, 2, static_cast<int64_t>(2 / 1e-10 - 2), 0.3}}));
   simulator.stopSimulation(a.get());
   simulator.stopSimulation(b.get());
 }

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "Threads/SimulationState.h"
 
@@ -55,28 +53,4 @@ TEST(SimulationStatus, NonFiniteRemainingTimeBecomesZero) {
   EXPECT_EQ(makeSimulationStatus(SimulationRunning, nan, 10, 0, 0).remainingSeconds, 0);
   EXPECT_EQ(makeSimulationStatus(SimulationRunning, inf, 10, 0, 0).remainingSeconds, 0);
   EXPECT_EQ(makeSimulationStatus(SimulationRunning, 1e-300, 1000000000, 0, 0).remainingSeconds, 0);  // overflows to inf
-}
-
-TEST(SimulationStatus, SeveralSimulationsShowTheLiveliestState) {
-  // Each row: the states of the launched simulations, in any order, and what is shown.
-  const struct {
-    std::vector<int32_t> states;
-    int32_t shown;
-  } cases[] = {
-      {{}, SimulationNotStarted},
-      {{SimulationStopRequested}, SimulationStopRequested},
-      {{SimulationFinished, SimulationStopRequested}, SimulationFinished},
-      {{SimulationFinished, SimulationPaused}, SimulationPaused},
-      {{SimulationPaused, SimulationRunning, SimulationFinished}, SimulationRunning},
-      {{SimulationFinished, SimulationRunning}, SimulationRunning},
-  };
-  for (const auto& c : cases) {
-    for (bool reversed : {false, true}) {
-      std::vector<int32_t> states = c.states;
-      if (reversed) std::reverse(states.begin(), states.end());
-      int32_t shown = SimulationNotStarted;
-      for (int32_t state : states) shown = combinedSimulationState(shown, state);
-      EXPECT_EQ(shown, c.shown) << testing::PrintToString(states);
-    }
-  }
 }
