@@ -58,16 +58,20 @@ struct Access {
   std::vector<AccessEntry> list;
 };
 
+// The most a named user or any group entry of the list gets: its mask, or all.
+mode_t maskOf(const Access& file) {
+  for (const AccessEntry& entry : file.list)
+    if (entry.tag == AccessEntry::kMask) return entry.perm;
+  return 07;
+}
+
 // What the owning group's entry gives its members: the mode's group bits, or with an
 // access list its own entry under the mask (the mode's group bits are then the mask).
 mode_t owningGroupAccess(const Access& file) {
   if (file.list.empty()) return (file.mode >> 3) & 07;
-  mode_t owning = 0, mask = 07;
-  for (const AccessEntry& entry : file.list) {
-    if (entry.tag == AccessEntry::kOwningGroup) owning = entry.perm;
-    if (entry.tag == AccessEntry::kMask) mask = entry.perm;
-  }
-  return owning & mask;
+  for (const AccessEntry& entry : file.list)
+    if (entry.tag == AccessEntry::kOwningGroup) return entry.perm & maskOf(file);
+  return 0;
 }
 
 // What the file gives user, as the kernel picks it: the owner's, else a named user's,
@@ -76,9 +80,7 @@ mode_t owningGroupAccess(const Access& file) {
 mode_t accessOf(uid_t user, const Access& file) {
   if (user == 0) return 07;
   if (user == file.owner) return (file.mode >> 6) & 07;
-  mode_t mask = 07;
-  for (const AccessEntry& entry : file.list)
-    if (entry.tag == AccessEntry::kMask) mask = entry.perm;
+  const mode_t mask = maskOf(file);
   for (const AccessEntry& entry : file.list)
     if (entry.tag == AccessEntry::kUser && entry.id == user) return entry.perm & mask;
   bool member = memberOf(user, file.group);
@@ -95,11 +97,8 @@ mode_t accessOf(uid_t user, const Access& file) {
 // named group's, else everyone's.
 mode_t groupAccessOf(gid_t group, const Access& file) {
   if (group == file.group) return owningGroupAccess(file);
-  mode_t mask = 07;
   for (const AccessEntry& entry : file.list)
-    if (entry.tag == AccessEntry::kMask) mask = entry.perm;
-  for (const AccessEntry& entry : file.list)
-    if (entry.tag == AccessEntry::kGroup && entry.id == group) return entry.perm & mask;
+    if (entry.tag == AccessEntry::kGroup && entry.id == group) return entry.perm & maskOf(file);
   return file.mode & 07;
 }
 
