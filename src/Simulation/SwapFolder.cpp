@@ -49,7 +49,7 @@ SwapFolder::~SwapFolder() {
 std::string SwapFolder::numberedFolder(const std::string& root, int n) { return joinPath(root, "temp_" + std::to_string(n)); }
 
 bool SwapFolder::isHeldByLiveProcess(const std::string& folder) {
-  const int fd = ::open(lockFilePath(folder).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(lockFilePath(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   bool held = false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -60,38 +60,104 @@ bool SwapFolder::isHeldByLiveProcess(const std::string& folder) {
   return held;
 }
 
-void SwapFolder::emptyRoot(const std::string& root) { removeFolders(root, false); }
+namespace {
 
-void SwapFolder::removeFolders(const std::string& root, bool abandonedOnly) {
+// Another user's entries are theirs: their own runs clear what they leave, and a shared
+// (sticky) root lets no one else remove them anyway.
+bool isOwnEntry(const struct stat& info) { return info.st_uid == ::geteuid(); }
+
+// The lock of folder, taken and kept when nobody holds it; -1 otherwise, with errno
+// EWOULDBLOCK when a live process holds it. A lock file that is a link is not followed.
+int takeLock(const std::string& folder, int flags) {
+  const int fd = ::open(lockFilePath(folder).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return -1;
+  }
+  return fd;
+}
+
+void removeEntry(const std::string& path) {
+  // remove_all removes links themselves, never what they point to.
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  if (error) QUIVEX_LOG(1, "Cannot delete " + path + ": " + error.message());
+}
+
+bool isEmptyFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_empty(path, error) && !error;
+}
+
+template <typename Visit>
+void forEachEntry(const std::string& root, Visit visit) {
   std::error_code error;
   for (std::filesystem::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
     const std::string path = entry->path().string();
-    // The lock is taken (creating the file when a folder has none yet) and kept while the
-    // folder goes, so a process that has just made the folder cannot take it meanwhile.
-    int fd = -1;
-    std::error_code kindError;
-    const bool folder = entry->is_directory(kindError);
-    if (abandonedOnly && !folder) continue;
-    if (folder) {
-      fd = ::open(lockFilePath(path).c_str(), abandonedOnly ? O_RDWR | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      if (abandonedOnly && fd < 0) continue;  // no lock: not known to be one of ours
-      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        continue;  // a live process swaps there
-      }
-      if (abandonedOnly) QUIVEX_LOG(1, "Taking over the temporary folder " + path + ": the process that swapped there has ended");
-    }
-    std::error_code removeError;
-    std::filesystem::remove_all(entry->path(), removeError);
-    if (removeError) QUIVEX_LOG(1, "Cannot delete " + path + ": " + removeError.message());
-    if (fd >= 0) ::close(fd);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !isOwnEntry(info)) continue;  // gone meanwhile, or not ours
+    visit(path, S_ISDIR(info.st_mode));
   }
   if (error) QUIVEX_LOG(1, "Cannot list the temporary folder " + root + ": " + error.message());
 }
 
+}  // namespace
+
+void SwapFolder::emptyRoot(const std::string& root) {
+  forEachEntry(root, [](const std::string& path, bool folder) {
+    // The lock is taken (creating the file when a folder has none yet) and kept while the
+    // folder goes, so a process that has just made the folder cannot take it meanwhile.
+    const int fd = folder ? takeLock(path, O_RDWR | O_CREAT) : -1;
+    if (fd < 0 && folder && errno == EWOULDBLOCK) return;  // a live process swaps there
+    removeEntry(path);
+    if (fd >= 0) ::close(fd);
+  });
+}
+
+std::vector<std::string> SwapFolder::clearLeftovers(const std::string& root) {
+  std::vector<std::string> unclaimed;
+  forEachEntry(root, [&unclaimed](const std::string& path, bool folder) {
+    if (!folder) {
+      unclaimed.push_back(path);
+      return;
+    }
+    // A folder without its lock file is being made or emptied by its process, which
+    // creates the lock right after the folder and deletes it last: looked at again once
+    // it holds something, it has its lock or is gone.
+    for (int look = 0; look < 2; ++look) {
+      const int fd = takeLock(path, O_RDWR);
+      if (fd >= 0) {
+        QUIVEX_LOG(1, "Taking over the temporary folder " + path + ": the process that swapped there has ended");
+        removeEntry(path);
+        ::close(fd);
+        return;
+      }
+      if (errno == EWOULDBLOCK) return;  // a live process swaps there
+      if (errno != ENOENT || isEmptyFolder(path)) break;
+    }
+    if (!isEmptyFolder(path)) unclaimed.push_back(path);
+  });
+  return unclaimed;
+}
+
+void SwapFolder::removeOwnFolder(const std::string& folder) {
+  const std::string lock = lockFilePath(folder);
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    if (entry->path().string() != lock) removeEntry(entry->path().string());
+  std::error_code removeError;
+  std::filesystem::remove(lock, removeError);
+  if (!removeError) std::filesystem::remove(folder, removeError);
+  if (error || removeError)
+    QUIVEX_LOG(1, "Cannot delete the swap folder " + folder + ": " + (error ? error : removeError).message());
+}
+
 bool SwapFolder::lockNewFolder(const std::string& folder, std::string& failure) {
   const std::string lockPath = lockFilePath(folder);
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno != ENOENT) failure = std::strerror(errno);
     return false;
@@ -129,20 +195,22 @@ bool SwapFolder::take(const std::string& root, QuivexUIMessageInterface& ui, std
   // contents in vain: no folder can be made in it.
   if (::access(root.c_str(), W_OK | X_OK) != 0) return failedAt(root, std::strerror(errno), failure);
 
-  const auto holdsSomething = [&root, &error] {
-    return std::filesystem::directory_iterator(root, error) != std::filesystem::directory_iterator();
-  };
-  if (holdsSomething()) {
-    // Folders left locked by a process that has ended are ours to take without asking.
-    removeFolders(root, true);
-    if (holdsSomething() && ui.report_error(quivex_error(ErrorTemporaryDirectoryInUse)) == kAnswerEmptyRoot)
-      emptyRoot(root);
+  // Other runs' folders are no cause for a question: each run has its own. Folders left
+  // locked by a process that has ended are ours to take without asking. Only what no run
+  // claims is asked about.
+  if (std::filesystem::directory_iterator listed(root, error); error) return failedAt(root, error.message(), failure);
+  if (const std::vector<std::string> unclaimed = clearLeftovers(root); !unclaimed.empty()) {
+    // The question does not say what it is about: the log does.
+    std::string names;
+    for (const std::string& path : unclaimed) names += (names.empty() ? "" : ", ") + path;
+    QUIVEX_LOG(1, "No running program claims " + names);
+    if (ui.report_error(quivex_error(ErrorTemporaryDirectoryInUse)) == kAnswerEmptyRoot) emptyRoot(root);
   }
-  if (error) return failedAt(root, error.message(), failure);
 
   for (int n = 0; n < maxAttempts; ++n) {
     const std::string folder = numberedFolder(root, n);
-    if (::mkdir(folder.c_str(), 0777) != 0) {
+    // Swapped scan points are the user's results: no one else reads them.
+    if (::mkdir(folder.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;
       return failedAt(folder, std::strerror(errno), failure);
     }

@@ -2,9 +2,11 @@
 // The numbered folder ("temp_" + n) inside the temporary root that this process swaps
 // scan points into. A process owns a folder only when its own mkdir created it, and
 // holds an exclusive lock on a file inside it for as long as it lives, so that another
-// process emptying the root can tell live folders from leftovers.
+// process can tell live folders from leftovers: runs of one program folder at the same
+// time each swap in a folder of their own without a word about the others'.
 
 #include <string>
+#include <vector>
 
 class QuivexUIMessageInterface;
 
@@ -22,10 +24,12 @@ class SwapFolder {
   SwapFolder(const SwapFolder&) = delete;
   SwapFolder& operator=(const SwapFolder&) = delete;
 
-  // Creates the root when missing. Numbered folders whose lock file no live process holds
-  // (left by a process that was killed) are removed, with a log line. A root with other
-  // content is then reported to ui as error 17;
-  // the answer 33 empties it (folders of live processes excepted), any other keeps it.
+  // Creates the root when missing. Folders whose lock file no live process holds (left by
+  // a process that was killed) are removed, each named in a log line; folders of live
+  // processes, empty folders and other users' entries are left alone without a word.
+  // Anything else of this user's in the root (files, links, folders without a lock) is
+  // then reported to ui as error 17; the answer 33 empties the root (folders of live
+  // processes and other users' entries excepted), any other keeps it.
   // Then takes the first "temp_" + n that this call newly creates and locks it. When no
   // folder can be made, logs at level 1, reports to ui code 3 with the log's sentence (the
   // folder, the reason, and that scan points stay in memory) and returns false: the
@@ -44,8 +48,12 @@ class SwapFolder {
 
   // "temp_" + n inside root.
   static std::string numberedFolder(const std::string& root, int n);
-  // Removes everything in root except the folders some live process holds locked.
+  // Removes everything of this user's in root except the folders some live process holds
+  // locked. Links are removed, never followed.
   static void emptyRoot(const std::string& root);
+  // Removes this process's folder: its lock file last, so that until the folder is empty
+  // another process sees it held.
+  static void removeOwnFolder(const std::string& folder);
   // Whether some open file holds the lock of the folder (this process included).
   static bool isHeldByLiveProcess(const std::string& folder);
 
@@ -54,9 +62,9 @@ class SwapFolder {
   // an empty failure when the folder vanished meanwhile (emptied by another process),
   // with the reason otherwise.
   bool lockNewFolder(const std::string& folder, std::string& failure);
-  // Removes the entries of root except live processes' folders; with abandonedOnly, only
-  // the folders that hold a lock file nobody holds.
-  static void removeFolders(const std::string& root, bool abandonedOnly);
+  // Removes the folders of root whose lock file nobody holds and returns this user's
+  // entries that are neither such leftovers, nor live processes' folders, nor empty.
+  static std::vector<std::string> clearLeftovers(const std::string& root);
 
   std::string path_;
   int lockFd_ = -1;

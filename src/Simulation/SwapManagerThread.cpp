@@ -18,6 +18,7 @@
 #include "Platform/FileSizeLimit.h"
 #include "Platform/Log.h"
 #include "Platform/Platform.h"
+#include "Simulation/SwapFolder.h"
 #include "Threads/LoggedExceptions.h"
 #include "Threads/ThreadableItem.h"
 #include "Base/Utilities.h"
@@ -145,11 +146,7 @@ SwapManagerThread::~SwapManagerThread() {
   delete ownItem_;  // waits for the service loop to end
 
   std::lock_guard<std::mutex> lock(folderMutex_);
-  if (ownsFolder_ && !swapFolder_.empty()) {
-    std::error_code error;
-    std::filesystem::remove_all(swapFolder_, error);
-    if (error) QUIVEX_LOG(1, "Cannot delete the swap folder " + swapFolder_ + ": " + error.message());
-  }
+  if (ownsFolder_ && !swapFolder_.empty()) SwapFolder::removeOwnFolder(swapFolder_);
 }
 
 int SwapManagerThread::execute(boost::any /*param*/) {

@@ -5,6 +5,7 @@
 // and collects what it wrote and its exit status.
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,20 +61,28 @@ class ConsoleRun {
   }
 
   ConsoleResult run(const std::vector<std::string>& arguments, bool swapping = false) const {
-    // The user's cache and temporary folders are the test's too: a run whose save failed
-    // is rescued there, and a swap folder that cannot be made in the program folder is
-    // made there.
-    std::string command = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) +
-                          " XDG_CACHE_HOME=" + quoted(program_.file("cache")) + " TMPDIR=" +
-                          quoted(program_.file("tmp")) + " " + environment_ + quoted(executable(swapping));
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command += " >" + quoted(program_.file("stdout.txt")) + " 2>" + quoted(program_.file("stderr.txt"));
-    const int raw = std::system(command.c_str());
-    ConsoleResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readWholeFile(program_.file("stdout.txt"));
-    result.err = readWholeFile(program_.file("stderr.txt"));
-    return result;
+    return collect(std::system(command(arguments, swapping, "", "").c_str()), "");
+  }
+
+  // Starts the program without waiting for it, its output kept apart from other runs'
+  // under the name given; the process id is the program's own, for a test to kill it.
+  pid_t start(const std::vector<std::string>& arguments, bool swapping, const std::string& name) const {
+    // exec leaves the program the shell's process; env reads the environment's words,
+    // assignments or commands, as the shell would.
+    const std::string line = command(arguments, swapping, name, "exec env ");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Waits for a program started under that name and collects what it wrote.
+  ConsoleResult finish(pid_t pid, const std::string& name) const {
+    int raw = 0;
+    if (::waitpid(pid, &raw, 0) != pid) raw = -1;
+    return collect(raw, name);
   }
 
   static std::string executable(bool swapping) {
@@ -87,6 +96,27 @@ class ConsoleRun {
   }
 
  private:
+  std::string command(const std::vector<std::string>& arguments, bool swapping, const std::string& name,
+                      const std::string& launcher) const {
+    // The user's cache and temporary folders are the test's too: a run whose save failed
+    // is rescued there, and a swap folder that cannot be made in the program folder is
+    // made there.
+    std::string line = "cd " + quoted(work_.path()) + " && QUIVEX_PROGRAM_DIR=" + quoted(program_.path()) +
+                       " XDG_CACHE_HOME=" + quoted(program_.file("cache")) + " TMPDIR=" + quoted(program_.file("tmp")) +
+                       " " + launcher + environment_ + quoted(executable(swapping));
+    for (const std::string& argument : arguments) line += " " + quoted(argument);
+    return line + " >" + quoted(program_.file("stdout" + name + ".txt")) + " 2>" +
+           quoted(program_.file("stderr" + name + ".txt"));
+  }
+
+  ConsoleResult collect(int raw, const std::string& name) const {
+    ConsoleResult result;
+    result.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readWholeFile(program_.file("stdout" + name + ".txt"));
+    result.err = readWholeFile(program_.file("stderr" + name + ".txt"));
+    return result;
+  }
+
   static std::string quoted(const std::string& text) {
     std::string result = "'";
     for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);

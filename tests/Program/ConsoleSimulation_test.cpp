@@ -3,19 +3,23 @@
 // script.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "ConsoleRun.h"
 #include "Options/OptionsRuntime.h"
 #include "Platform/Platform.h"
 #include "SimulationFiles.h"
+#include "Simulation/SwapFolder.h"
 #include "Simulation/scan_point.h"
 #include "support/TestProgramDir.h"
 #include "support/FolderEntries.h"
@@ -43,6 +47,34 @@ std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
+}
+
+// Whether the file is there within ten seconds.
+bool appears(const std::string& path) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Scripts "script<n>.txt" that each run the base simulation and save it as "out<n>.qvx".
+void writeSwapRunScripts(const ConsoleRun& console, int count) {
+  writeBaseSimulation(console.file("base.sim"));
+  for (int n = 0; n < count; ++n)
+    console.write("script" + std::to_string(n) + ".txt",
+                  "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out" + std::to_string(n) + ".qvx;");
+}
+
+// Starts the swapping console on "script0.txt" and returns once it has saved, with its
+// end (and its swap folder) held until the file "gate" appears, ten seconds at most.
+pid_t startHeldSwapRun(ConsoleRun& console) {
+  console.setEnvironment("QUIVEX_SWAP_REMOVAL_WAITS_FOR_TESTING='" + console.file("gate") + "' ");
+  const pid_t pid = console.start({"script0.txt"}, true, "0");
+  console.setEnvironment("");
+  EXPECT_TRUE(appears(console.file("out0.qvx")));
+  return pid;
 }
 
 }  // namespace
@@ -242,6 +274,49 @@ TEST(ConsoleSimulation, TheSwappingBuildReportsATemporaryFolderInUseAndGoesOn) {
   EXPECT_EQ(result.err, "The temporary folder is not empty: another running program may be using it, or an earlier run left files there.\n");
   EXPECT_TRUE(fs::exists(console.programFolder().file("temp/leftover.txt")));
   EXPECT_TRUE(fs::exists(console.file("out.qvx")));
+}
+
+// Runs of one program folder at the same time each swap in a folder of their own: none
+// says a word about another's, nor touches another's folder while that one runs.
+TEST(ConsoleSimulation, SwappingRunsOfOneProgramFolderAtOnceSayNothingOfEachOther) {
+  ConsoleRun console;
+  writeSwapRunScripts(console, 3);
+  const std::string temp = console.programFolder().file("temp");
+  const pid_t held = startHeldSwapRun(console);
+  const std::string heldFolder = temp + "/temp_0";
+  ASSERT_TRUE(SwapFolder::isHeldByLiveProcess(heldFolder));
+  const pid_t others[] = {console.start({"script1.txt"}, true, "1"), console.start({"script2.txt"}, true, "2")};
+  std::vector<ConsoleResult> results;
+  for (int n = 1; n <= 2; ++n) results.push_back(console.finish(others[n - 1], std::to_string(n)));
+  EXPECT_TRUE(SwapFolder::isHeldByLiveProcess(heldFolder));
+  console.write("gate", "");
+  results.insert(results.begin(), console.finish(held, "0"));
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(results[n].status, 0) << results[n].out << results[n].err;
+    EXPECT_EQ(results[n].err, "");
+    EXPECT_TRUE(fs::exists(console.file("out" + std::to_string(n) + ".qvx")));
+  }
+  EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A run killed leaves its swap folder behind; the next run removes it without a word on
+// standard error, names it in the log, and leaves the temporary folder empty.
+TEST(ConsoleSimulation, ASwapFolderLeftByAKilledRunIsRemovedAndNamedInTheLog) {
+  ConsoleRun console;
+  writeSwapRunScripts(console, 2);
+  const std::string temp = console.programFolder().file("temp");
+  const pid_t killed = startHeldSwapRun(console);
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  EXPECT_EQ(console.finish(killed, "0").status, -1);
+  ASSERT_TRUE(fs::exists(temp + "/temp_0/" + SwapFolder::kLockFileName));
+  const ConsoleResult result = console.run({"script1.txt"}, true);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(logHolds(console.log(true), 1, "",
+                       "Taking over the temporary folder " + temp + "/temp_0: the process that swapped there has ended"))
+      << console.log(true);
+  EXPECT_TRUE(fs::is_empty(temp));
 }
 
 // A swap folder that cannot be made (here "temp" is a file, and so is the user's cache

@@ -4,10 +4,12 @@
 #include "Simulation/SwapFolder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,15 @@ std::vector<std::string> entries(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Settles folder in root as a process whose answer would empty the root: nothing is asked
+// and the folder named is taken.
+void settleUnasked(SwapFolder& folder, const std::string& root, const std::string& taken) {
+  AnsweringUI ui(SwapFolder::kAnswerEmptyRoot);
+  ASSERT_TRUE(folder.settle(root, ui));
+  EXPECT_TRUE(ui.reported.empty());
+  EXPECT_EQ(folder.path(), taken);
 }
 
 TEST(SwapFolder, FirstStartCreatesRootAndFolderZeroWithoutAQuestion) {
@@ -152,9 +163,9 @@ TEST(SwapFolder, TheSearchForAFreeNumberIsBounded) {
   SwapFolder folder;
   EXPECT_FALSE(folder.settle(root, ui, 3));
   EXPECT_EQ(folder.path(), "");
-  ASSERT_EQ(ui.reported.size(), 2u);  // the question about the content, then the failure
-  EXPECT_EQ(ui.reported[1].code, 3);
-  EXPECT_EQ(ui.reported[1].detail, "Cannot create the swap folder " + root +
+  ASSERT_EQ(ui.reported.size(), 1u);  // empty folders hold nothing to ask about: only the failure
+  EXPECT_EQ(ui.reported[0].code, 3);
+  EXPECT_EQ(ui.reported[0].detail, "Cannot create the swap folder " + root +
                                         ": no free numbered folder after 3 attempts; scan points stay in memory");
   EXPECT_EQ(entries(root), (std::vector<std::string>{"temp_0", "temp_1", "temp_2"}));
 }
@@ -164,7 +175,8 @@ TEST(SwapFolder, TheSearchForAFreeNumberIsBounded) {
 namespace {
 
 // A killed process leaves its locked folder behind; once nobody holds the lock the
-// folder is taken over without a question, while a live process's folder still asks.
+// folder is taken over without a question, and a live process's folder is no cause
+// for one either: each process has its own.
 TEST(SwapFolder, AFolderLeftByAnEndedProcessIsTakenOverWithoutAQuestion) {
   TempDir dir;
   const std::string root = dir.file("temp");
@@ -179,15 +191,89 @@ TEST(SwapFolder, AFolderLeftByAnEndedProcessIsTakenOverWithoutAQuestion) {
   EXPECT_EQ(folder.path(), root + "/temp_0");
   EXPECT_EQ(entries(folder.path()), std::vector<std::string>{SwapFolder::kLockFileName});
   EXPECT_EQ(log.find(1, "Taking over the temporary folder " + root + "/temp_0").size(), 1u) << log.contents();
+  EXPECT_EQ(fs::status(folder.path()).permissions() & fs::perms::all, fs::perms::owner_all);
 
-  // Now held by a live process (this one): the next one asks and takes the next number.
-  AnsweringUI second(17);
+  // Now held by a live process (this one), swapping: the next one says nothing, takes
+  // the next number and leaves the live folder as it is.
+  { std::ofstream(root + "/temp_0/temp_0_4.tmp") << "live data"; }
   SwapFolder other;
-  ASSERT_TRUE(other.settle(root, second));
-  ASSERT_EQ(second.reported.size(), 1u);
-  EXPECT_EQ(second.reported[0].code, ErrorTemporaryDirectoryInUse);
-  EXPECT_EQ(other.path(), root + "/temp_1");
-  EXPECT_TRUE(fs::is_directory(folder.path()));
+  settleUnasked(other, root, root + "/temp_1");
+  EXPECT_EQ(readWholeFile(root + "/temp_0/temp_0_4.tmp"), "live data");
+  EXPECT_EQ(log.find(1, "Taking over the temporary folder").size(), 1u) << log.contents();
+}
+
+// What is in the root besides live and ended processes' folders: what is asked about, and
+// what the answer that empties the root removes. Links are removed, never followed.
+TEST(SwapFolder, OnlyWhatNoProcessClaimsIsAskedAboutAndEmptyingFollowsNoLink) {
+  TempDir dir;
+  const std::string root = dir.file("temp");
+  const std::string outsideFolder = dir.file("outside");
+  fs::create_directories(outsideFolder);
+  const std::string outside = dir.write("outside/kept.txt", "not the program's");
+  struct Case {
+    const char* name;
+    std::function<void()> plant;  // puts the entry "planted" into the root
+    bool asked;                   // and then named in the log; the answer empties the root
+  };
+  const std::string planted = root + "/planted";
+  const Case cases[] = {
+      {"an empty folder (its process is making it or has just emptied it)",
+       [&] { fs::create_directories(planted); }, false},
+      {"a loose file", [&] { std::ofstream(planted) << "x"; }, true},
+      {"a folder with content and no lock file",
+       [&] {
+         fs::create_directories(planted);
+         std::ofstream(planted + "/data.tmp") << "x";
+       },
+       true},
+      {"a link to a folder outside", [&] { fs::create_directory_symlink(outsideFolder, planted); }, true},
+      {"a folder whose lock file is a link outside",
+       [&] {
+         fs::create_directories(planted);
+         fs::create_symlink(outside, planted + "/" + SwapFolder::kLockFileName);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    c.plant();
+    CapturedLog log;
+    AnsweringUI ui(SwapFolder::kAnswerEmptyRoot);
+    SwapFolder folder;
+    ASSERT_TRUE(folder.settle(root, ui));
+    EXPECT_EQ(folder.path(), root + "/temp_0");
+    EXPECT_EQ(ui.reported.size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(log.find(1, "No running program claims " + planted).size(), c.asked ? 1u : 0u) << log.contents();
+    EXPECT_EQ(entries(root), c.asked ? std::vector<std::string>{"temp_0"}
+                                     : (std::vector<std::string>{"planted", "temp_0"}));
+    EXPECT_EQ(readWholeFile(outside), "not the program's");
+    EXPECT_EQ(entries(outsideFolder), std::vector<std::string>{"kept.txt"});
+  }
+}
+
+// In a shared program folder another user's folders are theirs: neither asked about nor
+// removed, live or not (their own next run clears what they leave).
+TEST(SwapFolder, AnotherUsersFoldersAreNeitherAskedAboutNorRemoved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  TempDir dir;
+  const std::string root = dir.file("temp");
+  fs::create_directories(root + "/temp_0");
+  { std::ofstream(root + "/temp_0/" + SwapFolder::kLockFileName); }  // its process has ended
+  dir.write("temp/temp_0/temp_0_1.tmp", "theirs");
+  dir.write("temp/theirs.txt", "theirs");
+  for (const std::string& path : {root + "/temp_0", root + "/temp_0/" + SwapFolder::kLockFileName,
+                                  root + "/temp_0/temp_0_1.tmp", root + "/theirs.txt"})
+    ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+  fs::permissions(root, fs::perms::all | fs::perms::sticky_bit);
+  SwapFolder folder;
+  settleUnasked(folder, root, root + "/temp_1");
+  EXPECT_EQ(readWholeFile(root + "/temp_0/temp_0_1.tmp"), "theirs");
+  EXPECT_EQ(readWholeFile(root + "/theirs.txt"), "theirs");
+  // Emptied on request, the root still keeps them.
+  SwapFolder::emptyRoot(root);
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"temp_0", "temp_1", "theirs.txt"}));
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_F(Simulator, ANonEmptyTempIsAskedAboutAndOnlyAnswer33EmptiesIt) {
     fs::remove_all(tempRoot());
     fs::create_directories(tempRoot() + "/temp_0");
     fs::create_directories(tempRoot() + "/temp_1");
+    std::ofstream(tempRoot() + "/temp_1/left.tmp") << "no process claims it";
     ui.clear();
     ui.answerErrorsWith(c.answer);
     {
