@@ -38,8 +38,8 @@ class quivex_simulator {
   // vectors always in memory (console). That "temp" is the program folder's, else
   // (an installed program's folder the user may not write) the one in the user's
   // cache folder; the log says which. ui must outlive the simulator; the constructor
-  // may call its report_error (a non-empty "temp", no folder that can be made in
-  // either) and wait for the answer.
+  // may call its report_error ("temp" holding what no running program claims, no
+  // folder that can be made in either) and wait for the answer.
   quivex_simulator(QuivexUIMessageInterface* ui, bool swapScanPoints);
   // Stops the launcher and everything it runs, deletes the simulations of the list,
   // then the thread manager and the swap manager (which deletes the swap folder).
