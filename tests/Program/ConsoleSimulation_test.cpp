@@ -49,9 +49,9 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// Whether the file is there within ten seconds.
+// Whether the file is there within a minute (a sanitizer's build under load is slow).
 bool appears(const std::string& path) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(path)) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -59,16 +59,21 @@ bool appears(const std::string& path) {
   return true;
 }
 
-// Scripts "script<n>.txt" that each run the base simulation and save it as "out<n>.qvx".
+// Scripts "script<n>.txt" that each run the base simulation and save it as "out<n>.qvx";
+// the first has six scan points, the others one.
 void writeSwapRunScripts(const ConsoleRun& console, int count) {
   writeBaseSimulation(console.file("base.sim"));
-  for (int n = 0; n < count; ++n)
-    console.write("script" + std::to_string(n) + ".txt",
-                  "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out" + std::to_string(n) + ".qvx;");
+  for (int n = 0; n < count; ++n) {
+    std::string script = "LOAD ./base.sim;";
+    for (int point = 0; point < (n == 0 ? 6 : 1); ++point)
+      script += " ADD_SCANPOINT " + std::to_string(10 * point) + " 0 -100;";
+    console.write("script" + std::to_string(n) + ".txt", script + " SIM out" + std::to_string(n) + ".qvx;");
+  }
 }
 
 // Starts the swapping console on "script0.txt" and returns once it has saved, with its
-// end (and its swap folder) held until the file "gate" appears, ten seconds at most.
+// end (and its swap folder) held until the file "gate" appears: ten seconds at most for
+// each of its six points.
 pid_t startHeldSwapRun(ConsoleRun& console) {
   console.setEnvironment("QUIVEX_SWAP_REMOVAL_WAITS_FOR_TESTING='" + console.file("gate") + "' ");
   const pid_t pid = console.start({"script0.txt"}, true, "0");
