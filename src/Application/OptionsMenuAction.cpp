@@ -9,6 +9,7 @@
 #include "Options/DisplaySettings.h"
 #include "Options/OptionsRuntime.h"
 #include "Application/QuivexMainFrame.h"
+#include "Application/SettingsFingerprint.h"
 #include "Platform/Platform.h"
 #include "Sample/quivex_sample.h"
 #include "Simulation/quivex_simulator.h"
@@ -36,29 +37,37 @@ simulation_* OptionsMenuAction::displayedSimulation() const {
   return displayed.empty() ? nullptr : displayed.front();
 }
 
+bool OptionsMenuAction::changedSince(simulation_& simulation, const SettingsFingerprint& before) const {
+  return frame_->wizardMode() != 0 || SettingsFingerprint(simulation) != before;
+}
+
 void OptionsMenuAction::OnModifySample() {
   simulation_* simulation = displayedSimulation();
   quivex_simulator* simulator = frame_->simulator();
   if (!simulation || !simulator) return;
   simulation_data& data = simulation->data();
+  const SettingsFingerprint before(*simulation);
   if (opener_->showLayers(&frame_->wizardMode(), simulator, data.definedSample(), data.definedOptions(),
                           frame_->mainView()->displaySettings().viewTransform, simulator->userLayers()) != 0)
     return;
   frame_->mainView()->draw();
-  frame_->onOptionsChanged();
+  if (changedSince(*simulation, before)) frame_->onOptionsChanged();
 }
 
 void OptionsMenuAction::OnChangePhysicalModels() {
   simulation_* simulation = displayedSimulation();
   if (!simulation) return;
   simulation_options& options = simulation->data().definedOptions();
-  if (opener_->showPhysicModels(&frame_->wizardMode(), options.physicModel, options) == 0)
+  const SettingsFingerprint before(*simulation);
+  if (opener_->showPhysicModels(&frame_->wizardMode(), options.physicModel, options) == 0 &&
+      changedSince(*simulation, before))
     frame_->onOptionsChanged();
 }
 
 void OptionsMenuAction::OnSetUpMicroscope() {
   simulation_* simulation = displayedSimulation();
   if (!simulation) return;
+  const SettingsFingerprint before(*simulation);
   if (opener_->showMicroscopeSettings(simulation, frame_->mainView()->displaySettings().viewTransform,
                                       &frame_->wizardMode()) != 0)
     return;
@@ -66,7 +75,7 @@ void OptionsMenuAction::OnSetUpMicroscope() {
   if (options.microscope.generateSecondaryElectrons == 1 && !isMonselSet(options.physicModel) &&
       opener_->askYesNo("Do you want to set physic models settings to Monsel settings ?", "Physic models question"))
     useMonselSet(options.physicModel);
-  frame_->onOptionsChanged();
+  if (changedSince(*simulation, before)) frame_->onOptionsChanged();
 }
 
 void OptionsMenuAction::OnRuntimeOptions() {
@@ -86,11 +95,12 @@ void OptionsMenuAction::OnRuntimeOptions() {
 void OptionsMenuAction::OnBackscatteredSensorSettings() {
   simulation_* simulation = displayedSimulation();
   if (!simulation) return;
+  const SettingsFingerprint before(*simulation);
   if (opener_->showBackscatteredSensorSettings(&frame_->wizardMode(),
                                                simulation->data().definedOptions().advBackSet) != 0)
     return;
   frame_->mainView()->updateDisplay();
-  frame_->onOptionsChanged();
+  if (changedSince(*simulation, before)) frame_->onOptionsChanged();
 }
 
 void OptionsMenuAction::OnADFSensorSettings() {
@@ -98,6 +108,7 @@ void OptionsMenuAction::OnADFSensorSettings() {
   if (!simulation) return;
   simulation_data& data = simulation->data();
   const OptionsADFSet& defined = data.definedOptions().adf;
+  const SettingsFingerprint before(*simulation);
   if (opener_->showADFSettings(data.definedOptions().adf, simulation) != 0) return;
   {
     // The window is shown at once: the in-force copy, which running workers read,
@@ -109,15 +120,17 @@ void OptionsMenuAction::OnADFSensorSettings() {
     inForce.quantumEfficiency = defined.quantumEfficiency;
   }
   frame_->mainView()->updateDisplay();
-  frame_->onOptionsChanged();
+  if (changedSince(*simulation, before)) frame_->onOptionsChanged();
 }
 
 void OptionsMenuAction::OnSelectDistributions() {
   simulation_* simulation = displayedSimulation();
   if (!simulation) return;
   simulation_data& data = simulation->data();
+  const SettingsFingerprint before(*simulation);
   if (opener_->showDistributions(data.definedSample(), data.definedOptions().distributions,
-                                 frame_->mainView()->displaySettings().viewTransform, &frame_->wizardMode()) == 0)
+                                 frame_->mainView()->displaySettings().viewTransform, &frame_->wizardMode()) == 0 &&
+      changedSince(*simulation, before))
     frame_->onOptionsChanged();
 }
 
@@ -125,6 +138,7 @@ void OptionsMenuAction::OnIntensityDisplayOptions() {
   simulation_* simulation = displayedSimulation();
   if (!simulation) return;
   simulation_data& data = simulation->data();
+  const SettingsFingerprint before(*simulation);
   if (opener_->showIntensityOptions(&data.inForceSample(), frame_->mainView()->displaySettings().intensity) != 0)
     return;
   // The next run keeps the regions the intensity sums over. The defined sample may
@@ -133,7 +147,7 @@ void OptionsMenuAction::OnIntensityDisplayOptions() {
   quivex_sample& defined = data.definedSample();
   for (size_t i = 0; i < inForce.getRegionCount() && i < defined.getRegionCount(); ++i)
     defined.getRegion(i).checkedFlag = inForce.getRegion(i).checkedFlag != 0 ? 1 : 0;
-  frame_->markRunChanged({simulation});
+  if (changedSince(*simulation, before)) frame_->markRunChanged({simulation});
   frame_->mainView()->updateDisplay();
 }
 
@@ -141,10 +155,11 @@ void OptionsMenuAction::applyEnergyByPositionOptions() {
   simulation_* simulation = displayedSimulation();
   if (!simulation) return;
   simulation_data& data = simulation->data();
+  const SettingsFingerprint before(*simulation);
   {
     std::lock_guard<std::recursive_mutex> lock(data.recordMutex());
     data.inForceOptions().energyByPosition = data.definedOptions().energyByPosition;
   }
-  frame_->markRunChanged({simulation});
+  if (changedSince(*simulation, before)) frame_->markRunChanged({simulation});
   frame_->mainView()->updateDisplay();
 }

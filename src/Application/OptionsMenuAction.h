@@ -1,11 +1,13 @@
 #pragma once
 // The settings commands: each opens its dialog on the displayed simulation's defined
 // options or sample and, when accepted, applies what must take effect at once and
-// announces the change (the frame's changes notice). Without a displayed simulation
+// announces the change (the frame's changes notice); OK with nothing changed marks and
+// announces nothing. Without a displayed simulation
 // they do nothing, except the runtime options, which belong to the simulator.
 
 class OpenDialogAction;
 class QuivexMainFrame;
+class SettingsFingerprint;
 class simulation_;
 
 class OptionsMenuAction {
@@ -25,6 +27,9 @@ class OptionsMenuAction {
 
  private:
   simulation_* displayedSimulation() const;
+  // Whether the settings differ from before; a wizard page always counts as a change:
+  // its simulation is new and in no file, and its last page's notice is how it runs.
+  bool changedSince(simulation_& simulation, const SettingsFingerprint& before) const;
 
   QuivexMainFrame* frame_;
   OpenDialogAction* opener_;

@@ -21,6 +21,7 @@ class QuivexAppCommandUpdateStatusBar : public QuivexAppCommand {
  public:
   explicit QuivexAppCommandUpdateStatusBar(const SimulationStatus& status) : status_(status) {}
   void execute(QuivexUIMessageInternalInterface* ui) override;
+  const SimulationStatus& status() const { return status_; }
 
  private:
   SimulationStatus status_;  // a copy: the engine may reuse its record at once

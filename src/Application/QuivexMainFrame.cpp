@@ -77,10 +77,12 @@ void QuivexMainFrame::updateStatusBar(const SimulationStatus& status) {
     push(new QuivexAppCommandUpdateStatusBar(status), false);
     return;
   }
-  // The statuses still queued were made before this one: carried out after it, one
-  // sent just before a Stop would show the stopped run as running again.
-  for (QuivexAppCommand* stale : requests_.takeUnwaited([](QuivexAppCommand* command) {
-         return dynamic_cast<QuivexAppCommandUpdateStatusBar*>(command) != nullptr;
+  // The statuses of the same run still queued were made before this one: carried out
+  // after it, one sent just before a Stop would show the stopped run as running again.
+  // Another run's are its own last word (its "Finished"), and stay.
+  for (QuivexAppCommand* stale : requests_.takeUnwaited([&status](QuivexAppCommand* command) {
+         const auto* queued = dynamic_cast<QuivexAppCommandUpdateStatusBar*>(command);
+         return queued && queued->status().simulation == status.simulation;
        }))
     delete stale;
   accessor_->updateStatusBar(status);

@@ -9,6 +9,10 @@
 
 namespace {
 
+// A run waiting for a thread: no time of its own to tell yet.
+constexpr char kWaitingText[] = "Waiting";
+constexpr char kUnknownTimeText[] = "--:--:--";
+
 std::string stateText(int32_t state) {
   switch (state) {
     case SimulationPaused:
@@ -51,11 +55,12 @@ std::string progressText(double percent) {
 }
 
 std::array<std::string, 6> statusBarPaneTexts(const SimulationStatus& status) {
-  return {stateText(status.state),
+  const bool waiting = status.waiting && status.state == SimulationRunning;
+  return {waiting ? std::string(kWaitingText) : stateText(status.state),
           "Backscattering Coefficient: " + generalText(status.backscatteringCoefficient),
           "Secondary Yield: " + generalText(status.secondaryElectronYield),
           "Elapsed Time: " + timeSpanText(status.elapsedSeconds),
-          "Time Remaining: " + timeSpanText(status.remainingSeconds),
+          "Time Remaining: " + (waiting ? std::string(kUnknownTimeText) : timeSpanText(status.remainingSeconds)),
           progressText(status.progress)};
 }
 
@@ -91,6 +96,7 @@ std::array<std::vector<std::string>, 6> statusPaneSizingTexts() {
   for (int32_t state :
        {SimulationNotStarted, SimulationRunning, SimulationPaused, SimulationStopRequested, SimulationFinished})
     texts[0].push_back(stateText(state));
+  texts[0].push_back(kWaitingText);
   const std::array<std::string, 6> widest =
       statusBarPaneTexts(SimulationStatus{SimulationFinished, 0.0888888, 0.0888888, 86399, 86399, 100.0});
   for (std::size_t pane = 1; pane < widest.size(); ++pane) texts[pane].push_back(widest[pane]);

@@ -13,7 +13,8 @@
 class simulation_;
 
 // Panes 0..5: state, backscattering coefficient, secondary yield, elapsed time,
-// remaining time, progress. The last pane of the bar is never written.
+// remaining time, progress. The last pane of the bar is never written. A run waiting
+// for a thread reads "Waiting", its time remaining "--:--:--".
 std::array<std::string, 6> statusBarPaneTexts(const SimulationStatus& status);
 
 // What a simulation holds, for the panes when it is shown and no run speaks for it

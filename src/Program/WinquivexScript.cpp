@@ -535,7 +535,9 @@ bool WinquivexScript::run(const std::string& line) {
       fail("no simulation is displayed");
       return true;
     }
-    const SimulationStatus status = statusOfSimulation(*displayed.front());
+    // Naming its simulation, as the launcher's do.
+    SimulationStatus status = statusOfSimulation(*displayed.front());
+    status.simulation = displayed.front()->data().serial();
     std::thread([mainFrame, status] { mainFrame->updateStatusBar(status); }).join();
     wxCommandEvent command(wxEVT_MENU, std::stoi(rest));
     frame->GetEventHandler()->ProcessEvent(command);

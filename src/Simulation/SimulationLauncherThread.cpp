@@ -184,20 +184,26 @@ void SimulationLauncherThread::getProgress() {
   for (auto& entry : launchMap_) {
     simulation_* simulation = entry.first;
     simulation_data& data = simulation->data();
+    LaunchRecord& record = *entry.second;
     double sum = 0.0;
+    bool begun = data.getScanPointsFailed() > 0;
     const int64_t total = data.getScanPointCount();
     const int32_t electronsPerPoint = data.inForceOptions().microscope.electronCount;
     simulation->forEachScanPointUnlocked([&](scan_point& point) {
       const int32_t state = point.state.load();
+      if (state & (ScanPointDone | ScanPointRunning)) begun = true;
       if (state & ScanPointDone)
         sum += 1.0;
       else if ((state & ScanPointRunning) && electronsPerPoint > 0)
         sum += static_cast<double>(point.electronsDone.load()) / electronsPerPoint;
     });
+    if (begun && !record.clockAtBegin) record.clockAtBegin = elapsed_;
     const double progress = total > 0 ? std::min(1.0, sum / static_cast<double>(total)) : 0.0;
     SimulationStatus status =
-        makeSimulationStatus(simulation->getState(), progress, elapsed_ - entry.second->clockAtLaunch,
+        makeSimulationStatus(simulation->getState(), progress, elapsed_ - record.clockAtBegin.value_or(elapsed_),
                              data.getBackscatteredCoefficient(), data.getSecondaryYield());
+    status.elapsedSeconds = elapsed_ - record.clockAtLaunch;
+    status.waiting = !begun && status.state == SimulationRunning;
     status.simulation = data.serial();
     simulator_->ui()->updateStatusBar(status);
   }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <boost/any.hpp>
@@ -58,6 +59,9 @@ struct LaunchRecord {
   // The launcher's running clock when the simulation was launched: its run's elapsed
   // time is the clock's since.
   int64_t clockAtLaunch = 0;
+  // The clock when a first scan point of the run was taken up by a worker: the time
+  // left is judged from the time it has calculated, not from the time it waited.
+  std::optional<int64_t> clockAtBegin;
 };
 
 class SimulationLauncherThread : public IExecutable {

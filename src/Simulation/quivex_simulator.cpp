@@ -361,11 +361,12 @@ double quivex_simulator::heldBySimulations(const std::vector<simulation_*>& exce
 Platform::MemoryRoom quivex_simulator::memoryRoom() const {
   if (roomForTesting_) return *roomForTesting_;
   // What the allocator holds free (the results of a run just reset, say) is taken again
-  // before the system is asked for more.
+  // before the system is asked for more memory. Not so for address space: blocks freed
+  // between others that live on, or in another thread's arena, stay mapped and serve no
+  // larger block nor the run's own threads. A closed simulation's trajectories, counted
+  // as room, let a run start that then failed for want of memory.
   Platform::MemoryRoom room = Platform::memoryRoom();
-  const std::uint64_t free = Platform::allocatorFreeBytes();
-  if (room.memory) *room.memory += free;
-  if (room.addressSpace) *room.addressSpace += free;
+  if (room.memory) *room.memory += Platform::allocatorFreeBytes();
   return room;
 }
 

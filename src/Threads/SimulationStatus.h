@@ -14,6 +14,9 @@ struct SimulationStatus {
   // The simulation whose run the figures are of (its simulation_data::serial); 0 when
   // they name none.
   uint64_t simulation = 0;
+  // A run whose scan points all wait for a worker (runs before it hold every thread):
+  // its times say nothing yet.
+  bool waiting = false;
 };
 
 // Fills the record from a progress fraction in [0, 1]. A progress of exactly 0 counts

@@ -106,7 +106,8 @@ class FakeOpener : public OpenDialogAction {
   std::deque<FileDialogResult> fileAnswers;  // empty: cancelled
   std::vector<FileDialogResult> multipleFilesAnswer;
   // A dialog not scripted ends with OK without touching the wizard mode.
-  Page layersPage, microscopePage, distributionsPage, runtimePage, adfPage, intensityPage;
+  Page layersPage, microscopePage, distributionsPage, runtimePage, adfPage, intensityPage, physicModelsPage,
+      backscatteredPage;
 
   // --- what was asked
   std::vector<std::string> calls;  // slot names in call order
@@ -147,7 +148,7 @@ class FakeOpener : public OpenDialogAction {
   }
   int showADFSettings(OptionsADFSet&, simulation_*) override { return page("showADFSettings", adfPage, nullptr); }
   int showBackscatteredSensorSettings(int* mode, OptionsAdvBackSet&) override {
-    return page("showBackscatteredSensorSettings", nullptr, mode);
+    return page("showBackscatteredSensorSettings", backscatteredPage, mode);
   }
   int showMicroscopeSettings(simulation_* simulation, ViewTransform&, int* mode) override {
     microscopeSimulation = simulation;
@@ -163,7 +164,9 @@ class FakeOpener : public OpenDialogAction {
     layersOptions = &options;
     return page("showLayers", layersPage, mode);
   }
-  int showPhysicModels(int* mode, OptionsPhysicModel&, const simulation_options&) override { return page("showPhysicModels", nullptr, mode); }
+  int showPhysicModels(int* mode, OptionsPhysicModel&, const simulation_options&) override {
+    return page("showPhysicModels", physicModelsPage, mode);
+  }
   int showIntensityOptions(quivex_sample*, OptionsIntensity&) override {
     return page("showIntensityOptions", intensityPage, nullptr);
   }

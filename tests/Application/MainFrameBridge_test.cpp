@@ -145,6 +145,30 @@ TEST_F(Application, AStatusGivenOnTheGuiThreadIsNotUndoneByAnOlderQueuedOne) {
   EXPECT_EQ(opener().messages[0].text, "text");
 }
 
+// Two runs report from the launcher's thread; Stop on one reports on the GUI thread.
+// The other run's last report, still queued, is its own and is kept: shown when it is
+// selected, where the Stop used to drop it and leave its figures behind.
+TEST_F(Application, AStatusGivenOnTheGuiThreadKeepsTheOtherRunsQueuedOnes) {
+  start();
+  simulation_* other = addDisplayedSimulation(*app, "other.qvx");
+  simulation_* stopped = addDisplayedSimulation(*app, "stopped.qvx");
+  const auto statusOf = [](simulation_* simulation, int32_t state, int64_t elapsed, double percent) {
+    SimulationStatus status{state, 0, 0, elapsed, 0, percent};
+    status.simulation = simulation->data().serial();
+    return status;
+  };
+  std::thread([&] {
+    frame().updateStatusBar(statusOf(stopped, SimulationRunning, 40, 89.9));
+    frame().updateStatusBar(statusOf(other, other->getState(), 77, 100.0));
+  }).join();
+  frame().updateStatusBar(statusOf(stopped, SimulationStopRequested, 41, 90.0));
+  frame().runQueuedCommands();
+  EXPECT_EQ(opener().panes[0], "Stopped");
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 00:00:41");
+  app->tree().selectSimulationItem(other);
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 00:01:17");
+}
+
 TEST_F(Application, MessagesNobodyWaitsForNeverBlockTheWorker) {
   start();
   // The GUI thread never drains here; the frame frees what is left when it goes.

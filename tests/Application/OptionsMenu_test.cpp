@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationTestSupport.h"
+#include "support/TempDir.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsRuntime.h"
 #include "Platform/Platform.h"
@@ -39,7 +40,8 @@ TEST_F(Application, MicroscopeOffersTheMonselModelsForSecondaries) {
             (std::vector<int>{1, 1, 2, 2, 0}));
   EXPECT_EQ(opener().count("showChangesNotice"), 1);
 
-  // Already the Monsel set, or no secondaries, or a cancelled dialog: no question.
+  // Already the Monsel set, or no secondaries, or a cancelled dialog: no question (and,
+  // nothing changed, no notice).
   frame().optionsMenuAction().OnSetUpMicroscope();
   simulation->data().definedOptions().microscope.generateSecondaryElectrons = 0;
   models.totalCrossSectionModel = 3;
@@ -48,7 +50,74 @@ TEST_F(Application, MicroscopeOffersTheMonselModelsForSecondaries) {
   opener().microscopePage = [](int*) { return 1; };
   frame().optionsMenuAction().OnSetUpMicroscope();
   EXPECT_EQ(opener().questions.size(), 1u);
-  EXPECT_EQ(opener().count("showChangesNotice"), 3);
+  EXPECT_EQ(opener().count("showChangesNotice"), 1);
+}
+
+// Each settings dialog on a finished run saved in its file: OK with nothing changed
+// marks nothing and tells of no change; OK after a change marks it and tells of it.
+TEST_F(Application, SettingsAcceptedUnchangedMarkNothingAndAChangeIsMarked) {
+  start();
+  TempDir folder;
+  simulation_* simulation = addDisplayedSimulation(*app, folder.file("run.qvx"));
+  defineQuickRun(*simulation, 10, 1);
+  frame().startSimulation();
+  ASSERT_TRUE(drainUntil(frame(), [&] { return simulation->getState() == SimulationFinished; }));
+  app->tree().selectSimulationItem(simulation);
+  simulation_data& data = simulation->data();
+  OptionsMenuAction& settings = frame().optionsMenuAction();
+  FakeOpener& dialogs = opener();
+  const struct {
+    const char* name;
+    FakeOpener::Page* page;  // none: the change is made before the command
+    std::function<void()> change;
+    std::function<void()> command;
+    bool announced;
+  } cases[] = {
+      {"sample layers", &dialogs.layersPage, [&] { data.definedSample().rotation += 1; },
+       [&] { settings.OnModifySample(); }, true},
+      {"microscope", &dialogs.microscopePage, [&] { data.definedOptions().microscope.electronCount += 1; },
+       [&] { settings.OnSetUpMicroscope(); }, true},
+      {"scan points", &dialogs.microscopePage, [&] { data.definedPositions.push_back({1, 2, 3}); },
+       [&] { settings.OnSetUpMicroscope(); }, true},
+      {"physical models", &dialogs.physicModelsPage, [&] { data.definedOptions().physicModel.energyLossModel ^= 1; },
+       [&] { settings.OnChangePhysicalModels(); }, true},
+      {"backscattered sensor", &dialogs.backscatteredPage,
+       [&] { data.definedOptions().advBackSet.workingDistance += 1; }, [&] { settings.OnBackscatteredSensorSettings(); },
+       true},
+      {"ADF sensor", &dialogs.adfPage, [&] { data.definedOptions().adf.maxAngle += 0.1; },
+       [&] { settings.OnADFSensorSettings(); }, true},
+      {"distributions", &dialogs.distributionsPage,
+       [&] { data.definedOptions().distributions.cartesianDivisions[0] += 1; },
+       [&] { settings.OnSelectDistributions(); }, true},
+      {"sample tilt", &dialogs.distributionsPage, [&] { data.definedSample().tilt += 1; },
+       [&] { settings.OnSelectDistributions(); }, true},
+      {"intensity regions", &dialogs.intensityPage,
+       [&] { data.inForceSample().getRegion(0).checkedFlag = data.inForceSample().getRegion(0).checkedFlag ? 0 : 1; },
+       [&] { settings.OnIntensityDisplayOptions(); }, false},
+      {"energy by position", nullptr, [&] { data.definedOptions().energyByPosition.diffuse ^= 1; },
+       [&] { settings.applyEnergyByPositionOptions(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    data.setUnsavedSettings(false);
+    data.setUnsavedRun(false);
+    const int notices = dialogs.count("showChangesNotice");
+    if (c.page) *c.page = nullptr;
+    c.command();
+    EXPECT_FALSE(data.hasUnsavedWork());
+    EXPECT_EQ(dialogs.count("showChangesNotice"), notices);
+    if (c.page)
+      *c.page = [&c](int*) {
+        c.change();
+        return 0;
+      };
+    else
+      c.change();
+    c.command();
+    EXPECT_TRUE(data.hasUnsavedWork());
+    EXPECT_EQ(dialogs.count("showChangesNotice"), notices + (c.announced ? 1 : 0));
+    if (c.page) *c.page = nullptr;
+  }
 }
 
 TEST_F(Application, AdfWindowReachesTheInForceCopyAtOnce) {

@@ -145,6 +145,36 @@ TEST_F(Application, AfterStopTheStatusBarSaysStoppedWithNoTimeRemaining) {
   EXPECT_EQ(opener().panes[4], "Time Remaining: 00:00:00");
 }
 
+// One thread for every run: a second run waits until the first lets it go. Meanwhile
+// it says so, where its time remaining grew with its wait; once it has the thread it
+// runs and its time counts from its launch.
+TEST_F(Application, ARunQueuedBehindAnotherOnOneThreadSaysItWaits) {
+  std::atomic<int64_t> seconds{1000};
+  struct ClockGuard {
+    ~ClockGuard() { SimulationLauncherThread::setClockForTesting(nullptr); }
+  } clockGuard;
+  SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
+  start();
+  simulator().setMaxNbOfThread(1);
+  simulation_* first = startDisplayedRun(*app, "first.qvx", kEndless, 1);
+  ASSERT_TRUE(drainUntil(frame(), [&] { return opener().panes[0] == "Running"; }));
+  simulation_* second = startDisplayedRun(*app, "second.qvx", kEndless, 1);
+  ASSERT_TRUE(drainUntil(frame(), [&] { return opener().panes[0] == "Waiting"; })) << opener().panes[0];
+  seconds += 3600;
+  ASSERT_TRUE(drainUntil(frame(), [&] { return opener().panes[3] == "Elapsed Time: 01:00:00"; }))
+      << opener().panes[3];
+  EXPECT_EQ(opener().panes[0], "Waiting");
+  EXPECT_EQ(opener().panes[4], "Time Remaining: --:--:--");
+  EXPECT_EQ(second->getState(), SimulationRunning);
+
+  app->tree().selectSimulationItem(first);
+  frame().stopSimulations();
+  app->tree().selectSimulationItem(second);
+  ASSERT_TRUE(drainUntil(frame(), [&] { return opener().panes[0] == "Running"; })) << opener().panes[0];
+  EXPECT_EQ(opener().panes[3], "Elapsed Time: 01:00:00");
+  frame().stopSimulations();
+}
+
 TEST_F(Application, ChangesNoticeAndDoNotAsk) {
   start([](FakeOpener& o) { o.noticeAnswer = {ChangesNoticeResult::RestartNow, true}; });
   simulation_* simulation = addDisplayedSimulation(*app, "n.qvx");

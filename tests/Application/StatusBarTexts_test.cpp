@@ -19,6 +19,17 @@ TEST(StatusBarTexts, PanesByStateAndValue) {
     s.state = c.state;
     EXPECT_EQ(statusBarPaneTexts(s)[0], c.text) << c.state;
   }
+  // A run waiting for a thread says so and has no time remaining to tell; only a
+  // running one waits.
+  SimulationStatus waiting{2, 0, 0, 3600, 12345, 0};
+  waiting.waiting = true;
+  const std::array<std::string, 6> panes = statusBarPaneTexts(waiting);
+  EXPECT_EQ(panes[0], "Waiting");
+  EXPECT_EQ(panes[3], "Elapsed Time: 01:00:00");
+  EXPECT_EQ(panes[4], "Time Remaining: --:--:--");
+  waiting.state = 4;
+  EXPECT_EQ(statusBarPaneTexts(waiting)[0], "Stopped");
+  EXPECT_EQ(statusBarPaneTexts(waiting)[4], "Time Remaining: 03:25:45");
 }
 
 TEST(StatusBarTexts, TimesProgressAndTitle) {

@@ -218,6 +218,10 @@ TEST_F(Application, OnlyTheSimulationsOwnSettingsMarkItUnsaved) {
   EXPECT_FALSE(simulation->data().hasUnsavedWork());
   EXPECT_EQ(app->title().find('*'), std::string::npos) << app->title();
 
+  opener().physicModelsPage = [simulation](int*) {
+    simulation->data().definedOptions().physicModel.energyLossModel ^= 1;
+    return 0;
+  };
   frame().optionsMenuAction().OnChangePhysicalModels();
   EXPECT_TRUE(simulation->data().hasUnsavedSettings());
   EXPECT_EQ(app->title(), "*" + folder.file("base.sim"));
@@ -348,9 +352,17 @@ TEST_F(Application, AChangeToARunsDisplaySettingsIsSavedWithItsResults) {
   start();
   TempDir folder;
   simulation_* simulation = finishedRun(*app, folder.file("run.qvx"));
+  simulation_data& data = simulation->data();
+  opener().intensityPage = [&data](int*) {
+    data.inForceSample().getRegion(0).checkedFlag = data.inForceSample().getRegion(0).checkedFlag ? 0 : 1;
+    return 0;
+  };
   for (const auto& change : std::vector<std::function<void()>>{
            [&] { frame().optionsMenuAction().OnIntensityDisplayOptions(); },
-           [&] { frame().optionsMenuAction().applyEnergyByPositionOptions(); }}) {
+           [&] {
+             data.definedOptions().energyByPosition.diffuse ^= 1;
+             frame().optionsMenuAction().applyEnergyByPositionOptions();
+           }}) {
     frame().fileMenuAction().OnFileSave();
     ASSERT_FALSE(simulation->data().hasUnsavedWork());
     change();

@@ -78,7 +78,8 @@ TEST_F(WinquivexFieldMessages, DistributionsStoreTheDivisionsTheyShowAfterARefus
     script.insert(script.end(), {"type 1193 50", std::string("type 1194 ") + y});
     if (std::string(y) == "60") script.push_back("dialog-shot " + dir.file("typed-back.png"));
     script.push_back("press ok");
-    script.insert(script.end(), notice.begin(), notice.end());
+    // 50 x 50 are the example's own divisions: nothing changed, nothing to tell.
+    if (std::string(y) == "60") script.insert(script.end(), notice.begin(), notice.end());
     script.insert(script.end(), {"file " + dir.file(std::string("y") + y + ".sim"), "command 57604"});
   }
   script.push_back("exit");

@@ -177,7 +177,7 @@ TEST_F(WinquivexMemory, WithoutASwapFolderRunAndRestartNowJudgeThePointsAsKeptIn
   dir.write("program/temp", "a file where the folder should be");
   dir.write("cache", "a file where the folder should be");
   ASSERT_EQ(runProgram(dir,
-                       {"file " + scan, "command 57601", "command 32774", "command 32773", "press ok",
+                       {"file " + scan, "command 57601", "command 32774", "command 32773", "type 1060 7.5", "press ok",
                         "window Help Popup", "press 1428", "window", "dump " + dir.file("refused.txt"), "exit"},
                        "nosplash", "1280x1024x24", false, kScriptTimeLimit,
                        "env QUIVEX_MEMORY_ROOM_FOR_TESTING=1073741824 XDG_CACHE_HOME=" + dir.file("cache")),
@@ -230,7 +230,7 @@ TEST_F(WinquivexMemory, ARunRefusedAtItsLaunchLeavesNoResultsToAskAbout) {
     sphere->divisionsTheta = sphere->divisionsPhi = 1100;
     data.definedSample().addObject(sphere);
   });
-  ASSERT_EQ(run({"file " + big, "command 57601", "command 32773", "press ok", "window Help Popup", "press 1428",
+  ASSERT_EQ(run({"file " + big, "command 57601", "command 32773", "type 1060 7.5", "press ok", "window Help Popup", "press 1428",
                  "window", "dump " + dir.file("refused.txt"), "command 32941", "exit"}),
             0)
       << log();

@@ -92,10 +92,10 @@ class WinquivexSaveWait : public testing::Test {
            fs::canonical(held()).string() + "\"...";
   }
 
-  // The example opened, its settings changed (the microscope dialog taken with OK), and
+  // The example opened, its settings changed (a beam diameter typed in the microscope dialog), and
   // Save As into the held folder over the old file, up to the wait window.
   std::vector<std::string> saveIntoTheHeldFolder() const {
-    return {"file " + kExampleSim, "command 57601", "command 32773", "press ok", "press ok",
+    return {"file " + kExampleSim, "command 57601", "command 32773", "type 1060 7.5", "press ok", "press ok",
             "dump " + dir.file("changed.txt"), "answer yes", "file " + target(), "command 57604",
             "window Waiting to Save"};
   }
@@ -167,7 +167,7 @@ TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
 // On a file system without locks (a network one without its lock service) the save
 // goes on without the lock, and the status bar says so, as standard error does, once.
 TEST_F(WinquivexSaveWait, WhereAFolderCannotBeLockedTheSaveGoesOnAndTheStatusBarSaysSo) {
-  std::vector<std::string> script = {"file " + kExampleSim, "command 57601", "command 32773", "press ok", "press ok",
+  std::vector<std::string> script = {"file " + kExampleSim, "command 57601", "command 32773", "type 1060 7.5", "press ok", "press ok",
                                      "answer yes",          "file " + target(), "command 57604",
                                      "dump " + dir.file("first.txt"), "file " + dir.file("held/again.sim"),
                                      "command 57604", "dump " + dir.file("second.txt"), "exit"};

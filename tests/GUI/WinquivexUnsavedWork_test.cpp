@@ -101,7 +101,7 @@ TEST_F(WinquivexWork, UnsavedWorkIsAskedAboutAndCancelKeepsEverything) {
   const std::string done = makeDone();
   const std::string question =
       "question [Quivex v3.3] Save changes to done.qvx?\n\nChanges to its settings are in no file.: ";
-  ASSERT_EQ(run({"file " + done, kOpen, kMicroscope, "press ok", "press ok", "dump " + dir.file("changed.txt"),
+  ASSERT_EQ(run({"file " + done, kOpen, kMicroscope, "type 1060 7.5", "press ok", "press ok", "dump " + dir.file("changed.txt"),
                  "answer cancel", kExit, "answer cancel", "close", "answer cancel", kClose,
                  "dump " + dir.file("kept.txt"), "answer no", kClose, "dump " + dir.file("closed.txt"),
                  "enabled " + dir.file("enabled.txt"), "exit"}),
@@ -123,6 +123,44 @@ TEST_F(WinquivexWork, UnsavedWorkIsAskedAboutAndCancelKeepsEverything) {
   const std::vector<std::string> enabled = lines(readWholeFile(dir.file("enabled.txt")));
   for (const char* line : {"menu 57603 off", "tool 57603 off", "menu 57604 off"})
     EXPECT_NE(std::find(enabled.begin(), enabled.end(), line), enabled.end()) << line;
+}
+
+// A simulation just opened, each settings dialog taken with OK and nothing changed: the
+// title stays unmarked and no changes notice is shown (the file is saved between them,
+// so that each stands alone). A change typed in one marks it. OK used to mark it and
+// tell of a change whatever the dialog held.
+TEST_F(WinquivexWork, EachSettingsDialogTakenUnchangedMarksNothing) {
+  const std::string sim = saveExampleSimulation("base.sim", 10);
+  const struct {
+    const char* name;
+    std::vector<std::string> steps;
+  } dialogs[] = {
+      {"microscope", {kMicroscope, "press ok"}},
+      {"physical models", {"command 32772", "press ok"}},
+      {"distributions", {"command 32810", "press ok"}},
+      {"backscattered sensor", {"command 32866", "press ok"}},
+      {"ADF sensor", {"command 32932", "press ok"}},
+      {"intensity display", {"command 32839", "press ok"}},
+      {"energy display", {"command 32836", "window Energy by Position Distribution Options", "press ok",
+                          "press cancel", "window"}},
+      {"layers", {kModifySample, "window Edit Layers", "activate Substrate Inside", "window", "press ok",
+                  "window Edit Layers", "press ok", "window"}},
+  };
+  std::vector<std::string> script = {"file " + sim, kOpen, "select base [0.00 KeV]"};
+  for (const auto& dialog : dialogs) {
+    script.insert(script.end(), dialog.steps.begin(), dialog.steps.end());
+    script.insert(script.end(), {"dump " + dir.file(std::string(dialog.name) + ".txt"), kSave});
+  }
+  script.insert(script.end(), {kMicroscope, "type 1060 7.5", "press ok", "window Help Popup", "press ok", "window",
+                               "dump " + dir.file("changed.txt"), "answer no", "exit"});
+  ASSERT_EQ(run(script), 0) << log();
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog.name);
+    const std::string dump = std::string(dialog.name) + ".txt";
+    EXPECT_EQ(title(dump), sim);
+    EXPECT_TRUE(dumpLines(dir.file(dump), "dialog ").empty()) << readWholeFile(dir.file(dump));
+  }
+  EXPECT_EQ(title("changed.txt"), "*" + sim);
 }
 
 // The runtime options are the program's, held by no simulation file: OK in their dialog

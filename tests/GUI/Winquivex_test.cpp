@@ -181,13 +181,14 @@ TEST_F(Winquivex, EndingWhileADialogRunsCancelsItFirst) {
 }
 
 // "Modify Sample" works on the shown simulation's sample: the layer window lists its
-// regions (a row opens that region's composition), and "Done" brings the notice that
-// changes count from the next run.
+// regions (a row opens that region's composition), and "Done" after a change brings the
+// notice that changes count from the next run.
 TEST_F(Winquivex, ModifySampleOpensTheLayersOfTheShownSample) {
   ASSERT_EQ(run({"file " + kExampleSim, "command 57601", "select bulk_cu_20keV [0.00 KeV]", "command 32771",
                  "window Edit Layers", "dump " + dir.file("layers.txt"), "activate Substrate Inside", "window",
-                 "dump " + dir.file("composition.txt"), "press ok", "window Edit Layers", "press ok", "window",
-                 "dump " + dir.file("notice.txt"), "press ok", "dump " + dir.file("done.txt"), "exit"},
+                 "dump " + dir.file("composition.txt"), "type 1001 Au", "press ok", "window Edit Layers",
+                 "press ok", "window", "dump " + dir.file("notice.txt"), "press ok",
+                 "dump " + dir.file("done.txt"), "exit"},
                 "nosplash"),
             0)
       << log();

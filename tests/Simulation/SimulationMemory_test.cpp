@@ -8,25 +8,54 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Base/Utilities.h"
 #include "Options/OptionsRuntime.h"
+#include "Platform/AvailableMemory.h"
 #include "Simulation/ScanPointCalculator.h"
 #include "Simulation/SimulationFactory.h"
 #include "Simulation/SwapHolder.h"
 #include "Simulation/SwapManagerThread.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_data.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/TempDir.h"
 #include "SimulatorTestSupport.h"
 
 using namespace simtest;
+
+namespace {
+
+// The address space the process has mapped (VmSize).
+std::uint64_t mappedBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+// The bytes a figure of memorySizeText stands for ("941 MB", "1.2 GB", "12 KB").
+double sizeTextBytes(const std::string& text) {
+  std::istringstream words(text);
+  double value = 0.0;
+  std::string unit;
+  words >> value >> unit;
+  if (unit == "GB") return value * 1073741824.0;
+  if (unit == "MB") return value * 1048576.0;
+  if (unit == "KB") return value * 1024.0;
+  return value;
+}
+
+}  // namespace
 
 // The sizes follow from the settings; a kept trajectory's points are estimated, and
 // about as many as a 20 keV electron in carbon makes.
@@ -194,6 +223,37 @@ TEST_F(Simulator, ARunThatCannotFitIsRefusedWithTheReason) {
   EXPECT_NE(refused.detail.find("; 100 KB are available. "), std::string::npos) << refused.detail;
   EXPECT_EQ(simulation->getState(), SimulationNotStarted);
   EXPECT_EQ(simulation->scanPointCount(), 0u);
+}
+
+// Under an address-space limit, blocks freed between others that live on (a closed
+// simulation's trajectories) stay mapped: the room a run is judged by is the limit less
+// what the process has mapped, never more. It used to add what the allocator held free,
+// and a run accepted in that room then failed for want of memory.
+TEST_F(Simulator, ARunIsJudgedByTheAddressSpaceReallyLeftNotWhatTheAllocatorHoldsFree) {
+  if (std::string(QUIVEX_TEST_SANITIZER) != "")
+    GTEST_SKIP() << "a " << QUIVEX_TEST_SANITIZER << " sanitizer's allocator keeps no free blocks of glibc's";
+  quivex_simulator simulator(&ui, false);
+  simulator.runtimeOptions().keepTrajectoriesMode = KeepAll;
+  SimulationPtr run = newSimulation(simulator);
+  prepareRun(*run, line(1), 1000000000);
+  // 128 MB freed in blocks between others that stay.
+  constexpr std::size_t kBlock = 4096, kFreed = std::size_t{128} << 20;
+  std::vector<void*> blocks(2 * kFreed / kBlock);
+  for (void*& block : blocks) block = std::malloc(kBlock);
+  for (std::size_t i = 0; i < blocks.size(); i += 2) std::free(blocks[i]);
+  EXPECT_GE(Platform::allocatorFreeBytes(), kFreed);
+  std::string refusal;
+  double left = 0.0;
+  {
+    const AddressSpaceLimit limit(static_cast<rlim_t>(mappedBytes() + (64 << 20)));
+    left = static_cast<double>(*Platform::addressSpaceLimit() - mappedBytes());
+    refusal = simulator.judgeRunMemory({run.get()}, RunSettings::Defined, RunOrder::Alone).detail;
+  }
+  for (std::size_t i = 1; i < blocks.size(); i += 2) std::free(blocks[i]);
+  const std::size_t end = refusal.find(" are available");
+  ASSERT_NE(end, std::string::npos) << refusal;
+  const std::size_t start = refusal.rfind("; ", end) + 2;
+  EXPECT_LE(sizeTextBytes(refusal.substr(start, end - start)), left) << refusal;
 }
 
 // A simulation closed just before a run may still be being deleted aside (held here by

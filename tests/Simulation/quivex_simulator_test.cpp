@@ -537,8 +537,9 @@ TEST_F(Simulator, ASimulationDeletedAsideGoesOnAThreadOfItsOwn) {
 }
 
 // Each launched simulation reports its own figures, naming it: the share of its own
-// points done, its own coefficients and the time since its own launch, whatever the
-// other runs beside it do.
+// points done, its own coefficients, the time since its own launch and the time left
+// judged from the time since its first point began, whatever the other runs beside it
+// do; a run none of whose points has begun says it waits.
 TEST_F(Simulator, EachLaunchedSimulationReportsItsOwnProgress) {
   std::atomic<int64_t> seconds{1000};
   SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
@@ -569,14 +570,15 @@ TEST_F(Simulator, EachLaunchedSimulationReportsItsOwnProgress) {
       if (status->simulation == simulation->data().serial()) return *status;
     return SimulationStatus{};
   };
-  // Each row: the simulation, its percent done, elapsed and remaining seconds, and its
-  // coefficient.
+  // Each row: the simulation, its percent done, elapsed and remaining seconds, its
+  // coefficient, and whether it waits for a worker.
   struct Expected {
     const SimulationPtr& simulation;
     double percent;
     int64_t elapsed;
     int64_t remaining;
     double coefficient;
+    bool waiting;
   };
   const auto reportsAre = [&](const std::vector<Expected>& expected) {
     const bool seen = eventually([&] {
@@ -585,7 +587,7 @@ TEST_F(Simulator, EachLaunchedSimulationReportsItsOwnProgress) {
         const SimulationStatus status = lastStatusOf(e.simulation);
         if (std::fabs(status.progress - e.percent) > 1e-9 || status.elapsedSeconds != e.elapsed ||
             status.remainingSeconds != e.remaining || status.backscatteringCoefficient != e.coefficient ||
-            status.state != SimulationRunning)
+            status.state != SimulationRunning || status.waiting != e.waiting)
           return false;
       }
       return true;
@@ -594,30 +596,35 @@ TEST_F(Simulator, EachLaunchedSimulationReportsItsOwnProgress) {
       const SimulationStatus status = lastStatusOf(e.simulation);
       if (!seen)
         ADD_FAILURE() << status.progress << " " << status.elapsedSeconds << " " << status.remainingSeconds << " "
-                      << status.backscatteringCoefficient;
+                      << status.backscatteringCoefficient << " " << status.waiting;
     }
     return seen;
   };
-  // Nothing done yet: 0 counts as 1e-10, so the remaining time is elapsed * (1e10 - 1).
-  EXPECT_TRUE(reportsAre({{a, 1e-8, 3, static_cast<int64_t>(3 / 1e-10 - 3), 0.1}, {b, 1e-8, 0, 0, 0.3}}));
+  // No point taken up yet: both wait, and the time they wait is no time of their own
+  // to judge the rest by.
+  EXPECT_TRUE(reportsAre({{a, 1e-8, 3, 0, 0.1, true}, {b, 1e-8, 0, 0, 0.3, true}}));
   seconds += 2;
-  EXPECT_TRUE(reportsAre({{a, 1e-8, 5, static_cast<int64_t>(5 / 1e-10 - 5), 0.1},
-                          {b, 1e-8, 2, static_cast<int64_t>(2 / 1e-10 - 2), 0.3}}));
+  EXPECT_TRUE(reportsAre({{a, 1e-8, 5, 0, 0.1, true}, {b, 1e-8, 2, 0, 0.3, true}}));
 
-  // One point of a done (1 of 2), one of b half done (0.5 of 3).
+  // One point of a done (1 of 2), one of b half done (0.5 of 3): from here on the time
+  // left follows the time since.
   std::vector<scan_point*> pointsOfA = a->scanPoints();
   std::vector<scan_point*> pointsOfB = b->scanPoints();
   pointsOfA[0]->state = ScanPointDone;
   pointsOfB[2]->electronsDone = 50;
   pointsOfB[2]->state = ScanPointRunning;
-  EXPECT_TRUE(reportsAre({{a, 50.0, 5, 5, 0.1}, {b, 100.0 / 6, 2, 10, 0.3}}));
+  EXPECT_TRUE(reportsAre({{a, 50.0, 5, 0, 0.1, false}, {b, 100.0 / 6, 2, 0, 0.3, false}}));
+  seconds += 4;
+  EXPECT_TRUE(reportsAre({{a, 50.0, 9, 4, 0.1, false}, {b, 100.0 / 6, 6, 20, 0.3, false}}));
 
-  // A running point of a simulation without electrons adds nothing (and no NaN).
+  // A running point of a simulation without electrons adds nothing (and no NaN): 0
+  // counts as 1e-10, so the remaining time is its time since * (1e10 - 1).
   {
     std::lock_guard<std::recursive_mutex> lock(simulator.launcherMutex());
     b->data().inForceOptions().microscope.electronCount = 0;
   }
-  EXPECT_TRUE(reportsAre({{a, 50.0, 5, 5, 0.1}, {b, 1e-8, 2, static_cast<int64_t>(2 / 1e-10 - 2), 0.3}}));
+  EXPECT_TRUE(reportsAre(
+      {{a, 50.0, 9, 4, 0.1, false}, {b, 1e-8, 6, static_cast<int64_t>(4 / 1e-10 - 4), 0.3, false}}));
   simulator.stopSimulation(a.get());
   simulator.stopSimulation(b.get());
 }
