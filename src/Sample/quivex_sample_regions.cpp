@@ -208,7 +208,7 @@ quivex_error quivex_sample::buildAreas(bool turned) {
       QUIVEX_LOG(1, refusal);
       tree->resetRoot();
       regions.swap(old);
-      return quivex_error(ErrorValidityCheckFailed, refusal);
+      return quivex_error(ErrorGeneric, refusal);
     }
     const Vector3 centre = OctTree::rootCentre(farSize, low, high);
     const Vector3 half(farSize / 2, farSize / 2, farSize / 2);

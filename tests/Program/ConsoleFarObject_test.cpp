@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ConsoleBackscatter.h"
@@ -150,4 +151,23 @@ TEST(ConsoleFarObject, AStoredTreeSizeThatIsNoNumberIsNamedOnLoading) {
     EXPECT_NE(result.out.find("Invalid size of the sample's oct-tree: " + c.shown), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("damaged"), std::string::npos) << result.out;
   }
+}
+
+// Two objects further apart than the largest double: no tree can hold both, and the run
+// is refused saying so, where it used to build an infinite one and run on.
+TEST(ConsoleFarObject, ObjectsFurtherApartThanTheLargestNumberAreRefused) {
+  ConsoleRun console;
+  {
+    Simulations simulations;
+    quivex_sample& sample = simulations.add().data().definedSample();
+    sample.getObject(0)->translation = Vector3(-1.7e308, 0.0, 0.0);
+    sample.getObject(1)->translation = Vector3(1.7e308, 0.0, 0.0);
+    simulations.save(console.file("apart.sim"));
+  }
+  const ConsoleResult result = console.runScript("LOAD ./apart.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_EQ(result.out,
+            "The sample cannot be built: the translations of its objects place them further apart than the largest "
+            "length that can be represented (1.797693135e+308 nm).\n");
+  EXPECT_FALSE(std::filesystem::exists(console.file("out.qvx")));
 }
