@@ -3,6 +3,8 @@
 // triangle and to the far face of an axis-aligned box. Defined inline so that the
 // oct-tree step compiles them into its loop; they allocate nothing and keep no state.
 
+#include <limits>
+
 #include "Geometry/Vector3.h"
 
 namespace RayKernel {
@@ -11,8 +13,9 @@ namespace RayKernel {
 constexpr double kEpsilon = 1e-8;
 // Returned for a ray whose line misses the triangle.
 constexpr double kMiss = 1e99;
-// Starting half-width of the slab interval; a zero direction leaves it as the answer.
-constexpr double kFar = 1e10;
+// Starting half-width of the slab interval, unbounded so that a cell of any size is
+// left at its face in one step; a zero direction leaves it as the answer.
+constexpr double kFar = std::numeric_limits<double>::infinity();
 }  // namespace RayKernel
 
 // Distance t along D (not normalised) from O to the triangle (c0, c0 + E1, c0 + E2):

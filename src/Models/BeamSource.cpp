@@ -1,5 +1,6 @@
 #include "Models/BeamSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -10,7 +11,10 @@
 #include "Platform/Log.h"
 
 BeamSource::BeamSource(int distribution, double rootCellSize, IRandomNumberGenerator& generator)
-    : distribution_(distribution), rootCellSize_(rootCellSize), generator_(&generator) {}
+    : distribution_(distribution),
+      rootCellSize_(rootCellSize),
+      startPlaneZ_(2.0 - rootCellSize / 2.0),
+      generator_(&generator) {}
 
 BeamSource::~BeamSource() = default;
 
@@ -109,7 +113,13 @@ void BeamSourceRandomizeDirection::recompute() {
   focus_ = {x_ + fx, y_ + fy, z_};
 
   double d[3] = {focus_.x - start_.x, focus_.y - start_.y, focus_.z - start_.z};
-  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (std::isinf(length)) {
+    // Squares of distances beyond about 1e154 overflow: measured in units of the largest.
+    const double unit = std::max({std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])});
+    for (double& c : d) c /= unit;
+    length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  }
   if (!(length > 0.0)) {
     // A focus on the start point itself (scan point on the start plane) gives no
     // direction: keep to the beam axis.

@@ -23,7 +23,10 @@ class BeamSource {
   const Vector3& startPoint(double radius, double semiAngle, double x, double y, double z);
   const Vector3& startDirection(double radius, double semiAngle, double x, double y, double z);
 
-  double startPlaneZ() const { return 2.0 - rootCellSize_ / 2.0; }
+  double startPlaneZ() const { return startPlaneZ_; }
+  // Another start plane, for a root cell too large to start in (before the first
+  // point is asked for).
+  void setStartPlaneZ(double z0) { startPlaneZ_ = z0; }
 
  protected:
   // Start (0, 0, z0) heading +z.
@@ -31,6 +34,7 @@ class BeamSource {
 
   int distribution_;
   double rootCellSize_;
+  double startPlaneZ_;
   IRandomNumberGenerator* generator_;
   bool hasParameters_ = false;
   double radius_ = 0.0;

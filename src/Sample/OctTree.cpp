@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cmath>
 #include <optional>
 #include <istream>
@@ -15,6 +17,7 @@
 #include "Geometry/Vector3Stream.h"
 #include "Base/StreamUtils.h"
 #include "Base/Utilities.h"
+#include "Base/ValueRange.h"
 #include "Base/quivex_error.h"
 
 namespace {
@@ -40,6 +43,8 @@ OctTree::OctTree(const OctTree& source, const RegionLookup& owner)
       maxLevels_(source.maxLevels_),
       extentMax_(source.extentMax_),
       extentMin_(source.extentMin_),
+      boundsMin_(source.boundsMin_),
+      boundsMax_(source.boundsMax_),
       triangles_(source.triangles_),
       minChildSize_(source.minChildSize_),
       nodeBudget_(source.nodeBudget_) {
@@ -67,6 +72,7 @@ void OctTree::setTriangles(const std::vector<CTriangle>& list) {
   // Appending may move the owned triangles, so no cell may keep an old pointer.
   root_->clearCells();
   triangles_.insert(triangles_.end(), list.begin(), list.end());
+  boundsOf(triangles_, boundsMin_, boundsMax_);
   std::vector<const CTriangle*> pointers;
   pointers.reserve(triangles_.size());
   for (const CTriangle& t : triangles_) pointers.push_back(&t);
@@ -95,14 +101,44 @@ void OctTree::setTriangles(const std::vector<CTriangle>& list) {
   }
 }
 
-void OctTree::build(double size, const std::vector<CTriangle>& list) {
+void OctTree::build(double size, const std::vector<CTriangle>& list) { build(Vector3(0.0, 0.0, 0.0), size, list); }
+
+void OctTree::build(const Vector3& centre, double size, const std::vector<CTriangle>& list) {
   size_ = size;
   maxLevels_ = kBuildMaxLevels;
   resetRoot();
   root_->depth = 0;
-  root_->centre = Vector3(0.0, 0.0, 0.0);
+  root_->centre = centre;
   root_->size = size;
   setTriangles(list);
+}
+
+void OctTree::boundsOf(const std::vector<CTriangle>& list, Vector3& low, Vector3& high) {
+  low = high = Vector3(0.0, 0.0, 0.0);
+  if (list.empty()) return;
+  low = high = list.front().p0;
+  for (const CTriangle& t : list)
+    for (const Vector3* v : {&t.p0, &t.p1, &t.p2}) {
+      low = Vector3(std::min(low.x, v->x), std::min(low.y, v->y), std::min(low.z, v->z));
+      high = Vector3(std::max(high.x, v->x), std::max(high.y, v->y), std::max(high.z, v->z));
+    }
+}
+
+double OctTree::enclosingSize(const Vector3& low, const Vector3& high) {
+  // Halves first: the difference of two finite coordinates may itself overflow.
+  const double half = std::max({high.x / 2 - low.x / 2, high.y / 2 - low.y / 2, high.z / 2 - low.z / 2});
+  const Vector3 middle = low * 0.5 + high * 0.5;
+  const double largest = std::max({std::fabs(middle.x), std::fabs(middle.y), std::fabs(middle.z)});
+  // The root's corners must stay finite too.
+  for (const double factor : {2.1, 2.0})
+    if (std::isfinite(factor * half) && std::isfinite(largest + factor * half / 2)) return factor * half;
+  return std::numeric_limits<double>::infinity();
+}
+
+Vector3 OctTree::rootCentre(double size, const Vector3& low, const Vector3& high) {
+  const double half = size / 2;
+  const bool aroundOrigin = -half <= std::min({low.x, low.y, low.z}) && std::max({high.x, high.y, high.z}) <= half;
+  return aroundOrigin ? Vector3(0.0, 0.0, 0.0) : low * 0.5 + high * 0.5;
 }
 
 void OctTree::getTriangles(std::vector<CTriangle*>& out) {
@@ -172,7 +208,11 @@ quivex_error OctTree::read(std::istream& in) {
   readVector(in, extentMin);
   readInt32(in, n);
   if (!in) return damaged("header cut short");
-  if (!std::isfinite(size) || size < 0.0) return damaged("size not a finite number of at least 0");
+  // A sample moved beyond the largest finite cube once stored an infinite size: the
+  // file is whole, but the value cannot be used.
+  const ValueRange sizes = ValueRange::atLeast(0.0, "nm");
+  if (!sizes.contains(size))
+    return quivex_error(ErrorValidityCheckFailed, invalidValueText("size of the sample's oct-tree", size, sizes));
 
   std::vector<CTriangle> list;
   if (n > 0) {
@@ -199,6 +239,8 @@ quivex_error OctTree::read(std::istream& in) {
 
   extentMax_ = extentMax;
   extentMin_ = extentMin;
-  build(size, list);
+  Vector3 low, high;
+  boundsOf(list, low, high);
+  build(rootCentre(size, low, high), size, list);
   return quivex_error();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The spatial index of all triangles of a sample: owns a copy of every triangle and
-// sorts pointers to them into a tree of cubic cells centred on the origin.
+// sorts pointers to them into a tree of cubic cells, centred on the origin unless the
+// sample lies too far from it for a finite cube there.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,20 @@ class OctTree {
   void setTriangles(const std::vector<CTriangle>& list);
   // size, maxLevels 40, a fresh root of that size centred on the origin, setTriangles.
   void build(double size, const std::vector<CTriangle>& list);
+  // The same with the root centred on centre.
+  void build(const Vector3& centre, double size, const std::vector<CTriangle>& list);
+
+  // The box of the corners of list (both zero for an empty list).
+  static void boundsOf(const std::vector<CTriangle>& list, Vector3& low, Vector3& high);
+  // The edge of a cube around the box low..high, a twentieth larger where that stays
+  // finite; infinite when the box is wider than the largest double.
+  static double enclosingSize(const Vector3& low, const Vector3& high);
+  // Where a root of edge size lies for the box low..high: on the origin when a cube
+  // there holds the box (every sample of ordinary size), else on the box's middle.
+  static Vector3 rootCentre(double size, const Vector3& low, const Vector3& high);
+  // The box of the owned triangles' corners, kept by setTriangles.
+  const Vector3& boundsMin() const { return boundsMin_; }
+  const Vector3& boundsMax() const { return boundsMax_; }
 
   // Pointers to all owned triangles in list order, appended to out.
   void getTriangles(std::vector<CTriangle*>& out);
@@ -55,10 +70,11 @@ class OctTree {
   // Reads a block and rebuilds the cells from the stored size and triangles (maxLevels
   // becomes 40; the extent stays as read; region pointers null). Returns code 0, or,
   // with the tree unchanged: ErrorInvalidStream saying what is wrong when the block is
-  // truncated or damaged (a count beyond the bytes left, a failed read, a size that is
-  // negative or not finite, a vertex that is not finite); ErrorMemoryAllocation with
-  // memoryRefusal's sentence, before any triangle is read, when the stored count would
-  // not fit.
+  // truncated or damaged (a count beyond the bytes left, a failed read, a vertex that is
+  // not finite); ErrorValidityCheckFailed naming the size when it is negative or not
+  // finite; ErrorMemoryAllocation with memoryRefusal's sentence, before any triangle is
+  // read, when the stored count would not fit. The root lies where rootCentre puts it
+  // for the stored size and triangles.
   quivex_error read(std::istream& in);
 
   double size() const { return size_; }
@@ -112,6 +128,8 @@ class OctTree {
   int32_t maxLevels_ = 20;
   Vector3 extentMax_;
   Vector3 extentMin_;
+  Vector3 boundsMin_;
+  Vector3 boundsMax_;
   std::vector<CTriangle> triangles_;
   std::unique_ptr<OctTreeNode> root_;
   double minChildSize_ = OctTreeSplitLimits().minChildSize;

@@ -121,8 +121,10 @@ int nearestCrossingOf(const Vector3& P, const Vector3& D, const OctTreeNode* lea
   constexpr double kPush = OctTreeNode::kPush;
   double a = best;
   if (best > exit) {
-    // A triangle no further than 1e-8 beyond the face is still reported.
-    if (best - exit > kPush) last = nullptr;
+    // A triangle no further than 1e-8 beyond the face is still reported, or than the
+    // rounding of a long flight's distances (a surface in the face's plane) allows.
+    const double margin = exit * 1e-14;
+    if (best - exit > (margin > kPush ? margin : kPush)) last = nullptr;
     a = exit;
   }
   if (hit) {
@@ -201,7 +203,11 @@ int OctTreeNode::rayStepMeasuring(const Vector3& P, const Vector3& D, const OctT
 
 void OctTreeNode::stepAndRelocate(Vector3& P, const Vector3& D, const OctTreeNode*& leaf) {
   const bool inside = leaf->contains(P);
-  P += D * kPush;
+  // Far from the origin 1e-8 nm is below the coordinates' rounding and would leave P
+  // on the face for ever: there the push is a few units of the last place.
+  const double largest = std::max({std::fabs(P.x), std::fabs(P.y), std::fabs(P.z)});
+  const double push = largest * 4 * std::numeric_limits<double>::epsilon();
+  P += D * (push > kPush ? push : kPush);
   if (inside && leaf->contains(P)) return;
   if (!leaf->parent) return;
   if (const OctTreeNode* found = leaf->parent->findLeafFrom(P)) leaf = found;

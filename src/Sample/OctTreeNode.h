@@ -136,8 +136,9 @@ class OctTreeNode {
   }
   // The distance rayStepWithin answers for an exit it did not compute.
   static constexpr double kBeyondStep = 1e300;
-  // Pushes P by 1e-8 along D past the boundary it stopped on and moves leaf to the
-  // leaf that holds the new point, searching up from leaf's parent only as needed.
+  // Pushes P by 1e-8 (a few units of its last place where that is more) along D past
+  // the boundary it stopped on and moves leaf to the leaf that holds the new point,
+  // searching up from leaf's parent only as needed.
   static void stepAndRelocate(Vector3& P, const Vector3& D, const OctTreeNode*& leaf);
 
   // Inserts the triangles of list that overlap this (enlarged) cell and divides it when

@@ -1,10 +1,12 @@
 // Regions, triangle labels and the oct-tree built from the substrate and objects.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "Base/Constants.h"
 #include "Base/Utilities.h"
+#include "Base/ValueRange.h"
 #include "Platform/Log.h"
 #include "Sample/quivex_sample.h"
 
@@ -188,8 +190,31 @@ quivex_error quivex_sample::buildAreas(bool turned) {
     t.regionB = findRegion(t.regionIdB);
     m = std::max(m, largestCoordinate(t));
   }
-  tree->setExtent(Vector3(-20.0 * m, -20.0 * m, -20.0 * m), Vector3(20.0 * m, 20.0 * m, 20.0 * m));
-  tree->build(2.1 * 10.0 * m, work);
+  const double aroundOrigin = 2.1 * 10.0 * m;
+  if (std::isfinite(aroundOrigin)) {
+    tree->setExtent(Vector3(-20.0 * m, -20.0 * m, -20.0 * m), Vector3(20.0 * m, 20.0 * m, 20.0 * m));
+    tree->build(aroundOrigin, work);
+  } else {
+    // Objects translated beyond about 8.5e306 nm: the cube around the origin would not
+    // be finite, so the root holds the objects' own box instead.
+    Vector3 low, high;
+    OctTree::boundsOf(work, low, high);
+    const double farSize = OctTree::enclosingSize(low, high);
+    if (!std::isfinite(farSize)) {
+      const std::string refusal =
+          "The sample cannot be built: the translations of its objects place them further apart than the largest "
+          "length that can be represented (" +
+          formatValue(std::numeric_limits<double>::max()) + " nm).";
+      QUIVEX_LOG(1, refusal);
+      tree->resetRoot();
+      regions.swap(old);
+      return quivex_error(ErrorGeneric, refusal);
+    }
+    const Vector3 centre = OctTree::rootCentre(farSize, low, high);
+    const Vector3 half(farSize / 2, farSize / 2, farSize / 2);
+    tree->setExtent(centre - half, centre + half);
+    tree->build(centre, farSize, work);
+  }
 
   restoreMerges(old);
 

@@ -34,6 +34,9 @@ Vector3 Substrate::transform(const Vector3& p) const { return Vector3(p.x * scal
 
 std::string Substrate::findUnusableField() const {
   if (!isFiniteVector(scale)) return "scale";
+  // Not applied to the bulk, but a file holding one that is not a number is refused
+  // as an object's would be.
+  if (!isFiniteVector(rotation)) return "rotation";
   for (const SubstratePolygon& polygon : polygons)
     for (const PolygonPoint& point : polygon)
       if (!isFiniteVector(point[0]) || !isFiniteVector(point[3])) return "outline points";

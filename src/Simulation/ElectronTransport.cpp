@@ -205,7 +205,10 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
   CollisionKind type;
   double rest = 0.0;
   if (!found || !(s > distance)) {
-    position = start + direction * s;
+    // A vacuum flight ends at a surface or cell face; one that finds neither ahead
+    // (from outside its cell, or on its far face) takes the fixed step.
+    if (!material) current.segmentLength = TrajectoryContext::kVacuumSegmentLength;
+    position = start + direction * current.segmentLength;
     region = material ? current.region : context.vacuum;
     type = state.eventKind == EventElastic ? CollisionKind::Atom : CollisionKind::Recalc;
     state.lastTriangle = nullptr;
@@ -214,7 +217,7 @@ inline trajectory_collision* advance(TrajectoryContext& context, IDepositedEnerg
   } else {
     position = crossing;
     OctTreeNode::stepAndRelocate(position, direction, state.leaf);
-    rest = s - distance;
+    rest = material ? s - distance : 0.0;
     current.segmentLength = distance;
     if (crossed) {
       type = CollisionKind::RegionBoundary;
@@ -270,7 +273,7 @@ void follow(TrajectoryContext& context, IDepositedEnergySink* deposits, electron
     double s;
     if (!material) {
       state.energyLossRate = 0.0;
-      s = TrajectoryContext::kVacuumSegmentLength;
+      s = TrajectoryContext::kVacuumFlight;
     } else if (point->type != CollisionKind::NodeBoundary) {
       s = startFlight(context, electron, *point, state, eventHere);
     } else {

@@ -156,7 +156,7 @@ std::int64_t keptTrajectoryBytes(const electron_trajectory& trajectory) {
              (static_cast<std::int64_t>(sizeof(trajectory_collision)) + kBlockOverhead);
 }
 
-double estimatedTrajectoryPoints(double beamEnergy) { return 20.0 + 18.0 * nonNegative(beamEnergy); }
+double estimatedTrajectoryPoints(double beamEnergy) { return 6.0 + 18.0 * nonNegative(beamEnergy); }
 
 std::int64_t estimateSampleBytes(const quivex_sample& sample) {
   std::int64_t bytes = sizeof(quivex_sample);

@@ -33,9 +33,9 @@ std::int64_t estimateResultsBytes(const simulation_& simulation);
 std::int64_t keptTrajectoryBytes(const electron_trajectory& trajectory);
 
 // Points a kept trajectory is counted at before its run: what an electron of that beam
-// energy (keV) makes in a bulk sample with the default models, about 20 and 18 more a
-// keV (bulk copper: 36 at 1 keV, 111 at 5, 394 at 20, 1676 at 100; carbon 15 % fewer,
-// gold 15 % more). A thin sample makes fewer, secondary electrons kept add their own.
+// energy (keV) makes in a bulk sample with the default models, about 6 and 18 more a
+// keV (bulk copper: 22 at 1 keV, 100 at 5, 398 at 20, 1644 at 100; carbon 15 % fewer,
+// gold 15 % more; vacuum is crossed in a flight or a few). A thin sample makes fewer, secondary electrons kept add their own.
 double estimatedTrajectoryPoints(double beamEnergy);
 // The fewest points a kept trajectory holds: where the electron started and where it
 // stopped or left.

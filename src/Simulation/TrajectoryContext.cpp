@@ -116,9 +116,24 @@ int computeNumberOfElectrons(const simulation_options& options, TrajectoryContex
   return count < 0.0 ? 0 : static_cast<int>(count);
 }
 
+namespace {
+
+// 2 nm inside the root cell's top, but no further above the sample's top and the scan
+// point than kFarthestBeamStart: an object far away makes the cell huge, and should
+// change neither where the beam meets the sample nor how far it flies to get there.
+double beamStartPlane(const OctTree& tree, double scanZ) {
+  const OctTreeNode& root = tree.root();
+  const double inCell = root.centre.z - root.size / 2.0 + 2.0;
+  const double nearest = std::min(tree.boundsMin().z, scanZ) - TrajectoryContext::kFarthestBeamStart;
+  return std::max(inCell, nearest);
+}
+
+}  // namespace
+
 void initPrimaryElectron(TrajectoryContext& context, const Vector3& scanPosition, trajectory_collision& point,
                          electron_trajectory& electron) {
   BeamSourceRandomizeDirection source(context.beamDistribution, context.tree->root().size, context.random());
+  source.setStartPlaneZ(beamStartPlane(*context.tree, scanPosition.z));
   const Vector3 start =
       source.startPoint(context.beamRadius, context.beamSemiAngle, scanPosition.x, scanPosition.y, scanPosition.z);
   const Vector3 direction =

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,15 @@ class TrajectoryContext {
  public:
   // Mean free path standing for "this event never happens", nm.
   static constexpr double kNoEventMeanFreePath = 1e10;
-  // Length of a flight in vacuum (and of a primary's first segment), nm.
+  // Length of a primary's first segment, and of a flight in vacuum that finds no
+  // surface or cell face ahead (from outside the sample's bounds), nm.
   static constexpr double kVacuumSegmentLength = 10000.0;
+  // A flight in vacuum: straight on to the next surface or cell face, however far.
+  static constexpr double kVacuumFlight = std::numeric_limits<double>::max();
+  // Furthest the beam starts above the sample's top or its scan point, nm: beyond,
+  // the rounding of a start point (1e-16 of its distance) would shift where the beam
+  // meets the sample by more than the 1e-8 nm the transport resolves.
+  static constexpr double kFarthestBeamStart = 1e8;
   // Points after which an electron is stopped (about 70 MB of points). Valid runs
   // stay orders of magnitude below it: electrons whose loss model stops slowing them
   // down end at the region's energy floor. Only a safety net against a runaway.

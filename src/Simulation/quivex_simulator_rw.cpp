@@ -392,6 +392,11 @@ void quivex_simulator_rw::readNamingFile(std::istream& in, std::vector<simulatio
       named.detail = file + " holds a block of a version this program does not read" + detail;
     else if (error.code == ErrorMemoryAllocation)
       named.detail = file + " cannot be loaded. " + error.detail;
+    else if (error.code == ErrorValidityCheckFailed) {
+      // A whole file holding a value that cannot be used: its text names the value.
+      named.code = ErrorFileRead;
+      named.detail = file + " cannot be loaded. " + error.detail;
+    }
     else
       named.detail = file + " could not be read" + detail;
     throw named;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 const Vector3 kC0(0, 0, 5);
 const Vector3 kE1(2, 0, 0);
@@ -53,10 +55,10 @@ TEST(RayBoxExitDistance, FacesAndSentinels) {
       {"from the centre", {0, 0, 0}, {0, 0, 1}, 1.0},
       {"oblique, nearest far face", {0, 0, 0}, {0.6, 0.8, 0}, 1.25},
       {"start on a face: opposite face", {0, 0, -1}, {0, 0, 1}, 2.0},
-      {"start on the far face, leaving", {0, 0, 1}, {0, 0, 1}, 1e10},
+      {"start on the far face, leaving", {0, 0, 1}, {0, 0, 1}, HUGE_VAL},
       {"zero component does not limit", {0, 0.5, 0}, {1, 0, 0}, 1.0},
       {"tiny component does not limit", {0, 0.5, 0}, {1, 1e-8, 0}, 1.0},
-      {"zero direction", {0, 0, 0}, {0, 0, 0}, 1e10},
+      {"zero direction", {0, 0, 0}, {0, 0, 0}, HUGE_VAL},
       {"origin before the box: near face", {0, 0, -5}, {0, 0, 1}, 4.0},
       {"box behind the origin", {0, 0, 5}, {0, 0, 1}, 0.0},
       {"ray misses the box", {5, 0, -5}, {0.6, 0, 0.8}, 0.0},

@@ -138,6 +138,16 @@ TEST(ConsoleRefusedValues, AFileWithValuesNoRunCanUseLoadsButDoesNotRun) {
        "Invalid sample rotation about the Y axis: not a finite number"},
       {[](simulation_& s) { s.data().definedSample().rotation = -HUGE_VAL; },
        "Invalid sample rotation about the Z axis: not a finite number"},
+      // The substrate is never turned, but a rotation that is no number is refused as
+      // an object's is.
+      {[](simulation_& s) { s.data().definedSample().getObject(0)->rotation.y = std::nan(""); },
+       "The sample object Sphere_0 cannot be built: its rotation is not usable."},
+      {[](simulation_& s) { s.data().definedSample().substrate.rotation.x = std::nan(""); },
+       "The sample object Substrate cannot be built: its rotation is not usable."},
+      {[](simulation_& s) { s.data().definedSample().substrate.rotation.y = HUGE_VAL; },
+       "The sample object Substrate cannot be built: its rotation is not usable."},
+      {[](simulation_& s) { s.data().definedSample().substrate.rotation.z = -HUGE_VAL; },
+       "The sample object Substrate cannot be built: its rotation is not usable."},
   };
   for (const Case& c : cases) {
     ConsoleRun console;

@@ -92,12 +92,12 @@ TEST(ConsoleRunMemory, ARunThatCannotFitIsRefusedBeforeAnythingRuns) {
       {"a billion trajectories", 1, 1000000000, 50,
        "The run would need at least 2[0-9][0-9]\\.[0-9] GB of memory: 1 scan point\\(s\\) of 1000000000 "
        "electron\\(s\\), keeping 1000000000 trajectories of at least 2 points each \\(2[0-9][0-9]\\.[0-9] GB; about "
-       "[0-9]+\\.[0-9] GB at the 110 points a 5 keV electron makes in a bulk sample\\), with [0-9]+ MB for the "
+       "[0-9]+\\.[0-9] GB at the 96 points a 5 keV electron makes in a bulk sample\\), with [0-9]+ MB for the "
        "other results and the calculations; 1\\.0 GB are available\\. Keep fewer trajectories or run fewer "
        "electrons\\."},
       {"ten points keeping 200^3 cells each", 10, 1, 200,
        "The run would need at least 1\\.[0-9] GB of memory: 10 scan point\\(s\\) of 1 electron\\(s\\), keeping 10 "
-       "trajectories of at least 2 points each \\([0-9]+ KB; about [0-9]+ KB at the 110 points a 5 keV electron "
+       "trajectories of at least 2 points each \\([0-9]+ KB; about [0-9]+ KB at the 96 points a 5 keV electron "
        "makes in a bulk sample\\), with 1\\.[0-9] GB for the other results and the calculations; 1\\.0 GB are "
        "available\\. Use fewer scan points or energy-grid divisions, or keep fewer distributions per point\\."},
   };

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ConsoleBackscatter.h"
 #include "ConsoleRun.h"
-#include "Simulation/scan_point.h"
 #include "SimulationFiles.h"
 #include "support/TestProgramDir.h"
 
@@ -41,17 +41,7 @@ void writeBulkCopper(const std::string& path, double tilt) {
 double backscatteredFraction(double tilt) {
   ConsoleRun console;
   writeBulkCopper(console.file("bulk.sim"), tilt);
-  const ConsoleResult result = console.runScript("LOAD ./bulk.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;");
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  Simulations back;
-  back.read(console.file("out.qvx"));
-  double fraction = -1.0;
-  if (back.list.size() == 1)
-    back.list[0]->forEachScanPoint([&fraction](scan_point& point) {
-      EXPECT_EQ(point.electronsDone, kElectrons);
-      fraction = static_cast<double>(point.results.backscatteredCount) / kElectrons;
-    });
-  return fraction;
+  return runBackscatteredFraction(console, "bulk.sim", kElectrons);
 }
 
 }  // namespace

@@ -543,7 +543,52 @@ TEST(OctTree, BlockRoundTrip) {
   }
 }
 
-TEST(OctTree, DamagedBlocksAreRejectedAndLeaveTheTreeAsItWas) {
+// A sample too far from the origin for a finite cube there gets a root on its own
+// box, and a stored tree is read back with its root where it was built; one around the
+// origin stays there. Boxes further apart than the largest double have no root.
+TEST(OctTree, ARootAwayFromTheOriginIsReadBackWhereItWasBuilt) {
+  struct Case {
+    const char* name;
+    Vector3 farCorner;  // of a second box of edge 2
+    double size;        // 0: enclosingSize's
+    bool onOrigin;
+  };
+  const Case cases[] = {
+      {"near, the usual 21 times the largest coordinate", {10, 0, 0}, 21 * 12, true},
+      {"1e300 aside", {1e300, 0, 0}, 0, false},
+      {"1.5e308 aside", {1.5e308, 0, 0}, 0, false},
+      {"1.7e308 below", {0, 0, -1.7e308}, 0, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<CTriangle> list;
+    scenes::addBox(list, {-3, -2, -1}, {1, 2, 3});
+    scenes::addBox(list, c.farCorner, c.farCorner + Vector3(2, 2, 2));
+    Vector3 low, high;
+    OctTree::boundsOf(list, low, high);
+    const double size = c.size > 0 ? c.size : OctTree::enclosingSize(low, high);
+    ASSERT_TRUE(std::isfinite(size)) << c.name;
+    OctTree tree;
+    tree.build(OctTree::rootCentre(size, low, high), size, list);
+    EXPECT_EQ(tree.root().centre == Vector3(0, 0, 0), c.onOrigin) << c.name;
+    std::stringstream s;
+    tree.write(s);
+    OctTree back;
+    ASSERT_EQ(back.read(s).code, ErrorNone) << c.name;
+    EXPECT_EQ(back.root().centre, tree.root().centre) << c.name;
+    EXPECT_EQ(back.root().size, size) << c.name;
+    back.root().computeBounds();
+    for (const Vector3& corner : {back.root().minCorner, back.root().maxCorner})
+      EXPECT_TRUE(std::isfinite(corner.x) && std::isfinite(corner.y) && std::isfinite(corner.z)) << c.name;
+  }
+  std::vector<CTriangle> apart;
+  scenes::addBox(apart, {-1.7e308, 0, 0}, {-1.6e308, 1, 1});
+  scenes::addBox(apart, {1.6e308, 0, 0}, {1.7e308, 1, 1});
+  Vector3 low, high;
+  OctTree::boundsOf(apart, low, high);
+  EXPECT_TRUE(std::isinf(OctTree::enclosingSize(low, high)));
+}
+
+TEST(OctTree, DamagedBlocksAndUnusableSizesAreRejectedAndLeaveTheTreeAsItWas) {
   std::vector<CTriangle> list;
   scenes::addBox(list, {-3, -2, -1}, {1, 2, 3});
   OctTree source;
@@ -579,24 +624,31 @@ TEST(OctTree, DamagedBlocksAreRejectedAndLeaveTheTreeAsItWas) {
        "oct-tree block: its 13 triangles would need 1456 bytes, 1344 are left"},
       {"huge count", patchInt(60, 0x7fffffff),
        "oct-tree block: its 2147483647 triangles would need 240518168464 bytes, 1344 are left"},
-      {"NaN size", patchDouble(0, std::nan("")), "oct-tree block: size not a finite number of at least 0"},
-      {"infinite size", patchDouble(0, HUGE_VAL), "oct-tree block: size not a finite number of at least 0"},
-      {"negative size", patchDouble(0, -1.0), "oct-tree block: size not a finite number of at least 0"},
       {"NaN vertex", patchDouble(64 + 112 * 3 + 4 + 8 * 4, std::nan("")),
        "oct-tree block: triangle 4 has a corner that is not a finite number"},
       {"infinite vertex", patchDouble(64 + 4, -HUGE_VAL),
        "oct-tree block: triangle 1 has a corner that is not a finite number"},
   };
-  for (const Case& c : cases) {
-    OctTree tree;
-    tree.build(7.0, {flat(0, 0, 1)});
-    std::istringstream in(c.bytes);
-    const quivex_error error = tree.read(in);
-    EXPECT_EQ(error.code, ErrorInvalidStream) << c.name;
-    EXPECT_EQ(error.detail, c.detail) << c.name;
-    EXPECT_EQ(tree.size(), 7.0) << c.name;
-    EXPECT_EQ(tree.triangleCount(), 1u) << c.name;
-  }
+  // A whole block whose size cannot be used is refused naming the value.
+  const Case refused[] = {
+      {"NaN size", patchDouble(0, std::nan("")), "Invalid size of the sample's oct-tree: not a finite number"},
+      {"infinite size", patchDouble(0, HUGE_VAL), "Invalid size of the sample's oct-tree: not a finite number"},
+      {"negative size", patchDouble(0, -1.0), "Invalid size of the sample's oct-tree: -1 nm (allowed 0 nm or more)"},
+  };
+  const auto readBack = [](const Case& c, QuivexErrorCode code) {
+    {
+      OctTree tree;
+      tree.build(7.0, {flat(0, 0, 1)});
+      std::istringstream in(c.bytes);
+      const quivex_error error = tree.read(in);
+      EXPECT_EQ(error.code, code) << c.name;
+      EXPECT_EQ(error.detail, c.detail) << c.name;
+      EXPECT_EQ(tree.size(), 7.0) << c.name;
+      EXPECT_EQ(tree.triangleCount(), 1u) << c.name;
+    }
+  };
+  for (const Case& c : cases) readBack(c, ErrorInvalidStream);
+  for (const Case& c : refused) readBack(c, ErrorValidityCheckFailed);
 }
 
 // A stored tree is judged by its count before any triangle is read or sorted: one that

@@ -46,14 +46,17 @@ long expectedDraws(const electron_trajectory& electron) {
   return draws;
 }
 
-TEST(ElectronTransport, VacuumFlightsAreFreeAndTheBoxIncludesItsFaces) {
+// In vacuum an electron flies straight to the root cube's face in one flight and is
+// pushed just past it, out of the box: nothing drawn, nothing lost.
+TEST(ElectronTransport, VacuumFlightsAreFreeAndLeaveTheBoxInOneFlight) {
   const struct {
     Vector3 direction;
     int32_t flags;
   } cases[] = {
-      {{0, 0, 1}, TrajectoryInsideBox | TrajectoryTransmitted},
-      {{0, 0, -1}, TrajectoryInsideBox | TrajectoryBackscattered},
-      {{1, 0, 0}, TrajectoryInsideBox | TrajectoryBackscattered | TrajectoryTransmitted},
+      // Never inside after a step: no TrajectoryInsideBox.
+      {{0, 0, 1}, TrajectoryTransmitted},
+      {{0, 0, -1}, TrajectoryBackscattered},
+      {{1, 0, 0}, TrajectoryBackscattered | TrajectoryTransmitted},
   };
   Scene scene;
   scene.build({}, 20000.0);  // an empty root cube of +-10000 nm
@@ -63,11 +66,10 @@ TEST(ElectronTransport, VacuumFlightsAreFreeAndTheBoxIncludesItsFaces) {
     auto electron = Scene::electronAt(Vector3(), c.direction, 20.0);
     DepositTally deposits;
     runTrajectory(context, &deposits, *electron, nullptr);
-    ASSERT_EQ(electron->collisions.size(), 3u);
-    // The second point lies exactly on the cube's face: still inside.
-    const trajectory_collision& onFace = *electron->collisions[1];
-    EXPECT_EQ(std::fabs(onFace.x) + std::fabs(onFace.y) + std::fabs(onFace.z), 10000.0);
-    EXPECT_EQ(onFace.type, CollisionKind::Recalc);
+    ASSERT_EQ(electron->collisions.size(), 2u);
+    // The second point lies just past the cube's face.
+    const trajectory_collision& out = *electron->collisions[1];
+    EXPECT_NEAR(std::fabs(out.x) + std::fabs(out.y) + std::fabs(out.z), 10000.0, 1e-6);
     for (const trajectory_collision* p : electron->collisions) {
       EXPECT_EQ(p->energy, 20.0);
       EXPECT_EQ(p->region, vacuumRegion());

@@ -38,7 +38,7 @@ Platform::MemoryRoom memory(double bytes) { return {static_cast<std::uint64_t>(b
 TEST(RunMemoryJudgement, TheRefusalGivesTheCountsTheLeastMemoryAndWhatIsAvailable) {
   EXPECT_EQ(runMemoryRefusal({run("", 10 * kMB, 2 * kMB, 500 * kMB)}, RunOrder::Alone, memory(256 * kMB)),
             "The run would need at least 512 MB of memory: 1 scan point(s) of 1000000 electron(s), keeping 1000000 "
-            "trajectories of at least 2 points each (500 MB; about 48.8 GB at the 380 points a 20 keV electron "
+            "trajectories of at least 2 points each (500 MB; about 48.8 GB at the 366 points a 20 keV electron "
             "makes in a bulk sample), with 12 MB for the other results and the calculations; 256 MB are available. "
             "Keep fewer trajectories or run fewer electrons.");
   EXPECT_EQ(runMemoryRefusal({run("", 400 * kMB, 100 * kMB, 0)}, RunOrder::Alone, memory(256 * kMB)),

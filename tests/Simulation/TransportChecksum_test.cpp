@@ -7,7 +7,10 @@
 // rounding, when the elastic tables, the direction update and the sine and cosine
 // were rewritten for speed, and again when the event's logarithms, exponentials,
 // sines and cosines came from short tables, and when the logarithm's and the
-// exponential's tables grew; the test below shows the physics stayed.)
+// exponential's tables grew; the test below shows the physics stayed. The sums
+// changed once more, with the same values, when they began to take where an electron
+// left the material instead of its point past the tree's face and its vacuum points,
+// which crossing vacuum in one flight made fewer.)
 
 #include <gtest/gtest.h>
 
@@ -56,8 +59,15 @@ struct Outcome {
   int leftBelow50eV = 0;                // electrons leaving through the top below 50 eV
 };
 
+bool inVacuum(const trajectory_collision& c) { return !c.region || c.region->elements.empty(); }
+
 void addElectron(Checksum& sum, Outcome& outcome, const electron_trajectory& electron) {
   const trajectory_collision& last = *electron.collisions.back();
+  // Where the electron left the material: the points of its flight through vacuum
+  // after it, as many as the cell faces it passes, are the tree's bookkeeping.
+  size_t end = electron.collisions.size();
+  while (end > 1 && inVacuum(*electron.collisions[end - 1]) && inVacuum(*electron.collisions[end - 2])) --end;
+  const trajectory_collision& left = *electron.collisions[end - 1];
   if ((electron.flags & TrajectoryBackscattered) && last.energy < 0.05) ++outcome.leftBelow50eV;
   if (!(electron.flags & TrajectorySecondary)) {
     for (const trajectory_collision* c : electron.collisions)
@@ -67,15 +77,15 @@ void addElectron(Checksum& sum, Outcome& outcome, const electron_trajectory& ele
       outcome.backscatteredEnergySum += last.energy;
     }
   }
-  sum.add(last.x);
-  sum.add(last.y);
-  sum.add(last.z);
+  sum.add(left.x);
+  sum.add(left.y);
+  sum.add(left.z);
   sum.add(last.energy);
   sum.add(electron.u);
   sum.add(electron.v);
   sum.add(electron.w);
   sum.add(static_cast<int64_t>(electron.flags));
-  sum.add(static_cast<int64_t>(electron.collisions.size()));
+  sum.add(static_cast<int64_t>(end));
   outcome.points += static_cast<int64_t>(electron.collisions.size());
   if (electron.flags & TrajectoryBackscattered) ++outcome.backscattered;
   if (electron.flags & TrajectoryTransmitted) ++outcome.transmitted;
@@ -139,12 +149,12 @@ TEST(TransportChecksum, SeededBulkRunsKeepTheirExactOutcomes) {
 #endif
   if (!std::filesystem::is_directory(trajtest::mottFolder())) GTEST_SKIP() << "Mott data not built";
   const Case cases[] = {
-      {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x987f4be20e463e6eull},
-      {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0xd1f5c39c701d0c71ull},
-      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0x6c2e2474bc7cecc4ull},
-      {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0x61c7c00e61c2850aull},
+      {"Cu 20 keV default models", "Cu", CrossSectionMottInterpolation, 20.0, false, 300, 0x2ad2355a5f4040c9ull},
+      {"Cu 20 keV screened Rutherford", "Cu", CrossSectionRutherford, 20.0, false, 300, 0x12aa06b7bab2bdc0ull},
+      {"Cu 5 keV default models, secondaries", "Cu", CrossSectionMottInterpolation, 5.0, true, 20, 0xf4a5144a9080e7acull},
+      {"Au 10 keV default models", "Au", CrossSectionMottInterpolation, 10.0, false, 200, 0x44b8303152b2833aull},
       // Starts above the tables' 30 keV, on the fit, and hands over to the tables.
-      {"Cu 40 keV default models", "Cu", CrossSectionMottInterpolation, 40.0, false, 60, 0xa33156de80602dc7ull},
+      {"Cu 40 keV default models", "Cu", CrossSectionMottInterpolation, 40.0, false, 60, 0x23f9bfce5469b137ull},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c);
