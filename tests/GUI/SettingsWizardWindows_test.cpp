@@ -143,7 +143,7 @@ TEST_F(SettingsWindows, MenuCommandsOpenTheWindows) {
   EXPECT_EQ(simulation->data().definedOptions().physicModel.totalCrossSectionModel, CrossSectionMottBrowning);
   const int notices = o.count("showChangesNotice");
   ASSERT_TRUE(executeCommand(frame(), CommandId::SelectDistributions));
-  EXPECT_EQ(o.count("showChangesNotice"), notices + 1);
+  EXPECT_EQ(o.count("showChangesNotice"), notices);  // OK with nothing changed
   EXPECT_EQ(o.count("showRuntimeOptions") + o.count("showPhysicModels") + o.count("showMicroscopeSettings") +
                 o.count("showDistributions"),
             4);
