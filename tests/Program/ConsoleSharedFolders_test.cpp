@@ -20,6 +20,7 @@
 #include "SimulationFiles.h"
 #include "support/GoneProcess.h"
 #include "support/TempDir.h"
+#include "support/UserNames.h"
 
 namespace {
 
@@ -132,8 +133,9 @@ TEST(ConsoleSharedFolders, APipeAColleaguePlantedIsRefusedBeforeTheRun) {
     }
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.out, kNotSaved +
-                              "EXPORT INTENSITY: cannot write \"scr/out.txt\": \"scr/out.txt\" is a named pipe of "
-                              "1002's in the folder \"scr\", which others may write: pipes and devices there are "
+                              "EXPORT INTENSITY: cannot write \"scr/out.txt\": \"scr/out.txt\" is a named pipe of " +
+                              userName(c.owner) +
+                              "'s in the folder \"scr\", which others may write: pipes and devices there are "
                               "written only when they are the folder owner's or your own\n");
     EXPECT_FALSE(contains(console.log(), "Start simulation"));
     EXPECT_EQ(received, "");
