@@ -401,6 +401,56 @@ TEST(ConsoleSaveLock, AWaitNamesTheProgramHoldingTheFileOnlyWhereItRuns) {
   }
 }
 
+// Another program keeps putting a new table it holds locked at the name an append
+// writes, letting go of the one before only once it is replaced: each time the append
+// gets a table's lock, that table has gone. It gives up after 20 new tables, saying why,
+// and writes nothing. It appended its block at once.
+TEST(ConsoleSaveLock, AnAppendToANameThatKeepsMovingToOtherFilesGivesUpSayingWhy) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  const std::string table = console.file("app.txt");
+  const std::string theirs = "another program's table\n";
+  int release[2];
+  int ready[2];
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t mover = ::fork();
+  if (mover == 0) {
+    ::close(release[1]);
+    ::close(ready[0]);
+    int held = -1;
+    for (int round = 0;; ++round) {
+      const std::string next = table + ".next";
+      const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::write(fd, theirs.data(), theirs.size()) != static_cast<ssize_t>(theirs.size()) ||
+          ::flock(fd, LOCK_EX) != 0 || ::rename(next.c_str(), table.c_str()) != 0)
+        ::_exit(3);
+      if (held >= 0) ::close(held);
+      held = fd;
+      if (round == 0 && (::write(ready[1], "r", 1) != 1 || ::close(ready[1]) != 0)) ::_exit(4);
+      pollfd ended{release[0], POLLIN, 0};
+      if (::poll(&ended, 1, 20) != 0) ::_exit(0);
+    }
+  }
+  ::close(release[0]);
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other program did not start";
+  ::close(ready[0]);
+
+  console.setEnvironment(endedAfter(60));
+  const ConsoleResult result = console.runScript("LOAD run.qvx; " + appendTo("app.txt"));
+  ::close(release[1]);
+  int moverStatus = -1;
+  ::waitpid(mover, &moverStatus, 0);
+  EXPECT_TRUE(WIFEXITED(moverStatus) && WEXITSTATUS(moverStatus) == 0) << "the other program failed";
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "it was replaced by other programs 20 times while the save waited for it"))
+      << result.out;
+  EXPECT_EQ(readWholeFile(table), theirs);
+}
+
 // A lock file that earlier versions left, or anything at its name, whoever's it is and
 // whatever it holds: the save goes on saying nothing, and never opens, reads or changes
 // it. The save wrote its process id into a linked file and gave it the lock file's mode,
