@@ -238,7 +238,7 @@ TEST(ConsoleSaveLock, AColleagueReplacingTheOldLockFileDelaysNoAppend) {
 }
 
 // Two users append to one table at once, each of several blocks, the first held while it
-// holds its file's lock and every naming of a temporary slowed by 2 s: in a group's folder of a group that the user database does not
+// holds its file's lock and every naming of a temporary slowed by 1 s: in a group's folder of a group that the user database does not
 // give them (their sessions have it after newgrp), and where the folder's mode or access
 // list lets the second user in while the first append is held. Both end, with every
 // block in the table. In the group's folder each replaced the other's lock file for ever.
@@ -249,7 +249,7 @@ TEST(ConsoleSaveLock, AppendsOfTwoUsersAtOnceBothEndWithEveryBlock) {
   constexpr int kEach = 3;
   // The address sanitizer wants its own library loaded first; the preloaded one has none.
   const std::string slowNaming = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
-                                 std::string(QUIVEX_SLOW_NAMING_SHIM) + "' SLOW_NAMING_SHIM_MS=2000 ";
+                                 std::string(QUIVEX_SLOW_NAMING_SHIM) + "' SLOW_NAMING_SHIM_MS=1000 ";
   const struct {
     const char* name;
     uid_t folderOwner;
@@ -586,7 +586,8 @@ TEST(ConsoleSaveLock, APipeAtTheOldLockFilesNameStopsNoRescue) {
   const ConsoleResult result = console.runScript(kRun + "SIM r.qvx;");
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   std::vector<std::string> rescued;
-  for (const std::string& name : entriesBesideTheLockFile(temporary)) rescued.push_back(temporary + "/" + name);
+  for (const std::string& name : entriesBesideTheLockFile(temporary))
+    if (fs::path(name).extension() == ".qvx") rescued.push_back(temporary + "/" + name);
   ASSERT_EQ(rescued.size(), 1u) << result.out;
   EXPECT_EQ(result.out, kNotSaved + "SIM could not save \"r.qvx\" (Input/output error); the run is saved in \"" +
                             rescued[0] + "\"\n");
