@@ -20,7 +20,7 @@
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
 #include "support/FolderEntries.h"
-#include "support/FolderLockHolder.h"
+#include "support/FileLockHolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -36,7 +36,7 @@ constexpr char kOldContents[] = "old contents\n";
 class HeldFolder {
  public:
   HeldFolder(const std::string& folder, const std::string& releaseWhen, std::chrono::seconds limit)
-      : holder_(folder, FolderLockHolder::Way::AsASave), pid_(holder_.pid()) {
+      : holder_(folder), pid_(holder_.pid()) {
     watcher_ = std::thread([this, releaseWhen, limit] {
       const auto end = std::chrono::steady_clock::now() + limit;
       while (!stop_ && !fs::exists(releaseWhen) && std::chrono::steady_clock::now() < end)
@@ -52,7 +52,7 @@ class HeldFolder {
   pid_t pid() const { return pid_; }
 
  private:
-  FolderLockHolder holder_;
+  FileLockHolder holder_;
   const pid_t pid_;
   std::atomic<bool> stop_{false};
   std::thread watcher_;
@@ -135,7 +135,7 @@ TEST_F(WinquivexSaveWait, TheWindowIsDrawnAndAnswersWhileASaveWaitsAndGiveUpKeep
   // Given up: the old file as it was, nothing left beside it, the user told, the work
   // still marked and asked about at exit.
   EXPECT_EQ(readWholeFile(target()), kOldContents);
-  EXPECT_EQ(entriesBesideTheLockFile(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
   EXPECT_EQ(logCount("message [Error saving simulation!] Error when trying to write to a file.\nthe file could not "
                      "be written: \"" + target() + "\" (the save was given up while it waited for another "
                      "program's lock)\n"),
@@ -160,7 +160,7 @@ TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
   EXPECT_EQ(title("saved.txt"), target());
   EXPECT_EQ(dumpLines(dir.file("saved.txt"), "dialog "), std::vector<std::string>{});
   EXPECT_NE(readWholeFile(target()), kOldContents);
-  EXPECT_EQ(entriesBesideTheLockFile(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
   EXPECT_EQ(logCount("[Error saving simulation!]"), 0u) << log();
 }
 

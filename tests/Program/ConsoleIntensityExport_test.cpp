@@ -22,6 +22,7 @@
 #include "Platform/ReplaceFile.h"
 #include "Simulation/scan_point.h"
 #include "SimulationFiles.h"
+#include "support/FileLockHolder.h"
 #include "support/TestProgramDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
@@ -240,8 +241,8 @@ bool runWhileAnotherProgramSaves(const ConsoleRun& console, const std::string& s
   const std::string said = console.programFolder().file("stderr.txt");
   fs::remove(said);
   {
-    const Platform::FileChangeLock lock(console.file("r.qvx"));
-    EXPECT_EQ(lock.failure(), "");
+    const FileLockHolder lock(console.file("r.qvx"));
+    EXPECT_TRUE(lock.holds()) << lock.failure();
     runner = std::thread([&] {
       result = console.runScript(script);
       ended = true;

@@ -18,15 +18,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ConsoleRun.h"
+#include "Platform/FileLock.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "SimulationFiles.h"
 #include "support/FolderEntries.h"
-#include "support/FolderLockHolder.h"
+#include "support/FileLockHolder.h"
 #include "support/HangGuard.h"
 #include "support/TempDir.h"
 #include "support/TestTimeOut.h"
@@ -105,7 +107,7 @@ std::vector<std::string> rescueFiles(const ConsoleRun& console) {
   for (const std::string& folder :
        {console.programFolder().file("cache/quivex/rescued"), console.programFolder().file("tmp")}) {
     if (!fs::is_directory(folder)) continue;
-    for (const std::string& name : entriesBesideTheLockFile(folder))
+    for (const std::string& name : folderEntries(folder))
       if (fs::path(name).extension() == ".qvx") found.push_back(folder + "/" + name);
   }
   return found;
@@ -113,7 +115,7 @@ std::vector<std::string> rescueFiles(const ConsoleRun& console) {
 
 // Runs the script while holder holds the lock; once the console says it waits (or it
 // ended without), the holder lets go.
-ConsoleResult runWhileHeld(const ConsoleRun& console, const std::string& script, FolderLockHolder& holder) {
+ConsoleResult runWhileHeld(const ConsoleRun& console, const std::string& script, FileLockHolder& holder) {
   const std::string said = console.programFolder().file("stderr.txt");
   fs::remove(said);
   std::atomic<bool> ended{false};
@@ -149,7 +151,7 @@ TEST(ConsoleSaveLock, NobodyWhoMayNotWriteTheFolderCanHoldUpASave) {
   const std::string script = kRun + "SIM r.qvx;";
   ASSERT_EQ(console.runScript(script).status, 0);  // the folder's lock file is made
 
-  FolderLockHolder reader(console.work().path(), FolderLockHolder::Way::AsAProgramSayingItsId, 65533, 65533);
+  FileLockHolder reader(std::string(console.work().path()) + "/.quivex.lock", FileLockHolder::Kind::Exclusive, 65533, 65533);
   EXPECT_FALSE(reader.holds()) << "the other user holds the folder's lock";
   EXPECT_EQ(reader.failure(), "Permission denied");
   const ConsoleResult result = runWhileHeld(console, script, reader);
@@ -201,9 +203,7 @@ TEST(ConsoleSaveLock, EveryoneAnAccessListLetsWriteTheFolderTakesTheSameLock) {
   for (const bool writesItsId : {true, false}) {
     SCOPED_TRACE(writesItsId ? "a holder that wrote its id" : "a holder that did not");
     fs::remove(console.file("acl/r.qvx"));
-    FolderLockHolder holder(folder,
-                            writesItsId ? FolderLockHolder::Way::AsAProgramSayingItsId : FolderLockHolder::Way::AsAProgram,
-                            kBob, kBob);
+    FileLockHolder holder(std::string(folder) + "/.quivex.lock", FileLockHolder::Kind::Exclusive, kBob, kBob);
     ASSERT_TRUE(holder.holds()) << holder.failure();
     const std::string holderName = writesItsId ? "process " + std::to_string(holder.pid()) : "another program";
     result = runWhileHeld(console, kRun + "SIM acl/r.qvx;", holder);
@@ -350,7 +350,7 @@ TEST(ConsoleSaveLock, ARescueNeedsNoFolderLock) {
   const ConsoleResult result = console.runScript(kRun + "SIM r.qvx;");
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   std::vector<std::string> rescued;
-  for (const std::string& name : entriesBesideTheLockFile(temporary)) rescued.push_back(temporary + "/" + name);
+  for (const std::string& name : folderEntries(temporary)) rescued.push_back(temporary + "/" + name);
   ASSERT_EQ(rescued.size(), 1u) << result.out;
   EXPECT_EQ(result.out, kNotSaved + "SIM could not save \"r.qvx\" (Input/output error); the run is saved in \"" +
                             rescued[0] + "\"\n");
@@ -541,7 +541,7 @@ TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
     const bool wasHeld = hold.awaitHeld();
     EXPECT_TRUE(wasHeld) << "the first append did not reach its rename";
     struct stat held {};
-    EXPECT_EQ(::stat(Platform::folderLockFile(folder).c_str(), &held), 0);
+    EXPECT_EQ(::stat((folder + "/.quivex.lock").c_str(), &held), 0);
     ASSERT_EQ(std::system((c.change + " '" + folder + "'").c_str()), 0);
     console.setEnvironment(c.other);
     ConsoleResult second;
@@ -551,7 +551,7 @@ TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
       // append rename now.
       const auto replacedAndHeld = [&] {
         struct stat now {};
-        return ::stat(Platform::folderLockFile(folder).c_str(), &now) == 0 && now.st_ino != held.st_ino &&
+        return ::stat((folder + "/.quivex.lock").c_str(), &now) == 0 && now.st_ino != held.st_ino &&
                Platform::fileIsLocked(now.st_dev, now.st_ino);
       };
       while (!replacedAndHeld() && testtime::secondsLeft().count() > 0)
@@ -602,7 +602,7 @@ TEST(ConsoleSaveLock, NobodyWhoMayNoLongerWriteTheFolderHoldsUpASave) {
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     ASSERT_EQ(std::system((c.after + " '" + folder + "'").c_str()), 0);
 
-    FolderLockHolder holder(folder, FolderLockHolder::Way::AsAProgram, c.holder, c.holder);
+    FileLockHolder holder(std::string(folder) + "/.quivex.lock", FileLockHolder::Kind::Exclusive, c.holder, c.holder);
     console.setEnvironment(as(kAnn, kAnn));
     result = runWhileHeld(console, kRun + "SIM d/r.qvx;", holder);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -610,7 +610,7 @@ TEST(ConsoleSaveLock, NobodyWhoMayNoLongerWriteTheFolderHoldsUpASave) {
     EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("d/r.qvx")));
     holder.letGo();
     // Nor can they take it later.
-    FolderLockHolder later(folder, FolderLockHolder::Way::AsAProgram, c.holder, c.holder);
+    FileLockHolder later(std::string(folder) + "/.quivex.lock", FileLockHolder::Kind::Exclusive, c.holder, c.holder);
     EXPECT_FALSE(later.holds());
   }
 }
@@ -682,10 +682,10 @@ TEST(ConsoleSaveLock, AWaitNamesAProcessOnlyByAnIdTheSystemCanHave) {
   ASSERT_EQ(console.runScript(kRun + "SIM a.qvx;").status, 0);
   for (const bool tooLarge : {false, true}) {
     SCOPED_TRACE(tooLarge ? "an id past 32 bits" : "the holder's id");
-    FolderLockHolder holder(console.work().path(), FolderLockHolder::Way::AsAProgram);
+    FileLockHolder holder(std::string(console.work().path()) + "/.quivex.lock", FileLockHolder::Kind::Exclusive);
     ASSERT_TRUE(holder.holds()) << holder.failure();
     const long long id = holder.pid() + (tooLarge ? (1LL << 32) : 0);
-    ASSERT_TRUE(sayLockHolder(console.work().path(), std::to_string(id)));
+    ASSERT_TRUE(static_cast<bool>(std::ofstream(console.work().path() + "/.quivex.lock") << id));
     const ConsoleResult result = runWhileHeld(console, kRun + "SIM r.qvx;", holder);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.err,
