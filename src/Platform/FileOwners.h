@@ -22,8 +22,10 @@ struct OldFile {
   std::vector<std::pair<std::string, std::vector<unsigned char>>> attributes;
 };
 
-// Reads what the existing file at path (not a link; info its status) passes on.
-OldFile oldFileAt(const std::string& path, const struct stat& info);
+// Reads what the file open at fd (also O_PATH) passes on, from that very file, never
+// through its name, which may lead to another one by now; false with errno when its
+// status cannot be read.
+bool oldFileOf(int fd, OldFile& old);
 
 // Gives the new file open at fd the owner and group of the old one where the process
 // may (root: both; a member of the old group: the group), its extended attributes where

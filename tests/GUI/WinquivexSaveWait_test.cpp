@@ -19,7 +19,8 @@
 
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
-#include "support/OtherProgramsLock.h"
+#include "support/FileLockHolder.h"
+#include "support/FolderEntries.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr char kOldContents[] = "old contents\n";
 class HeldFile {
  public:
   HeldFile(const std::string& file, const std::string& releaseWhen, std::chrono::seconds limit)
-      : holder_(file, ::geteuid(), ::getegid(), {}), pid_(holder_.pid()) {
+      : holder_(file), pid_(holder_.pid()) {
     watcher_ = std::thread([this, releaseWhen, limit] {
       const auto end = std::chrono::steady_clock::now() + limit;
       while (!stop_ && !fs::exists(releaseWhen) && std::chrono::steady_clock::now() < end)
@@ -51,19 +52,11 @@ class HeldFile {
   pid_t pid() const { return pid_; }
 
  private:
-  OtherProgramsLock holder_;
+  FileLockHolder holder_;
   const pid_t pid_;
   std::atomic<bool> stop_{false};
   std::thread watcher_;
 };
-
-// All a folder holds, hidden files too.
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A program that waits for the lock for good holds it this long at most: the script's
 // later lines then fail, where they wait for the wait window, instead of the test
@@ -142,7 +135,7 @@ TEST_F(WinquivexSaveWait, TheWindowIsDrawnAndAnswersWhileASaveWaitsAndGiveUpKeep
   // Given up: the old file as it was, nothing left beside it, the user told, the work
   // still marked and asked about at exit.
   EXPECT_EQ(readWholeFile(target()), kOldContents);
-  EXPECT_EQ(entries(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
   EXPECT_EQ(logCount("message [Error saving simulation!] Error when trying to write to a file.\nthe file could not "
                      "be written: \"" + target() + "\" (the save was given up while it waited for another "
                      "program's lock)\n"),
@@ -167,7 +160,7 @@ TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
   EXPECT_EQ(title("saved.txt"), target());
   EXPECT_EQ(dumpLines(dir.file("saved.txt"), "dialog "), std::vector<std::string>{});
   EXPECT_NE(readWholeFile(target()), kOldContents);
-  EXPECT_EQ(entries(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
   EXPECT_EQ(logCount("[Error saving simulation!]"), 0u) << log();
 }
 

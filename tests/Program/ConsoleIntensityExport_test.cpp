@@ -22,8 +22,8 @@
 #include "RunningConsole.h"
 #include "Simulation/scan_point.h"
 #include "SimulationFiles.h"
+#include "support/FileLockHolder.h"
 #include "support/HeldSave.h"
-#include "support/OtherProgramsLock.h"
 #include "support/TestProgramDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
@@ -261,7 +261,7 @@ bool runWhileAnotherProgramSaves(ConsoleRun& console, const std::string& script,
   }
   console.write(name, "an earlier table\n");
   ::chmod(path.c_str(), 0644);
-  OtherProgramsLock holder(path, ::geteuid(), ::getegid(), {});
+  FileLockHolder holder(path);
   EXPECT_TRUE(holder.holds()) << holder.failure();
   RunningConsole running(console, script);
   const bool waited = running.says("Waiting for process " + std::to_string(holder.pid()) + " to let go of the file \"" +

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +33,9 @@
 #include "Simulation/quivex_simulator_rw.h"
 #include "SimulationFiles.h"
 #include "support/FolderEntries.h"
+#include "support/FileLockHolder.h"
+#include "support/HandedOnLock.h"
 #include "support/HeldSave.h"
-#include "support/OtherProgramsLock.h"
 #include "support/TempDir.h"
 #include "support/TestTimeOut.h"
 #include "support/UserNames.h"
@@ -117,7 +119,7 @@ std::vector<std::string> rescueFiles(const ConsoleRun& console) {
   for (const std::string& folder :
        {console.programFolder().file("cache/quivex/rescued"), console.programFolder().file("tmp")}) {
     if (!fs::is_directory(folder)) continue;
-    for (const std::string& name : entriesBesideTheLockFile(folder))
+    for (const std::string& name : folderEntries(folder))
       if (fs::path(name).extension() == ".qvx") found.push_back(folder + "/" + name);
   }
   return found;
@@ -333,7 +335,7 @@ TEST(ConsoleSaveLock, AFormerWriterOfAStickyFolderHoldsUpNoSave) {
                            (c.secondName ? " && ln .quivex.lock keep" : "") + "'")
                               .c_str()),
               0);
-    OtherProgramsLock holder(lockFile, kBob, kLab, {true, false});
+    FileLockHolder holder(lockFile, FileLockHolder::Kind::Exclusive, kBob, kLab);
     if (!c.held) holder.letGo();
     ASSERT_TRUE(!c.held || holder.holds()) << holder.failure();
     ASSERT_EQ(::chmod(folder.c_str(), 01770), 0);
@@ -383,15 +385,23 @@ TEST(ConsoleSaveLock, AWaitNamesTheProgramHoldingTheFileOnlyWhereItRuns) {
     ASSERT_EQ(console.runScript(append).status, 0);
     const std::string oldLockFile = makeFile(folder + "/.quivex.lock", "1", kAnn, kLab, 0644);
 
-    OtherProgramsLock holder(console.file("d/app.txt"), kBob, kLab, {false, c.handedOn});
-    ASSERT_TRUE(holder.holds()) << holder.failure();
+    std::unique_ptr<FileLockHolder> holder;
+    std::unique_ptr<HandedOnLock> handedOn;
+    if (c.handedOn) {
+      handedOn = std::make_unique<HandedOnLock>(console.file("d/app.txt"), kBob, kLab);
+      ASSERT_TRUE(handedOn->holds()) << handedOn->failure();
+    } else {
+      holder = std::make_unique<FileLockHolder>(console.file("d/app.txt"), FileLockHolder::Kind::Exclusive, kBob, kLab);
+      ASSERT_TRUE(holder->holds()) << holder->failure();
+    }
     const std::string line =
-        waitLine(c.named ? "process " + std::to_string(holder.pid()) : "another program", console.file("d/app.txt"));
+        waitLine(c.named ? "process " + std::to_string(holder->pid()) : "another program", console.file("d/app.txt"));
     console.setEnvironment(endedAfter(30) + c.around + as(kAnn, kLab));
     RunningConsole waiting(console, append);
     EXPECT_TRUE(waiting.says(line, std::chrono::seconds(15)));
     EXPECT_FALSE(waiting.ended());
-    holder.letGo();
+    if (holder) holder->letGo();
+    if (handedOn) handedOn->letGo();
     const ConsoleResult result = waiting.result();
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
@@ -545,6 +555,13 @@ TEST(ConsoleSaveLock, OnAFileSystemWithoutLocksSavesGoOnSayingSoOnce) {
   const std::string notice = "The folder \"" + fs::canonical(console.work().path()).string() +
                              "\" cannot be locked (No locks available): saves there go on without its lock\n";
 
+  // Saves over files that are there: a new file has no lock to take.
+  for (const char* earlier : {"a.qvx", "b.qvx", "b.txt"}) {
+    const std::string path = console.write(earlier, "an earlier table\n");
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
   console.setEnvironment(preload);
   ConsoleResult result = console.runScript(kRun + "SIM a.qvx; SIM b.qvx; EXPORT INTENSITY BACKSCAT b.txt;");
   EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -586,7 +603,7 @@ TEST(ConsoleSaveLock, APipeAtTheOldLockFilesNameStopsNoRescue) {
   const ConsoleResult result = console.runScript(kRun + "SIM r.qvx;");
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   std::vector<std::string> rescued;
-  for (const std::string& name : entriesBesideTheLockFile(temporary))
+  for (const std::string& name : folderEntries(temporary))
     if (fs::path(name).extension() == ".qvx") rescued.push_back(temporary + "/" + name);
   ASSERT_EQ(rescued.size(), 1u) << result.out;
   EXPECT_EQ(result.out, kNotSaved + "SIM could not save \"r.qvx\" (Input/output error); the run is saved in \"" +
