@@ -181,6 +181,14 @@ FileLockTaken lockFile(int fd, const std::string& path, std::string& failure) {
   return ended(FileLockTaken::Held);
 }
 
+void lockNewFile(int fd, const std::string& path) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (locksUnavailable(errno)) reportUnlockedFolder(folderOf(path), errno);
+    return;
+  }
+}
+
 void setLockWaitReporter(std::function<void(const std::string&)> reporter) {
   const std::lock_guard<std::mutex> guard(reporterMutex);
   lockWaitReporter = std::move(reporter);

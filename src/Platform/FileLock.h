@@ -52,4 +52,9 @@ enum class FileLockTaken { Held, Unlocked, Failed };
 // (NFS), fd is replaced by one of the same file opened so.
 FileLockTaken lockFile(int fd, const std::string& path, std::string& failure);
 
+// Takes the exclusive flock of a file the save has just made (its temporary at path or
+// beside it), which nobody else holds: where the file system has no locks, says so once
+// for its folder as lockFile does.
+void lockNewFile(int fd, const std::string& path);
+
 }  // namespace Platform

@@ -85,7 +85,7 @@ std::string temporaryName(const std::string& target) {
 // Marks a temporary as one being written: the lock its writer holds until the whole
 // save is over, and that ends with the writer's process. Where the file system has no
 // locks, the writer's process id tells.
-void holdTemporary(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
+void holdTemporary(int fd, const std::string& path) { lockNewFile(fd, path); }
 
 // Creates a new, empty file beside path whose name no other writer uses, readable and
 // writable by its owner only, and held (holdTemporary). Empty on failure, errno saying
@@ -96,7 +96,7 @@ std::string createTemporaryBeside(const std::string& path, std::string& tried, i
     const int fd = ::open(tried.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       if (held) {
-        holdTemporary(fd);
+        holdTemporary(fd, tried);
         *held = fd;
       } else {
         ::close(fd);
@@ -117,7 +117,7 @@ int openTemporary(const std::string& target, std::string& name, std::string& tri
   tried = temporaryName(target);
   const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    holdTemporary(fd);
+    holdTemporary(fd, target);
     return fd;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;

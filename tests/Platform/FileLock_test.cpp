@@ -294,13 +294,15 @@ TEST(FileLock, ASaveFollowsItsFileAFewTimesThenSaysItKeepsBeingReplaced) {
       holder = std::move(nextHolder);
     }
   }, std::chrono::seconds(60));
+  const std::string content = readWholeFile(target);
+  // A save that follows the name further ends once it is let go.
+  holder.reset();
   saving.join();
   Platform::setLockWaitPoll(nullptr);
   EXPECT_FALSE(saved);
   EXPECT_EQ(replaced, 20);
   EXPECT_EQ(failure, "it was replaced by other programs 20 times while the save waited for it");
-  EXPECT_EQ(readWholeFile(target), "planted 20");
-  holder.reset();
+  EXPECT_EQ(content, "planted 20");
   EXPECT_TRUE(save(target, "mine", failure)) << failure;
   EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.txt"});
 }
@@ -329,9 +331,15 @@ TEST(FileLock, ASaveOfSeveralFilesLocksThemInOneOrder) {
                                           failure, failed);
   });
   ASSERT_TRUE(reports.awaitOne());
-  std::string alone;
-  callGuarded("a save of the later file alone", [&] { EXPECT_TRUE(save(later, "alone", alone)) << alone; });
-  EXPECT_EQ(readWholeFile(later), "alone");
+  struct stat held {};
+  ASSERT_EQ(::stat(later.c_str(), &held), 0);
+  const bool laterLocked = Platform::fileIsLocked(held.st_dev, held.st_ino);
+  EXPECT_FALSE(laterLocked) << "the save holds the later file while it waits for the earlier one";
+  if (!laterLocked) {
+    std::string alone;
+    callGuarded("a save of the later file alone", [&] { EXPECT_TRUE(save(later, "alone", alone)) << alone; });
+    EXPECT_EQ(readWholeFile(later), "alone");
+  }
   holder.letGo();
   saving.join();
   EXPECT_TRUE(both) << failure;
