@@ -415,19 +415,26 @@ TEST(FileLock, TwoAppendsToOneNewFileKeepBothBlocks) {
 }
 
 // A ".quivex.lock" that earlier versions left is an ordinary file to a save: one that
-// another program holds locked makes no other file's save wait, and a save of that name
+// another program holds locked, either way (as a former writer of the folder may, with a
+// descriptor opened before), makes no other file's save wait, and a save of that name
 // writes it as any file.
 TEST(FileLock, AnEarlierVersionsLockFileIsAnOrdinaryFile) {
   TempDir dir;
   const std::string old = dir.write(".quivex.lock", "      4242\n");
   FileLockHolder holder(old);
   ASSERT_TRUE(holder.holds()) << holder.failure();
-  WaitReports reports;
+  const int recordHolder = ::open(old.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(recordHolder, F_OFD_SETLK, &whole), 0);
+  // A save that would wait at all gives up at once.
+  Platform::setLockWaitPoll([](std::chrono::milliseconds) { return false; });
   std::string failure;
-  callGuarded("a save beside a held lock file of an earlier version",
-              [&] { EXPECT_TRUE(save(dir.file("a.txt"), "a", failure)) << failure; });
+  EXPECT_TRUE(save(dir.file("a.txt"), "a", failure)) << failure;
+  Platform::setLockWaitPoll(nullptr);
+  ::close(recordHolder);
   holder.letGo();
-  EXPECT_TRUE(reports.texts().empty());
   EXPECT_EQ(Platform::saveTargetProblem(old), "");
   EXPECT_TRUE(save(old, "notes", failure)) << failure;
   EXPECT_EQ(readWholeFile(old), "notes");
