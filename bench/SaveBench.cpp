@@ -1,7 +1,9 @@
 // What a save costs through the programs' own paths: a large results file saved as SIM
-// saves its run (the check before the run, then the save) and as winquivex's Save does
-// (the same check, then the same writer), each over the file the round before saved, and
-// a scan's table exported as the console's EXPORT INTENSITY writes it.
+// saves its run (the check before the run, then the save) as a new file and over the
+// one the round before saved, and as winquivex's Save does (the same check, then the
+// same writer) over its own; a scan's table exported as the console's EXPORT INTENSITY
+// writes it, and its analysis block appended to a file of a thousand earlier blocks'
+// size as `EXPORT ... DATA_ANALYSE TIFF` appends it.
 //
 //   bench_save RESULTS.qvx SCAN.qvx FOLDER ROUNDS
 //
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,18 +90,30 @@ int main(int argc, char** argv) {
     QuivexScriptCommandExport command;
     command.type = 0;  // BACKSCAT
     command.path.appendText(folder + "/table.txt");
-    std::vector<double> sim, gui, exported;
+    QuivexScriptCommandExport append = command;
+    append.path = QuivexScriptCommandExport().path;
+    append.path.appendText(folder + "/blocks.txt");
+    append.dataAnalyse = true;
+    append.tiff = true;
+    const std::string earlierBlocks(1000 * 600, 'x');
+    std::vector<double> made, sim, gui, exported, appended;
     for (int round = 0; round < rounds; ++round) {
+      std::filesystem::remove(folder + "/new.qvx");
+      made.push_back(timed([&] { saveAsThePrograms(writer, results, folder + "/new.qvx"); }));
       sim.push_back(timed([&] { saveAsThePrograms(writer, results, folder + "/sim.qvx"); }));
       gui.push_back(timed([&] { saveAsThePrograms(writer, results, folder + "/gui.qvx"); }));
       exported.push_back(timed([&] { exportIntensity(command, entries, simulationExportView, &ui); }));
-      std::printf("round %d: SIM %.4f s, Save %.4f s, EXPORT %.4f s\n", round + 1, sim.back(), gui.back(),
-                  exported.back());
+      { std::ofstream(folder + "/blocks.txt") << earlierBlocks; }
+      appended.push_back(timed([&] { exportIntensity(append, entries, simulationExportView, &ui); }));
+      std::printf("round %d: new %.4f s, SIM %.4f s, Save %.4f s, EXPORT %.4f s, append %.4f s\n", round + 1,
+                  made.back(), sim.back(), gui.back(), exported.back(), appended.back());
       std::fflush(stdout);
     }
-    summarise("SIM's save", sim);
+    summarise("SIM's save, new file", made);
+    summarise("SIM's save, over one", sim);
     summarise("winquivex's Save", gui);
     summarise("EXPORT INTENSITY", exported);
+    summarise("EXPORT ... TIFF append", appended);
   } catch (const quivex_error& error) {
     std::fprintf(stderr, "bench_save: error %d %s\n", error.code, error.detail.c_str());
     return 1;

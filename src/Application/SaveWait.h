@@ -1,5 +1,5 @@
 #pragma once
-// A save on the GUI thread that waits for another program to let its folder's lock go
+// A save on the GUI thread that waits for another program to let go of the file it writes
 // keeps the window alive: between two of its tries (Platform::setLockWaitPoll) the
 // event loop goes on, at first only for the events that draw the windows; once the save
 // has said what it waits for (Platform::setLockWaitReporter), with the wait window

@@ -1,5 +1,6 @@
 #include "Platform/FileOwners.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/xattr.h>
@@ -104,7 +105,12 @@ mode_t groupAccessOf(gid_t group, const Access& file) {
 
 // Gives the file open at fd the old access list, or takes away the one it has (from
 // the folder's defaults) when the old file had none; errno when it cannot be given.
+// Only a list that is there is taken away or changed: a file system whose attributes
+// cannot be changed saves a file without one.
 int giveAccessList(int fd, const OldFile& old) {
+  std::vector<unsigned char> present;
+  if (!readAttribute(fd, kAccessListAttribute, present)) present.clear();
+  if (present == old.accessList) return 0;
   if (old.accessList.empty()) {
     if (::fremovexattr(fd, kAccessListAttribute) == 0 || errno == ENODATA || errno == EOPNOTSUPP) return 0;
     return errno;
@@ -118,11 +124,20 @@ int giveAccessList(int fd, const OldFile& old) {
 std::string accessLostProblem(int fd, const OldFile& old, int listRefused) {
   struct stat made {};
   if (::fstat(fd, &made) != 0) return std::string();
-  // A file of the process's own stays its own; a group it could not keep is its choice.
-  if (made.st_uid == old.info.st_uid && !listRefused) return std::string();
   const Access before{old.info.st_uid, old.info.st_gid, old.info.st_mode, decodeAccessList(old.accessList)};
   // The new file has the old one's mode and, where it could be given, its list.
   const Access after{made.st_uid, made.st_gid, old.info.st_mode, listRefused ? std::vector<AccessEntry>() : before.list};
+  const mode_t groupsAccess = groupAccessOf(old.info.st_gid, before);
+  const bool groupLosesAccess =
+      made.st_gid != old.info.st_gid && (groupsAccess & ~groupAccessOf(old.info.st_gid, after)) != 0;
+  // A file of the process's own stays its own, and keeps its group where the group's
+  // members have access to it (a group the process is not in cannot be given).
+  if (made.st_uid == old.info.st_uid && !listRefused) {
+    if (!groupLosesAccess) return std::string();
+    return "the new file would belong to the group " + groupName(made.st_gid) + " instead of " +
+           groupName(old.info.st_gid) + ", and " + groupName(old.info.st_gid) +
+           "'s members would lose the access they have to it";
+  }
   if (listRefused && before.list.empty())
     return "the new file cannot be rid of the access list its folder gives new files (" +
            std::string(std::strerror(listRefused)) + ")";
@@ -131,9 +146,6 @@ std::string accessLostProblem(int fd, const OldFile& old, int listRefused) {
            "), and the users and groups it names would lose the access they have to it";
   const mode_t ownersAccess = (old.info.st_mode >> 6) & 07;
   const bool ownerLosesAccess = (ownersAccess & ~accessOf(old.info.st_uid, after)) != 0;
-  const mode_t groupsAccess = groupAccessOf(old.info.st_gid, before);
-  const bool groupLosesAccess =
-      made.st_gid != old.info.st_gid && (groupsAccess & ~groupAccessOf(old.info.st_gid, after)) != 0;
   if (!ownerLosesAccess && !groupLosesAccess) return std::string();
   std::string losing = ownerLosesAccess ? "its owner " + userName(old.info.st_uid) : std::string();
   if (groupLosesAccess) losing += (ownerLosesAccess ? " and the group " : "the group ") + groupName(old.info.st_gid);
@@ -162,16 +174,26 @@ void giveAttributes(int fd, const OldFile& old) {
 
 }  // namespace
 
-OldFile oldFileAt(const std::string& path, const struct stat& info) {
-  OldFile old;
-  old.info = info;
-  if (!readAttribute(path, kAccessListAttribute, old.accessList)) old.accessList.clear();
+bool oldFileOf(int fd, OldFile& old) {
+  old = OldFile();
+  if (::fstat(fd, &old.info) != 0) return false;
+  // A descriptor that only names the file (O_PATH) reads its attributes through its own
+  // entry in /proc, which leads to that very file, not to whatever has its name now.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const bool named = (::fcntl(fd, F_GETFL) & O_PATH) != 0;
+  const auto list = [&](char* into, std::size_t size) {
+    return named ? ::listxattr(self.c_str(), into, size) : ::flistxattr(fd, into, size);
+  };
+  const auto read = [&](const char* name, std::vector<unsigned char>& value) {
+    return named ? readAttribute(self, name, value) : readAttribute(fd, name, value);
+  };
+  if (!read(kAccessListAttribute, old.accessList)) old.accessList.clear();
   std::vector<char> names(1024);
   ssize_t size = -1;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    size = ::listxattr(path.c_str(), names.data(), names.size());
+    size = list(names.data(), names.size());
     if (size >= 0 || errno != ERANGE) break;
-    const ssize_t needed = ::listxattr(path.c_str(), nullptr, 0);
+    const ssize_t needed = list(nullptr, 0);
     if (needed < 0) break;
     names.resize(static_cast<std::size_t>(needed) + 1);
   }
@@ -181,9 +203,9 @@ OldFile oldFileAt(const std::string& path, const struct stat& info) {
     // The access lists are given on their own; a file has no defaults.
     if (name.rfind("system.posix_acl_", 0) == 0) continue;
     std::vector<unsigned char> value;
-    if (readAttribute(path, name.c_str(), value)) old.attributes.emplace_back(name, std::move(value));
+    if (read(name.c_str(), value)) old.attributes.emplace_back(name, std::move(value));
   }
-  return old;
+  return true;
 }
 
 std::string oldOwnersProblem(int fd, const OldFile& old) {

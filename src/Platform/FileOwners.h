@@ -22,18 +22,22 @@ struct OldFile {
   std::vector<std::pair<std::string, std::vector<unsigned char>>> attributes;
 };
 
-// Reads what the existing file at path (not a link; info its status) passes on.
-OldFile oldFileAt(const std::string& path, const struct stat& info);
+// Reads what the file open at fd (also O_PATH) passes on, from that very file, never
+// through its name, which may lead to another one by now; false with errno when its
+// status cannot be read.
+bool oldFileOf(int fd, OldFile& old);
 
 // Gives the new file open at fd the owner and group of the old one where the process
 // may (root: both; a member of the old group: the group), its extended attributes where
 // the process may set them, its access list (or none, whatever the folder's defaults
-// gave it), then the old mode. Where the owner cannot be kept and the old file was
-// another user's, the new file is refused unless its old owner keeps, through its group,
-// its access list or as anyone else, the access their ownership gave them, and the old
-// group's members theirs; so is a file that cannot be given the old access list: why
-// it is refused ("the new file would belong to ..."), empty when it may replace the
-// old one. The rest is given only to a file that may.
+// gave it; a list is changed or removed only where the new file's differs), then the
+// old mode. Where the owner cannot be kept and the old file was another user's, the new
+// file is refused unless its old owner keeps, through its group, its access list or as
+// anyone else, the access their ownership gave them, and the old group's members theirs;
+// where the process's own file cannot keep its group, unless that group's members had
+// no access to it; so is a file that cannot be given the old access list: why it is
+// refused ("the new file would belong to ..."), empty when it may replace the old one.
+// The rest is given only to a file that may.
 std::string giveOldOwnersAndMode(int fd, const OldFile& old);
 
 // The same judgement, giving the owners and the access list but not the mode, for a

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +18,11 @@
 #include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <mutex>
+#include <tuple>
 
 #include "Platform/FileOwners.h"
 #include "Platform/FolderAccess.h"
-#include "Platform/FolderLock.h"
+#include "Platform/FileLock.h"
 #include "Platform/SaveSupport.h"
 
 namespace Platform {
@@ -30,11 +32,6 @@ namespace {
 const char* const kTemporaryMark = ".tmp";
 // As many links as the system follows in one path (its ELOOP limit).
 constexpr int kMostLinksFollowed = 40;
-
-// Why the lock-file name cannot be saved: the folder's saves take turns on it.
-std::string lockFileTargetProblem(const std::string& path) {
-  return quoted(path) + " is the lock file of its folder, which no save may replace";
-}
 
 // ---------------------------------------------------------------- links
 
@@ -85,15 +82,10 @@ std::string temporaryName(const std::string& target) {
   return target + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(temporaryCounter.fetch_add(1));
 }
 
-// Marks a temporary as one being written: a write lock that its writer holds until the
-// temporary is renamed or removed, and that ends with the writer's process. Where the
-// file system has no locks, the writer's process id tells.
-void holdTemporary(int fd) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ::fcntl(fd, F_OFD_SETLK, &whole);
-}
+// Marks a temporary as one being written: the lock its writer holds until the whole
+// save is over, and that ends with the writer's process. Where the file system has no
+// locks, the writer's process id tells.
+void holdTemporary(int fd, const std::string& path) { lockNewFile(fd, path); }
 
 // Creates a new, empty file beside path whose name no other writer uses, readable and
 // writable by its owner only, and held (holdTemporary). Empty on failure, errno saying
@@ -104,7 +96,7 @@ std::string createTemporaryBeside(const std::string& path, std::string& tried, i
     const int fd = ::open(tried.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       if (held) {
-        holdTemporary(fd);
+        holdTemporary(fd, tried);
         *held = fd;
       } else {
         ::close(fd);
@@ -125,7 +117,7 @@ int openTemporary(const std::string& target, std::string& name, std::string& tri
   tried = temporaryName(target);
   const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    holdTemporary(fd);
+    holdTemporary(fd, target);
     return fd;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
@@ -164,25 +156,29 @@ pid_t temporaryOwner(const std::string& entry, const std::string& name) {
   return static_cast<pid_t>(pid);
 }
 
-// Whether a save may still be writing the temporary at path of process owner: its
-// writer holds it (holdTemporary), which a lock of this process's own on it would meet.
+// Removes the temporary at path of process owner unless a save may still be writing it:
+// its writer holds it (holdTemporary), which a lock of this process's own on it would meet.
 // Where no lock can be taken (a file the process may not open, a file system without
 // locks, or one that answers whether a file is locked but takes no lock, as some FUSE
 // file systems do: its writer could not hold it either), while its process runs.
-bool temporaryInUse(const std::string& path, pid_t owner) {
+// A free one is removed while this process holds its lock, and only when its name
+// still leads to the file whose lock was free.
+bool removeUnlessInUse(const std::string& path, pid_t owner) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
-    struct flock probe {};
-    probe.l_type = F_RDLCK;
-    probe.l_whence = SEEK_SET;
-    const int taken = ::fcntl(fd, F_OFD_SETLK, &probe);
+    const int taken = ::flock(fd, LOCK_SH | LOCK_NB);
     const int error = errno;
-    // Closing lets go of a lock taken.
+    struct stat held {};
+    struct stat named {};
+    const bool same = taken == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                      held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (same) std::remove(path.c_str());
+    // Closing lets go of the lock taken.
     ::close(fd);
-    if (taken == 0) return false;
-    if (error == EAGAIN || error == EACCES) return true;
+    if (taken == 0 || error == EWOULDBLOCK) return same;
   }
-  return ::kill(owner, 0) == 0 || errno != ESRCH;
+  if (::kill(owner, 0) == 0 || errno != ESRCH) return false;
+  return std::remove(path.c_str()) == 0;
 }
 
 // A save killed between making its temporary and its rename leaves the temporary for
@@ -203,17 +199,9 @@ void removeStaleTemporariesIn(const std::string& folder, const std::string& name
     if (owner <= 0 || owner == ::getpid()) continue;
     const std::string path = folder + "/" + entryName;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || temporaryInUse(path, owner)) continue;
-    std::remove(path.c_str());
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) removeUnlessInUse(path, owner);
   }
   ::closedir(directory);
-}
-
-// A save under its folder's lock clears the folder of every file's stale temporaries:
-// a save of several files keeps old contents under a temporary's name only under that
-// lock. One without it (a rescue) clears only those of its own file.
-void removeStaleTemporaries(const std::string& target, bool folderLocked) {
-  removeStaleTemporariesIn(folderOf(target), folderLocked ? std::string() : nameOf(target));
 }
 
 // Why the kernel would refuse to take the name of the existing file target from its
@@ -349,9 +337,6 @@ std::string trialOwnersProblem(const std::string& temporary, const OldFile& old,
   return problem;
 }
 
-// Saves that take no folder lock (SavesWithoutFolderLock).
-thread_local int savesWithoutFolderLock = 0;
-
 // ---------------------------------------------------------------- renames
 
 std::atomic<unsigned long> renamesDone{0};
@@ -374,12 +359,16 @@ int renameForSave(const std::string& from, const std::string& to, unsigned flags
 // For tests: the first save of a process whose environment names a pipe in
 // QUIVEX_HOLD_SAVE_FOR_TESTING stops once its temporaries are written, before they take
 // their files' places: it writes a byte into the pipe, then waits until the pipe's
-// next writer closes it. Where QUIVEX_HOLD_SAVE_STAGE_FOR_TESTING is "renaming", it
-// stops later, past its last look at its folders' lock files.
-enum class SaveStage { Written, Renaming };
+// next writer closes it. Where QUIVEX_HOLD_SAVE_STAGE_FOR_TESTING is "locked", it stops
+// earlier, once it holds the locks of its files and before its writers run; where it
+// is "renaming", just before its first rename.
+enum class SaveStage { Locked, Written, Renaming };
 void holdSaveForTesting(SaveStage stage) {
   const char* named = std::getenv("QUIVEX_HOLD_SAVE_STAGE_FOR_TESTING");
-  const SaveStage held = named && std::string(named) == "renaming" ? SaveStage::Renaming : SaveStage::Written;
+  const std::string stageName = named ? named : "";
+  const SaveStage held = stageName == "renaming" ? SaveStage::Renaming
+                         : stageName == "locked" ? SaveStage::Locked
+                                                 : SaveStage::Written;
   if (stage != held) return;
   static std::once_flag once;
   std::call_once(once, [] {
@@ -414,6 +403,9 @@ struct Replacement {
   std::size_t index = 0;
   struct stat info {};
   bool replacing = false;
+  // The file replaced, open (for reading where the process may) from before its lock
+  // until the save is over; -1 for a new file.
+  int old = -1;
   bool inPlace = false;
   std::string target;
   // The temporary, held open (holdTemporary) until the save is over; its name once it
@@ -432,6 +424,29 @@ void closeTemporary(Replacement& replacement) {
   if (replacement.fd >= 0) ::close(replacement.fd);
   replacement.fd = -1;
 }
+
+// The files replaced by the saves this thread runs, for their writers
+// (openOldFileOfSave): the path each save was given, and the descriptor it holds.
+struct OldFileOfSave {
+  std::string path;
+  int fd;
+};
+thread_local std::vector<OldFileOfSave> oldFilesOfSaves;
+
+// Lets the writers of one attempt of a save reach the files it replaces.
+class OldFilesForWriters {
+ public:
+  explicit OldFilesForWriters(const std::vector<Replacement>& replacements) : from_(oldFilesOfSaves.size()) {
+    for (const Replacement& replacement : replacements)
+      if (!replacement.inPlace) oldFilesOfSaves.push_back({replacement.file->path, replacement.old});
+  }
+  ~OldFilesForWriters() { oldFilesOfSaves.resize(from_); }
+  OldFilesForWriters(const OldFilesForWriters&) = delete;
+  OldFilesForWriters& operator=(const OldFilesForWriters&) = delete;
+
+ private:
+  std::size_t from_;
+};
 
 // Writes the replacement's temporary, private to its owner until it is whole, and gives
 // it its final owners and mode (the old file's; a new file's for its folder) before
@@ -456,9 +471,11 @@ bool writeTemporary(Replacement& replacement, std::string& failure) {
     return fail(systemText(error), false);
   // The saved file keeps the owners, permissions, access list and attributes of the one
   // it replaces; a new one gets what a file made there directly would.
+  // Read from the locked file itself: its name may lead to another file by now.
   if (replacement.replacing) {
-    const std::string ownersProblem =
-        giveOldOwnersAndMode(replacement.fd, oldFileAt(replacement.target, replacement.info));
+    OldFile old;
+    if (!oldFileOf(replacement.old, old)) return fail(systemText(errno), true);
+    const std::string ownersProblem = giveOldOwnersAndMode(replacement.fd, old);
     if (!ownersProblem.empty()) return fail(ownersProblem, true);
   } else if (::fchmod(replacement.fd, newFileMode(folderOf(replacement.target))) != 0) {
     return fail(systemText(errno), true);
@@ -466,6 +483,20 @@ bool writeTemporary(Replacement& replacement, std::string& failure) {
   if (replacement.temporary.empty() && !nameTemporary(replacement.fd, replacement.target, replacement.temporary))
     return fail(systemText(errno), true);
   replacement.written = true;
+  return true;
+}
+
+// Gives a new file its name unless a file took that name since the save looked: false
+// with errno EEXIST then (the save starts again over that file).
+bool nameNewFile(Replacement& replacement) {
+  if (renameForSave(replacement.temporary, replacement.target, RENAME_NOREPLACE) != 0) {
+    // A file system that cannot rename so links, which never replaces either.
+    if (errno != EINVAL) return false;
+    if (::link(replacement.temporary.c_str(), replacement.target.c_str()) != 0) return false;
+    ::unlink(replacement.temporary.c_str());
+  }
+  replacement.renamed = true;
+  replacement.temporary.clear();
   return true;
 }
 
@@ -486,6 +517,7 @@ bool renameIntoPlace(Replacement& replacement, bool undoable) {
          ::link(replacement.target.c_str(), replacement.backup.c_str()) != 0))
       replacement.backup.clear();
   }
+  if (!replacement.replacing) return nameNewFile(replacement);
   if (renameForSave(replacement.temporary, replacement.target, 0) != 0) {
     const int error = errno;
     if (!replacement.backup.empty()) std::remove(replacement.backup.c_str());
@@ -539,10 +571,6 @@ bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>&
       failure = refusal.empty() ? systemText(ELOOP) : refusal;
       return false;
     }
-    if (nameOf(replacement.target) == kFolderLockFileName) {
-      failure = lockFileTargetProblem(files[i].path);
-      return false;
-    }
     // The folder lets the rename through whoever owns the file: a file the process may
     // not write is not replaced either.
     if (replacement.replacing && !replacement.inPlace) {
@@ -561,27 +589,112 @@ bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>&
   return true;
 }
 
-// How one attempt of a save ended: a lock file replaced under it by another save that
-// holds the new one sends it back to the start.
+// How one attempt of a save ended: a file that took the place of one it locked, or the
+// name of a new one, sends it back to the start, its writers called again.
 enum class Attempt { Saved, Failed, Again };
 
+// How often a save starts again before it says that its files keep moving.
+constexpr int kMostRestarts = 20;
+
+// Opens the regular file a save replaces at target, without following a link or opening
+// what another kind of file it became meanwhile: for reading where the process may (an
+// append reads it), else for writing (a lock takes either), else its name alone (O_PATH,
+// a file the folder lets the save replace), which takes no lock: only its owner or root
+// could hold one on it. -1 with errno (ESTALE: no regular file any more) on failure.
+int openOldFile(const std::string& target) {
+  const int named = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (named < 0) return -1;
+  struct stat info {};
+  if (::fstat(named, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(named);
+    errno = ESTALE;
+    return -1;
+  }
+  // The very file looked at, opened again.
+  const std::string self = "/proc/self/fd/" + std::to_string(named);
+  for (const int flags : {O_RDONLY, O_WRONLY}) {
+    const int fd = ::open(self.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(named);
+      return fd;
+    }
+    if (errno != EACCES && errno != EPERM) break;
+  }
+  return named;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Closes the descriptors of the files an attempt replaced, which lets go of their locks.
+class OldFilesClosed {
+ public:
+  explicit OldFilesClosed(std::vector<Replacement>& replacements) : replacements_(replacements) {}
+  ~OldFilesClosed() {
+    for (Replacement& replacement : replacements_)
+      if (replacement.old >= 0) ::close(replacement.old);
+  }
+  OldFilesClosed(const OldFilesClosed&) = delete;
+  OldFilesClosed& operator=(const OldFilesClosed&) = delete;
+
+ private:
+  std::vector<Replacement>& replacements_;
+};
+
+// Opens and locks every file the save replaces, in the order of their devices and
+// inodes so that two saves of the same files never wait for each other, then makes sure
+// each name still leads to the file locked: one replaced or removed meanwhile (by the
+// save that held it) sends the save back to the start, over the file there now.
+Attempt lockOldFiles(std::vector<Replacement>& replacements, std::string& failure, std::size_t& failed) {
+  std::vector<std::tuple<dev_t, ino_t, Replacement*>> order;
+  for (Replacement& replacement : replacements) {
+    if (replacement.inPlace || !replacement.replacing) continue;
+    failed = replacement.index;
+    replacement.old = openOldFile(replacement.target);
+    if (replacement.old < 0) {
+      const int error = errno;
+      if (error == ENOENT || error == ELOOP || error == ESTALE) return Attempt::Again;
+      failure = systemText(error);
+      return Attempt::Failed;
+    }
+    struct stat info {};
+    if (::fstat(replacement.old, &info) != 0) {
+      failure = systemText(errno);
+      return Attempt::Failed;
+    }
+    order.emplace_back(info.st_dev, info.st_ino, &replacement);
+  }
+  std::sort(order.begin(), order.end());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Replacement& replacement = *std::get<2>(order[i]);
+    // Two names of one file: it is locked once.
+    const bool again = i > 0 && std::get<0>(order[i - 1]) == std::get<0>(order[i]) &&
+                       std::get<1>(order[i - 1]) == std::get<1>(order[i]);
+    if (again || (::fcntl(replacement.old, F_GETFL) & O_PATH)) continue;
+    if (lockFile(replacement.old, replacement.target, failure) == FileLockTaken::Failed) {
+      failed = replacement.index;
+      return Attempt::Failed;
+    }
+  }
+  for (const auto& entry : order) {
+    const Replacement& replacement = *std::get<2>(entry);
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(replacement.old, &locked) != 0 || locked.st_nlink == 0 ||
+        ::lstat(replacement.target.c_str(), &named) != 0 || !sameFile(locked, named)) {
+      failed = replacement.index;
+      return Attempt::Again;
+    }
+  }
+  return Attempt::Saved;
+}
+
 // One attempt of the save of replaceFileContents and replaceFilesContents, from the
-// folders' locks to the renames.
+// locks of its files to the renames.
 Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, std::size_t& failed) {
-  std::vector<std::string> folders;
-  std::vector<std::size_t> folderFile;
-  for (const Replacement& replacement : replacements) {
-    if (replacement.inPlace) continue;
-    folders.push_back(folderOf(replacement.target));
-    folderFile.push_back(replacement.index);
-  }
-  // A save whose file is new and its own (a rescue file) takes no lock.
-  FolderLocks locks;
-  std::size_t failedFolder = 0;
-  if (savesWithoutFolderLock == 0 && !locks.take(folders, failure, failedFolder)) {
-    failed = folderFile[failedFolder];
-    return Attempt::Failed;
-  }
+  const OldFilesClosed closed(replacements);
+  const Attempt locked = lockOldFiles(replacements, failure, failed);
+  if (locked != Attempt::Saved) return locked;
+  holdSaveForTesting(SaveStage::Locked);
   const auto removeTemporaries = [&replacements] {
     for (Replacement& replacement : replacements) {
       if (!replacement.temporary.empty()) std::remove(replacement.temporary.c_str());
@@ -591,10 +704,11 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
       closeTemporary(replacement);
     }
   };
-  // Writers read the files they append to: under the locks the folders have now.
+  // Writers read the files they append to through the descriptors locked.
+  const OldFilesForWriters forWriters(replacements);
   for (Replacement& replacement : replacements) {
     if (replacement.inPlace) continue;
-    removeStaleTemporaries(replacement.target, savesWithoutFolderLock == 0);
+    removeStaleTemporariesIn(folderOf(replacement.target), nameOf(replacement.target));
     bool written = false;
     try {
       written = writeTemporary(replacement, failure);
@@ -609,13 +723,6 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     }
   }
   holdSaveForTesting(SaveStage::Written);
-  // A lock file replaced meanwhile let other saves in without waiting for this one:
-  // what its writers read may miss what those saved, and is written again. One replaced
-  // from now on waits for the renames (FolderLocks).
-  if (!locks.current()) {
-    removeTemporaries();
-    return Attempt::Again;
-  }
   holdSaveForTesting(SaveStage::Renaming);
 
   const auto undoRenames = [&replacements] {
@@ -629,12 +736,21 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     Replacement& replacement = replacements[i];
     if (replacement.inPlace) continue;
     if (renameIntoPlace(replacement, undoable)) continue;
-    failure = systemText(errno);
+    const int error = errno;
+    failed = replacement.index;
+    // A file made at a new file's name meanwhile is saved over as any other.
+    if (error == EEXIST && !replacement.replacing) {
+      const std::string undone = undoRenames();
+      removeTemporaries();
+      if (undone.empty()) return Attempt::Again;
+      failure = systemText(error) + undone;
+      return Attempt::Failed;
+    }
+    failure = systemText(error);
     failure += undoRenames();
     failure += removeTemporary(replacement.temporary, true);
     replacement.temporary.clear();
     removeTemporaries();
-    failed = replacement.index;
     return Attempt::Failed;
   }
   for (Replacement& replacement : replacements) {
@@ -660,11 +776,16 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
 }
 
 bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed) {
-  std::vector<Replacement> replacements;
-  if (!lookAtFiles(files, replacements, failure, failed)) return false;
-  for (;;) {
+  for (int restarts = 0;;) {
+    std::vector<Replacement> replacements;
+    if (!lookAtFiles(files, replacements, failure, failed)) return false;
     const Attempt attempt = saveOnce(replacements, failure, failed);
     if (attempt != Attempt::Again) return attempt == Attempt::Saved;
+    if (++restarts == kMostRestarts) {
+      failure = "it was replaced by other programs " + std::to_string(kMostRestarts) +
+                " times while the save waited for it";
+      return false;
+    }
   }
 }
 
@@ -699,9 +820,32 @@ bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& fai
 
 void failNthRenameForTesting(unsigned n) { failingRename = renamesDone + n; }
 
-SavesWithoutFolderLock::SavesWithoutFolderLock() { ++savesWithoutFolderLock; }
-
-SavesWithoutFolderLock::~SavesWithoutFolderLock() { --savesWithoutFolderLock; }
+int openOldFileOfSave(const std::string& path) {
+  for (auto file = oldFilesOfSaves.rbegin(); file != oldFilesOfSaves.rend(); ++file) {
+    if (file->path != path) continue;
+    if (file->fd < 0) {
+      errno = ENOENT;
+      return -1;
+    }
+    // A descriptor of its own, read from the start, of that very file.
+    const int fd = ::open(("/proc/self/fd/" + std::to_string(file->fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    if ((::fcntl(file->fd, F_GETFL) & O_ACCMODE) != O_RDONLY) {
+      errno = EACCES;
+      return -1;
+    }
+    const int copy = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat opened {};
+    struct stat locked {};
+    if (copy >= 0 && ::fstat(copy, &opened) == 0 && ::fstat(file->fd, &locked) == 0 && sameFile(opened, locked))
+      return copy;
+    if (copy >= 0) ::close(copy);
+    errno = EACCES;
+    return -1;
+  }
+  errno = ESRCH;
+  return -1;
+}
 
 std::string saveTargetProblem(const std::string& path) {
   if (path.empty()) return "no file name";
@@ -709,7 +853,6 @@ std::string saveTargetProblem(const std::string& path) {
   std::string refusal;
   const std::string target = fileASaveWrites(path, refusal);
   if (target.empty()) return refusal.empty() ? quoted(path) + " cannot be reached (" + systemText(ELOOP) + ")" : refusal;
-  if (nameOf(target) == kFolderLockFileName) return lockFileTargetProblem(path);
   const std::string folder = folderOf(target);
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
@@ -737,18 +880,23 @@ std::string saveTargetProblem(const std::string& path) {
            systemText(error) + ")";
   }
   int unreachable = 0;
-  const std::string ownersProblem =
-      replacing ? trialOwnersProblem(temporary, oldFileAt(target, info), unreachable) : std::string();
+  std::string ownersProblem;
+  if (replacing) {
+    const int fd = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+    OldFile old;
+    if (fd >= 0 && oldFileOf(fd, old)) ownersProblem = trialOwnersProblem(temporary, old, unreachable);
+    if (fd >= 0) ::close(fd);
+  }
   std::remove(temporary.c_str());
   if (!ownersProblem.empty()) return "cannot replace " + quoted(path) + ": " + ownersProblem;
-  // ...the rename over the old file, judged without calling anything that removes:
-  // a folder that took the file's place since would be gone; and the folder's lock.
+  // ...the rename over the old file, judged without calling anything that removes: a
+  // folder that took the file's place since would be gone.
   if (replacing) {
     if (const int refused = replaceRefusal(target))
       return quoted(path) + " cannot be replaced (" + systemText(refused) + ")";
   }
   const std::string problem = replacing ? unwritableFileProblem(path) : std::string();
-  return problem.empty() ? folderLockProblem(folderOf(target)) : problem;
+  return problem;
 }
 
 std::string unwritableFileProblem(const std::string& path) {
@@ -760,10 +908,9 @@ std::string unwritableFileProblem(const std::string& path) {
 }
 
 void removeStaleSaveTemporaries(const std::string& folder) {
-  // A save going on keeps its temporaries held, and the old contents a save of several
-  // files keeps under a temporary's name until all are in stay under the folder's lock:
-  // a folder whose lock another holds is left for its next save to clear.
-  whileFolderLockFree(folder, [&folder] { removeStaleTemporariesIn(folder, std::string()); });
+  // A save going on holds its temporaries locked, also the old contents a save of
+  // several files keeps under a temporary's name until all are in.
+  removeStaleTemporariesIn(folder, std::string());
 }
 
 std::string fileASaveWrites(const std::string& path) {

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "Platform/FolderLock.h"
+#include "Platform/FileLock.h"
 
 namespace Platform {
 
@@ -20,9 +20,8 @@ namespace Platform {
 // file's owners, mode, access list and extended attributes (Platform/FileOwners), or a
 // new file's mode (0666 less the umask, or what the folder's default access list gives).
 // Returns false when the folder is missing or unwritable, the process may not write
-// the old file, a write or the close fails, or the rename fails, or path names a
-// folder's lock file (".quivex.lock"): the old file is then untouched and the temporary
-// is gone. A path that names a device or a pipe is written in place (never replaced by
+// the old file, a write or the close fails, or the rename fails: the old file is then
+// untouched and the temporary is gone. A path that names a device or a pipe is written in place (never replaced by
 // a regular file), and fails at once for a named pipe that no program reads, and for
 // one that inPlaceSaveProblem refuses; one that names the program's standard output or
 // error, whatever it goes to, is written through it after what the program printed. A
@@ -30,14 +29,16 @@ namespace Platform {
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer);
 // The same, saying on failure what failed in the system's words ("No space left on
-// device", "Permission denied"...). A replace holds its folder's FileChangeLock from
-// before it looks for leftovers until the rename: temporaries that other processes left
-// of the same file (killed while saving: a save holds its temporary until its rename)
-// are removed first, and a save that cannot take the lock fails saying so. A save
-// whose lock file was replaced after it took the lock renames nothing: it starts again
-// under the new one, its writers called again, since what they read may miss what a
-// save under the new lock saved meanwhile. A temporary that cannot be removed after a failed rename is named in the failure
-// as the copy that holds the new contents.
+// device", "Permission denied"...). A save locks the file it replaces (Platform/FileLock)
+// before its writers run until it is over, waiting while another program holds it, and
+// then makes sure the name still leads to that file: one that another save replaced
+// meanwhile, or a file made at a new file's name before the save gives it, makes the
+// save start again over the file there now, its writers called again (openOldFileOfSave
+// reads it); after 20 such starts it fails ("it was replaced by other programs 20
+// times while the save waited for it"). Temporaries of the same file that nobody holds
+// any more (other processes killed while saving) are removed first. A temporary that
+// cannot be removed after a failed rename is named in the failure as the copy that
+// holds the new contents.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
 
@@ -48,8 +49,9 @@ struct FileToSave {
   std::function<void(std::ostream&)> writer;
 };
 
-// Saves every file or none: every folder's lock is taken, every temporary written
-// (the writers run in order, under all the locks), and only then are they renamed into
+// Saves every file or none: every file's lock is taken (in the order of their devices
+// and inodes), every temporary written (the writers run in order, under all the locks,
+// and the temporaries stay locked until the save is over), and only then are they renamed into
 // place; when a write or a rename fails, the files already renamed get their old
 // contents back and every temporary goes, so each file is as it was. A device, a pipe
 // or standard output is written in place once every other file is in. Two entries for
@@ -58,16 +60,12 @@ struct FileToSave {
 // passes through.
 bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed);
 
-// While one lives, the saves of the thread that made it take no folder lock: for a file
-// whose name the saver has just made its own with O_EXCL (a rescue file), which no other
-// save writes, in a folder whose lock may be unusable.
-class SavesWithoutFolderLock {
- public:
-  SavesWithoutFolderLock();
-  ~SavesWithoutFolderLock();
-  SavesWithoutFolderLock(const SavesWithoutFolderLock&) = delete;
-  SavesWithoutFolderLock& operator=(const SavesWithoutFolderLock&) = delete;
-};
+// For a writer of a save (replaceFileContents, replaceFilesContents): a descriptor of its
+// own for reading the file the save replaces at path (as the save was given it), the very
+// file the save holds locked, never what the name leads to by now; the caller closes it.
+// -1 with errno ENOENT when the save makes the file new, ESRCH when the calling thread
+// runs no save of path (or writes it in place), else why it cannot be read (EACCES).
+int openOldFileOfSave(const std::string& path);
 
 // For tests: the nth rename from now on of a save fails with an I/O error, as a failing
 // disk makes it. The environment variable QUIVEX_FAIL_RENAME_FOR_TESTING=n does the same
@@ -96,19 +94,18 @@ std::string fileASaveWrites(const std::string& path);
 std::string fileASaveWrites(const std::string& path, std::string& refusal);
 
 // Removes from folder the temporaries of saves ("<name>.tmp<pid>_<n>", regular files) of
-// other processes, whatever file they were saving, that no save holds any more, when
-// the folder's lock is free (a folder without a lock file has had no locked save).
+// other processes, whatever file they were saving, that no save holds locked any more.
 // Run at start over the program's own folders, where no later save of the same file
 // may come to clear them.
 void removeStaleSaveTemporaries(const std::string& folder);
 
 // Why path cannot be saved, checked before the work that makes its contents: its folder
 // is missing, cannot be reached (the system's reason), is not a folder or not writable,
-// path names a folder, something that is not a regular file or a folder's lock file,
-// a link is not followed (fileASaveWrites), the save's temporary cannot be made beside
-// it, what is at the folder's lock file's name cannot serve as its lock and may not be
-// replaced (naming its owner), or the old file may not be replaced (a sticky folder, an
-// immutable file, a file the process may not write). Empty when a save can be tried.
+// path names a folder or something that is not a regular file, a link is not followed
+// (fileASaveWrites), the save's temporary cannot be made beside it, the new file could
+// not keep the old one's owners, group or access list (giveOldOwnersAndMode), or the
+// old file may not be replaced (a sticky folder, an immutable file, a file the process
+// may not write). Empty when a save can be tried.
 // Leaves nothing behind and removes nothing.
 std::string saveTargetProblem(const std::string& path);
 

@@ -116,13 +116,7 @@ std::string saveRescueFile(const std::string& stem, const std::string& extension
     if (!problem.empty()) reason = "\"" + folder + "\" (" + problem + ")";
     if (!path.empty()) {
       std::string saveFailure;
-      bool saved = false;
-      {
-        // The name is new and the program's own (O_EXCL): no other save writes it, and
-        // the folder's lock may be what failed the save in the first place.
-        const SavesWithoutFolderLock unlocked;
-        saved = save(path, saveFailure);
-      }
+      const bool saved = save(path, saveFailure);
       if (saved) {
         failure.clear();
         return path;

@@ -15,8 +15,7 @@ std::vector<std::string> rescueFolders();
 // Saves a rescue file named "<stem>-YYYYMMDD-HHMMSS<extension>" (local time; "-2",
 // "-3", ... added when the name is taken) in the first of rescueFolders() where it can
 // be made and save(path, reason) succeeds. The file is created empty first, so no other
-// save takes its name, and saved without its folder's lock (SavesWithoutFolderLock);
-// only its owner may read and write it. The cache folder is made private when missing,
+// save takes its name; only its owner may read and write it. The cache folder is made private when missing,
 // and used only when it is the user's own and nobody else may write it.
 // Returns the file's path; empty when every folder failed, with failure naming each
 // folder or file tried and why ('"/a/r-20261215-221400.qvx" (No space left on device)',

@@ -1,5 +1,5 @@
 #pragma once
-// Small words that a save and its folder's lock both use: paths, the system's reasons,
+// Small words that a save and its file's lock both use: paths, the system's reasons,
 // and the owner rules the kernel applies to the process.
 
 #include <linux/capability.h>

@@ -20,32 +20,23 @@
 void saveExportFile(const std::string& command, const std::string& path, std::ios::openmode mode,
                     const std::function<void(std::ostream&)>& writer) {
   saveFileContents(path, mode, [&](std::ostream& out) {
-    // Looked at by the writer, under the locks the save holds once it has made sure they
-    // are its folder's: a simulation another program saved there meanwhile is refused.
-    refuseExportOverSimulation(command, path);
+    // Looked at by the writer, in the file its save holds locked: a simulation another
+    // program saved there meanwhile is refused.
+    exportedFileUnlessSimulation(command, path, false);
     writer(out);
   });
 }
 
 namespace {
 
-// Writes what the file at path holds (nothing when it is missing), then the blocks:
-// the file is rewritten whole, so a failed write leaves it as it was. A device, a pipe
-// or standard output is not replaced: the blocks alone go in as they are. Run under the
-// file's lock, from before the file is first looked at, so that another console's block
-// appended meanwhile is kept, and a simulation a SIM saved meanwhile is refused.
+// Writes what the file at path holds (nothing when it is new), then the blocks: the
+// file is rewritten whole, so a failed write leaves it as it was. A device, a pipe or
+// standard output is not replaced: the blocks alone go in as they are. Read from the
+// file the save holds locked, so that another console's block appended meanwhile is
+// kept, and a simulation a SIM saved meanwhile is refused.
 void writeWithBlocksAppended(std::ostream& out, const std::string& path,
                              const std::function<void(std::ostream&)>& writeBlocks) {
-  refuseExportOverSimulation("EXPORT INTENSITY", path);
-  struct stat info {};
-  if (!Platform::savedInPlace(path) && ::stat(path.c_str(), &info) == 0) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) throw fileNotWritten(path, errno);
-    const std::string previous{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw fileNotWritten(path, errno);
-    out << previous;
-  }
+  out << exportedFileUnlessSimulation("EXPORT INTENSITY", path, true);
   writeBlocks(out);
 }
 
@@ -106,7 +97,7 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
   for (const MadeExport& entryExport : made) {
     if (!command.tiff) {
       files.push_back({entryExport.path, std::ios::out | std::ios::trunc, [&entryExport](std::ostream& out) {
-                         refuseExportOverSimulation("EXPORT INTENSITY", entryExport.path);
+                         exportedFileUnlessSimulation("EXPORT INTENSITY", entryExport.path, false);
                          out << entryExport.table;
                        }});
       continue;

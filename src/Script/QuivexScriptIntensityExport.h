@@ -20,8 +20,8 @@ class SimulationEntry;
 // when command.dataAnalyse is set, unless command.tiff is set (the console writes no
 // image): the block alone is then appended to the file's old content (created when
 // missing). Every file is saved or none (Platform::replaceFilesContents), under the
-// locks of their folders, which a simulation's save takes too, and one that holds a
-// simulation by then is refused (refuseExportOverSimulation). A file that cannot be
+// locks of the files, which a simulation's save takes too, and one that holds a
+// simulation by then is refused (exportedFileUnlessSimulation). A file that cannot be
 // written raises quivex_error code 3 with the path, leaving every file's old content
 // intact; a profile too short to analyse raises code 12 before any file is touched.
 // Scan points that hold no result (a run stopped or failed before them) are left
@@ -31,8 +31,8 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
                      std::ostream& warnings = std::cerr);
 
 // Saves command's file (Base/FileSaving), refusing from the save's writer, under the
-// folder's lock that a simulation file's save takes too, one that holds a simulation by
-// then (refuseExportOverSimulation): another program's SIM may have saved it since the
+// file's lock that a simulation file's save takes too, one that holds a simulation by
+// then (exportedFileUnlessSimulation): another program's SIM may have saved it since the
 // command's checks.
 void saveExportFile(const std::string& command, const std::string& path, std::ios::openmode mode,
                     const std::function<void(std::ostream&)>& writer);

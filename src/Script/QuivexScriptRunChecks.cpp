@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
+#include "Base/FileSaving.h"
 #include "Base/quivex_error.h"
 #include "Platform/ReplaceFile.h"
 #include "Script/QuivexScriptError.h"
@@ -176,6 +178,40 @@ void refuseExportOverSimulation(const std::string& command, const std::string& p
   if (quivex_simulator_rw::holdsSimulationHeader(path))
     throw QuivexScriptError(command + ": cannot write \"" + path +
                             "\": it is a simulation file (its first bytes are a simulation file's header)");
+}
+
+std::string exportedFileUnlessSimulation(const std::string& command, const std::string& path, bool whole) {
+  const int fd = Platform::openOldFileOfSave(path);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) return std::string();
+    if (error == ESRCH) {
+      refuseExportOverSimulation(command, path);
+      return std::string();
+    }
+    throw QuivexScriptError(command + ": cannot write \"" + path + "\": it cannot be read (" + std::strerror(error) +
+                            "), so it may be a simulation file");
+  }
+  // The header lies within its first bytes.
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw fileNotWritten(path, error);
+    }
+    contents.append(buffer, static_cast<std::size_t>(count));
+    if (count == 0 || (!whole && contents.size() >= 1024)) break;
+  }
+  ::close(fd);
+  std::istringstream in(contents);
+  if (quivex_simulator_rw::holdsSimulationHeader(in))
+    throw QuivexScriptError(command + ": cannot write \"" + path +
+                            "\": it is a simulation file (its first bytes are a simulation file's header)");
+  return whole ? contents : std::string();
 }
 
 // An export replaces its file (or appends to it): never one that holds a simulation,

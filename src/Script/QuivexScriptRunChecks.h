@@ -86,10 +86,14 @@ void checkSaveTarget(const std::string& name);
 
 // Refuses (QuivexScriptError) an export over path when the file there now begins with
 // a simulation file's header, or is a file the process may not write, or may not read
-// (which could hold a simulation unseen). Checked again by the export's writer, under
-// the folder's lock of the save, just before the export replaces it: another program's
-// SIM may have saved there since the command's checks.
+// (which could hold a simulation unseen).
 void refuseExportOverSimulation(const std::string& command, const std::string& path);
+
+// The same from the writer of the export's save, judged on the file the save holds
+// locked (Platform::openOldFileOfSave), which another program's SIM may have saved since
+// the command's checks: what that file holds (empty for a new file), whole only when
+// asked for. A file written in place is judged by its name.
+std::string exportedFileUnlessSimulation(const std::string& command, const std::string& path, bool whole);
 
 // Refuses a command whose entries would write the same file (paths[i] for entry i),
 // each replacing the one before, so that only the last would remain.

@@ -217,15 +217,19 @@ bool quivex_simulator_rw::holdsSimulationHeader(const std::string& path) {
   // Only a regular file is opened: a named pipe would hold the reader until written.
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   std::ifstream in(path, std::ios::in | std::ios::binary);
+  return in.is_open() && holdsSimulationHeader(in);
+}
+
+bool quivex_simulator_rw::holdsSimulationHeader(std::istream& in) {
   int32_t version = 0;
-  return in.is_open() && findHeader(in, version);
+  return findHeader(in, version);
 }
 
 // ---------------------------------------------------------------- writing
 
 void quivex_simulator_rw::saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer) {
   if (path.empty()) throw quivex_error(ErrorNoFileName);
-  // The save holds its folder's lock, under which an export of another program checks
+  // The save holds the file's lock, under which an export of another program checks
   // that its file holds no simulation before it replaces it: this save waits for that
   // replace, or that export sees this simulation.
   saveFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer);

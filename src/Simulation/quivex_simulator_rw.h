@@ -90,6 +90,8 @@ class quivex_simulator_rw {
   // True when path is a regular file the program can read whose first 1024 bytes hold a
   // simulation file's header, as those of every file a save of this class writes do.
   static bool holdsSimulationHeader(const std::string& path);
+  // The same for what in reads from where it stands.
+  static bool holdsSimulationHeader(std::istream& in);
 
  private:
   void setFlags(bool sample, bool options, bool positions, bool results);

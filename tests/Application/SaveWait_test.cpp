@@ -8,11 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,50 +20,13 @@
 #include "Application/QuivexCommands.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/SettingsFolders.h"
+#include "support/FileLockHolder.h"
 #include "support/FolderEntries.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
 
 namespace {
-
-// Another holder of a folder's lock: a thread of its own takes it and, as the maker of
-// a lock must, lets it go, at release or after `limit` (so that a wait nothing ends
-// fails the test instead of hanging it).
-class HeldFolderLock {
- public:
-  HeldFolderLock(const std::string& path, std::chrono::seconds limit)
-      : thread_([this, path, limit] {
-          const Platform::FileChangeLock lock(path);
-          std::unique_lock<std::mutex> guard(mutex_);
-          held_ = lock.failure().empty();
-          taken_ = true;
-          changed_.notify_all();
-          changed_.wait_for(guard, limit, [this] { return released_; });
-        }) {
-    std::unique_lock<std::mutex> guard(mutex_);
-    changed_.wait(guard, [this] { return taken_; });
-  }
-  ~HeldFolderLock() {
-    release();
-    thread_.join();
-  }
-  bool held() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return held_;
-  }
-  void release() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool taken_ = false, held_ = false, released_ = false;
-  std::thread thread_;
-};
 
 // The application with the program's hooks: its saves report their waits and poll
 // through the frame's SaveWait, as the GUI program has them.
@@ -93,13 +54,12 @@ class SavingApplication : public Application {
     return simulation;
   }
 
-  std::string waitText(const TempDir& folder) const {
-    return "Waiting for process " + std::to_string(::getpid()) + " to finish saving in the folder \"" +
-           std::filesystem::canonical(folder.path()).string() + "\"...";
+  // What the wait says while holder holds the file name of folder.
+  static std::string waitText(const FileLockHolder& holder, const TempDir& folder, const std::string& name) {
+    return "Waiting for process " + std::to_string(holder.pid()) + " to let go of the file \"" +
+           std::filesystem::canonical(folder.path()).string() + "/" + name + "\"...";
   }
 };
-
-constexpr std::chrono::seconds kHeldAtMost{20};
 
 }  // namespace
 
@@ -107,8 +67,8 @@ TEST_F(SavingApplication, AWaitShowsRefusesCommandsAndCanBeGivenUp) {
   TempDir folder;
   const std::string target = folder.write("run.sim", "old");
   simulation_* simulation = changedSimulation(target);
-  HeldFolderLock other(target, kHeldAtMost);
-  ASSERT_TRUE(other.held());
+  FileLockHolder other(target);
+  ASSERT_TRUE(other.holds()) << other.failure();
   std::size_t callsBefore = 0, questionsBefore = 0;
   opener().eventLoopHook = [&](bool everyEvent) {
     if (!everyEvent) {
@@ -135,12 +95,12 @@ TEST_F(SavingApplication, AWaitShowsRefusesCommandsAndCanBeGivenUp) {
   ASSERT_FALSE(opener().eventLoops.empty());
   EXPECT_FALSE(opener().eventLoops.front());
   EXPECT_TRUE(opener().eventLoops.back());
-  EXPECT_EQ(opener().saveWaits, std::vector<std::string>{waitText(folder)});
+  EXPECT_EQ(opener().saveWaits, std::vector<std::string>{waitText(other, folder, "run.sim")});
   EXPECT_EQ(opener().saveWaitHides, 1);
   EXPECT_FALSE(frame().saveWait().inWait());
   // Nothing written, the work still marked, and the user told which file is not saved.
   EXPECT_EQ(readWholeFile(target), "old");
-  EXPECT_EQ(entriesBesideTheLockFile(folder.path()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"run.sim"});
   EXPECT_TRUE(simulation->data().hasUnsavedWork());
   EXPECT_EQ(app->title(), "*run.sim");
   ASSERT_EQ(opener().messages.size(), 1u);
@@ -192,8 +152,8 @@ TEST_F(SavingApplication, EverySaveCanBeGivenUp) {
     { std::ofstream(c.file) << "old"; }
     const std::size_t shown = opener().saveWaits.size(), messages = opener().messages.size();
     {
-      HeldFolderLock other(c.file, kHeldAtMost);
-      ASSERT_TRUE(other.held());
+      FileLockHolder other(c.file);
+      ASSERT_TRUE(other.holds()) << other.failure();
       c.save();
     }
     EXPECT_EQ(opener().saveWaits.size(), shown + 1);
@@ -209,17 +169,18 @@ TEST_F(SavingApplication, AWaitEndsWithTheFileSavedOnceTheLockIsLetGo) {
   TempDir folder;
   const std::string target = folder.write("run.sim", "old");
   simulation_* simulation = changedSimulation(target);
-  HeldFolderLock other(target, kHeldAtMost);
-  ASSERT_TRUE(other.held());
+  FileLockHolder other(target);
+  ASSERT_TRUE(other.holds()) << other.failure();
+  const std::string said = waitText(other, folder, "run.sim");
   opener().eventLoopHook = [&](bool everyEvent) {
-    if (everyEvent) other.release();
+    if (everyEvent) other.letGo();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return true;
   };
 
   EXPECT_TRUE(frame().fileMenuAction().saveSimulationsAs({simulation}));
 
-  EXPECT_EQ(opener().saveWaits, std::vector<std::string>{waitText(folder)});
+  EXPECT_EQ(opener().saveWaits, std::vector<std::string>{said});
   EXPECT_EQ(opener().saveWaitHides, 1);
   EXPECT_TRUE(opener().messages.empty());
   EXPECT_NE(readWholeFile(target), "old");
@@ -234,7 +195,7 @@ TEST_F(SavingApplication, OnlyTheGuiThreadsOwnSaveRunsTheLoop) {
   SaveWait& wait = frame().saveWait();
   std::thread([&] {
     EXPECT_TRUE(wait.poll(std::chrono::milliseconds(1)));
-    wait.report("Waiting for another program to finish saving in the folder \"/a\"...");
+    wait.report("Waiting for another program to let go of the file \"/a/r.sim\"...");
   }).join();
   EXPECT_TRUE(opener().eventLoops.empty());
   EXPECT_TRUE(opener().saveWaits.empty());
@@ -242,7 +203,7 @@ TEST_F(SavingApplication, OnlyTheGuiThreadsOwnSaveRunsTheLoop) {
   opener().eventLoopHook = [&](bool) {
     EXPECT_TRUE(wait.inWait());
     EXPECT_TRUE(wait.poll(std::chrono::milliseconds(1)));
-    wait.report("Waiting for another program to finish saving in the folder \"/b\"...");
+    wait.report("Waiting for another program to let go of the file \"/b/r.sim\"...");
     return true;
   };
   EXPECT_TRUE(wait.poll(std::chrono::milliseconds(1)));

@@ -295,7 +295,7 @@ TEST(EnergyDensityMap, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheOldFile) {
     }
   }
   EXPECT_EQ(readWholeFile(old), "an earlier export\n");
-  EXPECT_EQ(entriesBesideTheLockFile(dir.path()).size(), 1u);
+  EXPECT_EQ(folderEntries(dir.path()).size(), 1u);
 }
 
 }  // namespace

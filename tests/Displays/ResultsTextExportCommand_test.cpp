@@ -72,7 +72,7 @@ TEST_F(ExportCommand, CancelLeavesEveryFileAsItWas) {
   EXPECT_FALSE(run(cancel));
   EXPECT_EQ(readWholeFile(target()), "an earlier export\n");
   EXPECT_EQ(readWholeFile(optionsPath()), storedBytes);
-  EXPECT_EQ(entriesBesideTheLockFile(work.path()).size(), 1u);
+  EXPECT_EQ(folderEntries(work.path()).size(), 1u);
 }
 
 TEST_F(ExportCommand, OkKeepsTheSelectionAndWritesTheExportOfIt) {
@@ -124,7 +124,7 @@ TEST_F(ExportCommand, AFailedExportSaysTheSystemsReasonAndLeavesTheOldFile) {
     }
   }
   EXPECT_EQ(readWholeFile(target()), "an earlier export\n");
-  EXPECT_EQ(entriesBesideTheLockFile(work.path()).size(), 1u);
+  EXPECT_EQ(folderEntries(work.path()).size(), 1u);
   // The selection was confirmed: it is kept all the same.
   EXPECT_TRUE(fs::exists(optionsPath()));
 

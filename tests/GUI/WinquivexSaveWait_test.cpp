@@ -1,8 +1,8 @@
-// The GUI program saving into a folder whose lock another program holds: the window is
-// drawn and follows the screen while the save waits, the wait window says what for and
-// its Give Up answers, leaving the old file and the work unsaved (and asked about at
-// exit); the commands that would start another save or close the work are refused
-// meanwhile, and the lock let go lets the save finish.
+// The GUI program saving over a file that another program holds locked: the window is
+// drawn and follows the screen while the save waits, the wait says for which process and
+// Give Up in its window answers, leaving the old file and the work unsaved (and asked
+// about at exit); the commands that would start another save or close the work are
+// refused meanwhile, and the file let go lets the save finish. No lock file is left.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,8 +19,8 @@
 
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
+#include "support/FileLockHolder.h"
 #include "support/FolderEntries.h"
-#include "support/FolderLockHolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -30,13 +30,13 @@ namespace fs = std::filesystem;
 const std::string kExampleSim = std::string(QUIVEX_TEST_BINARY_DIR) + "/examples/bulk_cu_20keV.sim";
 constexpr char kOldContents[] = "old contents\n";
 
-// Another program's save that holds a folder's lock, let go once the file `releaseWhen`
-// names appears (the script's sign), when the test ends it, or after `limit`, so that a
+// Another program that holds the file locked, let go once the file `releaseWhen` names
+// appears (the script's sign), when the test ends it, or after `limit`, so that a
 // program that cannot go on without it ends.
-class HeldFolder {
+class HeldFile {
  public:
-  HeldFolder(const std::string& folder, const std::string& releaseWhen, std::chrono::seconds limit)
-      : holder_(folder, FolderLockHolder::Way::AsASave), pid_(holder_.pid()) {
+  HeldFile(const std::string& file, const std::string& releaseWhen, std::chrono::seconds limit)
+      : holder_(file), pid_(holder_.pid()) {
     watcher_ = std::thread([this, releaseWhen, limit] {
       const auto end = std::chrono::steady_clock::now() + limit;
       while (!stop_ && !fs::exists(releaseWhen) && std::chrono::steady_clock::now() < end)
@@ -44,7 +44,7 @@ class HeldFolder {
       holder_.letGo();
     });
   }
-  ~HeldFolder() {
+  ~HeldFile() {
     stop_ = true;
     watcher_.join();
   }
@@ -52,7 +52,7 @@ class HeldFolder {
   pid_t pid() const { return pid_; }
 
  private:
-  FolderLockHolder holder_;
+  FileLockHolder holder_;
   const pid_t pid_;
   std::atomic<bool> stop_{false};
   std::thread watcher_;
@@ -87,14 +87,14 @@ class WinquivexSaveWait : public testing::Test {
     const std::vector<std::string> titles = dumpLines(dir.file(dump), "title ");
     return titles.empty() ? std::string() : titles.front();
   }
-  std::string waitText(const HeldFolder& holder) const {
-    return "Waiting for process " + std::to_string(holder.pid()) + " to finish saving in the folder \"" +
-           fs::canonical(held()).string() + "\"...";
+  std::string waitText(const HeldFile& holder) const {
+    return "Waiting for process " + std::to_string(holder.pid()) + " to let go of the file \"" +
+           fs::canonical(target()).string() + "\"...";
   }
 
   // The example opened, its settings changed (a beam diameter typed in the microscope dialog), and
-  // Save As into the held folder over the old file, up to the wait window.
-  std::vector<std::string> saveIntoTheHeldFolder() const {
+  // Save As over the held file, up to the wait window.
+  std::vector<std::string> saveOverTheHeldFile() const {
     return {"file " + kExampleSim, "command 57601", "command 32773", "type 1060 7.5", "press ok", "press ok",
             "dump " + dir.file("changed.txt"), "answer yes", "file " + target(), "command 57604",
             "window Waiting to Save"};
@@ -104,9 +104,9 @@ class WinquivexSaveWait : public testing::Test {
 };
 
 TEST_F(WinquivexSaveWait, TheWindowIsDrawnAndAnswersWhileASaveWaitsAndGiveUpKeepsTheOldFile) {
-  HeldFolder other(held(), dir.file("never"), kHeldAtMost);
+  HeldFile other(target(), dir.file("never"), kHeldAtMost);
   ASSERT_TRUE(other.held());
-  std::vector<std::string> script = saveIntoTheHeldFolder();
+  std::vector<std::string> script = saveOverTheHeldFile();
   script.insert(script.end(),
                 {"dialog-shot " + dir.file("wait.png"),
                  // The frame is drawn again and takes a new place and size meanwhile.
@@ -135,7 +135,7 @@ TEST_F(WinquivexSaveWait, TheWindowIsDrawnAndAnswersWhileASaveWaitsAndGiveUpKeep
   // Given up: the old file as it was, nothing left beside it, the user told, the work
   // still marked and asked about at exit.
   EXPECT_EQ(readWholeFile(target()), kOldContents);
-  EXPECT_EQ(entriesBesideTheLockFile(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
   EXPECT_EQ(logCount("message [Error saving simulation!] Error when trying to write to a file.\nthe file could not "
                      "be written: \"" + target() + "\" (the save was given up while it waited for another "
                      "program's lock)\n"),
@@ -149,9 +149,9 @@ TEST_F(WinquivexSaveWait, TheWindowIsDrawnAndAnswersWhileASaveWaitsAndGiveUpKeep
 }
 
 TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
-  HeldFolder other(held(), dir.file("release.txt"), kHeldAtMost);
+  HeldFile other(target(), dir.file("release.txt"), kHeldAtMost);
   ASSERT_TRUE(other.held());
-  std::vector<std::string> script = saveIntoTheHeldFolder();
+  std::vector<std::string> script = saveOverTheHeldFile();
   script.insert(script.end(), {"dump " + dir.file("release.txt"), "wait-pane 0 Ready", "dump " + dir.file("saved.txt"),
                                "exit"});
   ASSERT_EQ(runProgram(dir, script, "nosplash"), 0) << log();
@@ -160,7 +160,7 @@ TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
   EXPECT_EQ(title("saved.txt"), target());
   EXPECT_EQ(dumpLines(dir.file("saved.txt"), "dialog "), std::vector<std::string>{});
   EXPECT_NE(readWholeFile(target()), kOldContents);
-  EXPECT_EQ(entriesBesideTheLockFile(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
   EXPECT_EQ(logCount("[Error saving simulation!]"), 0u) << log();
 }
 

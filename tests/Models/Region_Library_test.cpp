@@ -197,7 +197,7 @@ TEST(Region_Library, FailedSaveIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(library.save().code, 3);
   }
   EXPECT_EQ(log.find(1, path).size(), 2u);
-  EXPECT_EQ(entriesBesideTheLockFile(dir.path()).size(), 1u);
+  EXPECT_EQ(folderEntries(dir.path()).size(), 1u);
 
   Region_Library elsewhere(dir.file("no/such/folder/UserLayers.txt"));
   elsewhere.addEntry(silica());

@@ -60,7 +60,7 @@ TEST(GroupFiles, FailedSavesKeepTheOldFileAndLeaveNoTemporary) {
     EXPECT_EQ(result.code, ErrorFileOpen);
     EXPECT_EQ(result.detail, "");
     EXPECT_EQ(readWholeFile(dir.file("m.dat")), before);
-    EXPECT_EQ(entriesBesideTheLockFile(dir.path()), (std::vector<std::string>{"folder", "m.dat"}));
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder", "m.dat"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
   }
 }
@@ -119,7 +119,7 @@ TEST(GroupFiles, SaveAndLoadThroughEveryDefaultsFileName) {
   OptionsPhysicModel loaded;
   EXPECT_TRUE(loadDefaultsOrReset(loaded, OptionDefaultsFiles::kPhysicModel));
   EXPECT_EQ(loaded.maxSecondaryOrder, 5);
-  EXPECT_EQ(entriesBesideTheLockFile(testSettingsDirectory()), std::vector<std::string>{OptionDefaultsFiles::kPhysicModel});
+  EXPECT_EQ(folderEntries(testSettingsDirectory()), std::vector<std::string>{OptionDefaultsFiles::kPhysicModel});
 }
 
 TEST(GroupFiles, SavingDefaultsCreatesTheSettingsFolder) {

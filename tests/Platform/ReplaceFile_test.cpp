@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/AsUser.h"
+#include "support/FileLockHolder.h"
 #include "support/GoneProcess.h"
 #include "support/TempDir.h"
 
@@ -170,7 +171,10 @@ TEST(ReplaceFile, ATemporaryIsItsOwnersAloneUntilItIsWhole) {
       ASSERT_EQ(::chmod(target.c_str(), c.old), 0);
     }
     // What the writer finds of its own temporary: the modes of the files of the folder
-    // the process has open, and of those others could open by name.
+    // the process has open (but the old file, which its save holds), and of those others
+    // could open by name.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
     std::vector<mode_t> seen;
     const auto look = [&] {
       namespace fs = std::filesystem;
@@ -178,14 +182,14 @@ TEST(ReplaceFile, ATemporaryIsItsOwnersAloneUntilItIsWhole) {
         std::error_code error;
         const std::string opened = fs::read_symlink(entry.path(), error).string();
         struct stat info {};
-        if (!error && opened.rfind(dir.path() + "/", 0) == 0 && opened.find(".quivex.lock") == std::string::npos &&
-            ::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (!error && opened.rfind(dir.path() + "/", 0) == 0 && ::stat(entry.path().c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && !(replacing && info.st_ino == old.st_ino))
           seen.push_back(info.st_mode & 07777);
       }
       for (const auto& entry : fs::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
         struct stat info {};
-        if (name != "a.txt" && name != ".quivex.lock" && ::stat(entry.path().c_str(), &info) == 0)
+        if (name != "a.txt" && ::stat(entry.path().c_str(), &info) == 0)
           seen.push_back(info.st_mode & 07777);
       }
     };
@@ -270,17 +274,15 @@ TEST(ReplaceFile, ExceptionsPassThroughAndRemoveTheTemporary) {
                                              }),
                std::runtime_error);
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "old");
-  // and the folder's lock file
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 // A save killed between making its temporary and renaming it leaves the temporary:
-// the next save in that folder, of whatever file, removes those of other processes that
-// no save holds any more (whether their process is gone, a zombie or its id reused),
-// and only those: a save going on holds its own temporary until its rename, also one
-// that another save of the folder does not wait for (its lock file replaced meanwhile).
-// Only the next save of the same file removed them.
-TEST(ReplaceFile, TheNextSaveInAFolderRemovesTemporariesOfOtherProcesses) {
+// the next save of that file removes those of other processes that no save holds any
+// more (whether their process is gone, a zombie or its id reused), and only those: a
+// save going on holds its own temporaries until it is over. Another file's are not
+// its to touch.
+TEST(ReplaceFile, TheNextSaveOfAFileRemovesItsTemporariesThatNobodyHolds) {
   TempDir dir;
   const std::string gone = goneProcessId();
   ASSERT_NE(gone, "-1");
@@ -290,20 +292,16 @@ TEST(ReplaceFile, TheNextSaveInAFolderRemovesTemporariesOfOtherProcesses) {
   const std::string otherFile = dir.write("b.txt.tmp" + gone + "_0", "half of b");
   const std::string notOne = dir.write("a.txt.tmp" + gone + "_x", "a user's file");
   const std::string held = dir.write("a.txt.tmp" + gone + "_1", "being written");
-  const int holding = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(holding, F_OFD_SETLK, &whole), 0);
+  const FileLockHolder holding(held);
+  ASSERT_TRUE(holding.holds()) << holding.failure();
   ASSERT_TRUE(write(dir.file("a.txt"), "whole"));
-  ::close(holding);
-  for (const std::string& gone : {stale, reused, otherFile}) EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
-  for (const std::string& kept : {own, notOne, held}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  for (const std::string& gone : {stale, reused}) EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+  for (const std::string& kept : {own, notOne, held, otherFile}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
   EXPECT_EQ(readWholeFile(dir.file("a.txt")), "whole");
 }
 
 // At start the program clears its own folders of every file's stale temporaries: those
-// that no save holds (here a folder where no save has locked yet).
+// that no save holds.
 TEST(ReplaceFile, AFolderIsClearedOfTheTemporariesOfGoneProcessesOfAnyFile) {
   TempDir dir;
   const std::string gone = goneProcessId();
@@ -431,8 +429,7 @@ TEST(ReplaceFile, ASaveTargetIsTriedWithTheSavesOwnTemporary) {
   EXPECT_NE(problem.find("that the save writes first cannot be created (File name too long)"), std::string::npos)
       << problem;
   EXPECT_FALSE(write(longName, "y"));
-  // and the folder's lock file
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
   EXPECT_EQ(readWholeFile(kept), "x");
 }
 
@@ -578,9 +575,8 @@ TEST(ReplaceFile, AFileTheProcessMayNotWriteIsNotReplaced) {
     EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
     EXPECT_EQ(readWholeFile(dir.file(c.name)), c.refused ? "old" : "new") << c.name;
   }
-  // and the folder's lock file
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
-            static_cast<std::ptrdiff_t>(names.size()) + 1);
+            static_cast<std::ptrdiff_t>(names.size()));
 
   if (!root) return;
   const std::string readonly = dir.file("mine-readonly.qvx");
@@ -657,7 +653,6 @@ TEST(ReplaceFile, AReplacedFileKeepsItsOwnersAccess) {
                 return std::string("opened");
               }),
               "opened");
-    // and the folder's lock file
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
   }
 }

@@ -1,12 +1,15 @@
 // Who may reach a saved file afterwards, and what a save writes into where others may
-// plant files: a replaced file keeps its access list and attributes, and a pipe or a
-// device another user planted in a sticky folder receives nothing.
+// plant files: a replaced file keeps its group, access list and attributes, read from
+// the file it replaces, and a pipe or a device another user planted in a sticky folder
+// receives nothing.
 
 #include "Platform/ReplaceFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,6 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -23,11 +29,23 @@
 
 namespace {
 
-// Users of the lab: ann and bob share the main group 5000, cid is of another group.
+// Users of the lab: ann and bob share the main group 5000, cid is of another group;
+// 6000 is a project's group that ann is not in.
 constexpr uid_t kAnn = 1001;
 constexpr uid_t kBob = 1002;
 constexpr uid_t kCid = 1003;
 constexpr gid_t kLab = 5000;
+constexpr gid_t kProject = 6000;
+
+// The names the user database gives, numbers where it has none.
+std::string userNamed(uid_t user) {
+  const passwd* entry = ::getpwuid(user);
+  return entry ? entry->pw_name : std::to_string(user);
+}
+std::string groupNamed(gid_t group) {
+  const struct group* entry = ::getgrgid(group);
+  return entry ? entry->gr_name : std::to_string(group);
+}
 
 bool hasSetfacl() { return std::system("command -v setfacl >/dev/null 2>&1") == 0; }
 
@@ -196,7 +214,7 @@ TEST(SaveAccess, APipeAColleaguePlantedInAStickyFolderReceivesNothing) {
     const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     const std::string refusal = c.written ? std::string()
-                                          : "\"" + pipe + "\" is a named pipe of " + std::to_string(c.pipeOwner) +
+                                          : "\"" + pipe + "\" is a named pipe of " + userNamed(c.pipeOwner) +
                                                 "'s in the folder \"" + folder +
                                                 "\", which others may write: pipes and devices there are written "
                                                 "only when they are the folder owner's or your own";
@@ -217,4 +235,155 @@ TEST(SaveAccess, APipeAColleaguePlantedInAStickyFolderReceivesNothing) {
   // What the program's caller opened for it is written, wherever it is.
   EXPECT_EQ(Platform::inPlaceSaveProblem("/dev/stdout"), "");
   EXPECT_EQ(Platform::inPlaceSaveProblem("/dev/null"), "");
+}
+
+// A saved file keeps its group. Where the saver cannot give it that group (ann is not
+// in 6000) and the group's members have access to it, through its mode or its access
+// list, the save is refused before anything runs, naming both groups; a file the group
+// has no access to is saved, and a member keeps the group. The file went to ann's main
+// group: 5000 gained it, 6000 lost it.
+TEST(SaveAccess, ASavedFileKeepsItsGroupOrIsRefusedBeforeTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of other groups and save as other users";
+  const bool lists = hasSetfacl();
+  const std::string refusal = "the new file would belong to the group " + groupNamed(kLab) + " instead of " +
+                              groupNamed(kProject) + ", and " + groupNamed(kProject) +
+                              "'s members would lose the access they have to it";
+  const struct {
+    const char* what;
+    mode_t mode;
+    const char* fileList;  // setfacl's, on the old file
+    std::vector<gid_t> groups;
+    bool refused;
+    gid_t groupAfter;
+  } cases[] = {
+      {"a group that may read and write it", 0660, "", {}, true, kProject},
+      {"a group that may read it through the access list", 0600, "u:1003:r,g::r", {}, true, kProject},
+      {"a group that has no access to it", 0600, "", {}, false, kLab},
+      {"a group the saver is in", 0660, "", {kProject}, false, kProject},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (*c.fileList && !lists) {
+      skipped += std::string(c.what) + ": setfacl (package acl) is not installed; ";
+      continue;
+    }
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir.file("d");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kAnn, kLab), 0);
+    const std::string path = dir.write("d/r.qvx", "old");
+    ASSERT_EQ(::chown(path.c_str(), kAnn, kProject), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (*c.fileList) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(c.fileList) + " '" + path + "' 2>/dev/null").c_str()), 0)
+          << "the file system keeps no access lists";
+    }
+    const std::string listBefore = accessListText(path);
+    EXPECT_EQ(savedAs(kAnn, kLab, c.groups, path),
+              c.refused ? "cannot replace \"" + path + "\": " + refusal + "|" + refusal : "|");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_gid, c.groupAfter);
+    EXPECT_EQ(readWholeFile(path), c.refused ? "old" : "new");
+    if (*c.fileList) {
+      EXPECT_EQ(accessListText(path), listBefore);
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// What the new file gets besides its contents is read from the very file the save
+// locked, never again by name: cid, whom the folder's access list lets write it, puts a
+// link to a file of his own (whose list lets him read and write it) in place of ann's
+// results while her save writes them. Her new file stays hers alone. It got cid's
+// entry from the link's file, and he read her results.
+TEST(SaveAccess, ALinkSwappedInWhileASaveWritesGivesTheNewFileNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can save as other users";
+  if (!hasSetfacl()) GTEST_SKIP() << "setfacl (package acl) is not installed";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string folder = dir.file("d");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0750), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kAnn, kLab), 0);
+  ASSERT_EQ(std::system(("setfacl -m u:1003:rwx '" + folder + "' 2>/dev/null").c_str()), 0)
+      << "the file system keeps no access lists";
+  const std::string path = dir.write("d/r.qvx", "old");
+  ASSERT_EQ(::chown(path.c_str(), kAnn, kLab), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const std::string his = dir.write("his.txt", "cid's");
+  ASSERT_EQ(::chown(his.c_str(), kCid, kCid), 0);
+  ASSERT_EQ(std::system(("setfacl -m u:1003:rw '" + his + "'").c_str()), 0);
+
+  int writing[2], swapped[2];
+  ASSERT_EQ(::pipe(writing), 0);
+  ASSERT_EQ(::pipe(swapped), 0);
+  std::string saved;
+  std::thread saving([&] {
+    saved = asUser(kAnn, kLab, {}, [&] {
+      std::string failure;
+      const bool written = Platform::replaceFileContents(
+          path, std::ios::out,
+          [&](std::ostream& out) {
+            char byte = 'w';
+            if (::write(writing[1], &byte, 1) != 1 || ::read(swapped[0], &byte, 1) != 1) throw std::runtime_error("");
+            out << "ann's results";
+          },
+          failure);
+      return written ? std::string("saved") : failure;
+    });
+  });
+  char byte = 0;
+  ASSERT_EQ(::read(writing[0], &byte, 1), 1);
+  EXPECT_EQ(asUser(kCid, kCid, {}, [&] {
+              const std::string link = folder + "/planted";
+              if (::symlink(his.c_str(), link.c_str()) != 0 || ::rename(link.c_str(), path.c_str()) != 0)
+                return std::string(std::strerror(errno));
+              return std::string("swapped");
+            }),
+            "swapped");
+  ASSERT_EQ(::write(swapped[1], &byte, 1), 1);
+  saving.join();
+  for (const int fd : {writing[0], writing[1], swapped[0], swapped[1]}) ::close(fd);
+  EXPECT_EQ(saved, "saved");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(readWholeFile(path), "ann's results");
+  EXPECT_EQ(accessListText(path).find("user:1003"), std::string::npos) << accessListText(path);
+  EXPECT_EQ(openingAs(kCid, kCid, path), "no");
+  EXPECT_EQ(readWholeFile(his), "cid's");
+}
+
+// Where extended attributes cannot be changed (a FUSE mount with read-only attributes),
+// a save that has no access list to give or take away saves: none is touched. It was
+// refused, the new file said to be unable to be rid of a list it did not have.
+TEST(SaveAccess, ASaveWhereAttributesAreReadOnlyTouchesNoAccessList) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can mount a FUSE file system for other users here";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not available";
+  if (std::system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string source = dir.file("source");
+  const std::string mounted = dir.file("mounted");
+  ASSERT_EQ(::mkdir(source.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(mounted.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(source.c_str(), kAnn, kLab), 0);
+  const std::string own = source + "/r.qvx";
+  dir.write("source/r.qvx", "old");
+  ASSERT_EQ(::chown(own.c_str(), kAnn, kLab), 0);
+  if (std::system(("bindfs --xattr-ro -o allow_other '" + source + "' '" + mounted + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "bindfs cannot mount here";
+  const std::string path = mounted + "/r.qvx";
+  EXPECT_EQ(savedAs(kAnn, kLab, {}, path), "|");
+  EXPECT_EQ(readWholeFile(path), "new");
+  std::string failure;
+  EXPECT_TRUE(asUser(kAnn, kLab, {}, [&] {
+                return Platform::replaceFileContents(mounted + "/new.qvx", std::ios::out,
+                                                     [](std::ostream& out) { out << "made"; }, failure)
+                           ? std::string("saved")
+                           : failure;
+              }) == "saved");
+  EXPECT_EQ(std::system(("fusermount -u '" + mounted + "'").c_str()), 0);
+  EXPECT_EQ(readWholeFile(own), "new");
+  EXPECT_EQ(readWholeFile(source + "/new.qvx"), "made");
 }

@@ -241,7 +241,7 @@ TEST(ConsoleFileSizeLimit, AWritePastTheLimitFailsSayingSoAndTheProgramLives) {
     // A rescue that failed leaves no file behind (but the lock of the folder it tried).
     for (const char* folder : {"tmp", "cache/quivex/rescued"}) {
       const std::string path = console.programFolder().file(folder);
-      EXPECT_TRUE(!fs::exists(path) || entriesBesideTheLockFile(path).empty()) << folder;
+      EXPECT_TRUE(!fs::exists(path) || folderEntries(path).empty()) << folder;
     }
     if (fs::exists(console.programFolder().file("temp"))) {
       EXPECT_EQ(temporariesIn(console.programFolder().file("temp")), std::vector<std::string>());

@@ -19,9 +19,11 @@
 #include <thread>
 
 #include "ConsoleRun.h"
-#include "Platform/ReplaceFile.h"
+#include "RunningConsole.h"
 #include "Simulation/scan_point.h"
 #include "SimulationFiles.h"
+#include "support/FileLockHolder.h"
+#include "support/HeldSave.h"
 #include "support/TestProgramDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
@@ -193,8 +195,7 @@ TEST(ConsoleIntensityExport, AnAnalysedTableAndItsBlockAreOneSave) {
 
 // Two consoles appending analysis blocks to one file: each append reads the file and
 // replaces it, and lost the blocks the other appended in between. Run by an ordinary
-// user in a folder that may be written but not read (a drop box), where the folder
-// itself cannot be opened to be locked.
+// user in a folder that may be written but not read (a drop box).
 TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
   constexpr int kAppends = 100;
   ConsoleRun first, second;
@@ -221,89 +222,104 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
 
 namespace {
 
-// What a console that waits for the lock of its folder says on its standard error.
-std::string lockWaitLine(const std::string& folder) {
-  return "Waiting for process " + std::to_string(::getpid()) + " to finish saving in the folder \"" +
-         fs::canonical(folder).string() + "\"...\n";
-}
+// Another program's save between an export's checks and its save, as a table or a
+// simulation that it puts in place.
+enum class OtherSave {
+  // Of a new file, put in place while the export's own save, held once its temporary is
+  // written, has not yet put its file there.
+  WhileTheExportWrites,
+  // Over the file the export writes, while the other program holds that file's lock,
+  // which the export waits for.
+  WhileTheExportWaits,
+};
 
-// Runs the script while the test holds the lock of the console's folder that saves and
-// exports take, as another program's save would; once the console says it waits for it
-// (or ended without), inBetween does what that program's save does, then the lock is
-// let go. Says whether the console waited.
-template <class InBetween>
-bool runWhileAnotherProgramSaves(const ConsoleRun& console, const std::string& script, ConsoleResult& result,
-                                 InBetween inBetween) {
-  std::atomic<bool> ended{false};
-  bool waited = false;
-  std::thread runner;
-  const std::string said = console.programFolder().file("stderr.txt");
-  fs::remove(said);
-  {
-    const Platform::FileChangeLock lock(console.file("r.qvx"));
-    EXPECT_EQ(lock.failure(), "");
-    runner = std::thread([&] {
-      result = console.runScript(script);
-      ended = true;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!ended && !(waited = readWholeFile(said) == lockWaitLine(console.work().path())) &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    inBetween();
+// Runs the script while another program saves `bytes` at `name`, the way given; says
+// whether the console said it waited for that program (by its process) when it did.
+bool runWhileAnotherProgramSaves(ConsoleRun& console, const std::string& script, OtherSave way,
+                                 const std::string& name, const std::string& bytes, ConsoleResult& result) {
+  const std::string path = console.file(name);
+  const auto save = [&] {
+    console.write(name + ".other", bytes);
+    EXPECT_EQ(::rename((path + ".other").c_str(), path.c_str()), 0);
+  };
+  const std::string environment = console.environment();
+  if (way == OtherSave::WhileTheExportWrites) {
+    HeldSave held(console.programFolder().file("hold"));
+    console.setEnvironment(held.environment() + environment);
+    RunningConsole running(console, script);
+    bool wasHeld = false;
+    while (!(wasHeld = held.awaitHeld(std::chrono::milliseconds(200))) && !running.ended() &&
+           testtime::secondsLeft().count() > 0) {
+    }
+    EXPECT_TRUE(wasHeld) << "the save did not reach its hold";
+    EXPECT_FALSE(fs::exists(path));
+    save();
+    if (wasHeld) held.letGo();
+    result = running.result();
+    console.setEnvironment(environment);
+    return true;
   }
-  runner.join();
+  console.write(name, "an earlier table\n");
+  ::chmod(path.c_str(), 0644);
+  FileLockHolder holder(path);
+  EXPECT_TRUE(holder.holds()) << holder.failure();
+  RunningConsole running(console, script);
+  const bool waited = running.says("Waiting for process " + std::to_string(holder.pid()) + " to let go of the file \"" +
+                                       fs::canonical(path).string() + "\"...",
+                                   std::chrono::seconds(15));
+  save();
+  holder.letGo();
+  result = running.result();
   return waited;
 }
 
 }  // namespace
 
-// Another program's save between an export's checks and its replace: the export checks
-// its file again under the lock that a simulation's save takes too, so a simulation
-// saved in between is not replaced by a table, and a save that comes while the export
-// writes waits and replaces the table.
+// Another program's save between an export's checks and its save: the export checks the
+// file it writes again, once it holds it, so a simulation saved in between is not
+// replaced by a table, and a SIM saved over a table that another program put in place
+// meanwhile replaces it. A table replaced the simulation.
 TEST(ConsoleIntensityExport, AnExportAndAnotherProgramsSaveTakeTurns) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
   const std::string simulation = readWholeFile(console.file("run.qvx"));
-
-  ConsoleResult result;
-  bool waited = runWhileAnotherProgramSaves(console, "LOAD run.qvx; EXPORT INTENSITY BACKSCAT r.qvx;", result, [&] {
-    EXPECT_FALSE(fs::exists(console.file("r.qvx")));
-    console.write("r.qvx", simulation);
-  });
-  EXPECT_TRUE(waited) << "the export did not wait for the lock";
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "EXPORT INTENSITY: cannot write \"r.qvx\": it is a simulation file (its first bytes are a "
-                        "simulation file's header)\n");
-  EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
-
-  // The appended block and DATA_ANALYSE's table the same.
-  for (const char* command : {"EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF", "DATA_ANALYSE BACKSCAT"}) {
-    SCOPED_TRACE(command);
-    fs::remove(console.file("r.qvx"));
-    waited = runWhileAnotherProgramSaves(console, std::string("LOAD run.qvx; ") + command + " r.qvx;", result,
-                                         [&] { console.write("r.qvx", simulation); });
-    EXPECT_TRUE(waited);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
+  const struct {
+    const char* command;
+    std::string out;  // empty: any refusal
+  } cases[] = {
+      {"EXPORT INTENSITY BACKSCAT", "EXPORT INTENSITY: cannot write \"r.qvx\": it is a simulation file (its first "
+                                    "bytes are a simulation file's header)\n"},
+      {"EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF", ""},
+      {"DATA_ANALYSE BACKSCAT", ""},
+  };
+  for (const OtherSave way : {OtherSave::WhileTheExportWrites, OtherSave::WhileTheExportWaits}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.command) + (way == OtherSave::WhileTheExportWrites ? ", written meanwhile" : ", waiting"));
+      fs::remove(console.file("r.qvx"));
+      ConsoleResult result;
+      const bool waited = runWhileAnotherProgramSaves(console, std::string("LOAD run.qvx; ") + c.command + " r.qvx;",
+                                                      way, "r.qvx", simulation, result);
+      EXPECT_TRUE(waited) << "the export did not say it waited";
+      EXPECT_EQ(result.status, 1) << result.out << result.err;
+      if (!c.out.empty()) {
+        EXPECT_EQ(result.out, c.out);
+      }
+      EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
+    }
   }
 
-  // A SIM saves once the table that another program writes is in, and replaces it.
+  // A SIM replaces the table that another program put in place.
   fs::remove(console.file("r.qvx"));
-  waited = runWhileAnotherProgramSaves(console, "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM r.qvx;", result, [&] {
-    EXPECT_FALSE(fs::exists(console.file("r.qvx")));
-    console.write("r.qvx", "a table\n");
-  });
-  EXPECT_TRUE(waited) << "the save did not wait for the lock";
+  ConsoleResult result;
+  runWhileAnotherProgramSaves(console, "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; SIM r.qvx;", OtherSave::WhileTheExportWrites,
+                              "r.qvx", "a table\n", result);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("r.qvx"))) << "the table was not replaced";
 }
 
-// The same as an ordinary user in folders that may be written but not read (drop boxes),
-// where the folder itself cannot be opened to be locked: the export waits, and refuses
-// the simulation saved meanwhile.
+// The same as an ordinary user in folders that may be written but not read (drop boxes):
+// the export refuses the simulation saved meanwhile.
 TEST(ConsoleIntensityExport, InAFolderOthersMayNotReadAnExportAndASaveTakeTurns) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as another user";
   for (const unsigned mode : {0733u, 01733u}) {
@@ -315,10 +331,9 @@ TEST(ConsoleIntensityExport, InAFolderOthersMayNotReadAnExportAndASaveTakeTurns)
     console.runAsAnotherUser();
     fs::permissions(console.work().path(), static_cast<fs::perms>(mode));
     ConsoleResult result;
-    const bool waited = runWhileAnotherProgramSaves(console, "LOAD run.qvx; EXPORT INTENSITY BACKSCAT r.qvx;", result,
-                                                    [&] { console.write("r.qvx", simulation); });
-    EXPECT_TRUE(waited) << "the export did not wait for the lock";
-    EXPECT_EQ(result.status, 1);
+    runWhileAnotherProgramSaves(console, "LOAD run.qvx; EXPORT INTENSITY BACKSCAT r.qvx;",
+                                OtherSave::WhileTheExportWrites, "r.qvx", simulation, result);
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_TRUE(readWholeFile(console.file("r.qvx")) == simulation) << "the simulation was replaced";
   }
 }

@@ -30,7 +30,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // The names in the work folder, sorted.
 std::string folderNames(const ConsoleRun& console) {
   std::string text;
-  for (const std::string& name : entriesBesideTheLockFile(console.work().path())) text += name + " ";
+  for (const std::string& name : folderEntries(console.work().path())) text += name + " ";
   return text;
 }
 

@@ -110,7 +110,7 @@ TEST(ConsoleRobustness, ASaveTheSystemWouldRefuseIsFoundBeforeTheRun) {
                            "too long\\)\n");
   EXPECT_TRUE(std::regex_match(result.out, refusal)) << result.out;
   EXPECT_FALSE(contains(console.log(), "Start simulation"));
-  EXPECT_EQ(entriesBesideTheLockFile(console.work().path()).size(), 2u);
+  EXPECT_EQ(folderEntries(console.work().path()).size(), 2u);
 }
 
 // Another user's file in a sticky folder (as in /tmp) cannot be replaced, even when

@@ -44,6 +44,7 @@ class ConsoleRun {
   const TempDir& programFolder() const { return program_; }
   // "NAME=value " words put before the program on later runs.
   void setEnvironment(const std::string& words) { environment_ = words; }
+  const std::string& environment() const { return environment_; }
   // Has the console run as the user nobody, in folders everyone may use (root may do
   // what a user may not: a test of that runs the console as another user), a member of
   // the supplementary groups given ("1,2") and of no other.

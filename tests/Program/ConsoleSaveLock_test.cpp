@@ -1,35 +1,44 @@
-// The lock a console's saves take in their folder, seen from other users: everyone who
-// may write the folder takes the same lock, those who may not cannot hold it, a save
-// that waits says what for, and the lock file changes nothing but itself. Users 1001
-// and 1002 share the main group 5000, as a lab's members often do.
+// What users who share folders see of the lock a console's save takes on the very file
+// it writes: only a program holding that file makes a save wait, the wait says for whom
+// within seconds, appends of several users at once keep every block, and a lock file
+// that earlier versions left in a folder (".quivex.lock") changes nothing. Users 1001
+// (ann) and 1002 (bob) share the main group 5000, as a lab's members often do; 1003
+// (carol) is of a group of her own.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pwd.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ConsoleRun.h"
+#include "RunningConsole.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "SimulationFiles.h"
 #include "support/FolderEntries.h"
-#include "support/FolderLockHolder.h"
-#include "support/HangGuard.h"
+#include "support/FileLockHolder.h"
+#include "support/HandedOnLock.h"
+#include "support/HeldSave.h"
 #include "support/TempDir.h"
 #include "support/TestTimeOut.h"
+#include "support/UserNames.h"
 
 namespace {
 
@@ -38,10 +47,14 @@ using console_test::writeBaseSimulation;
 
 constexpr uid_t kAnn = 1001;
 constexpr uid_t kBob = 1002;
+constexpr uid_t kCarol = 1003;
 constexpr gid_t kLab = 5000;
 
 const std::string kRun = "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ";
 const std::string kNotSaved = "Error when trying to write to a file.\n";
+// Three points: what the analysis of an append needs.
+const std::string kThreePointRun =
+    "LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; SIM run.qvx;";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -50,10 +63,11 @@ std::string as(uid_t user, gid_t group) {
   return "setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(group) + " --clear-groups ";
 }
 
-// A user as the programs name one: the login name, else the number.
-std::string nameOf(uid_t user) {
-  const passwd* entry = ::getpwuid(user);
-  return entry ? entry->pw_name : std::to_string(user);
+// The words that end a program still running after `seconds` (never past the test's
+// time for waiting), so that a save that never ends shows in its result.
+std::string endedAfter(long seconds) {
+  seconds = std::max(1L, std::min<long>(seconds, testtime::secondsLeft().count() - 5));
+  return "timeout -s KILL " + std::to_string(seconds) + " ";
 }
 
 std::string logName() { return fs::path(ConsoleRun::executable(false)).filename().string() + "_debuglog.txt"; }
@@ -105,67 +119,411 @@ std::vector<std::string> rescueFiles(const ConsoleRun& console) {
   for (const std::string& folder :
        {console.programFolder().file("cache/quivex/rescued"), console.programFolder().file("tmp")}) {
     if (!fs::is_directory(folder)) continue;
-    for (const std::string& name : entriesBesideTheLockFile(folder))
+    for (const std::string& name : folderEntries(folder))
       if (fs::path(name).extension() == ".qvx") found.push_back(folder + "/" + name);
   }
   return found;
 }
 
-// Runs the script while holder holds the lock; once the console says it waits (or it
-// ended without), the holder lets go.
-ConsoleResult runWhileHeld(const ConsoleRun& console, const std::string& script, FolderLockHolder& holder) {
-  const std::string said = console.programFolder().file("stderr.txt");
-  fs::remove(said);
-  std::atomic<bool> ended{false};
-  ConsoleResult result;
-  std::thread runner([&] {
-    result = console.runScript(script);
-    ended = true;
-  });
-  while (!ended && !contains(readWholeFile(said), "Waiting for") && testtime::Clock::now() < testtime::waitDeadline())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  holder.letGo();
-  runner.join();
-  return result;
+// The analysis blocks appended to a table.
+std::size_t blocksIn(const std::string& path) {
+  const std::string text = readWholeFile(path);
+  std::size_t count = 0;
+  for (std::size_t at = text.find("sim name:"); at != std::string::npos; at = text.find("sim name:", at + 1)) ++count;
+  return count;
 }
 
-// What a console that waits for the lock of folder says on its standard error.
-std::string waitLine(const std::string& holder, const std::string& folder) {
-  return "Waiting for " + holder + " to finish saving in the folder \"" + fs::canonical(folder).string() + "\"...\n";
+// The append of one analysis block to a table.
+std::string appendTo(const std::string& table) {
+  return "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"" + table + "\";";
 }
+
+// What a console that waits for a file says on its standard error.
+std::string waitLine(const std::string& holder, const std::string& file) {
+  return "Waiting for " + holder + " to let go of the file \"" + fs::canonical(file).string() + "\"...";
+}
+
+// What happens to a file meanwhile, as the system's file events tell it: any opening,
+// reading, change of its bytes or its status, removal or move.
+class FileEvents {
+ public:
+  explicit FileEvents(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << std::strerror(errno);
+    EXPECT_GE(::inotify_add_watch(fd_, path.c_str(),
+                                  IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CLOSE | IN_DELETE_SELF |
+                                      IN_MOVE_SELF | IN_DONT_FOLLOW),
+              0)
+        << path << ": " << std::strerror(errno);
+  }
+  ~FileEvents() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileEvents(const FileEvents&) = delete;
+  FileEvents& operator=(const FileEvents&) = delete;
+  // The events since it was made, by name.
+  std::vector<std::string> happened() const {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + count;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        const struct {
+          uint32_t mask;
+          const char* name;
+        } kinds[] = {{IN_OPEN, "opened"},        {IN_ACCESS, "read"},         {IN_MODIFY, "written"},
+                     {IN_ATTRIB, "status changed"}, {IN_CLOSE, "closed"},     {IN_DELETE_SELF, "removed"},
+                     {IN_MOVE_SELF, "moved"}};
+        for (const auto& kind : kinds)
+          if (event->mask & kind.mask) names.push_back(kind.name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
-// Another user who may read the folder but not write it cannot open its lock file for
-// writing, which the lock a save takes needs, and so cannot hold up a save there: one
-// of a user who may write the folder goes on without waiting.
-TEST(ConsoleSaveLock, NobodyWhoMayNotWriteTheFolderCanHoldUpASave) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can run programs as other users";
+// A writer of a group's folder puts a file it holds locked at the old lock file's name
+// every 1.5 s, as two earlier versions' saves replaced each other's: the owner's one-line
+// append does not wait for it, says nothing and ends with its block. It ran for ever,
+// saying nothing.
+TEST(ConsoleSaveLock, AColleagueReplacingTheOldLockFileDelaysNoAppend) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  console.runAsAnotherUser();
-  ASSERT_EQ(::chown(console.work().path().c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(console.work().path().c_str(), 0755), 0);
-  const std::string script = kRun + "SIM r.qvx;";
-  ASSERT_EQ(console.runScript(script).status, 0);  // the folder's lock file is made
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  shareWithOtherUsers(console);
+  const std::string folder = makeFolder(console, "d", kAnn, kLab, 02775);
+  console.setEnvironment(as(kAnn, kLab));
+  const std::string append = "LOAD run.qvx; " + appendTo("d/app.txt");
+  ASSERT_EQ(console.runScript(append).status, 0);
 
-  FolderLockHolder reader(console.work().path(), FolderLockHolder::Way::AsAProgramSayingItsId, 65533, 65533);
-  EXPECT_FALSE(reader.holds()) << "the other user holds the folder's lock";
-  EXPECT_EQ(reader.failure(), "Permission denied");
-  const ConsoleResult result = runWhileHeld(console, script, reader);
+  // bob's program: a new file locked (both kinds of lock) and put at the name, every 1.5 s.
+  int release[2];
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  const pid_t replacer = ::fork();
+  if (replacer == 0) {
+    ::close(release[1]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kLab, kLab, kLab) != 0 || ::setresuid(kBob, kBob, kBob) != 0)
+      ::_exit(2);
+    for (int round = 0;; ++round) {
+      const std::string made = folder + "/.quivex.lock.new" + std::to_string(round);
+      const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fcntl(fd, F_SETLK, &whole) != 0 ||
+          ::rename(made.c_str(), (folder + "/.quivex.lock").c_str()) != 0)
+        ::_exit(3);
+      pollfd ended{release[0], POLLIN, 0};
+      if (::poll(&ended, 1, 1500) != 0) ::_exit(0);
+    }
+  }
+  ::close(release[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its first lock file in place
+
+  console.setEnvironment(endedAfter(30) + as(kAnn, kLab));
+  const ConsoleResult result = console.runScript(append);
+  ::close(release[1]);
+  int replacerStatus = -1;
+  ::waitpid(replacer, &replacerStatus, 0);
+  EXPECT_TRUE(WIFEXITED(replacerStatus) && WEXITSTATUS(replacerStatus) == 0) << "bob's program failed";
   EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
+  EXPECT_EQ(blocksIn(console.file("d/app.txt")), 2u);
+}
+
+// Two users append to one table at once, each of several blocks, the first held while it
+// holds its file's lock and every naming of a temporary slowed by 1 s: in a group's folder of a group that the user database does not
+// give them (their sessions have it after newgrp), and where the folder's mode or access
+// list lets the second user in while the first append is held. Both end, with every
+// block in the table. In the group's folder each replaced the other's lock file for ever.
+TEST(ConsoleSaveLock, AppendsOfTwoUsersAtOnceBothEndWithEveryBlock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and change folders' access";
+  const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
+  constexpr gid_t kUnlisted = 7000;
+  constexpr int kEach = 3;
+  // The address sanitizer wants its own library loaded first; the preloaded one has none.
+  const std::string slowNaming = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+                                 std::string(QUIVEX_SLOW_NAMING_SHIM) + "' SLOW_NAMING_SHIM_MS=1000 ";
+  const struct {
+    const char* name;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+    gid_t sessionGroup;   // both users'
+    std::string change;   // what root does to the folder while the first append is held
+    uid_t second;
+  } cases[] = {
+      {"a group the user database does not list", 0, kUnlisted, 02770, kUnlisted, "true", kBob},
+      {"the folder's group may write it now", kAnn, kLab, 0755, kLab, "chmod 0775", kBob},
+      {"a user added to the folder's access list", kAnn, kLab, 0755, kLab,
+       "setfacl -m u:" + std::to_string(kCarol) + ":rwx", kCarol},
+  };
+  std::vector<std::string> skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!lists && contains(c.change, "setfacl")) {
+      skipped.push_back(c.name);
+      continue;
+    }
+    ConsoleRun first, second;
+    writeBaseSimulation(first.file("base.sim"));
+    ASSERT_EQ(first.runScript(kThreePointRun).status, 0);
+    shareWithOtherUsers(first);
+    shareWithOtherUsers(second);
+    const std::string folder = makeFolder(first, "d", c.folderOwner, c.folderGroup, c.folderMode);
+    const std::string table = folder + "/app.txt";
+    std::string script = "LOAD " + first.file("run.qvx") + ";";
+    first.setEnvironment(as(kAnn, c.sessionGroup));
+    ASSERT_EQ(first.runScript(script + appendTo(table)).status, 0);
+    ASSERT_EQ(::chmod(table.c_str(), 0666), 0);
+    for (int i = 0; i < kEach; ++i) script += appendTo(table);
+
+    HeldSave firstHeld(first.programFolder().file("hold"), "locked");
+    HeldSave secondHeld(second.programFolder().file("hold"), "locked");
+    first.setEnvironment(slowNaming + firstHeld.environment() + endedAfter(40) + as(kAnn, c.sessionGroup));
+    second.setEnvironment(slowNaming + secondHeld.environment() + endedAfter(40) + as(c.second, c.sessionGroup));
+    RunningConsole ann(first, script);
+    const bool firstWasHeld = firstHeld.awaitHeld(std::chrono::seconds(20));
+    EXPECT_TRUE(firstWasHeld) << "the first append did not reach its lock";
+    ASSERT_EQ(std::system((c.change + " '" + folder + "'").c_str()), 0);
+    RunningConsole other(second, script);
+    // The second waits for the first's lock, or gets past its own.
+    bool secondWasHeld = false;
+    const auto end = testtime::Clock::now() + std::chrono::seconds(20);
+    while (!(secondWasHeld = secondHeld.awaitHeld(std::chrono::milliseconds(200))) &&
+           !other.says("Waiting for", std::chrono::seconds(0)) && testtime::Clock::now() < end) {
+    }
+    if (firstWasHeld) firstHeld.letGo();
+    if (secondWasHeld || secondHeld.awaitHeld(std::chrono::seconds(20))) secondHeld.letGo();
+    const ConsoleResult annResult = ann.result();
+    const ConsoleResult otherResult = other.result();
+    EXPECT_EQ(annResult.status, 0) << annResult.out << annResult.err;
+    EXPECT_EQ(otherResult.status, 0) << otherResult.out << otherResult.err;
+    EXPECT_EQ(annResult.out + otherResult.out, "");
+    EXPECT_EQ(blocksIn(table), 1u + 2 * kEach);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "setfacl (package acl) is not installed: skipped " << skipped.front();
+}
+
+// bob, who wrote a sticky folder of carol's group and then may no longer (it became
+// 1770), keeps a second name or a locked descriptor of the lock file an earlier version
+// left there: carol's save goes on at once, saying nothing, and leaves it as it was. It
+// was refused ("only bob or root may remove it"), or waited.
+TEST(ConsoleSaveLock, AFormerWriterOfAStickyFolderHoldsUpNoSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
+  const struct {
+    const char* name;
+    bool secondName;
+    bool held;
+  } cases[] = {{"a second name", true, false}, {"a locked descriptor", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    shareWithOtherUsers(console);
+    const std::string folder = makeFolder(console, "scr", 0, kCarol, 01777);
+    const std::string lockFile = folder + "/.quivex.lock";
+    ASSERT_EQ(std::system((as(kBob, kLab) + "sh -c 'cd \"" + folder + "\" && umask 022 && : > .quivex.lock" +
+                           (c.secondName ? " && ln .quivex.lock keep" : "") + "'")
+                              .c_str()),
+              0);
+    FileLockHolder holder(lockFile, FileLockHolder::Kind::Exclusive, kBob, kLab);
+    if (!c.held) holder.letGo();
+    ASSERT_TRUE(!c.held || holder.holds()) << holder.failure();
+    ASSERT_EQ(::chmod(folder.c_str(), 01770), 0);
+    const struct stat before = statusOf(lockFile);
+
+    console.setEnvironment(endedAfter(30) + as(kCarol, kCarol));
+    const ConsoleResult result = console.runScript(kRun + "SIM scr/c.qvx;");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("scr/c.qvx")));
+    const struct stat after = statusOf(lockFile);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    EXPECT_EQ(after.st_uid, kBob);
+  }
+}
+
+// A program that holds the table an append writes, bob's, who may only read it, makes
+// the append wait, and the wait says so within seconds while it holds it: naming its
+// process where the system's lock table shows it, "another program" where it shows a
+// process that has ended (the locker handed its descriptor on) or one the console's
+// process list lacks (the console runs in a process namespace of its own). An old lock
+// file holding "1" changes nothing. Once let go the append ends with its block. The
+// append did not wait, and a wait named process 1, or the lock file's writer.
+TEST(ConsoleSaveLock, AWaitNamesTheProgramHoldingTheFileOnlyWhereItRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and in a process namespace";
+  const struct {
+    const char* name;
+    bool handedOn;
+    std::string around;  // words before the console's user
+    bool named;
+  } cases[] = {
+      {"the holder's process", false, "", true},
+      {"a process that handed its descriptor on and ended", true, "", false},
+      {"a console in a process namespace of its own", false, "unshare --pid --fork --mount-proc ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+    shareWithOtherUsers(console);
+    const std::string folder = makeFolder(console, "d", kAnn, kLab, 0755);
+    const std::string append = "LOAD run.qvx; " + appendTo("d/app.txt");
+    console.setEnvironment(as(kAnn, kLab));
+    ASSERT_EQ(console.runScript(append).status, 0);
+    const std::string oldLockFile = makeFile(folder + "/.quivex.lock", "1", kAnn, kLab, 0644);
+
+    std::unique_ptr<FileLockHolder> holder;
+    std::unique_ptr<HandedOnLock> handedOn;
+    if (c.handedOn) {
+      handedOn = std::make_unique<HandedOnLock>(console.file("d/app.txt"), kBob, kLab);
+      ASSERT_TRUE(handedOn->holds()) << handedOn->failure();
+    } else {
+      holder = std::make_unique<FileLockHolder>(console.file("d/app.txt"), FileLockHolder::Kind::Exclusive, kBob, kLab);
+      ASSERT_TRUE(holder->holds()) << holder->failure();
+    }
+    const std::string line =
+        waitLine(c.named ? "process " + std::to_string(holder->pid()) : "another program", console.file("d/app.txt"));
+    console.setEnvironment(endedAfter(30) + c.around + as(kAnn, kLab));
+    RunningConsole waiting(console, append);
+    EXPECT_TRUE(waiting.says(line, std::chrono::seconds(15)));
+    EXPECT_FALSE(waiting.ended());
+    if (holder) holder->letGo();
+    if (handedOn) handedOn->letGo();
+    const ConsoleResult result = waiting.result();
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, line + "\n");
+    EXPECT_EQ(blocksIn(console.file("d/app.txt")), 2u);
+    EXPECT_EQ(readWholeFile(oldLockFile), "1");
+  }
+}
+
+// Another program keeps putting a new table it holds locked at the name an append
+// writes, letting go of the one before only once it is replaced: each time the append
+// gets a table's lock, that table has gone. It gives up after 20 new tables, saying why,
+// and writes nothing. It appended its block at once.
+TEST(ConsoleSaveLock, AnAppendToANameThatKeepsMovingToOtherFilesGivesUpSayingWhy) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  const std::string table = console.file("app.txt");
+  const std::string theirs = "another program's table\n";
+  int release[2];
+  int ready[2];
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t mover = ::fork();
+  if (mover == 0) {
+    ::close(release[1]);
+    ::close(ready[0]);
+    int held = -1;
+    for (int round = 0;; ++round) {
+      const std::string next = table + ".next";
+      const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::write(fd, theirs.data(), theirs.size()) != static_cast<ssize_t>(theirs.size()) ||
+          ::flock(fd, LOCK_EX) != 0 || ::rename(next.c_str(), table.c_str()) != 0)
+        ::_exit(3);
+      if (held >= 0) ::close(held);
+      held = fd;
+      if (round == 0 && (::write(ready[1], "r", 1) != 1 || ::close(ready[1]) != 0)) ::_exit(4);
+      pollfd ended{release[0], POLLIN, 0};
+      if (::poll(&ended, 1, 20) != 0) ::_exit(0);
+    }
+  }
+  ::close(release[0]);
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other program did not start";
+  ::close(ready[0]);
+
+  console.setEnvironment(endedAfter(60));
+  const ConsoleResult result = console.runScript("LOAD run.qvx; " + appendTo("app.txt"));
+  ::close(release[1]);
+  int moverStatus = -1;
+  ::waitpid(mover, &moverStatus, 0);
+  EXPECT_TRUE(WIFEXITED(moverStatus) && WEXITSTATUS(moverStatus) == 0) << "the other program failed";
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "it was replaced by other programs 20 times while the save waited for it"))
+      << result.out;
+  EXPECT_EQ(readWholeFile(table), theirs);
+}
+
+// A lock file that earlier versions left, or anything at its name, whoever's it is and
+// whatever it holds: the save goes on saying nothing, and never opens, reads or changes
+// it. The save wrote its process id into a linked file and gave it the lock file's mode,
+// was refused for a colleague's private file, pipe or second name, and judged a word.
+TEST(ConsoleSaveLock, ALockFileLeftByEarlierVersionsIsNeitherUsedNorChanged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make other users' files and run the console as them";
+  const struct {
+    const char* name;
+    std::string saver;    // the console's user: empty for root
+    mode_t folderMode;    // the shared folder's, owned by root
+    std::string planted;  // bob's shell words in the shared folder ("notes": the saver's notes)
+  } cases[] = {
+      {"a colleague's notes linked as it", as(kAnn, kLab), 01777, "ln ../home/notes.txt .quivex.lock"},
+      {"root's own file linked as it", "", 0777, "ln ../home/notes.txt .quivex.lock"},
+      {"a colleague's private file", as(kAnn, kLab), 01777, "umask 077 && : > .quivex.lock"},
+      {"a colleague's named pipe", as(kAnn, kLab), 01777, "mkfifo -m 0600 .quivex.lock"},
+      {"a word in everyone's lock file", as(kAnn, kLab), 01777, "umask 0 && echo hi > .quivex.lock"},
+      {"a process id and a second name", as(kAnn, kLab), 01777, "printf 1 > .quivex.lock && ln .quivex.lock keep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun console;
+    writeBaseSimulation(console.file("base.sim"));
+    shareWithOtherUsers(console);
+    console.setEnvironment(c.saver);
+    const uid_t owner = c.saver.empty() ? 0 : kAnn;
+    const gid_t group = c.saver.empty() ? 0 : kLab;
+    makeFolder(console, "home", owner, group, 0755);
+    makeFile(console.file("home/notes.txt"), "measured on Tuesday: 42 nm\n", owner, group, 0664);
+    const std::string shared = makeFolder(console, "shared", 0, 0, c.folderMode);
+    const std::string lockFile = shared + "/.quivex.lock";
+    const std::string planter = c.saver.empty() ? std::string() : as(kBob, kLab);
+    ASSERT_EQ(std::system((planter + "sh -c 'cd \"" + shared + "\" && " + c.planted + "'").c_str()), 0);
+    const struct stat before = statusOf(lockFile);
+    const std::string bytes = S_ISREG(before.st_mode) ? readWholeFile(lockFile) : std::string();
+
+    const FileEvents events(lockFile);
+    console.setEnvironment(endedAfter(30) + c.saver);
+    const ConsoleResult result = console.runScript(kRun + "SIM shared/r.qvx;");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("shared/r.qvx")));
+    EXPECT_EQ(events.happened(), std::vector<std::string>());
+    const struct stat after = statusOf(lockFile);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (S_ISREG(before.st_mode)) {
+      EXPECT_EQ(readWholeFile(lockFile), bytes);
+    }
+  }
 }
 
 // Users of one main group in a sticky folder everyone may write, as a cluster's scratch
-// folder is: the lock file the first made is in their group, which the others' saves
-// must open as well. The second user's save failed after the run, rescued.
+// folder is, save one after the other: each save ends and leaves no lock file. The
+// second user's save failed after the run, rescued.
 TEST(ConsoleSaveLock, UsersOfOneMainGroupSaveOneAfterTheOtherInAStickyFolder) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   shareWithOtherUsers(console);
-  makeFolder(console, "scratch", 0, 0, 01777);
+  const std::string scratch = makeFolder(console, "scratch", 0, 0, 01777);
   for (const uid_t user : {kAnn, kBob, kAnn}) {
     SCOPED_TRACE(user);
     console.setEnvironment(as(user, kLab));
@@ -176,42 +534,7 @@ TEST(ConsoleSaveLock, UsersOfOneMainGroupSaveOneAfterTheOtherInAStickyFolder) {
     EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file(saved)));
   }
   EXPECT_EQ(rescueFiles(console), std::vector<std::string>());
-}
-
-// A folder of 1001 that an access list lets 1002 write: the lock file 1002's save made
-// is 1001's to take too. 1001's save could not open it and replaced it, and so did not
-// wait for a save of 1002 that held it; now it waits for the same lock, saying for
-// whom (a process only while it holds the lock file open), and saves once it is free.
-TEST(ConsoleSaveLock, EveryoneAnAccessListLetsWriteTheFolderTakesTheSameLock) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
-  ConsoleRun console;
-  writeBaseSimulation(console.file("base.sim"));
-  shareWithOtherUsers(console);
-  const std::string folder = makeFolder(console, "acl", kAnn, kAnn, 0755);
-  ASSERT_EQ(std::system(("setfacl -m u:" + std::to_string(kBob) + ":rwx '" + folder + "'").c_str()), 0)
-      << "setfacl (package acl) could not give 1002 the folder";
-  const std::string lockFile = folder + "/.quivex.lock";
-
-  console.setEnvironment(as(kBob, kBob));
-  ConsoleResult result = console.runScript(kRun + "SIM acl/bob.qvx;");
-  ASSERT_EQ(result.status, 0) << result.out << result.err;
-  const ino_t made = statusOf(lockFile).st_ino;
-
-  console.setEnvironment(as(kAnn, kAnn));
-  for (const bool writesItsId : {true, false}) {
-    SCOPED_TRACE(writesItsId ? "a holder that wrote its id" : "a holder that did not");
-    fs::remove(console.file("acl/r.qvx"));
-    FolderLockHolder holder(folder,
-                            writesItsId ? FolderLockHolder::Way::AsAProgramSayingItsId : FolderLockHolder::Way::AsAProgram,
-                            kBob, kBob);
-    ASSERT_TRUE(holder.holds()) << holder.failure();
-    const std::string holderName = writesItsId ? "process " + std::to_string(holder.pid()) : "another program";
-    result = runWhileHeld(console, kRun + "SIM acl/r.qvx;", holder);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.err, waitLine(holderName, folder));
-    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("acl/r.qvx")));
-    EXPECT_EQ(statusOf(lockFile).st_ino, made) << "the lock file was replaced";
-  }
+  EXPECT_FALSE(fs::exists(scratch + "/.quivex.lock"));
 }
 
 // A file system without locks (a network file system without its lock service): the
@@ -232,6 +555,13 @@ TEST(ConsoleSaveLock, OnAFileSystemWithoutLocksSavesGoOnSayingSoOnce) {
   const std::string notice = "The folder \"" + fs::canonical(console.work().path()).string() +
                              "\" cannot be locked (No locks available): saves there go on without its lock\n";
 
+  // Saves over files that are there: a new file has no lock to take.
+  for (const char* earlier : {"a.qvx", "b.qvx", "b.txt"}) {
+    const std::string path = console.write(earlier, "an earlier table\n");
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
   console.setEnvironment(preload);
   ConsoleResult result = console.runScript(kRun + "SIM a.qvx; SIM b.qvx; EXPORT INTENSITY BACKSCAT b.txt;");
   EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -254,87 +584,10 @@ TEST(ConsoleSaveLock, OnAFileSystemWithoutLocksSavesGoOnSayingSoOnce) {
   EXPECT_FALSE(fs::exists(console.file("r.qvx")));
 }
 
-// A file of a user's linked as the lock file by someone who may write the folder, or
-// by accident: the save keeps its mode and its contents. It gave it the lock file's
-// mode and wrote its process id over its first bytes, root's saves too.
-TEST(ConsoleSaveLock, AFileLinkedAsTheLockFileKeepsItsModeAndContents) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can make other users' files and run the console as them";
-  const std::string notes = "measured on Tuesday: 42 nm\n";
-  const struct {
-    const char* name;
-    std::string saver;   // the console's user: empty for root
-    std::string linker;  // who links the file as the lock file: empty for root
-    uid_t owner;         // the file's
-    gid_t group;
-    mode_t mode;
-    mode_t folderMode;  // the folder's, owned by root
-  } cases[] = {
-      {"a colleague's notes in a sticky folder", as(kAnn, kLab), as(kBob, kLab), kAnn, kLab, 0660, 01777},
-      {"root's own file", "", "", 0, 0, 0640, 0755},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ConsoleRun console;
-    writeBaseSimulation(console.file("base.sim"));
-    shareWithOtherUsers(console);
-    console.setEnvironment(c.saver);
-    makeFolder(console, "home", c.owner, c.group, 0755);
-    const std::string file = makeFile(console.file("home/notes.txt"), notes, c.owner, c.group, c.mode);
-    makeFolder(console, "shared", 0, 0, c.folderMode);
-    ASSERT_EQ(std::system((c.linker + "ln '" + file + "' '" + console.file("shared/.quivex.lock") + "'").c_str()), 0);
-
-    const ConsoleResult result = console.runScript(kRun + "SIM shared/r.qvx;");
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("shared/r.qvx")));
-    EXPECT_EQ(statusOf(file).st_mode & 07777, c.mode);
-    EXPECT_EQ(statusOf(file).st_uid, c.owner);
-    EXPECT_EQ(readWholeFile(file), notes);
-  }
-}
-
-// What is at the lock file's name and the save could neither use nor replace (another
-// user's, in a sticky folder) is found before the run, naming its owner: the run went,
-// and its save failed after it.
-TEST(ConsoleSaveLock, ALockFileTheSaveCanNeitherUseNorReplaceIsRefusedBeforeTheRun) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can make other users' files and run the console as them";
-  const struct {
-    const char* name;
-    bool pipe;
-    std::string why;
-  } cases[] = {
-      {"a private file", false, "cannot be opened (Permission denied)"},
-      {"a named pipe", true, "is not a regular file"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ConsoleRun console;
-    writeBaseSimulation(console.file("base.sim"));
-    shareWithOtherUsers(console);
-    console.setEnvironment(as(kAnn, kLab));
-    makeFolder(console, "scratch", 0, 0, 01777);
-    const std::string lockFile = console.file("scratch/.quivex.lock");
-    if (c.pipe) {
-      ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
-      ASSERT_EQ(::chown(lockFile.c_str(), kBob, kBob), 0);
-    } else {
-      makeFile(lockFile, "", kBob, kBob, 0600);
-    }
-    const ConsoleResult result = console.runScript(kRun + "SIM scratch/r.qvx;");
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, kNotSaved +
-                              "cannot save \"scratch/r.qvx\": cannot lock the folder \"scratch\": its lock "
-                              "file \".quivex.lock\" belongs to " +
-                              nameOf(kBob) + " and " + c.why + ": only " + nameOf(kBob) + " or root may remove it\n");
-    EXPECT_FALSE(contains(console.log(), "Start simulation"));
-    EXPECT_EQ(rescueFiles(console), std::vector<std::string>());
-    EXPECT_EQ(statusOf(lockFile).st_uid, kBob);
-  }
-}
-
-// A rescue file's name is new and its own: it needs no folder lock, so a temporary
-// folder everyone may write whose lock file another user planted (a named pipe) takes
-// the run when the user's cache folder cannot. The rescue failed there, the run lost.
-TEST(ConsoleSaveLock, ARescueNeedsNoFolderLock) {
+// A rescue file's name is new and its own: a temporary folder everyone may write, where
+// another user planted a named pipe at the old lock file's name, takes the run when the
+// user's cache folder cannot. The rescue failed there, the run lost.
+TEST(ConsoleSaveLock, APipeAtTheOldLockFilesNameStopsNoRescue) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's lock file and run the console as a user";
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
@@ -350,7 +603,8 @@ TEST(ConsoleSaveLock, ARescueNeedsNoFolderLock) {
   const ConsoleResult result = console.runScript(kRun + "SIM r.qvx;");
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   std::vector<std::string> rescued;
-  for (const std::string& name : entriesBesideTheLockFile(temporary)) rescued.push_back(temporary + "/" + name);
+  for (const std::string& name : folderEntries(temporary))
+    if (fs::path(name).extension() == ".qvx") rescued.push_back(temporary + "/" + name);
   ASSERT_EQ(rescued.size(), 1u) << result.out;
   EXPECT_EQ(result.out, kNotSaved + "SIM could not save \"r.qvx\" (Input/output error); the run is saved in \"" +
                             rescued[0] + "\"\n");
@@ -397,7 +651,7 @@ TEST(ConsoleSaveLock, ALinkInAStickyFolderIsFollowedOnlyWhenTheSaversOrTheFolder
     }
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.out, kNotSaved + "cannot save \"" + link + "\": \"" + link + "\" is a link of " +
-                              nameOf(c.linkOwner) +
+                              userName(c.linkOwner) +
                               "'s in the folder \"scratch\", which everyone may write: links "
                               "there are followed only when they are the folder owner's or "
                               "your own\n");
@@ -406,289 +660,3 @@ TEST(ConsoleSaveLock, ALinkInAStickyFolderIsFollowedOnlyWhenTheSaversOrTheFolder
   }
 }
 
-// The lock file is no file to save into, under its name or through a link: an export
-// made it a table, and the next save wrote its process id into that table.
-TEST(ConsoleSaveLock, TheLockFileIsRefusedAsASaveTargetBeforeTheRun) {
-  ConsoleRun console;
-  writeBaseSimulation(console.file("base.sim"));
-  ASSERT_EQ(console.runScript(kRun + "SIM a.qvx;").status, 0);
-  const std::string lockFile = console.file(".quivex.lock");
-  const std::string before = readWholeFile(lockFile);
-  const ino_t inode = statusOf(lockFile).st_ino;
-  fs::create_symlink(".quivex.lock", console.file("table.txt"));
-  const struct {
-    std::string command;
-    std::string out;
-  } cases[] = {
-      {"EXPORT INTENSITY BACKSCAT \".quivex.lock\";",
-       "EXPORT INTENSITY: cannot write \".quivex.lock\": \".quivex.lock\" is the lock file of its folder, which no "
-       "save may replace"},
-      {"EXPORT INTENSITY BACKSCAT \"table.txt\";",
-       "EXPORT INTENSITY: cannot write \"table.txt\": \"table.txt\" is the lock file of its folder, which no save "
-       "may replace"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    emptyLog(console);
-    const ConsoleResult result = console.runScript(kRun + "SIM b.qvx; " + c.command);
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, kNotSaved + c.out + "\n");
-    EXPECT_FALSE(contains(console.log(), "Start simulation"));
-    EXPECT_FALSE(fs::exists(console.file("b.qvx")));
-    EXPECT_EQ(readWholeFile(lockFile), before);
-    EXPECT_EQ(statusOf(lockFile).st_ino, inode);
-  }
-}
-
-namespace {
-
-// A console's first save, held by the program's test hook once its temporaries are
-// written and before they take their files' places, until the test lets it go on.
-class HeldSave {
- public:
-  explicit HeldSave(const std::string& pipe) : pipe_(pipe) {
-    ::unlink(pipe.c_str());
-    EXPECT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
-    EXPECT_EQ(::chmod(pipe.c_str(), 0666), 0);
-  }
-  // The words that put the hook in a console's environment.
-  std::string environment() const { return "QUIVEX_HOLD_SAVE_FOR_TESTING='" + pipe_ + "' "; }
-  // Whether the save got there before the test's time ran out.
-  bool awaitHeld() const {
-    const int fd = ::open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    pollfd said{fd, POLLIN, 0};
-    const int left = static_cast<int>(testtime::secondsLeft().count() * 1000);
-    char byte = 0;
-    const bool held = ::poll(&said, 1, left) == 1 && ::read(fd, &byte, 1) == 1;
-    ::close(fd);
-    return held;
-  }
-  void letGo() const {
-    callGuarded("letting the held save go on", [this] {
-      const int fd = ::open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd >= 0) ::close(fd);
-    });
-  }
-
- private:
-  std::string pipe_;
-};
-
-std::size_t blocksIn(const std::string& path) {
-  const std::string text = readWholeFile(path);
-  std::size_t count = 0;
-  for (std::size_t at = text.find("sim name:"); at != std::string::npos; at = text.find("sim name:", at + 1)) ++count;
-  return count;
-}
-
-}  // namespace
-
-// Another user's append let in while an append is held before its rename, by a folder
-// whose access changed so that the other could not open the lock file and replaced it:
-// the held append starts again under the new lock and reads the file again, and every
-// block of the three appends is in it. The held one renamed what it built before the
-// other's block came, which was lost with both saying they had saved. Held past its
-// last look at the lock file, the held append renames what it built, and the other
-// reads the file only after: it read it at once, and renamed it without the held one's
-// block.
-TEST(ConsoleSaveLock, AnAppendWhoseLockFileWasReplacedMeanwhileLosesNoBlock) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and change folders' access";
-  const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
-  constexpr uid_t kCid = 1003;
-  ConsoleRun console;
-  writeBaseSimulation(console.file("base.sim"));
-  // Three points: what the analysis of an append needs.
-  ASSERT_EQ(console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 0; ADD_SCANPOINT 10 0 0; ADD_SCANPOINT 20 0 0; "
-                              "SIM run.qvx;")
-                .status,
-            0);
-  shareWithOtherUsers(console);
-  const struct {
-    const char* name;
-    std::string change;  // the folder's, as root
-    std::string other;   // who appends meanwhile
-    bool renaming;       // held past its last look at the lock file
-  } cases[] = {
-      {"the folder's group may write it now", "chmod 0775", as(kBob, kLab), false},
-      {"a user added to the folder's access list", "setfacl -m u:" + std::to_string(kCid) + ":rwx", as(kCid, kCid),
-       false},
-      {"the group may write it now, the held append renaming", "chmod 0775", as(kBob, kLab), true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!lists && c.change.rfind("setfacl", 0) == 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
-    const std::string name = "d" + std::to_string(&c - cases);
-    const std::string folder = makeFolder(console, name, kAnn, kLab, 0755);
-    const std::string append = "LOAD run.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"" + name + "/shared.txt\";";
-    console.setEnvironment(as(kAnn, kLab));
-    const ConsoleResult made = console.runScript(append);  // the lock file only 1001 may open
-    ASSERT_EQ(made.status, 0) << made.out << made.err;
-    ASSERT_EQ(::chmod(console.file(name + "/shared.txt").c_str(), 0666), 0);
-
-    const HeldSave hold(console.programFolder().file("hold"));
-    console.write("held.txt", append);
-    int firstStatus = -1;
-    std::thread runner([&] {
-      const std::string command = "cd '" + console.work().path() + "' && QUIVEX_PROGRAM_DIR='" +
-                                  console.programFolder().path() + "' " + hold.environment() +
-                                  (c.renaming ? "QUIVEX_HOLD_SAVE_STAGE_FOR_TESTING=renaming " : "") + as(kAnn, kLab) + "'" +
-                                  ConsoleRun::executable(false) + "' held.txt >'" +
-                                  console.programFolder().file("held.out") + "' 2>&1";
-      const int raw = std::system(command.c_str());
-      firstStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    });
-    const bool wasHeld = hold.awaitHeld();
-    EXPECT_TRUE(wasHeld) << "the first append did not reach its rename";
-    struct stat held {};
-    EXPECT_EQ(::stat(Platform::folderLockFile(folder).c_str(), &held), 0);
-    ASSERT_EQ(std::system((c.change + " '" + folder + "'").c_str()), 0);
-    console.setEnvironment(c.other);
-    ConsoleResult second;
-    if (c.renaming) {
-      std::thread other([&] { second = console.runScript(append); });
-      // The other holds the lock file it put in place of the held one's: let the held
-      // append rename now.
-      const auto replacedAndHeld = [&] {
-        struct stat now {};
-        return ::stat(Platform::folderLockFile(folder).c_str(), &now) == 0 && now.st_ino != held.st_ino &&
-               Platform::fileIsLocked(now.st_dev, now.st_ino);
-      };
-      while (!replacedAndHeld() && testtime::secondsLeft().count() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (wasHeld) hold.letGo();
-      other.join();
-    } else {
-      second = console.runScript(append);
-      if (wasHeld) hold.letGo();
-    }
-    runner.join();
-    EXPECT_EQ(second.status, 0) << second.out << second.err;
-    EXPECT_EQ(second.err, "") << "the other user's append waited";
-    EXPECT_EQ(firstStatus, 0) << readWholeFile(console.programFolder().file("held.out"));
-    EXPECT_EQ(blocksIn(console.file(name + "/shared.txt")), 3u);
-  }
-}
-
-// A folder whose mode or access list no longer lets a user write it: the lock file that
-// user's save made before, or that still gives everyone its access, lets that user hold
-// up no save of the folder's writers. They waited for as long as the other held it.
-TEST(ConsoleSaveLock, NobodyWhoMayNoLongerWriteTheFolderHoldsUpASave) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users and change folders' access";
-  const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
-  constexpr uid_t kCid = 1003;
-  const std::string bob = std::to_string(kBob);
-  const struct {
-    const char* name;
-    mode_t mode;          // the folder's, of 1001
-    std::string before;   // what lets 1002 write it, as root
-    std::string after;    // what takes that away
-    uid_t holder;         // who then takes the lock as another program does
-  } cases[] = {
-      {"everyone's folder made the owner's, held by a third user", 0777, "true", "chmod 0755", kCid},
-      {"everyone's folder made the owner's, held by the maker", 0777, "true", "chmod 0755", kBob},
-      {"a user taken off the access list", 0755, "setfacl -m u:" + bob + ":rwx", "setfacl -x u:" + bob, kBob},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!lists && c.before.rfind("setfacl", 0) == 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
-    ConsoleRun console;
-    writeBaseSimulation(console.file("base.sim"));
-    shareWithOtherUsers(console);
-    const std::string folder = makeFolder(console, "d", kAnn, kAnn, c.mode);
-    ASSERT_EQ(std::system((c.before + " '" + folder + "'").c_str()), 0);
-    console.setEnvironment(as(kBob, kBob));
-    ConsoleResult result = console.runScript(kRun + "SIM d/bob.qvx;");  // the lock file 1002's
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-    ASSERT_EQ(std::system((c.after + " '" + folder + "'").c_str()), 0);
-
-    FolderLockHolder holder(folder, FolderLockHolder::Way::AsAProgram, c.holder, c.holder);
-    console.setEnvironment(as(kAnn, kAnn));
-    result = runWhileHeld(console, kRun + "SIM d/r.qvx;", holder);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.err, "") << "the owner's save waited";
-    EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("d/r.qvx")));
-    holder.letGo();
-    // Nor can they take it later.
-    FolderLockHolder later(folder, FolderLockHolder::Way::AsAProgram, c.holder, c.holder);
-    EXPECT_FALSE(later.holds());
-  }
-}
-
-// What a user writes into the lock file of a folder everyone may write (0666 there), or
-// another name given to it, stops no save of others: whoever may take its name (its
-// owner, root) replaces it, and another user's save is refused before the run, naming
-// who may remove it. A plain process id that another program wrote serves as the lock
-// file. Every save there was refused, root's and the owner's too, and a plain id too.
-TEST(ConsoleSaveLock, WhatAUserWritesIntoALockFileStopsNoSaveOfOthers) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
-  constexpr uid_t kCid = 1003;
-  const std::string refused = kNotSaved +
-                              "cannot save \"scratch/r.qvx\": cannot lock the folder \"scratch\": its lock file "
-                              "\".quivex.lock\" belongs to " +
-                              nameOf(kBob) + " and ";
-  const std::string onlyBob = ": only " + nameOf(kBob) + " or root may remove it\n";
-  const struct {
-    const char* name;
-    std::string written;  // by 1003, in the scratch folder
-    std::string saver;    // empty: root
-    std::string out;      // empty: saved
-  } cases[] = {
-      {"a word, saved by root", "echo hi > .quivex.lock", "", ""},
-      {"a word, saved by the lock file's owner", "echo hi > .quivex.lock", as(kBob, kBob), ""},
-      {"a word, saved by another user", "echo hi > .quivex.lock", as(kAnn, kLab),
-       refused + "holds something else than a lock" + onlyBob},
-      {"another name, saved by the lock file's owner", "ln .quivex.lock keep", as(kBob, kBob), ""},
-      {"another name, saved by another user", "ln .quivex.lock keep", as(kAnn, kLab),
-       refused + "is also another file (it has 2 names)" + onlyBob},
-      {"a plain process id, saved by another user", "printf 25246 > .quivex.lock", as(kAnn, kLab), ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ConsoleRun console;
-    writeBaseSimulation(console.file("base.sim"));
-    shareWithOtherUsers(console);
-    const std::string scratch = makeFolder(console, "scratch", 0, 0, 01777);
-    console.setEnvironment(as(kBob, kBob));
-    ConsoleResult result = console.runScript(kRun + "SIM scratch/bob.qvx;");  // the lock file 1002's
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-    ASSERT_EQ(std::system((as(kCid, kCid) + "sh -c 'cd \"" + scratch + "\" && " + c.written + "'").c_str()), 0);
-    const ino_t planted = statusOf(scratch + "/.quivex.lock").st_ino;
-
-    console.setEnvironment(c.saver);
-    emptyLog(console);
-    result = console.runScript(kRun + "SIM scratch/r.qvx;");
-    if (c.out.empty()) {
-      EXPECT_EQ(result.status, 0) << result.out << result.err;
-      EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("scratch/r.qvx")));
-      const struct stat lock = statusOf(scratch + "/.quivex.lock");
-      EXPECT_EQ(lock.st_nlink, 1u);
-      EXPECT_EQ(lock.st_ino == planted, contains(c.name, "process id")) << "what was replaced";
-      continue;
-    }
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_FALSE(contains(console.log(), "Start simulation"));
-    EXPECT_EQ(statusOf(scratch + "/.quivex.lock").st_ino, planted);
-  }
-}
-
-// The wait names the process whose id the lock file holds only when it is one the
-// system can have and that process holds the lock file: an id past 32 bits named the
-// process its low bits gave.
-TEST(ConsoleSaveLock, AWaitNamesAProcessOnlyByAnIdTheSystemCanHave) {
-  ConsoleRun console;
-  writeBaseSimulation(console.file("base.sim"));
-  ASSERT_EQ(console.runScript(kRun + "SIM a.qvx;").status, 0);
-  for (const bool tooLarge : {false, true}) {
-    SCOPED_TRACE(tooLarge ? "an id past 32 bits" : "the holder's id");
-    FolderLockHolder holder(console.work().path(), FolderLockHolder::Way::AsAProgram);
-    ASSERT_TRUE(holder.holds()) << holder.failure();
-    const long long id = holder.pid() + (tooLarge ? (1LL << 32) : 0);
-    ASSERT_TRUE(sayLockHolder(console.work().path(), std::to_string(id)));
-    const ConsoleResult result = runWhileHeld(console, kRun + "SIM r.qvx;", holder);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.err,
-              waitLine(tooLarge ? "another program" : "process " + std::to_string(id), console.work().path()));
-  }
-}

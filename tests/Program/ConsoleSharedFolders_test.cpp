@@ -20,6 +20,7 @@
 #include "SimulationFiles.h"
 #include "support/GoneProcess.h"
 #include "support/TempDir.h"
+#include "support/UserNames.h"
 
 namespace {
 
@@ -132,8 +133,9 @@ TEST(ConsoleSharedFolders, APipeAColleaguePlantedIsRefusedBeforeTheRun) {
     }
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.out, kNotSaved +
-                              "EXPORT INTENSITY: cannot write \"scr/out.txt\": \"scr/out.txt\" is a named pipe of "
-                              "1002's in the folder \"scr\", which others may write: pipes and devices there are "
+                              "EXPORT INTENSITY: cannot write \"scr/out.txt\": \"scr/out.txt\" is a named pipe of " +
+                              userName(c.owner) +
+                              "'s in the folder \"scr\", which others may write: pipes and devices there are "
                               "written only when they are the folder owner's or your own\n");
     EXPECT_FALSE(contains(console.log(), "Start simulation"));
     EXPECT_EQ(received, "");
@@ -182,8 +184,8 @@ TEST(ConsoleSharedFolders, ARescueIsPrivateAndOnlyInAFolderOfTheUsersOwn) {
 
 // A file system that refuses locks but answers whether a file is locked (as some FUSE
 // file systems do): a save's leftover temporary is kept while its writer's process runs
-// (here this test's), and removed, whatever file it was of, once it is gone. The live
-// writer's temporary was removed as unheld, and its save failed.
+// (here this test's), and removed once it is gone. The live writer's temporary was
+// removed as unheld, and its save failed.
 TEST(ConsoleSharedFolders, ATemporaryThatCannotBeHeldLivesWhileItsWriterRuns) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
@@ -196,7 +198,6 @@ TEST(ConsoleSharedFolders, ATemporaryThatCannotBeHeldLivesWhileItsWriterRuns) {
   ASSERT_NE(gone, "-1");
   const std::string live = console.write("r.qvx.tmp" + std::to_string(::getpid()) + "_0", "being written");
   const std::string stale = console.write("r.qvx.tmp" + gone + "_0", "left by a killed save");
-  const std::string otherFile = console.write("t.txt.tmp" + gone + "_0", "left by a killed export");
   console.setEnvironment("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
                          "NO_LOCKS_SHIM_ANSWERS_QUERIES=1 LD_PRELOAD='" +
                          std::string(QUIVEX_NO_LOCKS_SHIM) + "' " + user);
@@ -205,5 +206,4 @@ TEST(ConsoleSharedFolders, ATemporaryThatCannotBeHeldLivesWhileItsWriterRuns) {
   EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(console.file("r.qvx")));
   EXPECT_EQ(readWholeFile(live), "being written");
   EXPECT_FALSE(fs::exists(stale));
-  EXPECT_FALSE(fs::exists(otherFile));
 }

@@ -176,7 +176,7 @@ TEST(ConsoleSimulation, AFolderLoadsItsSimulationFilesDepthFirstWithoutFollowing
   back.read(console.file("all d.qvx"));
   EXPECT_EQ(back.list.size(), 1u);
   EXPECT_TRUE(fs::exists(console.file("all a.qvx")));
-  EXPECT_EQ(entriesBesideTheLockFile(console.work().path()).size(), 4u);
+  EXPECT_EQ(folderEntries(console.work().path()).size(), 4u);
 }
 
 // Entries whose results would go to one file, each replacing the one before, are
@@ -486,7 +486,7 @@ TEST(ConsoleSimulation, ARunWhoseSaveFailsIsSavedAsARescueFile) {
     }
     std::vector<fs::path> rescued;
     if (fs::exists(console.file(c.rescueFolder)))
-      for (const std::string& name : entriesBesideTheLockFile(console.file(c.rescueFolder)))
+      for (const std::string& name : folderEntries(console.file(c.rescueFolder)))
         rescued.push_back(fs::path(console.file(c.rescueFolder)) / name);
     if (rescued.size() != 1u) {
       ADD_FAILURE() << rescued.size() << " file(s) in " << c.rescueFolder << "\n" << result.out;

@@ -573,7 +573,7 @@ struct ExistingTarget {
   ExistingTarget() : path(dir.write("keep.qvx", "the old content")) {}
   void expectIntact() const {
     EXPECT_EQ(readWholeFile(path), "the old content");
-    EXPECT_EQ(entriesBesideTheLockFile(dir.path()), std::vector<std::string>{"keep.qvx"}) << "temporary files left";
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"keep.qvx"}) << "temporary files left";
   }
   TempDir dir;
   std::string path;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,10 +107,7 @@ TEST_F(Simulator, StartRemovesStaleSaveTemporariesOfTheProgramsFolders) {
   for (const std::string& path : stale) std::ofstream(path) << "half";
   std::ofstream(living) << "half";
   const int holding = ::open(living.c_str(), O_RDWR | O_CLOEXEC);
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(holding, F_OFD_SETLK, &whole), 0);
+  ASSERT_EQ(::flock(holding, LOCK_EX), 0);
   {
     quivex_simulator simulator(&ui, true);
     EXPECT_TRUE(ui.errors().empty());

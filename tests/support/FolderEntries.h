@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-// The names of folder's entries, sorted, without the lock file that every save leaves
-// in its folder (".quivex.lock").
-inline std::vector<std::string> entriesBesideTheLockFile(const std::string& folder) {
+// The names of folder's entries, sorted.
+inline std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename() != ".quivex.lock") names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

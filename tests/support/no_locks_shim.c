@@ -1,6 +1,6 @@
 /* Preloaded (LD_PRELOAD) into a program to give it a file system without locks, as a
-   network file system without its lock service is: every record lock call fails with
-   ENOLCK, and every other fcntl call goes to the C library's own. With
+   network file system without its lock service is: every flock and record lock call
+   fails with ENOLCK, and every other fcntl call goes to the C library's own. With
    NO_LOCKS_SHIM_ANSWERS_QUERIES set, the calls that ask whether a file is locked are
    answered (nobody holds a lock, since nobody can take one), as some FUSE file systems
    answer them while they refuse to take a lock. */
@@ -49,4 +49,11 @@ int fcntl64(int fd, int command, ...) {
   const uintptr_t argument = va_arg(arguments, uintptr_t);
   va_end(arguments);
   return passOn("fcntl64", fd, command, argument);
+}
+
+int flock(int fd, int operation) {
+  (void)fd;
+  (void)operation;
+  errno = ENOLCK;
+  return -1;
 }

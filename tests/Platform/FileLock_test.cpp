@@ -1,0 +1,574 @@
+// The lock every save takes on the file it writes, what a save leaves behind when it
+// fails, and the save of several files that writes all or none of them.
+
+#include "Platform/ReplaceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/AsUser.h"
+#include "support/FileSizeLimit.h"
+#include "support/FolderEntries.h"
+#include "support/FileLockHolder.h"
+#include "support/GoneProcess.h"
+#include "support/HangGuard.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool save(const std::string& path, const std::string& text, std::string& failure) {
+  return Platform::replaceFileContents(
+      path, std::ios::out | std::ios::binary, [&](std::ostream& out) { out << text; }, failure);
+}
+
+// Sets the immutable flag of path on or off; false where the file system or the
+// process's rights do not allow it (only root may).
+bool setImmutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// Collects what waiting saves say, in place of the standard error.
+class WaitReports {
+ public:
+  WaitReports() {
+    Platform::setLockWaitReporter([this](const std::string& text) {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      texts_.push_back(text);
+      changed_.notify_all();
+    });
+  }
+  ~WaitReports() { Platform::setLockWaitReporter(nullptr); }
+
+  // Waits until one is said (false after a minute).
+  bool awaitOne() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    return changed_.wait_for(guard, std::chrono::minutes(1), [this] { return !texts_.empty(); });
+  }
+  std::vector<std::string> texts() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return texts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> texts_;
+};
+
+// A save in a child process as another user whose writer stops until it is told to go
+// on, and says each time it starts writing ("writing 1", "writing 2"...).
+class PausedSave {
+ public:
+  PausedSave(uid_t user, const std::string& path, const std::string& text) {
+    if (::pipe(said_) != 0 || ::pipe(told_) != 0) return;
+    child_ = ::fork();
+    if (child_ != 0) return;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+      ::_exit(2);
+    int writes = 0;
+    std::string failure;
+    const bool saved = Platform::replaceFileContents(
+        path, std::ios::out,
+        [&](std::ostream& out) {
+          tell("writing " + std::to_string(++writes));
+          char byte = 0;
+          if (::read(told_[0], &byte, 1) != 1) ::_exit(3);
+          out << text;
+        },
+        failure);
+    tell(saved ? "saved" : failure);
+    ::_exit(0);
+  }
+  ~PausedSave() {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    for (const int fd : {said_[0], said_[1], told_[0], told_[1]}) ::close(fd);
+  }
+  PausedSave(const PausedSave&) = delete;
+  PausedSave& operator=(const PausedSave&) = delete;
+
+  // What the save said next; empty when it said nothing within the time.
+  std::string awaitWriting(std::chrono::milliseconds within = std::chrono::minutes(1)) {
+    pollfd wanted{said_[0], POLLIN, 0};
+    if (::poll(&wanted, 1, static_cast<int>(within.count())) != 1) return std::string();
+    std::uint32_t length = 0;
+    if (::read(said_[0], &length, sizeof length) != sizeof length) return std::string();
+    std::string text(length, '\0');
+    if (length > 0 && ::read(said_[0], text.data(), length) != static_cast<ssize_t>(length)) return std::string();
+    return text;
+  }
+  void resume() { static_cast<void>(::write(told_[1], "x", 1) == 1); }
+  // How the save ended.
+  std::string result() {
+    std::string text = awaitWriting();
+    ::waitpid(child_, nullptr, 0);
+    child_ = -1;
+    return text;
+  }
+
+ private:
+  void tell(const std::string& text) {
+    const std::uint32_t length = static_cast<std::uint32_t>(text.size());
+    if (::write(said_[1], &length, sizeof length) != sizeof length ||
+        ::write(said_[1], text.data(), length) != static_cast<ssize_t>(length))
+      ::_exit(4);
+  }
+
+  int said_[2] = {-1, -1};
+  int told_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
+}  // namespace
+
+// What the wait says while a program holds the file: the holder's process, taken from
+// the system's lock table, whether it holds the file as a save does or as a reader does;
+// "another program" where the table names no process that runs (its locker handed the
+// file on and ended). Then an empty text: the wait is over, and a status bar may show
+// its own text again.
+TEST(FileLock, AWaitSaysWhichProgramHoldsTheFile) {
+  TempDir dir;
+  const std::string target = dir.write("a.txt", "old");
+  const std::string shown = fs::canonical(dir.path()).string() + "/a.txt";
+  const struct {
+    const char* what;
+    FileLockHolder::Kind kind;
+    bool handedOn;
+  } cases[] = {
+      {"a save's lock", FileLockHolder::Kind::Exclusive, false},
+      {"a reader's lock", FileLockHolder::Kind::Shared, false},
+      {"a lock whose taker ended", FileLockHolder::Kind::Exclusive, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A taker that ends hands the file on to a process of its own, which holds it on.
+    int release[2] = {-1, -1};
+    pid_t keeper = -1;
+    std::unique_ptr<FileLockHolder> holder;
+    if (c.handedOn) {
+      ASSERT_EQ(::pipe(release), 0);
+      const pid_t taker = ::fork();
+      if (taker == 0) {
+        const int fd = ::open(target.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        if (::fork() == 0) {
+          char byte = 0;
+          ::close(release[1]);
+          static_cast<void>(::read(release[0], &byte, 1));
+          ::_exit(0);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(taker, &status, 0), taker);
+      ASSERT_EQ(status, 0);
+      ::close(release[0]);
+    } else {
+      holder = std::make_unique<FileLockHolder>(target, c.kind);
+      ASSERT_TRUE(holder->holds()) << holder->failure();
+      keeper = holder->pid();
+    }
+    WaitReports reports;
+    std::string failure;
+    bool saved = false;
+    std::thread waiting([&] { saved = save(target, c.what, failure); });
+    const bool said = reports.awaitOne();
+    if (holder) holder->letGo();
+    if (release[1] >= 0) ::close(release[1]);
+    waiting.join();
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(saved) << failure;
+    EXPECT_EQ(reports.texts(),
+              (std::vector<std::string>{"Waiting for " +
+                                            (keeper > 0 ? "process " + std::to_string(keeper) : "another program") +
+                                            " to let go of the file \"" + shown + "\"...",
+                                        ""}));
+    EXPECT_EQ(readWholeFile(target), c.what);
+  }
+}
+
+// A program's main loop goes on while a save waits for a lock (the poll is called in
+// place of the pause between tries), and can give the save up: it then writes nothing.
+TEST(FileLock, AWaitingSaveCanBeGivenUpByItsPoll) {
+  TempDir dir;
+  const std::string target = dir.write("a.txt", "old");
+  std::atomic<int> polls{0};
+  std::atomic<bool> giveUp{false};
+  Platform::setLockWaitPoll([&](std::chrono::milliseconds pause) {
+    EXPECT_EQ(pause, std::chrono::milliseconds(100));
+    ++polls;
+    return !giveUp;
+  });
+  std::string failure;
+  bool saved = true;
+  FileLockHolder holder(target);
+  ASSERT_TRUE(holder.holds()) << holder.failure();
+  callGuarded("a save given up by its poll", [&] {
+    std::thread other([&] { saved = save(target, "theirs", failure); });
+    while (polls < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    giveUp = true;
+    other.join();
+  });
+  Platform::setLockWaitPoll(nullptr);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(failure, Platform::kLockWaitGivenUp);
+  EXPECT_EQ(readWholeFile(target), "old");
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+// A save that waited for a file finds, once it has its lock, that another file took
+// the name (the holder saved it): it starts again over the new one. One whose name keeps
+// moving to other files is given up after 20 such starts, saying so, not followed for
+// ever.
+TEST(FileLock, ASaveFollowsItsFileAFewTimesThenSaysItKeepsBeingReplaced) {
+  TempDir dir;
+  const std::string target = dir.write("a.txt", "planted 0");
+  std::atomic<int> polls{0};
+  Platform::setLockWaitPoll([&](std::chrono::milliseconds pause) {
+    ++polls;
+    std::this_thread::sleep_for(pause);
+    return true;
+  });
+  auto holder = std::make_unique<FileLockHolder>(target);
+  ASSERT_TRUE(holder->holds()) << holder->failure();
+  std::atomic<bool> ended{false};
+  std::string failure;
+  bool saved = true;
+  std::thread saving([&] {
+    saved = save(target, "mine", failure);
+    ended = true;
+  });
+  int replaced = 0;
+  callGuarded("a save over a file replaced again and again", [&] {
+    while (!ended && replaced < 25) {
+      // Waiting on the file there now: it polled since that file's lock was free.
+      const int seen = polls;
+      while (!ended && polls < seen + 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (ended) break;
+      const std::string next = dir.write("next", "planted " + std::to_string(++replaced));
+      auto nextHolder = std::make_unique<FileLockHolder>(next);
+      ASSERT_TRUE(nextHolder->holds()) << nextHolder->failure();
+      ASSERT_EQ(::rename(next.c_str(), target.c_str()), 0);
+      holder = std::move(nextHolder);
+    }
+  }, std::chrono::seconds(60));
+  const std::string content = readWholeFile(target);
+  // A save that follows the name further ends once it is let go.
+  holder.reset();
+  saving.join();
+  Platform::setLockWaitPoll(nullptr);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(replaced, 20);
+  EXPECT_EQ(failure, "it was replaced by other programs 20 times while the save waited for it");
+  EXPECT_EQ(content, "planted 20");
+  EXPECT_TRUE(save(target, "mine", failure)) << failure;
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+// A save of several files locks them in one order (device, inode), whatever order it
+// was given them in, and holds none of those later in the order while it waits for
+// one: two saves of the same files never wait for each other. Here, while a save of
+// (later, earlier) waits for earlier, another save of later goes through.
+TEST(FileLock, ASaveOfSeveralFilesLocksThemInOneOrder) {
+  TempDir dir;
+  std::string earlier = dir.write("x.txt", "old x");
+  std::string later = dir.write("y.txt", "old y");
+  struct stat x {}, y {};
+  ASSERT_EQ(::stat(earlier.c_str(), &x), 0);
+  ASSERT_EQ(::stat(later.c_str(), &y), 0);
+  if (y.st_ino < x.st_ino) std::swap(earlier, later);
+  FileLockHolder holder(earlier);
+  ASSERT_TRUE(holder.holds()) << holder.failure();
+  WaitReports reports;
+  std::string failure;
+  std::size_t failed = 0;
+  bool both = false;
+  std::thread saving([&] {
+    both = Platform::replaceFilesContents({{later, std::ios::out, [](std::ostream& out) { out << "both"; }},
+                                           {earlier, std::ios::out, [](std::ostream& out) { out << "both"; }}},
+                                          failure, failed);
+  });
+  ASSERT_TRUE(reports.awaitOne());
+  struct stat held {};
+  ASSERT_EQ(::stat(later.c_str(), &held), 0);
+  const bool laterLocked = Platform::fileIsLocked(held.st_dev, held.st_ino);
+  EXPECT_FALSE(laterLocked) << "the save holds the later file while it waits for the earlier one";
+  if (!laterLocked) {
+    std::string alone;
+    callGuarded("a save of the later file alone", [&] { EXPECT_TRUE(save(later, "alone", alone)) << alone; });
+    EXPECT_EQ(readWholeFile(later), "alone");
+  }
+  holder.letGo();
+  saving.join();
+  EXPECT_TRUE(both) << failure;
+  EXPECT_EQ(readWholeFile(earlier), "both");
+  EXPECT_EQ(readWholeFile(later), "both");
+}
+
+// Two saves of one file take turns: the second waits while the first writes (its
+// writer has not run), and once the first has put its file in place, writes over that
+// one. As two users, as saves of a shared folder meet.
+TEST(FileLock, TwoSavesOfOneFileTakeTurns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can save as two other users";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string folder = dir.file("shared");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  const std::string target = folder + "/r.qvx";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+  PausedSave first(1001, target, "first");
+  ASSERT_EQ(first.awaitWriting(), "writing 1");
+  PausedSave second(1002, target, "second");
+  EXPECT_EQ(second.awaitWriting(std::chrono::milliseconds(1500)), "");
+  first.resume();
+  EXPECT_EQ(first.result(), "saved");
+  EXPECT_EQ(readWholeFile(target), "first");
+  ASSERT_EQ(second.awaitWriting(), "writing 1");
+  second.resume();
+  EXPECT_EQ(second.result(), "saved");
+  EXPECT_EQ(readWholeFile(target), "second");
+  EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"r.qvx"});
+}
+
+// Two saves of one new file at once both end, and an append reads what it appends to
+// from the file its save locked: the one that comes second finds the other's file at
+// the name, starts again over it and appends to it, losing neither block.
+TEST(FileLock, TwoAppendsToOneNewFileKeepBothBlocks) {
+  TempDir dir;
+  const std::string target = dir.file("new.txt");
+  const auto appending = [&target](const std::string& block, const std::function<void()>& meanwhile) {
+    return [&target, block, meanwhile](std::ostream& out) {
+      const int fd = Platform::openOldFileOfSave(target);
+      if (fd >= 0) {
+        char buffer[256];
+        ssize_t count = 0;
+        while ((count = ::read(fd, buffer, sizeof buffer)) > 0) out.write(buffer, count);
+        ::close(fd);
+      } else if (errno != ENOENT) {
+        throw std::runtime_error(std::string("cannot read the old file: ") + std::strerror(errno));
+      }
+      out << block;
+      meanwhile();
+    };
+  };
+  int firstWrites = 0;
+  std::string failure;
+  std::string otherFailure;
+  bool otherSaved = false;
+  const bool saved = Platform::replaceFileContents(target, std::ios::out, appending("first\n", [&] {
+    // While the first block's save writes, another save makes the file.
+    if (++firstWrites == 1) {
+      std::thread([&] {
+        otherSaved = Platform::replaceFileContents(target, std::ios::out, appending("second\n", [] {}), otherFailure);
+      }).join();
+    }
+  }), failure);
+  EXPECT_TRUE(otherSaved) << otherFailure;
+  EXPECT_TRUE(saved) << failure;
+  EXPECT_EQ(firstWrites, 2);
+  EXPECT_EQ(readWholeFile(target), "second\nfirst\n");
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"new.txt"});
+}
+
+// A ".quivex.lock" that earlier versions left is an ordinary file to a save: one that
+// another program holds locked, either way (as a former writer of the folder may, with a
+// descriptor opened before), makes no other file's save wait, and a save of that name
+// writes it as any file.
+TEST(FileLock, AnEarlierVersionsLockFileIsAnOrdinaryFile) {
+  TempDir dir;
+  const std::string old = dir.write(".quivex.lock", "      4242\n");
+  FileLockHolder holder(old);
+  ASSERT_TRUE(holder.holds()) << holder.failure();
+  const int recordHolder = ::open(old.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(recordHolder, F_OFD_SETLK, &whole), 0);
+  // A save that would wait at all gives up at once.
+  Platform::setLockWaitPoll([](std::chrono::milliseconds) { return false; });
+  std::string failure;
+  EXPECT_TRUE(save(dir.file("a.txt"), "a", failure)) << failure;
+  Platform::setLockWaitPoll(nullptr);
+  ::close(recordHolder);
+  holder.letGo();
+  EXPECT_EQ(Platform::saveTargetProblem(old), "");
+  EXPECT_TRUE(save(old, "notes", failure)) << failure;
+  EXPECT_EQ(readWholeFile(old), "notes");
+  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{".quivex.lock", "a.txt"}));
+}
+
+// A save killed while it wrote (its process a zombie that its parent has not reaped,
+// whose id kill(pid, 0) still finds) leaves its temporary: the next save of the file
+// removes it, and so does the clean-up at a program's start, but not one that a save
+// going on holds.
+TEST(FileLock, TheTemporaryOfAKilledSaveIsRemovedByTheNextOne) {
+  TempDir dir;
+  const std::string target = dir.write("r.qvx", "old");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t saver = ::fork();
+  if (saver == 0) {
+    // A save that has made its temporary, and holds it, when it is killed.
+    const std::string temporary = target + ".tmp" + std::to_string(::getpid()) + "_0";
+    std::ofstream(temporary) << "half";
+    const int fd = ::open(temporary.c_str(), O_RDONLY);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(ready[1], "x", 1) == 1) ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(saver, 0);
+  ::close(ready[1]);
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ::close(ready[0]);
+  const std::string temporary = target + ".tmp" + std::to_string(saver) + "_0";
+  ASSERT_TRUE(fs::exists(temporary));
+  ASSERT_EQ(::kill(saver, SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(saver), &info, WEXITED | WNOWAIT), 0);  // a zombie, not reaped
+  EXPECT_EQ(::kill(saver, 0), 0);
+  std::string failure;
+  EXPECT_TRUE(save(target, "new", failure)) << failure;
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"r.qvx"});
+
+  // At a program's start: a temporary a save holds stays.
+  std::ofstream(temporary) << "half";
+  {
+    const FileLockHolder holder(temporary);
+    ASSERT_TRUE(holder.holds()) << holder.failure();
+    Platform::removeStaleSaveTemporaries(dir.path());
+    EXPECT_TRUE(fs::exists(temporary));
+  }
+  Platform::removeStaleSaveTemporaries(dir.path());
+  EXPECT_FALSE(fs::exists(temporary));
+  ::waitpid(saver, nullptr, 0);
+}
+
+// A rename that fails removes its temporary; a folder that turns unchangeable while the
+// file is written keeps no copy either: the temporary has no name until it is whole.
+TEST(FileLock, ARenameThatFailsLeavesNothingUnsaid) {
+  TempDir dir;
+  const std::string target = dir.write("r.qvx", "old");
+  std::string failure;
+  Platform::failNthRenameForTesting(1);
+  EXPECT_FALSE(save(target, "new", failure));
+  EXPECT_EQ(failure, "Input/output error");
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"r.qvx"});
+
+  // A folder that turns unchangeable while the file is written: root's rename and
+  // removal both fail.
+  // Setting it takes CAP_LINUX_IMMUTABLE (root's) and a file system that has the flag.
+  if (!setImmutable(dir.path(), true) || !setImmutable(dir.path(), false))
+    GTEST_SKIP() << "the immutable flag cannot be set here: " << std::strerror(errno);
+  const bool written = Platform::replaceFileContents(
+      target, std::ios::out,
+      [&](std::ostream& out) {
+        out << "new";
+        if (!setImmutable(dir.path(), true)) throw std::runtime_error("cannot set the immutable flag");
+      },
+      failure);
+  setImmutable(dir.path(), false);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(failure, "Operation not permitted");
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"r.qvx"});
+  EXPECT_EQ(readWholeFile(target), "old");
+}
+
+// Several files are saved all or none: a write or a rename that fails, or a writer
+// that throws, leaves every one as it was (new ones not made) and no temporary.
+TEST(FileLock, SeveralFilesAreSavedAllOrNone) {
+  TempDir dir;
+  fs::create_directory(dir.file("sub"));
+  const auto files = [&](const std::string& large, bool throwing) {
+    std::vector<Platform::FileToSave> all;
+    for (const std::string name : {"a.txt", "sub/b.txt", "c.txt", "sub/new.txt"})
+      all.push_back({dir.file(name), std::ios::out, [name, large, throwing](std::ostream& out) {
+                       if (throwing && name == "c.txt") throw std::runtime_error("no table");
+                       out << "new " << name << (name == "c.txt" ? large : "");
+                     }});
+    return all;
+  };
+  const std::string large(300, 'x');
+  const struct {
+    const char* what;
+    unsigned failingRename;
+    bool throwing;
+    std::size_t failedFile;
+    const char* failure;
+  } cases[] = {{"the second rename", 2, false, 1, "Input/output error"},
+               {"the last rename", 4, false, 3, "Input/output error"},
+               {"a write past the file-size limit", 0, false, 2, "File too large"},
+               {"a writer that throws", 0, true, 0, ""}};
+  for (const auto& failing : cases) {
+    SCOPED_TRACE(failing.what);
+    dir.write("a.txt", "old a");
+    dir.write("sub/b.txt", "old b");
+    dir.write("c.txt", "old c");
+    std::string failure;
+    std::size_t failed = 99;
+    if (failing.failingRename) Platform::failNthRenameForTesting(failing.failingRename);
+    if (failing.throwing) {
+      EXPECT_THROW(Platform::replaceFilesContents(files(large, true), failure, failed), std::runtime_error);
+    } else {
+      const FileSizeLimit limit(200);
+      EXPECT_FALSE(Platform::replaceFilesContents(files(failing.failingRename ? "" : large, false), failure, failed));
+      EXPECT_EQ(failed, failing.failedFile);
+      EXPECT_EQ(failure, failing.failure);
+    }
+    Platform::failNthRenameForTesting(0);
+    EXPECT_EQ(readWholeFile(dir.file("a.txt")), "old a");
+    EXPECT_EQ(readWholeFile(dir.file("sub/b.txt")), "old b");
+    EXPECT_EQ(readWholeFile(dir.file("c.txt")), "old c");
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"a.txt", "c.txt", "sub"}));
+    EXPECT_EQ(folderEntries(dir.file("sub")), std::vector<std::string>{"b.txt"});
+  }
+  std::string failure;
+  std::size_t failed = 0;
+  EXPECT_TRUE(Platform::replaceFilesContents(files("", false), failure, failed)) << failure;
+  EXPECT_EQ(readWholeFile(dir.file("sub/b.txt")), "new sub/b.txt");
+  EXPECT_EQ(readWholeFile(dir.file("sub/new.txt")), "new sub/new.txt");
+  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"a.txt", "c.txt", "sub"}));
+}
