@@ -7,7 +7,7 @@
 struct SaveWaitDlg {
   static constexpr const char* kCaption = "Waiting to Save";
   static constexpr const char* kGiveUp = "Give Up";
-  // The save's own report ("Waiting for process N to finish saving in the folder ..."),
+  // The save's own report ("Waiting for process N to let go of the file ..."),
   // then what waiting on and giving up each leave.
   static std::string text(const std::string& reported);
 };
