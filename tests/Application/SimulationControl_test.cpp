@@ -122,14 +122,24 @@ TEST_F(Application, StopRequestsTheStopWhateverTheState) {
   EXPECT_EQ(simulator().getLaunchedSimulationCount(), 0);
 }
 
+namespace {
+
+// The launcher's clock, in seconds, set by the test while it lives.
+struct LauncherClock {
+  std::atomic<int64_t> seconds{1000};
+  LauncherClock() { SimulationLauncherThread::setClockForTesting([this] { return seconds.load(); }); }
+  ~LauncherClock() { SimulationLauncherThread::setClockForTesting(nullptr); }
+  LauncherClock(const LauncherClock&) = delete;
+  LauncherClock& operator=(const LauncherClock&) = delete;
+};
+
+}  // namespace
+
 // Whatever the launcher had queued before the click, the status bar ends at the
 // Stop's own report: "Stopped", the time the run took, and no time remaining.
 TEST_F(Application, AfterStopTheStatusBarSaysStoppedWithNoTimeRemaining) {
-  std::atomic<int64_t> seconds{1000};
-  struct ClockGuard {
-    ~ClockGuard() { SimulationLauncherThread::setClockForTesting(nullptr); }
-  } clockGuard;
-  SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
+  LauncherClock clock;
+  std::atomic<int64_t>& seconds = clock.seconds;
   start();
   simulation_* simulation = startDisplayedRun(*app, "s.qvx", kEndless, 2);
   ASSERT_TRUE(drainUntil(frame(), [&] { return opener().panes[0] == "Running"; }));
@@ -149,11 +159,8 @@ TEST_F(Application, AfterStopTheStatusBarSaysStoppedWithNoTimeRemaining) {
 // it says so, where its time remaining grew with its wait; once it has the thread it
 // runs and its time counts from its launch.
 TEST_F(Application, ARunQueuedBehindAnotherOnOneThreadSaysItWaits) {
-  std::atomic<int64_t> seconds{1000};
-  struct ClockGuard {
-    ~ClockGuard() { SimulationLauncherThread::setClockForTesting(nullptr); }
-  } clockGuard;
-  SimulationLauncherThread::setClockForTesting([&seconds] { return seconds.load(); });
+  LauncherClock clock;
+  std::atomic<int64_t>& seconds = clock.seconds;
   start();
   simulator().setMaxNbOfThread(1);
   simulation_* first = startDisplayedRun(*app, "first.qvx", kEndless, 1);
