@@ -1,6 +1,8 @@
 #include "Platform/FileLock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,9 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Platform/SaveSupport.h"
 
@@ -43,16 +51,10 @@ void reportLockWait(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-// Pauses between two tries of a lock; false when the poll gave the wait up.
-bool pauseLockWait() {
-  std::function<bool(std::chrono::milliseconds)> poll;
-  {
-    const std::lock_guard<std::mutex> guard(reporterMutex);
-    poll = lockWaitPoll;
-  }
-  if (poll) return poll(kLockRetry);
-  std::this_thread::sleep_for(kLockRetry);
-  return true;
+// The poll a waiting save calls (setLockWaitPoll); none: it just waits.
+std::function<bool(std::chrono::milliseconds)> currentPoll() {
+  const std::lock_guard<std::mutex> guard(reporterMutex);
+  return lockWaitPoll;
 }
 
 std::string absolutePath(const std::string& path) {
@@ -92,26 +94,51 @@ void reportUnlockedFolder(const std::string& folder, int error) {
 // its lock service).
 bool locksUnavailable(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
-// The locks the system's table holds on the file of device and inode, one call of
-// `found(kind, pid)` per lock held (not per waiter); stops when found returns true.
+// A lock of the system's table on one file: its kind ("FLOCK", "POSIX", "OFDLCK"), the
+// process that took it (0 or -1 where the table cannot name one), and whether it is
+// only awaited (a process queued on it, which holds nothing yet).
+struct TableLock {
+  std::string kind;
+  long long pid;
+  bool awaited;
+};
+
+// The locks the system's table holds or queues on the files of (device, inode) given,
+// one call of `found(file, lock)` per line, where file is the index in files; stops when
+// found returns true.
 template <class Found>
-void forEachLockOn(dev_t device, ino_t inode, Found found) {
+void forEachLockOn(const std::vector<std::pair<dev_t, ino_t>>& files, Found found) {
   // Lines such as "3: FLOCK  ADVISORY  WRITE 1234 fd:01:1234 0 EOF"; a waiter's have
-  // "->" after the number, and hold nothing.
+  // "->" after the number.
   std::FILE* locks = std::fopen("/proc/locks", "re");
   if (!locks) return;
   char line[512];
   bool done = false;
   while (!done && std::fgets(line, sizeof line, locks)) {
-    if (std::strstr(line, "->")) continue;
+    const char* colon = std::strchr(line, ':');
+    if (!colon) continue;
+    const char* rest = colon + 1;
+    while (*rest == ' ') ++rest;
+    const bool awaited = std::strncmp(rest, "->", 2) == 0;
+    if (awaited) rest += 2;
     char kind[16] = {};
     long long pid = 0;
     unsigned high = 0, low = 0;
     unsigned long long number = 0;
-    if (std::sscanf(line, "%*d: %15s %*s %*s %lld %x:%x:%llu", kind, &pid, &high, &low, &number) != 5) continue;
-    if (high == major(device) && low == minor(device) && number == inode) done = found(std::string(kind), pid);
+    if (std::sscanf(rest, "%15s %*s %*s %lld %x:%x:%llu", kind, &pid, &high, &low, &number) != 5) continue;
+    for (std::size_t i = 0; i < files.size() && !done; ++i)
+      if (high == major(files[i].first) && low == minor(files[i].first) && number == files[i].second)
+        done = found(i, TableLock{kind, pid, awaited});
   }
   std::fclose(locks);
+}
+
+// Whether the system's table holds or queues any lock on the file of (device, inode),
+// or, with awaitedOnly, queues one (a process waits for it).
+bool anyLockOn(const std::vector<std::pair<dev_t, ino_t>>& files, bool awaitedOnly) {
+  bool any = false;
+  forEachLockOn(files, [&](std::size_t, const TableLock& lock) { return any = !awaitedOnly || lock.awaited; });
+  return any;
 }
 
 std::string waitText(int fd, const std::string& path) {
@@ -121,14 +148,168 @@ std::string waitText(int fd, const std::string& path) {
          " to let go of the file " + quoted(absoluteFile(path)) + "...";
 }
 
+// ---------------------------------------------------------------- queued waits
+
+// The signal that ends a queued wait early: its handler does nothing, and is set without
+// SA_RESTART, so that the flock it reaches returns. The last real-time signal that
+// nothing else in the process handles; 0 where there is none.
+int wakeSignal() {
+  static const int chosen = [] {
+    for (int signal = SIGRTMAX; signal > SIGRTMIN; --signal) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+          (current.sa_flags & SA_SIGINFO))
+        continue;
+      struct sigaction wake {};
+      wake.sa_handler = +[](int) {};
+      sigemptyset(&wake.sa_mask);
+      if (::sigaction(signal, &wake, nullptr) == 0) return signal;
+    }
+    return 0;
+  }();
+  return chosen;
+}
+
+// A blocking flock taken by a thread of its own, so that the save is queued on the file
+// in the system, which gives it the lock the moment its holder lets go, while the
+// thread that saves goes on: its program's main loop, its wait's clock, its giving up.
+// The lock is the save's: the thread locks the save's own descriptor.
+class QueuedLock {
+ public:
+  explicit QueuedLock(int fd) : fd_(fd) {
+    if (wakeSignal() == 0) return;
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return;
+    // A small stack: a save may wait under a tight address-space limit.
+    ::pthread_attr_setstacksize(&attributes, std::max<std::size_t>(PTHREAD_STACK_MIN, 256 * 1024));
+    // Signals meant for the program are never handled on this thread, which starts with
+    // them all blocked.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    started_ = ::pthread_create(&thread_, &attributes, &QueuedLock::run, this) == 0;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::pthread_attr_destroy(&attributes);
+  }
+  ~QueuedLock() {
+    if (!started_) return;
+    giveUp();
+    ::pthread_join(thread_, nullptr);
+  }
+  QueuedLock(const QueuedLock&) = delete;
+  QueuedLock& operator=(const QueuedLock&) = delete;
+
+  // False where no thread could be started: the caller tries again now and then.
+  bool started() const { return started_; }
+  // Waits up to pause: whether the wait is over (error then says how).
+  bool awaitFor(std::chrono::milliseconds pause) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    return over_.wait_for(guard, pause, [this] { return done_; });
+  }
+  // 0 once the lock is the save's, else why not.
+  int error() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return error_;
+  }
+  // Ends the wait, whether or not the lock came meanwhile.
+  void giveUp() {
+    givenUp_ = true;
+    std::unique_lock<std::mutex> guard(mutex_);
+    // Again and again: a signal that comes before the flock is entered interrupts nothing.
+    while (!done_) {
+      ::pthread_kill(thread_, wakeSignal());
+      over_.wait_for(guard, std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  static void* run(void* self) {
+    auto& queued = *static_cast<QueuedLock*>(self);
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, wakeSignal());
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
+    int error = EINTR;
+    while (!queued.givenUp_) {
+      if (::flock(queued.fd_, LOCK_EX) == 0) {
+        error = 0;
+        break;
+      }
+      if (errno != EINTR) {
+        error = errno;
+        break;
+      }
+    }
+    {
+      const std::lock_guard<std::mutex> guard(queued.mutex_);
+      queued.error_ = error;
+      queued.done_ = true;
+    }
+    queued.over_.notify_all();
+    return nullptr;
+  }
+
+  int fd_;
+  pthread_t thread_{};
+  bool started_ = false;
+  std::atomic<bool> givenUp_{false};
+  std::mutex mutex_;
+  std::condition_variable over_;
+  bool done_ = false;
+  int error_ = 0;
+};
+
+// ---------------------------------------------------------------- turns
+
+// The files this process's saves put in place and let go of while other processes
+// waited for them: its next save of one lets them take it first.
+std::mutex turnsMutex;
+std::vector<std::tuple<dev_t, ino_t, std::chrono::steady_clock::time_point>> filesHandedOn;
+// How long a file stays handed on, and how long a save lets the waiting programs come.
+constexpr auto kHandedOnFor = std::chrono::seconds(5);
+constexpr auto kTurnGiven = std::chrono::milliseconds(50);
+
+// Whether the file was handed on by this process (and no longer is).
+bool takeHandedOn(dev_t device, ino_t inode) {
+  const std::lock_guard<std::mutex> guard(turnsMutex);
+  const auto now = std::chrono::steady_clock::now();
+  bool found = false;
+  filesHandedOn.erase(std::remove_if(filesHandedOn.begin(), filesHandedOn.end(),
+                                     [&](const auto& file) {
+                                       const bool it = std::get<0>(file) == device && std::get<1>(file) == inode;
+                                       found = found || it;
+                                       return it || now - std::get<2>(file) > kHandedOnFor;
+                                     }),
+                      filesHandedOn.end());
+  return found;
+}
+
+// Lets the programs that waited for the file open at fd when this process last let go of
+// it take it first: until one holds or awaits its lock, or it is replaced, for a
+// moment at most. Whether one came.
+bool giveTurn(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !takeHandedOn(info.st_dev, info.st_ino)) return false;
+  const std::vector<std::pair<dev_t, ino_t>> file{{info.st_dev, info.st_ino}};
+  for (const auto end = std::chrono::steady_clock::now() + kTurnGiven; std::chrono::steady_clock::now() < end;) {
+    if (anyLockOn(file, false)) return true;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || now.st_nlink == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 }  // namespace
 
 pid_t fileLockHolder(dev_t device, ino_t inode) {
   pid_t holder = 0;
-  forEachLockOn(device, inode, [&holder](const std::string& kind, long long pid) {
+  forEachLockOn({{device, inode}}, [&holder](std::size_t, const TableLock& lock) {
     // An flock names the process that took it; 0 or -1 where the table cannot name one.
-    if (kind != "FLOCK" || pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return false;
-    holder = static_cast<pid_t>(pid);
+    if (lock.awaited || lock.kind != "FLOCK" || lock.pid <= 0 ||
+        (::kill(static_cast<pid_t>(lock.pid), 0) != 0 && errno != EPERM))
+      return false;
+    holder = static_cast<pid_t>(lock.pid);
     return true;
   });
   return holder;
@@ -136,24 +317,46 @@ pid_t fileLockHolder(dev_t device, ino_t inode) {
 
 bool fileIsLocked(dev_t device, ino_t inode) {
   bool locked = false;
-  forEachLockOn(device, inode, [&locked](const std::string&, long long) { return locked = true; });
+  forEachLockOn({{device, inode}}, [&locked](std::size_t, const TableLock& lock) { return locked = !lock.awaited; });
   return locked;
 }
 
-FileLockTaken lockFile(int fd, const std::string& path, std::string& failure) {
-  const auto start = std::chrono::steady_clock::now();
-  bool reported = false;
+LockWait::~LockWait() {
+  if (!said_.empty()) reportLockWait(std::string());
+}
+
+bool LockWait::waitedSinceAsked() {
+  const bool waited = waited_;
+  waited_ = false;
+  return waited;
+}
+
+void LockWait::waiting(int fd, const std::string& path, const std::function<bool()>& over) {
+  const auto now = std::chrono::steady_clock::now();
+  waited_ = true;
+  if (!started_) {
+    started_ = true;
+    start_ = now;
+  }
+  if (now - start_ < kLockWaitReported) return;
+  std::string text = waitText(fd, path);
+  // Had the lock come before the system's table was read, the table would name this
+  // process.
+  if (text == said_ || over()) return;
+  said_ = std::move(text);
+  reportLockWait(said_);
+}
+
+FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure) {
+  if (giveTurn(fd)) wait.waited_ = true;
   bool reopened = false;
-  const auto ended = [&](FileLockTaken how) {
-    if (reported) reportLockWait(std::string());
-    return how;
-  };
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FileLockTaken::Held;
     const int error = errno;
     if (error == EINTR) continue;
     if (locksUnavailable(error)) {
       reportUnlockedFolder(folderOf(path), error);
-      return ended(FileLockTaken::Unlocked);
+      return FileLockTaken::Unlocked;
     }
     // NFS takes an exclusive flock only through a descriptor open for writing.
     if (error == EBADF && !reopened) {
@@ -167,26 +370,47 @@ FileLockTaken lockFile(int fd, const std::string& path, std::string& failure) {
     }
     if (error != EWOULDBLOCK) {
       failure = "cannot lock " + quoted(path) + " (" + systemText(error) + ")";
-      return ended(FileLockTaken::Failed);
+      return FileLockTaken::Failed;
     }
-    if (!reported && std::chrono::steady_clock::now() - start >= kLockWaitReported) {
-      reported = true;
-      reportLockWait(waitText(fd, path));
+    // Another holds it: queued behind it, or where no thread can wait, tried again
+    // after each pause.
+    QueuedLock queued(fd);
+    for (bool over = false; !over;) {
+      wait.waiting(fd, path, [&queued] { return queued.started() && queued.awaitFor(std::chrono::milliseconds(0)); });
+      const std::function<bool(std::chrono::milliseconds)> poll = currentPoll();
+      if (poll && !poll(kLockRetry)) {
+        failure = kLockWaitGivenUp;
+        return FileLockTaken::Failed;
+      }
+      if (!queued.started()) {
+        if (!poll) std::this_thread::sleep_for(kLockRetry);
+        break;
+      }
+      over = poll ? queued.awaitFor(std::chrono::milliseconds(0)) : queued.awaitFor(kLockRetry);
     }
-    if (!pauseLockWait()) {
-      failure = kLockWaitGivenUp;
-      return ended(FileLockTaken::Failed);
+    if (!queued.started()) continue;
+    if (const int queuedError = queued.error()) {
+      failure = "cannot lock " + quoted(path) + " (" + systemText(queuedError) + ")";
+      return FileLockTaken::Failed;
     }
+    return FileLockTaken::Held;
   }
-  return ended(FileLockTaken::Held);
 }
 
-void lockNewFile(int fd, const std::string& path) {
+bool lockNewFile(int fd, const std::string& path) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return false;
     if (locksUnavailable(errno)) reportUnlockedFolder(folderOf(path), errno);
-    return;
+    return true;
   }
+  return true;
+}
+
+void letGoOfSavedFile(const struct stat& replaced, const struct stat& made) {
+  if (!anyLockOn({{replaced.st_dev, replaced.st_ino}, {made.st_dev, made.st_ino}}, true)) return;
+  const std::lock_guard<std::mutex> guard(turnsMutex);
+  filesHandedOn.emplace_back(made.st_dev, made.st_ino, std::chrono::steady_clock::now());
 }
 
 void setLockWaitReporter(std::function<void(const std::string&)> reporter) {

@@ -4,6 +4,7 @@
 // file takes (a saver may replace a file through its folder's permission without being
 // allowed to open it for writing), and whose holder the system's lock table names.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -18,10 +19,10 @@ namespace Platform {
 // error when empty (which hears only the first). May be called from any thread that saves.
 void setLockWaitReporter(std::function<void(const std::string&)> reporter);
 
-// Called by a save that waits for another program's lock in place of its pause between
-// two tries (about every 100 ms; it should return after about `pause`), from the thread
-// that saves: a program's main loop can go on meanwhile. Returning false gives the save
-// up: it fails with kLockWaitGivenUp, having written nothing. None: the save sleeps.
+// Called about every 100 ms by a save that waits for another program's lock (it should
+// return after about `pause`), from the thread that saves: a program's main loop can go
+// on meanwhile. Returning false gives the save up: it fails with kLockWaitGivenUp,
+// having written nothing. None: the save just waits.
 void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll);
 
 // The failure of a save given up while it waited for a lock (setLockWaitPoll).
@@ -43,18 +44,54 @@ bool fileIsLocked(dev_t device, ino_t inode);
 // How taking a file's lock ended.
 enum class FileLockTaken { Held, Unlocked, Failed };
 
+// The wait of one save for the locks of its files, from its first wait until the save
+// is over, however often it starts again over a file that the program it waited for put
+// in place meanwhile: its clock, and what it said. Said once the save has waited about
+// 2 s in all, naming the program that holds the file then, and again only when that
+// changes; the end of the wait (an empty text) is said when this is destroyed.
+class LockWait {
+ public:
+  LockWait() = default;
+  ~LockWait();
+  LockWait(const LockWait&) = delete;
+  LockWait& operator=(const LockWait&) = delete;
+
+  // Whether the save waited for a lock that another held since this was last asked.
+  bool waitedSinceAsked();
+
+ private:
+  friend FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure);
+  // Called while the save waits for the lock of the file open at fd, until over() says
+  // it came.
+  void waiting(int fd, const std::string& path, const std::function<bool()>& over);
+
+  bool started_ = false;
+  std::chrono::steady_clock::time_point start_;
+  bool waited_ = false;
+  std::string said_;
+};
+
 // Takes the exclusive flock of the file open at fd (path: its name, for what the wait
-// says), waiting while another holds it: about every 100 ms through the poll
-// (setLockWaitPoll), saying within a few seconds for whom it waits (setLockWaitReporter).
-// Unlocked where the file system has no locks, said once for its folder
-// (setSaveNoticeReporter); Failed with failure saying why (kLockWaitGivenUp when the poll
-// gave the wait up). Where the file system locks only a descriptor open for writing
-// (NFS), fd is replaced by one of the same file opened so.
-FileLockTaken lockFile(int fd, const std::string& path, std::string& failure);
+// says). While another holds it, the save is queued on it in the system (a thread of
+// its own waits), so that it has the file the moment the holder lets go; meanwhile the
+// poll runs about every 100 ms (setLockWaitPoll) and the wait is said
+// (setLockWaitReporter) as `wait` keeps it. Where this process's last save of that file
+// let go of it while other programs waited for it, they get it first (saves take
+// turns). Unlocked where the file system has no locks, said once for its folder
+// (setSaveNoticeReporter); Failed with failure saying why (kLockWaitGivenUp when the
+// poll gave the wait up). Where the file system locks only a descriptor open for
+// writing (NFS), fd is replaced by one of the same file opened so.
+FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure);
 
 // Takes the exclusive flock of a file the save has just made (its temporary at path or
-// beside it), which nobody else holds: where the file system has no locks, says so once
-// for its folder as lockFile does.
-void lockNewFile(int fd, const std::string& path);
+// beside it), which no other save holds: where the file system has no locks, says so
+// once for its folder as lockFile does. False where another process holds it (a
+// clean-up looking at it): it may be removed meanwhile.
+bool lockNewFile(int fd, const std::string& path);
+
+// Called by a save as it lets go of the file it replaced (replaced) and of the one it
+// put at its name (made): where other processes wait for either, the next save of made
+// by this process lets one of them take it first.
+void letGoOfSavedFile(const struct stat& replaced, const struct stat& made);
 
 }  // namespace Platform

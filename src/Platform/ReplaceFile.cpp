@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "Platform/FileOwners.h"
@@ -82,28 +83,49 @@ std::string temporaryName(const std::string& target) {
   return target + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(temporaryCounter.fetch_add(1));
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Marks a temporary as one being written: the lock its writer holds until the whole
 // save is over, and that ends with the writer's process. Where the file system has no
 // locks, the writer's process id tells.
 void holdTemporary(int fd, const std::string& path) { lockNewFile(fd, path); }
 
+// Holds the temporary just made at name, open at fd. Until it is held another save's
+// clean-up may take it for one whose save was killed, and remove it: it is held (a
+// clean-up holds what it looks at for a moment only), then made sure to be still
+// there. False when it is gone.
+bool holdNewTemporary(int fd, const std::string& name) {
+  for (int tries = 0; !lockNewFile(fd, name); ++tries) {
+    if (tries == 1000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(name.c_str(), &named) == 0 && sameFile(held, named);
+}
+
 // Creates a new, empty file beside path whose name no other writer uses, readable and
-// writable by its owner only, and held (holdTemporary). Empty on failure, errno saying
-// why and tried holding the last name tried.
+// writable by its owner only, and held (holdNewTemporary) when asked for: one that
+// vanished before it was held is made anew. Empty on failure, errno saying why and
+// tried holding the last name tried.
 std::string createTemporaryBeside(const std::string& path, std::string& tried, int* held = nullptr) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     tried = temporaryName(path);
     const int fd = ::open(tried.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      if (held) {
-        holdTemporary(fd, tried);
-        *held = fd;
-      } else {
-        ::close(fd);
-      }
+    if (fd < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    if (!held) {
+      ::close(fd);
       return tried;
     }
-    if (errno != EEXIST) break;
+    if (holdNewTemporary(fd, tried)) {
+      *held = fd;
+      return tried;
+    }
+    ::close(fd);
+    errno = ENOENT;
   }
   return std::string();
 }
@@ -323,20 +345,6 @@ bool writeInPlace(const std::string& path, const struct stat& file, std::ios::op
   return written;
 }
 
-// Gives the trial temporary the old file's owners and access list without its mode
-// (Platform/FileOwners): why the old file may not be replaced by it, or error when the
-// temporary cannot be reached any more.
-std::string trialOwnersProblem(const std::string& temporary, const OldFile& old, int& error) {
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return std::string();
-  }
-  std::string problem = oldOwnersProblem(fd, old);
-  ::close(fd);
-  return problem;
-}
-
 // ---------------------------------------------------------------- renames
 
 std::atomic<unsigned long> renamesDone{0};
@@ -500,16 +508,55 @@ bool nameNewFile(Replacement& replacement) {
   return true;
 }
 
-// Renames the temporary over its target. With undoable, the old contents are kept
-// (under the temporary's name, or a backup where the file system cannot exchange two
-// names) until the whole save is in.
+// Whether the name target leads to the file open at fd.
+bool nameLeadsTo(const std::string& target, int fd) {
+  struct stat named {};
+  struct stat opened {};
+  return ::lstat(target.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && sameFile(named, opened);
+}
+
+// Puts the temporary in place of the file the save locked, and only of that one: the two
+// names are exchanged, then what came out is looked at; another file that took the name
+// since (removed, then made anew by another save) is given its name back, and false with
+// errno ESTALE sends the save back to the start over it. With undoable, the old contents
+// stay under the temporary's name (or a backup's, where the file system cannot exchange
+// two names and the name is looked at just before a plain rename) until the whole save
+// is in; else they go at once.
 bool renameIntoPlace(Replacement& replacement, bool undoable) {
-  if (undoable && replacement.replacing) {
-    if (renameForSave(replacement.temporary, replacement.target, RENAME_EXCHANGE) == 0) {
-      replacement.renamed = replacement.exchanged = true;
+  if (!replacement.replacing) return nameNewFile(replacement);
+  if (renameForSave(replacement.temporary, replacement.target, RENAME_EXCHANGE) == 0) {
+    if (!nameLeadsTo(replacement.temporary, replacement.old)) {
+      if (::renameat2(AT_FDCWD, replacement.temporary.c_str(), AT_FDCWD, replacement.target.c_str(),
+                      RENAME_EXCHANGE) != 0) {
+        // Neither name is this save's to remove now: the other file keeps the temporary's.
+        const int error = errno;
+        replacement.temporary.clear();
+        errno = error;
+        return false;
+      }
+      errno = ESTALE;
+      return false;
+    }
+    replacement.renamed = true;
+    if (undoable) {
+      replacement.exchanged = true;
       return true;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    ::unlink(replacement.temporary.c_str());
+    replacement.temporary.clear();
+    return true;
+  }
+  // The file locked has no name any more (removed): the save starts again.
+  if (errno == ENOENT) {
+    errno = ESTALE;
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  if (!nameLeadsTo(replacement.target, replacement.old)) {
+    errno = ESTALE;
+    return false;
+  }
+  if (undoable) {
     std::string tried;
     replacement.backup = createTemporaryBeside(replacement.target, tried);
     if (!replacement.backup.empty() &&
@@ -517,7 +564,6 @@ bool renameIntoPlace(Replacement& replacement, bool undoable) {
          ::link(replacement.target.c_str(), replacement.backup.c_str()) != 0))
       replacement.backup.clear();
   }
-  if (!replacement.replacing) return nameNewFile(replacement);
   if (renameForSave(replacement.temporary, replacement.target, 0) != 0) {
     const int error = errno;
     if (!replacement.backup.empty()) std::remove(replacement.backup.c_str());
@@ -593,7 +639,8 @@ bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>&
 // name of a new one, sends it back to the start, its writers called again.
 enum class Attempt { Saved, Failed, Again };
 
-// How often a save starts again before it says that its files keep moving.
+// How often in a row a save starts again without having waited for anybody's lock
+// before it says that its files keep moving.
 constexpr int kMostRestarts = 20;
 
 // Opens the regular file a save replaces at target, without following a link or opening
@@ -623,8 +670,6 @@ int openOldFile(const std::string& target) {
   return named;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Closes the descriptors of the files an attempt replaced, which lets go of their locks.
 class OldFilesClosed {
  public:
@@ -644,7 +689,8 @@ class OldFilesClosed {
 // inodes so that two saves of the same files never wait for each other, then makes sure
 // each name still leads to the file locked: one replaced or removed meanwhile (by the
 // save that held it) sends the save back to the start, over the file there now.
-Attempt lockOldFiles(std::vector<Replacement>& replacements, std::string& failure, std::size_t& failed) {
+Attempt lockOldFiles(std::vector<Replacement>& replacements, LockWait& wait, std::string& failure,
+                     std::size_t& failed) {
   std::vector<std::tuple<dev_t, ino_t, Replacement*>> order;
   for (Replacement& replacement : replacements) {
     if (replacement.inPlace || !replacement.replacing) continue;
@@ -670,7 +716,7 @@ Attempt lockOldFiles(std::vector<Replacement>& replacements, std::string& failur
     const bool again = i > 0 && std::get<0>(order[i - 1]) == std::get<0>(order[i]) &&
                        std::get<1>(order[i - 1]) == std::get<1>(order[i]);
     if (again || (::fcntl(replacement.old, F_GETFL) & O_PATH)) continue;
-    if (lockFile(replacement.old, replacement.target, failure) == FileLockTaken::Failed) {
+    if (lockFile(replacement.old, replacement.target, wait, failure) == FileLockTaken::Failed) {
       failed = replacement.index;
       return Attempt::Failed;
     }
@@ -688,11 +734,29 @@ Attempt lockOldFiles(std::vector<Replacement>& replacements, std::string& failur
   return Attempt::Saved;
 }
 
+// Lets go of the files a save replaced, then of those it put in their places, so that the
+// programs that waited for the old ones come to the new ones while this save still
+// holds them, and are queued there (letGoOfSavedFile).
+void letGoOfFiles(std::vector<Replacement>& replacements) {
+  for (Replacement& replacement : replacements) {
+    if (replacement.inPlace || !replacement.renamed || replacement.fd < 0) continue;
+    struct stat made {};
+    struct stat replaced {};
+    if (::fstat(replacement.fd, &made) != 0) continue;
+    if (replacement.old < 0 || ::fstat(replacement.old, &replaced) != 0) replaced = made;
+    letGoOfSavedFile(replaced, made);
+  }
+  for (Replacement& replacement : replacements) {
+    if (replacement.old >= 0) ::close(replacement.old);
+    replacement.old = -1;
+  }
+}
+
 // One attempt of the save of replaceFileContents and replaceFilesContents, from the
 // locks of its files to the renames.
-Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, std::size_t& failed) {
+Attempt saveOnce(std::vector<Replacement> replacements, LockWait& wait, std::string& failure, std::size_t& failed) {
   const OldFilesClosed closed(replacements);
-  const Attempt locked = lockOldFiles(replacements, failure, failed);
+  const Attempt locked = lockOldFiles(replacements, wait, failure, failed);
   if (locked != Attempt::Saved) return locked;
   holdSaveForTesting(SaveStage::Locked);
   const auto removeTemporaries = [&replacements] {
@@ -738,8 +802,9 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
     if (renameIntoPlace(replacement, undoable)) continue;
     const int error = errno;
     failed = replacement.index;
-    // A file made at a new file's name meanwhile is saved over as any other.
-    if (error == EEXIST && !replacement.replacing) {
+    // A file made at a new file's name meanwhile, or put at the name of the file locked,
+    // is saved over as any other.
+    if ((error == EEXIST && !replacement.replacing) || error == ESTALE) {
       const std::string undone = undoRenames();
       removeTemporaries();
       if (undone.empty()) return Attempt::Again;
@@ -771,19 +836,26 @@ Attempt saveOnce(std::vector<Replacement> replacements, std::string& failure, st
       return Attempt::Failed;
     }
   }
+  letGoOfFiles(replacements);
   removeTemporaries();
   return Attempt::Saved;
 }
 
+// Starts the save again as often as the program it waited for put another file in
+// place meanwhile: that is another save gone through, not a loop. Only a name that
+// keeps leading to other files while nobody holds them ends it.
 bool replaceAll(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed) {
+  LockWait wait;
   for (int restarts = 0;;) {
     std::vector<Replacement> replacements;
     if (!lookAtFiles(files, replacements, failure, failed)) return false;
-    const Attempt attempt = saveOnce(replacements, failure, failed);
+    const Attempt attempt = saveOnce(replacements, wait, failure, failed);
     if (attempt != Attempt::Again) return attempt == Attempt::Saved;
-    if (++restarts == kMostRestarts) {
-      failure = "it was replaced by other programs " + std::to_string(kMostRestarts) +
-                " times while the save waited for it";
+    if (wait.waitedSinceAsked()) {
+      restarts = 0;
+    } else if (++restarts == kMostRestarts) {
+      failure = "another file took its name " + std::to_string(kMostRestarts) +
+                " times in a row as the save took its lock";
       return false;
     }
   }
@@ -873,21 +945,23 @@ std::string saveTargetProblem(const std::string& path) {
   // (a name the folder takes may be too long once the temporary's mark is added), given
   // the old file's owners...
   std::string tried;
-  const std::string temporary = createTemporaryBeside(target, tried);
+  int trial = -1;
+  const std::string temporary = createTemporaryBeside(target, tried, &trial);
   if (temporary.empty()) {
     const int error = errno;
     return "the temporary file " + quoted(tried) + " that the save writes first cannot be created (" +
            systemText(error) + ")";
   }
-  int unreachable = 0;
+  // Given the old file's owners and access list without its mode (Platform/FileOwners).
   std::string ownersProblem;
   if (replacing) {
     const int fd = ::open(target.c_str(), O_PATH | O_CLOEXEC);
     OldFile old;
-    if (fd >= 0 && oldFileOf(fd, old)) ownersProblem = trialOwnersProblem(temporary, old, unreachable);
+    if (fd >= 0 && oldFileOf(fd, old)) ownersProblem = oldOwnersProblem(trial, old);
     if (fd >= 0) ::close(fd);
   }
   std::remove(temporary.c_str());
+  ::close(trial);
   if (!ownersProblem.empty()) return "cannot replace " + quoted(path) + ": " + ownersProblem;
   // ...the rename over the old file, judged without calling anything that removes: a
   // folder that took the file's place since would be gone.

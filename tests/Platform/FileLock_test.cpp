@@ -79,10 +79,10 @@ class WaitReports {
   }
   ~WaitReports() { Platform::setLockWaitReporter(nullptr); }
 
-  // Waits until one is said (false after a minute).
-  bool awaitOne() {
+  // Waits until one is said (false after limit).
+  bool awaitOne(std::chrono::seconds limit = std::chrono::minutes(1)) {
     std::unique_lock<std::mutex> guard(mutex_);
-    return changed_.wait_for(guard, std::chrono::minutes(1), [this] { return !texts_.empty(); });
+    return changed_.wait_for(guard, limit, [this] { return !texts_.empty(); });
   }
   std::vector<std::string> texts() {
     const std::lock_guard<std::mutex> guard(mutex_);
@@ -258,53 +258,137 @@ TEST(FileLock, AWaitingSaveCanBeGivenUpByItsPoll) {
   EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.txt"});
 }
 
-// A save that waited for a file finds, once it has its lock, that another file took
-// the name (the holder saved it): it starts again over the new one. One whose name keeps
-// moving to other files is given up after 20 such starts, saying so, not followed for
-// ever.
-TEST(FileLock, ASaveFollowsItsFileAFewTimesThenSaysItKeepsBeingReplaced) {
+// Another program keeps the file a save waits for: every 100 ms it puts a new copy it
+// holds locked in its place and lets go of the one before. The save follows it for as
+// long as that goes on, each start behind the program it waited for, and ends once let
+// go. Its wait is said once, naming that program, within 3 s of its start, however
+// short each of its waits was. It gave up after 20 such starts, having said nothing.
+TEST(FileLock, ASaveFollowsItsFileForAsLongAsItsHolderKeepsReplacingIt) {
   TempDir dir;
   const std::string target = dir.write("a.txt", "planted 0");
-  std::atomic<int> polls{0};
-  Platform::setLockWaitPoll([&](std::chrono::milliseconds pause) {
-    ++polls;
-    std::this_thread::sleep_for(pause);
-    return true;
-  });
-  auto holder = std::make_unique<FileLockHolder>(target);
-  ASSERT_TRUE(holder->holds()) << holder->failure();
+  // The other program, until told to end: says that it holds the file, then how many
+  // copies it put in place.
+  int told[2], said[2];
+  ASSERT_EQ(::pipe(told), 0);
+  ASSERT_EQ(::pipe(said), 0);
+  const pid_t mover = ::fork();
+  if (mover == 0) {
+    ::close(told[1]);
+    ::close(said[0]);
+    int held = ::open(target.c_str(), O_RDONLY);
+    int round = 0;
+    if (held < 0 || ::flock(held, LOCK_EX) != 0 || ::write(said[1], &round, sizeof round) != sizeof round) ::_exit(1);
+    for (round = 1;; ++round) {
+      pollfd end{told[0], POLLIN, 0};
+      if (::poll(&end, 1, 100) != 0) ::_exit(0);
+      const std::string next = target + ".next";
+      std::ofstream(next) << "planted " << round;
+      const int fd = ::open(next.c_str(), O_RDONLY);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::rename(next.c_str(), target.c_str()) != 0) ::_exit(2);
+      ::close(held);
+      held = fd;
+      if (::write(said[1], &round, sizeof round) != sizeof round) ::_exit(3);
+    }
+  }
+  ASSERT_GT(mover, 0);
+  ::close(told[0]);
+  ::close(said[1]);
+  int replaced = -1;
+  ASSERT_EQ(::read(said[0], &replaced, sizeof replaced), static_cast<ssize_t>(sizeof replaced));
+  const std::string shown = fs::canonical(dir.path()).string() + "/a.txt";
+
+  WaitReports reports;
   std::atomic<bool> ended{false};
   std::string failure;
-  bool saved = true;
+  bool saved = false;
+  const auto start = std::chrono::steady_clock::now();
   std::thread saving([&] {
     saved = save(target, "mine", failure);
     ended = true;
   });
-  int replaced = 0;
-  callGuarded("a save over a file replaced again and again", [&] {
-    while (!ended && replaced < 25) {
-      // Waiting on the file there now: it polled since that file's lock was free.
-      const int seen = polls;
-      while (!ended && polls < seen + 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (ended) break;
-      const std::string next = dir.write("next", "planted " + std::to_string(++replaced));
-      auto nextHolder = std::make_unique<FileLockHolder>(next);
-      ASSERT_TRUE(nextHolder->holds()) << nextHolder->failure();
-      ASSERT_EQ(::rename(next.c_str(), target.c_str()), 0);
-      holder = std::move(nextHolder);
-    }
-  }, std::chrono::seconds(60));
-  const std::string content = readWholeFile(target);
-  // A save that follows the name further ends once it is let go.
-  holder.reset();
+  const bool waitSaid = reports.awaitOne(std::chrono::seconds(10));
+  const auto untilSaid = std::chrono::steady_clock::now() - start;
+  // Past the 20 starts that once ended it.
+  while (!ended && replaced < 25 && ::read(said[0], &replaced, sizeof replaced) == sizeof replaced) {
+  }
+  EXPECT_FALSE(ended) << failure;
+  ::close(told[1]);
   saving.join();
-  Platform::setLockWaitPoll(nullptr);
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(replaced, 20);
-  EXPECT_EQ(failure, "it was replaced by other programs 20 times while the save waited for it");
-  EXPECT_EQ(content, "planted 20");
-  EXPECT_TRUE(save(target, "mine", failure)) << failure;
+  ::close(said[0]);
+  ::waitpid(mover, nullptr, 0);
+  EXPECT_TRUE(saved) << failure;
+  EXPECT_GE(replaced, 25);
+  EXPECT_EQ(readWholeFile(target), "mine");
+  ASSERT_TRUE(waitSaid);
+  EXPECT_LE(untilSaid, std::chrono::seconds(3));
+  EXPECT_EQ(reports.texts(), (std::vector<std::string>{"Waiting for process " + std::to_string(mover) +
+                                                           " to let go of the file \"" + shown + "\"...",
+                                                       ""}));
   EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+// A name that keeps leading to other files that nobody holds, each put there while the
+// save writes, is given up after 20 starts in a row, saying so; each of those files is
+// given its name back, never replaced. It was replaced.
+TEST(FileLock, ASaveWhoseNameKeepsLeadingToFilesNobodyHoldsGivesUp) {
+  TempDir dir;
+  const std::string target = dir.write("a.txt", "planted 0");
+  int planted = 0;
+  std::string failure;
+  const bool saved = Platform::replaceFileContents(
+      target, std::ios::out,
+      [&](std::ostream& out) {
+        const std::string next = dir.write("next", "planted " + std::to_string(++planted));
+        if (::rename(next.c_str(), target.c_str()) != 0) throw std::runtime_error("no rename");
+        out << "mine";
+      },
+      failure);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(planted, 20);
+  EXPECT_EQ(failure, "another file took its name 20 times in a row as the save took its lock");
+  EXPECT_EQ(readWholeFile(target), "planted 20");
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+// A save replaces only the file it locked: while it writes, the file is removed and
+// another save makes it anew with its own block. The first starts again over that
+// one and appends to it, so that both blocks are kept, in a save of one file and in one of
+// several. It renamed over the other save's file, whose block was lost.
+TEST(FileLock, ASaveReplacesOnlyTheFileItLocked) {
+  for (const bool several : {false, true}) {
+    SCOPED_TRACE(several ? "a save of several files" : "a save of one file");
+    TempDir dir;
+    const std::string target = dir.write("t.txt", "old\n");
+    const std::string beside = dir.write("b.txt", "beside\n");
+    int writes = 0;
+    std::string otherFailure;
+    bool otherSaved = false;
+    const auto append = [&](std::ostream& out) {
+      const int fd = Platform::openOldFileOfSave(target);
+      char buffer[256];
+      ssize_t count = 0;
+      while (fd >= 0 && (count = ::read(fd, buffer, sizeof buffer)) > 0) out.write(buffer, count);
+      if (fd >= 0) ::close(fd);
+      out << "first\n";
+      if (++writes > 1) return;
+      // Meanwhile a colleague removes the file, and another save makes it anew.
+      ASSERT_EQ(::unlink(target.c_str()), 0);
+      std::thread([&] { otherSaved = save(target, "second\n", otherFailure); }).join();
+    };
+    std::string failure;
+    std::size_t failed = 0;
+    const bool saved =
+        several ? Platform::replaceFilesContents(
+                      {{beside, std::ios::out, [](std::ostream& out) { out << "both\n"; }}, {target, std::ios::out, append}},
+                      failure, failed)
+                : Platform::replaceFileContents(target, std::ios::out, append, failure);
+    EXPECT_TRUE(otherSaved) << otherFailure;
+    EXPECT_TRUE(saved) << failure;
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(readWholeFile(target), "second\nfirst\n");
+    EXPECT_EQ(readWholeFile(beside), several ? "both\n" : "beside\n");
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"b.txt", "t.txt"}));
+  }
 }
 
 // A save of several files locks them in one order (device, inode), whatever order it

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/AsUser.h"
+#include "support/FolderEntries.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -295,10 +296,12 @@ TEST(SaveAccess, ASavedFileKeepsItsGroupOrIsRefusedBeforeTheRun) {
 }
 
 // What the new file gets besides its contents is read from the very file the save
-// locked, never again by name: cid, whom the folder's access list lets write it, puts a
-// link to a file of his own (whose list lets him read and write it) in place of ann's
-// results while her save writes them. Her new file stays hers alone. It got cid's
-// entry from the link's file, and he read her results.
+// locked, and it replaces only that file: cid, whom the folder's access list lets write
+// it, puts a link to a file of his own (whose list lets him read and write it) in place
+// of ann's results while her save writes them. Her save starts again over what is
+// there now, a link to a file she may not write, and is refused as a save of that link
+// is: nothing of hers reaches cid. It got cid's entry from the link's file, and he read
+// her results.
 TEST(SaveAccess, ALinkSwappedInWhileASaveWritesGivesTheNewFileNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can save as other users";
   if (!hasSetfacl()) GTEST_SKIP() << "setfacl (package acl) is not installed";
@@ -346,12 +349,10 @@ TEST(SaveAccess, ALinkSwappedInWhileASaveWritesGivesTheNewFileNothing) {
   ASSERT_EQ(::write(swapped[1], &byte, 1), 1);
   saving.join();
   for (const int fd : {writing[0], writing[1], swapped[0], swapped[1]}) ::close(fd);
-  EXPECT_EQ(saved, "saved");
-  EXPECT_FALSE(std::filesystem::is_symlink(path));
-  EXPECT_EQ(readWholeFile(path), "ann's results");
-  EXPECT_EQ(accessListText(path).find("user:1003"), std::string::npos) << accessListText(path);
-  EXPECT_EQ(openingAs(kCid, kCid, path), "no");
+  EXPECT_EQ(saved, "Permission denied");
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
   EXPECT_EQ(readWholeFile(his), "cid's");
+  EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"r.qvx"});
 }
 
 // Where extended attributes cannot be changed (a FUSE mount with read-only attributes),
