@@ -17,6 +17,9 @@ packages=(
   openbox
   # setfacl, for the tests of folders shared through an access list.
   acl
+  # A FUSE file system (no nameless temporaries, attributes that may be read-only), for
+  # the tests of saves there.
+  bindfs
 )
 
 missing=()

@@ -186,6 +186,39 @@ class FileEvents {
   int fd_;
 };
 
+// The words that slow every naming of a save's temporary by `milliseconds` in a console,
+// so that the saves of several consoles meet. The address sanitizer wants its own library
+// loaded first; the preloaded one has none.
+std::string slowNamings(int milliseconds) {
+  return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+         std::string(QUIVEX_SLOW_NAMING_SHIM) + "' SLOW_NAMING_SHIM_MS=" + std::to_string(milliseconds) + " ";
+}
+
+// The analysis blocks of the simulation loaded as `name` in a table.
+std::size_t blocksOf(const std::string& table, const std::string& name) {
+  const std::string text = readWholeFile(table);
+  const std::string mark = "sim name:\t" + name + "\n";
+  std::size_t count = 0;
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+  return count;
+}
+
+// The lines of a text that are not waits for the file (waitLine of any holder).
+std::vector<std::string> linesButWaits(const std::string& text, const std::string& file) {
+  const std::string end = " to let go of the file \"" + fs::canonical(file).string() + "\"...";
+  std::vector<std::string> others;
+  std::size_t from = 0;
+  for (std::size_t next = text.find('\n'); next != std::string::npos; from = next + 1, next = text.find('\n', from)) {
+    const std::string line = text.substr(from, next - from);
+    const bool wait = line.rfind("Waiting for ", 0) == 0 && line.size() > end.size() &&
+                      line.compare(line.size() - end.size(), end.size(), end) == 0;
+    if (!wait) others.push_back(line);
+  }
+  if (from < text.size()) others.push_back(text.substr(from));
+  return others;
+}
+
+
 }  // namespace
 
 // A writer of a group's folder puts a file it holds locked at the old lock file's name
@@ -203,12 +236,15 @@ TEST(ConsoleSaveLock, AColleagueReplacingTheOldLockFileDelaysNoAppend) {
   const std::string append = "LOAD run.qvx; " + appendTo("d/app.txt");
   ASSERT_EQ(console.runScript(append).status, 0);
 
-  // bob's program: a new file locked (both kinds of lock) and put at the name, every 1.5 s.
-  int release[2];
+  // bob's program: a new file locked (both kinds of lock) and put at the name, every 1.5 s;
+  // it says when its first is in place.
+  int release[2], ready[2];
   ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
   const pid_t replacer = ::fork();
   if (replacer == 0) {
     ::close(release[1]);
+    ::close(ready[0]);
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kLab, kLab, kLab) != 0 || ::setresuid(kBob, kBob, kBob) != 0)
       ::_exit(2);
     for (int round = 0;; ++round) {
@@ -220,12 +256,16 @@ TEST(ConsoleSaveLock, AColleagueReplacingTheOldLockFileDelaysNoAppend) {
       if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fcntl(fd, F_SETLK, &whole) != 0 ||
           ::rename(made.c_str(), (folder + "/.quivex.lock").c_str()) != 0)
         ::_exit(3);
+      if (round == 0 && (::write(ready[1], "r", 1) != 1 || ::close(ready[1]) != 0)) ::_exit(4);
       pollfd ended{release[0], POLLIN, 0};
       if (::poll(&ended, 1, 1500) != 0) ::_exit(0);
     }
   }
   ::close(release[0]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its first lock file in place
+  ::close(ready[1]);
+  char first = 0;
+  ASSERT_EQ(::read(ready[0], &first, 1), 1) << "bob's program put no lock file in place";
+  ::close(ready[0]);
 
   console.setEnvironment(endedAfter(30) + as(kAnn, kLab));
   const ConsoleResult result = console.runScript(append);
@@ -249,9 +289,7 @@ TEST(ConsoleSaveLock, AppendsOfTwoUsersAtOnceBothEndWithEveryBlock) {
   const bool lists = std::system("command -v setfacl >/dev/null 2>&1") == 0;
   constexpr gid_t kUnlisted = 7000;
   constexpr int kEach = 3;
-  // The address sanitizer wants its own library loaded first; the preloaded one has none.
-  const std::string slowNaming = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
-                                 std::string(QUIVEX_SLOW_NAMING_SHIM) + "' SLOW_NAMING_SHIM_MS=1000 ";
+  const std::string slowNaming = slowNamings(1000);
   const struct {
     const char* name;
     uid_t folderOwner;
@@ -411,15 +449,16 @@ TEST(ConsoleSaveLock, AWaitNamesTheProgramHoldingTheFileOnlyWhereItRuns) {
   }
 }
 
-// Another program keeps putting a new table it holds locked at the name an append
-// writes, letting go of the one before only once it is replaced: each time the append
-// gets a table's lock, that table has gone. It gives up after 20 new tables, saying why,
-// and writes nothing. It appended its block at once.
+// Another program puts a new table at the name an append writes each time a program
+// opens the table there, holding none of them: each time the append has a table's lock,
+// another has taken its name before the append puts its own in place (each naming of
+// the append's temporary slowed by 200 ms). It gives up after 20 such starts in a row,
+// saying why, and replaces none of them. It replaced one of them.
 TEST(ConsoleSaveLock, AnAppendToANameThatKeepsMovingToOtherFilesGivesUpSayingWhy) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
-  const std::string table = console.file("app.txt");
+  const std::string table = console.write("app.txt", "the first table\n");
   const std::string theirs = "another program's table\n";
   int release[2];
   int ready[2];
@@ -429,18 +468,26 @@ TEST(ConsoleSaveLock, AnAppendToANameThatKeepsMovingToOtherFilesGivesUpSayingWhy
   if (mover == 0) {
     ::close(release[1]);
     ::close(ready[0]);
-    int held = -1;
-    for (int round = 0;; ++round) {
+    const int events = ::inotify_init1(IN_CLOEXEC);
+    if (events < 0 || ::inotify_add_watch(events, console.work().path().c_str(), IN_OPEN) < 0) ::_exit(2);
+    if (::write(ready[1], "r", 1) != 1 || ::close(ready[1]) != 0) ::_exit(3);
+    for (;;) {
+      pollfd wanted[] = {{release[0], POLLIN, 0}, {events, POLLIN, 0}};
+      if (::poll(wanted, 2, -1) < 0 || wanted[0].revents != 0) ::_exit(0);
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t count = ::read(events, buffer, sizeof buffer);
+      bool opened = false;
+      for (char* at = buffer; count > 0 && at < buffer + count;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        opened = opened || (event->len > 0 && std::strcmp(event->name, "app.txt") == 0);
+        at += sizeof(inotify_event) + event->len;
+      }
+      if (!opened) continue;
       const std::string next = table + ".next";
       const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || ::write(fd, theirs.data(), theirs.size()) != static_cast<ssize_t>(theirs.size()) ||
-          ::flock(fd, LOCK_EX) != 0 || ::rename(next.c_str(), table.c_str()) != 0)
-        ::_exit(3);
-      if (held >= 0) ::close(held);
-      held = fd;
-      if (round == 0 && (::write(ready[1], "r", 1) != 1 || ::close(ready[1]) != 0)) ::_exit(4);
-      pollfd ended{release[0], POLLIN, 0};
-      if (::poll(&ended, 1, 20) != 0) ::_exit(0);
+          ::close(fd) != 0 || ::rename(next.c_str(), table.c_str()) != 0)
+        ::_exit(4);
     }
   }
   ::close(release[0]);
@@ -449,16 +496,18 @@ TEST(ConsoleSaveLock, AnAppendToANameThatKeepsMovingToOtherFilesGivesUpSayingWhy
   ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other program did not start";
   ::close(ready[0]);
 
-  console.setEnvironment(endedAfter(60));
+  console.setEnvironment(slowNamings(200) + endedAfter(60));
   const ConsoleResult result = console.runScript("LOAD run.qvx; " + appendTo("app.txt"));
   ::close(release[1]);
   int moverStatus = -1;
   ::waitpid(mover, &moverStatus, 0);
   EXPECT_TRUE(WIFEXITED(moverStatus) && WEXITSTATUS(moverStatus) == 0) << "the other program failed";
   EXPECT_EQ(result.status, 1) << result.out << result.err;
-  EXPECT_TRUE(contains(result.out, "it was replaced by other programs 20 times while the save waited for it"))
-      << result.out;
+  EXPECT_EQ(result.out, kNotSaved + "the file could not be written: \"app.txt\" (another file took its name 20 times "
+                                    "in a row as the save took its lock)\n");
   EXPECT_EQ(readWholeFile(table), theirs);
+  EXPECT_EQ(folderEntries(console.work().path()), (std::vector<std::string>{"app.txt", "base.sim", "run.qvx",
+                                                                            "script.txt"}));
 }
 
 // A lock file that earlier versions left, or anything at its name, whoever's it is and
@@ -660,3 +709,205 @@ TEST(ConsoleSaveLock, ALinkInAStickyFolderIsFollowedOnlyWhenTheSaversOrTheFolder
   }
 }
 
+
+
+// Eight consoles of three users of one group append to one table of the group's folder
+// at once, ten blocks each, every naming of a temporary slowed by 50 ms so that their
+// saves meet: they take turns. Every console ends, saying nothing but its waits, and
+// every block is in the table. Three or four of them failed, the table "replaced by
+// other programs 20 times while the save waited for it".
+TEST(ConsoleSaveLock, ConsolesOfSeveralUsersAppendingToOneTableAtOnceAllEndWithEveryBlock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
+  constexpr int kConsoles = 8;
+  constexpr int kEach = 10;
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  shareWithOtherUsers(console);
+  const std::string folder = makeFolder(console, "d", 0, kLab, 02775);
+  // Everyone's: whoever replaces it keeps the access of all (the machine's user database
+  // may not know these users, nor their group).
+  const std::string table = makeFile(folder + "/table.txt", "", kAnn, kLab, 0666);
+  const uid_t users[] = {kAnn, kBob, kCarol};
+  std::vector<pid_t> running;
+  for (int i = 0; i < kConsoles; ++i) {
+    const std::string run = "run" + std::to_string(i) + ".qvx";
+    fs::copy_file(console.file("run.qvx"), console.file(run));
+    std::string script = "LOAD " + run + ";";
+    for (int k = 0; k < kEach; ++k) script += appendTo("d/table.txt");
+    console.write("script" + std::to_string(i) + ".txt", script);
+    console.setEnvironment(slowNamings(50) + endedAfter(150) + as(users[i % 3], kLab));
+    running.push_back(console.start({"script" + std::to_string(i) + ".txt"}, false, std::to_string(i)));
+  }
+  for (int i = 0; i < kConsoles; ++i) {
+    SCOPED_TRACE("console " + std::to_string(i));
+    const ConsoleResult result = console.finish(running[static_cast<std::size_t>(i)], std::to_string(i));
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(linesButWaits(result.err, table), std::vector<std::string>());
+    EXPECT_EQ(blocksOf(table, "run" + std::to_string(i) + ".qvx"), static_cast<std::size_t>(kEach));
+  }
+  EXPECT_EQ(blocksIn(table), static_cast<std::size_t>(kConsoles * kEach));
+}
+
+// A program of bob's keeps the table an append of ann's writes: every 150 ms it puts a
+// new copy it holds locked in its place and lets go of the one before. The append
+// follows it for as long as that goes on, past 25 copies, says once within seconds that
+// it waits for bob's program, and ends with its block once the program stops. It gave
+// up after 20 copies, having said nothing.
+TEST(ConsoleSaveLock, AnAppendFollowsATableItsHolderKeepsReplacingAndSaysSoOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console and the other program as other users";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  shareWithOtherUsers(console);
+  const std::string folder = makeFolder(console, "d", kAnn, kLab, 02775);
+  const std::string table = folder + "/app.txt";
+  const std::string append = "LOAD run.qvx; " + appendTo("d/app.txt");
+  console.setEnvironment(as(kAnn, kLab));
+  ASSERT_EQ(console.runScript(append).status, 0);
+  ASSERT_EQ(::chmod(table.c_str(), 0666), 0);
+
+  // bob's program: says that it holds the table, then how many copies it put in place.
+  int release[2], said[2];
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(release[1]);
+    ::close(said[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kLab, kLab, kLab) != 0 || ::setresuid(kBob, kBob, kBob) != 0)
+      ::_exit(2);
+    ::umask(0);
+    int held = ::open(table.c_str(), O_RDONLY);
+    int round = 0;
+    if (held < 0 || ::flock(held, LOCK_EX) != 0 || ::write(said[1], &round, sizeof round) != sizeof round) ::_exit(3);
+    for (round = 1;; ++round) {
+      pollfd ended{release[0], POLLIN, 0};
+      if (::poll(&ended, 1, 150) != 0) ::_exit(0);
+      const std::string next = folder + "/app.next";
+      const std::string bytes = readWholeFile(table);
+      const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+          ::flock(fd, LOCK_EX) != 0 || ::rename(next.c_str(), table.c_str()) != 0)
+        ::_exit(4);
+      ::close(held);
+      held = fd;
+      if (::write(said[1], &round, sizeof round) != sizeof round) ::_exit(5);
+    }
+  }
+  ::close(release[0]);
+  ::close(said[1]);
+  int copies = -1;
+  ASSERT_EQ(::read(said[0], &copies, sizeof copies), static_cast<ssize_t>(sizeof copies)) << "bob's program failed";
+
+  const std::string line = waitLine("process " + std::to_string(holder), table);
+  console.setEnvironment(endedAfter(60) + as(kAnn, kLab));
+  RunningConsole waiting(console, append);
+  // Its wait begins once the simulation is loaded, well within the first second.
+  EXPECT_TRUE(waiting.says(line, std::chrono::seconds(4)));
+  while (!waiting.ended() && copies < 25 && ::read(said[0], &copies, sizeof copies) == sizeof copies) {
+  }
+  EXPECT_FALSE(waiting.ended());
+  ::close(release[1]);
+  int holderStatus = -1;
+  ::waitpid(holder, &holderStatus, 0);
+  ::close(said[0]);
+  EXPECT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0) << "bob's program failed";
+  const ConsoleResult result = waiting.result();
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, line + "\n");
+  EXPECT_GE(copies, 25);
+  EXPECT_EQ(blocksIn(table), 2u);
+}
+
+// ann's append is held once written, just before it puts its table in place; meanwhile
+// bob removes the table, and an append of her other console makes it anew with its
+// block. The first append, let go, starts again over the new table and appends to it:
+// both end, and both blocks are there, the other's first. Its rename replaced the new
+// table, and the other block was lost.
+TEST(ConsoleSaveLock, AnAppendReplacesOnlyTheTableItLocked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console as other users";
+  ConsoleRun first, second;
+  writeBaseSimulation(first.file("base.sim"));
+  ASSERT_EQ(first.runScript(kThreePointRun).status, 0);
+  fs::copy_file(first.file("run.qvx"), first.file("bobs.qvx"));
+  fs::copy_file(first.file("run.qvx"), first.file("old.qvx"));
+  shareWithOtherUsers(first);
+  shareWithOtherUsers(second);
+  const std::string folder = makeFolder(first, "d", kAnn, kLab, 02775);
+  const std::string table = folder + "/app.txt";
+  first.setEnvironment(as(kAnn, kLab));
+  ASSERT_EQ(first.runScript("LOAD old.qvx; " + appendTo(table)).status, 0);
+  ASSERT_EQ(::chmod(table.c_str(), 0664), 0);
+
+  HeldSave held(first.programFolder().file("hold"), "renaming");
+  first.setEnvironment(held.environment() + endedAfter(60) + as(kAnn, kLab));
+  RunningConsole ann(first, "LOAD run.qvx; " + appendTo(table));
+  ASSERT_TRUE(held.awaitHeld(std::chrono::seconds(30))) << "ann's append was not held";
+  EXPECT_EQ(std::system((as(kBob, kLab) + "rm -f '" + table + "'").c_str()), 0);
+  second.setEnvironment(endedAfter(60) + as(kAnn, kLab));
+  const ConsoleResult bob = second.runScript("LOAD " + first.file("bobs.qvx") + "; " + appendTo(table));
+  held.letGo();
+  const ConsoleResult annResult = ann.result();
+  EXPECT_EQ(bob.status, 0) << bob.out << bob.err;
+  EXPECT_EQ(annResult.status, 0) << annResult.out << annResult.err;
+  EXPECT_EQ(bob.out + annResult.out, "");
+  const std::string text = readWholeFile(table);
+  EXPECT_EQ(blocksIn(table), 2u) << text;
+  EXPECT_EQ(blocksOf(table, "old.qvx"), 0u) << text;
+  EXPECT_LT(text.find("sim name:\t" + first.file("bobs.qvx") + "\n"), text.find("sim name:\trun.qvx\n")) << text;
+}
+
+// On a FUSE file system, which has no nameless files, a save names its temporary at once
+// and holds it a moment later. The first lock of a temporary of ann's append is held
+// back meanwhile (the check before her run's, or her save's own); her second console
+// appends to the same new table then, and its clean-up of the table's forsaken
+// temporaries meets hers, not yet held. Both end, with both blocks. Hers was removed
+// under her ("No such file or directory"), or her check said nothing.
+TEST(ConsoleSaveLock, ATemporaryIsNeverRemovedWhileItsSaveLives) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can mount a FUSE file system for other users here";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not available";
+  if (std::system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
+  const struct {
+    const char* name;
+    int nth;
+  } cases[] = {{"the first lock of a temporary", 1}, {"the second", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun first, second;
+    writeBaseSimulation(first.file("base.sim"));
+    ASSERT_EQ(first.runScript(kThreePointRun).status, 0);
+    fs::copy_file(first.file("run.qvx"), first.file("again.qvx"));
+    shareWithOtherUsers(first);
+    shareWithOtherUsers(second);
+    const std::string source = makeFolder(first, "source", kAnn, kLab, 0755);
+    const std::string mounted = makeFolder(first, "mounted", kAnn, kLab, 0755);
+    if (std::system(("bindfs -o allow_other '" + source + "' '" + mounted + "' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "bindfs cannot mount here";
+    struct Unmount {
+      std::string folder;
+      ~Unmount() { static_cast<void>(std::system(("fusermount -u '" + folder + "'").c_str())); }
+    } unmount{mounted};
+    const std::string table = mounted + "/tab.txt";
+
+    HeldSave held(first.programFolder().file("hold"));
+    first.setEnvironment("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+                         std::string(QUIVEX_HELD_TEMPORARY_LOCK_SHIM) + "' HELD_TEMPORARY_LOCK_PIPE='" +
+                         first.programFolder().file("hold") + "' HELD_TEMPORARY_LOCK_NTH=" + std::to_string(c.nth) +
+                         " " + endedAfter(60) + as(kAnn, kLab));
+    RunningConsole ann(first, "LOAD run.qvx; " + appendTo(table));
+    ASSERT_TRUE(held.awaitHeld(std::chrono::seconds(30))) << "no lock of a temporary was held";
+    second.setEnvironment(endedAfter(60) + as(kAnn, kLab));
+    const ConsoleResult other = second.runScript("LOAD " + first.file("again.qvx") + "; " + appendTo(table));
+    held.letGo();
+    const ConsoleResult annResult = ann.result();
+    EXPECT_EQ(other.status, 0) << other.out << other.err;
+    EXPECT_EQ(annResult.status, 0) << annResult.out << annResult.err;
+    EXPECT_EQ(other.out + annResult.out, "");
+    EXPECT_EQ(blocksOf(table, "run.qvx"), 1u);
+    EXPECT_EQ(blocksOf(table, first.file("again.qvx")), 1u);
+    EXPECT_EQ(folderEntries(source), std::vector<std::string>{"tab.txt"});
+  }
+}
