@@ -79,11 +79,12 @@ class WaitReports {
   }
   ~WaitReports() { Platform::setLockWaitReporter(nullptr); }
 
-  // Waits until one is said (false after limit).
-  bool awaitOne(std::chrono::seconds limit = std::chrono::minutes(1)) {
+  // Waits until `count` are said (false after limit).
+  bool await(std::size_t count, std::chrono::seconds limit) {
     std::unique_lock<std::mutex> guard(mutex_);
-    return changed_.wait_for(guard, limit, [this] { return !texts_.empty(); });
+    return changed_.wait_for(guard, limit, [this, count] { return texts_.size() >= count; });
   }
+  bool awaitOne(std::chrono::seconds limit = std::chrono::minutes(1)) { return await(1, limit); }
   std::vector<std::string> texts() {
     const std::lock_guard<std::mutex> guard(mutex_);
     return texts_;
@@ -227,6 +228,36 @@ TEST(FileLock, AWaitSaysWhichProgramHoldsTheFile) {
                                         ""}));
     EXPECT_EQ(readWholeFile(target), c.what);
   }
+}
+
+// Two readers hold the file: the wait names one of them; once that one lets go it is said
+// again, naming the other; nothing is said more often than the holder changes.
+TEST(FileLock, AWaitIsSaidAgainWhenTheProgramHoldingTheFileChanges) {
+  TempDir dir;
+  const std::string target = dir.write("a.txt", "old");
+  const std::string shown = fs::canonical(dir.path()).string() + "/a.txt";
+  auto one = std::make_unique<FileLockHolder>(target, FileLockHolder::Kind::Shared);
+  auto other = std::make_unique<FileLockHolder>(target, FileLockHolder::Kind::Shared);
+  ASSERT_TRUE(one->holds()) << one->failure();
+  ASSERT_TRUE(other->holds()) << other->failure();
+  const auto line = [&](pid_t holder) {
+    return "Waiting for process " + std::to_string(holder) + " to let go of the file \"" + shown + "\"...";
+  };
+  WaitReports reports;
+  std::string failure;
+  bool saved = false;
+  std::thread waiting([&] { saved = save(target, "mine", failure); });
+  ASSERT_TRUE(reports.awaitOne());
+  // The one named lets go first.
+  if (reports.texts().front() == line(other->pid())) std::swap(one, other);
+  const pid_t first = one->pid();
+  const pid_t second = other->pid();
+  one->letGo();
+  EXPECT_TRUE(reports.await(2, std::chrono::seconds(30)));
+  other->letGo();
+  waiting.join();
+  EXPECT_TRUE(saved) << failure;
+  EXPECT_EQ(reports.texts(), (std::vector<std::string>{line(first), line(second), ""}));
 }
 
 // A program's main loop goes on while a save waits for a lock (the poll is called in
