@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "Platform/AccessList.h"
@@ -75,32 +77,83 @@ mode_t owningGroupAccess(const Access& file) {
   return 0;
 }
 
+// What the file gives a user who is neither its owner nor named in its list, and who is
+// in the groups inGroup says: each bit any group entry matching them gives, under the
+// mask, or where none does, everyone's.
+mode_t groupsAccess(const Access& file, const std::function<bool(gid_t)>& inGroup) {
+  bool matched = inGroup(file.group);
+  mode_t access = matched ? owningGroupAccess(file) : 0;
+  for (const AccessEntry& entry : file.list) {
+    if (entry.tag != AccessEntry::kGroup || !inGroup(entry.id)) continue;
+    matched = true;
+    access |= entry.perm & maskOf(file);
+  }
+  return matched ? access : file.mode & 07;
+}
+
 // What the file gives user, as the kernel picks it: the owner's, else a named user's,
-// else the groups' the user is in (each bit any of them gives), else everyone's (root
-// passes them all).
+// else the groups' the user is in, else everyone's (root passes them all).
 mode_t accessOf(uid_t user, const Access& file) {
   if (user == 0) return 07;
   if (user == file.owner) return (file.mode >> 6) & 07;
-  const mode_t mask = maskOf(file);
   for (const AccessEntry& entry : file.list)
-    if (entry.tag == AccessEntry::kUser && entry.id == user) return entry.perm & mask;
-  bool member = memberOf(user, file.group);
-  mode_t groups = member ? owningGroupAccess(file) : 0;
-  for (const AccessEntry& entry : file.list) {
-    if (entry.tag != AccessEntry::kGroup || !memberOf(user, entry.id)) continue;
-    member = true;
-    groups |= entry.perm & mask;
-  }
-  return member ? groups : file.mode & 07;
+    if (entry.tag == AccessEntry::kUser && entry.id == user) return entry.perm & maskOf(file);
+  return groupsAccess(file, [user](gid_t group) { return memberOf(user, group); });
 }
 
-// What the file gives the members of group as such: its owning group's entry, a
-// named group's, else everyone's.
-mode_t groupAccessOf(gid_t group, const Access& file) {
-  if (group == file.group) return owningGroupAccess(file);
-  for (const AccessEntry& entry : file.list)
-    if (entry.tag == AccessEntry::kGroup && entry.id == group) return entry.perm & maskOf(file);
-  return file.mode & 07;
+// Who would lose or gain access to a file whose owning group changes.
+struct AccessChange {
+  std::string who;
+  bool loses;
+  bool gains;
+};
+
+// Whose access changes from before to after, the same file but for its owning group:
+// only whom the owning group's entry matches changes, the members of one of the two
+// groups who are not in the other. A member of both, the users the list names and
+// everyone else keep what they have. A group the list names adds to what its members in
+// one of the two have; one such group is enough to judge, more only add to what stays.
+std::vector<AccessChange> groupChanges(const Access& before, const Access& after) {
+  std::vector<AccessChange> changes;
+  if (before.group == after.group) return changes;
+  for (const gid_t group : {before.group, after.group}) {
+    const auto change = [&](std::optional<gid_t> named) {
+      const auto inGroup = [&](gid_t other) { return other == group || other == named; };
+      const mode_t had = groupsAccess(before, inGroup);
+      const mode_t has = groupsAccess(after, inGroup);
+      return std::make_pair(had & ~has, has & ~had);
+    };
+    const auto members = change(std::nullopt);
+    if (members.first || members.second)
+      changes.push_back({groupName(group) + "'s members", members.first != 0, members.second != 0});
+    for (const AccessEntry& entry : before.list) {
+      if (entry.tag != AccessEntry::kGroup || entry.id == before.group || entry.id == after.group) continue;
+      const auto also = change(entry.id);
+      // Said already of all the group's members.
+      if ((also.first & ~members.first) == 0 && (also.second & ~members.second) == 0) continue;
+      changes.push_back({groupName(group) + "'s members who are also in the group " + groupName(entry.id),
+                         also.first != 0, also.second != 0});
+    }
+  }
+  return changes;
+}
+
+// The changes in words, those that change alike together: "A and B would lose the
+// access they have to it, and C would gain access they do not have to it".
+std::string changesText(const std::vector<AccessChange>& changes) {
+  std::string text;
+  for (std::size_t at = 0; at < changes.size(); ++at) {
+    const AccessChange& change = changes[at];
+    const auto alike = [&](std::size_t other) {
+      return changes[other].loses == change.loses && changes[other].gains == change.gains;
+    };
+    text += (at == 0 ? "" : alike(at - 1) ? " and " : ", and ") + change.who;
+    if (at + 1 < changes.size() && alike(at + 1)) continue;
+    if (change.loses && change.gains) text += " would lose the access they have to it and gain access they do not have";
+    else if (change.loses) text += " would lose the access they have to it";
+    else text += " would gain access they do not have to it";
+  }
+  return text;
 }
 
 // Gives the file open at fd the old access list, or takes away the one it has (from
@@ -127,16 +180,13 @@ std::string accessLostProblem(int fd, const OldFile& old, int listRefused) {
   const Access before{old.info.st_uid, old.info.st_gid, old.info.st_mode, decodeAccessList(old.accessList)};
   // The new file has the old one's mode and, where it could be given, its list.
   const Access after{made.st_uid, made.st_gid, old.info.st_mode, listRefused ? std::vector<AccessEntry>() : before.list};
-  const mode_t groupsAccess = groupAccessOf(old.info.st_gid, before);
-  const bool groupLosesAccess =
-      made.st_gid != old.info.st_gid && (groupsAccess & ~groupAccessOf(old.info.st_gid, after)) != 0;
-  // A file of the process's own stays its own, and keeps its group where the group's
-  // members have access to it (a group the process is not in cannot be given).
+  // A file of the process's own stays its own, and keeps its group or one that changes
+  // nobody's access (a group the process is not in cannot be given).
   if (made.st_uid == old.info.st_uid && !listRefused) {
-    if (!groupLosesAccess) return std::string();
+    const std::vector<AccessChange> changes = groupChanges(before, after);
+    if (changes.empty()) return std::string();
     return "the new file would belong to the group " + groupName(made.st_gid) + " instead of " +
-           groupName(old.info.st_gid) + ", and " + groupName(old.info.st_gid) +
-           "'s members would lose the access they have to it";
+           groupName(old.info.st_gid) + ", and " + changesText(changes);
   }
   if (listRefused && before.list.empty())
     return "the new file cannot be rid of the access list its folder gives new files (" +
@@ -144,13 +194,13 @@ std::string accessLostProblem(int fd, const OldFile& old, int listRefused) {
   if (listRefused)
     return "the new file cannot be given the old one's access list (" + std::string(std::strerror(listRefused)) +
            "), and the users and groups it names would lose the access they have to it";
-  const mode_t ownersAccess = (old.info.st_mode >> 6) & 07;
-  const bool ownerLosesAccess = (ownersAccess & ~accessOf(old.info.st_uid, after)) != 0;
-  if (!ownerLosesAccess && !groupLosesAccess) return std::string();
-  std::string losing = ownerLosesAccess ? "its owner " + userName(old.info.st_uid) : std::string();
-  if (groupLosesAccess) losing += (ownerLosesAccess ? " and the group " : "the group ") + groupName(old.info.st_gid);
+  std::vector<AccessChange> changes;
+  if (((old.info.st_mode >> 6) & 07) & ~accessOf(old.info.st_uid, after))
+    changes.push_back({"its owner " + userName(old.info.st_uid), true, false});
+  for (AccessChange& change : groupChanges(before, after)) changes.push_back(std::move(change));
+  if (changes.empty()) return std::string();
   return "the new file would belong to " + userName(made.st_uid) + " and the group " + groupName(made.st_gid) +
-         ", and " + losing + " would lose the access they have to it";
+         ", and " + changesText(changes);
 }
 
 // Gives fd the old owners where the process may: both where it may give files away,

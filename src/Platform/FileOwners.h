@@ -33,10 +33,11 @@ bool oldFileOf(int fd, OldFile& old);
 // gave it; a list is changed or removed only where the new file's differs), then the
 // old mode. Where the owner cannot be kept and the old file was another user's, the new
 // file is refused unless its old owner keeps, through its group, its access list or as
-// anyone else, the access their ownership gave them, and the old group's members theirs;
-// where the process's own file cannot keep its group, unless that group's members had
-// no access to it; so is a file that cannot be given the old access list: why it is
-// refused ("the new file would belong to ..."), empty when it may replace the old one.
+// anyone else, the access their ownership gave them; a file that cannot keep its group,
+// unless the new group changes nobody's access (the members of the old and the new
+// group, also those in a group the access list names); so is a file that cannot be given
+// the old access list: why it is refused ("the new file would belong to ...", naming who
+// would lose or gain access), empty when it may replace the old one.
 // The rest is given only to a file that may.
 std::string giveOldOwnersAndMode(int fd, const OldFile& old);
 

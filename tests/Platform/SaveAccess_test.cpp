@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -27,6 +25,7 @@
 #include "support/AsUser.h"
 #include "support/FolderEntries.h"
 #include "support/TempDir.h"
+#include "support/UserNames.h"
 
 namespace {
 
@@ -37,16 +36,6 @@ constexpr uid_t kBob = 1002;
 constexpr uid_t kCid = 1003;
 constexpr gid_t kLab = 5000;
 constexpr gid_t kProject = 6000;
-
-// The names the user database gives, numbers where it has none.
-std::string userNamed(uid_t user) {
-  const passwd* entry = ::getpwuid(user);
-  return entry ? entry->pw_name : std::to_string(user);
-}
-std::string groupNamed(gid_t group) {
-  const struct group* entry = ::getgrgid(group);
-  return entry ? entry->gr_name : std::to_string(group);
-}
 
 bool hasSetfacl() { return std::system("command -v setfacl >/dev/null 2>&1") == 0; }
 
@@ -67,10 +56,12 @@ std::string accessListText(const std::string& path) {
   return outputOf("getfacl --omit-header --numeric '" + path + "' 2>/dev/null");
 }
 
-// How user (of group) may open path: "rw", "r" or "no".
-std::string openingAs(uid_t user, gid_t group, const std::string& path) {
-  return asUser(user, group, {}, [&] {
-    for (const auto& way : {std::make_pair(O_RDWR, "rw"), std::make_pair(O_RDONLY, "r")}) {
+// How user (of group, and of the supplementary groups given) may open path: "rw", "r",
+// "w" or "no".
+std::string openingAs(uid_t user, gid_t group, const std::string& path, const std::vector<gid_t>& groups = {}) {
+  return asUser(user, group, groups, [&] {
+    for (const auto& way :
+         {std::make_pair(O_RDWR, "rw"), std::make_pair(O_RDONLY, "r"), std::make_pair(O_WRONLY, "w")}) {
       const int fd = ::open(path.c_str(), way.first | O_CLOEXEC);
       if (fd >= 0) {
         ::close(fd);
@@ -215,7 +206,7 @@ TEST(SaveAccess, APipeAColleaguePlantedInAStickyFolderReceivesNothing) {
     const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     const std::string refusal = c.written ? std::string()
-                                          : "\"" + pipe + "\" is a named pipe of " + userNamed(c.pipeOwner) +
+                                          : "\"" + pipe + "\" is a named pipe of " + userName(c.pipeOwner) +
                                                 "'s in the folder \"" + folder +
                                                 "\", which others may write: pipes and devices there are written "
                                                 "only when they are the folder owner's or your own";
@@ -239,28 +230,69 @@ TEST(SaveAccess, APipeAColleaguePlantedInAStickyFolderReceivesNothing) {
 }
 
 // A saved file keeps its group. Where the saver cannot give it that group (ann is not
-// in 6000) and the group's members have access to it, through its mode or its access
-// list, the save is refused before anything runs, naming both groups; a file the group
-// has no access to is saved, and a member keeps the group. The file went to ann's main
-// group: 5000 gained it, 6000 lost it.
-TEST(SaveAccess, ASavedFileKeepsItsGroupOrIsRefusedBeforeTheRun) {
+// in 6000, the new file gets her 5000), the save goes on only where nobody's access
+// changes: the members of either group (also those in a group the list names), everyone
+// else and the users the list names open it as before. Otherwise it is refused before
+// anything runs, saying who would lose or gain, and the file stays as it was; a member
+// keeps the group. Only the old group's loss was judged: 0604 and 0606 were saved (6000
+// gained reading, 5000 lost it), and so was the list's third group's case.
+TEST(SaveAccess, ASaveThatCannotKeepTheGroupGoesOnOnlyWhereNobodysAccessChanges) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of other groups and save as other users";
   const bool lists = hasSetfacl();
-  const std::string refusal = "the new file would belong to the group " + groupNamed(kLab) + " instead of " +
-                              groupNamed(kProject) + ", and " + groupNamed(kProject) +
-                              "'s members would lose the access they have to it";
+  constexpr gid_t kThird = 7000;    // a group the list names
+  constexpr gid_t kNoGroup = 7001;  // nobody's who matters here
+  const std::string lab = groupName(kLab);
+  const std::string project = groupName(kProject);
+  const std::string third = groupName(kThird);
+  const std::string loses = " would lose the access they have to it";
+  const std::string gains = " would gain access they do not have to it";
+  const std::string oldLosesNewGains = project + "'s members" + loses + ", and " + lab + "'s members" + gains;
+  const std::string oldGainsNewLoses = project + "'s members" + gains + ", and " + lab + "'s members" + loses;
   const struct {
     const char* what;
     mode_t mode;
     const char* fileList;  // setfacl's, on the old file
     std::vector<gid_t> groups;
-    bool refused;
-    gid_t groupAfter;
+    std::string changes;  // after "the new file would belong to ...,"; empty: saved
   } cases[] = {
-      {"a group that may read and write it", 0660, "", {}, true, kProject},
-      {"a group that may read it through the access list", 0600, "u:1003:r,g::r", {}, true, kProject},
-      {"a group that has no access to it", 0600, "", {}, false, kLab},
-      {"a group the saver is in", 0660, "", {kProject}, false, kProject},
+      {"the group shut out, everyone else may read", 0604, "", {}, oldGainsNewLoses},
+      {"the group shut out, everyone else may write", 0606, "", {}, oldGainsNewLoses},
+      {"the group may read", 0640, "", {}, oldLosesNewGains},
+      {"the group may read and write", 0660, "", {}, oldLosesNewGains},
+      {"the group may write, everyone else read", 0624, "", {},
+       project + "'s members and " + lab + "'s members would lose the access they have to it and gain access they do "
+       "not have"},
+      {"the group may read through the access list", 0600, "u:1003:r,g::r", {}, oldLosesNewGains},
+      {"the list gives the new group what the old one has", 0640, "g:5000:r", {}, project + "'s members" + loses},
+      {"a third group the list names adds to the old group's", 0604, "g::r,g:7000:w", {},
+       project + "'s members who are also in the group " + third + loses + ", and " + lab +
+           "'s members who are also in the group " + third + gains},
+      {"everyone may read", 0644, "", {}, ""},
+      {"nobody but the owner has access", 0600, "", {}, ""},
+      {"the list lets a user write, the group shut out", 0600, "u:1003:rw", {}, ""},
+      {"the list gives both groups what the owning group has", 0640, "g:6000:r,g:5000:r", {}, ""},
+      {"a group the saver is in", 0604, "", {kProject}, ""},
+  };
+  // Who opens the file how, as the kernel judges it: bob in these groups, and cid.
+  const struct {
+    const char* who;
+    uid_t user;
+    std::vector<gid_t> groups;
+  } probes[] = {
+      {"lab", kBob, {kLab}},
+      {"project", kBob, {kProject}},
+      {"both", kBob, {kLab, kProject}},
+      {"lab and third", kBob, {kLab, kThird}},
+      {"project and third", kBob, {kProject, kThird}},
+      {"third", kBob, {kThird}},
+      {"no group", kBob, {kNoGroup}},
+      {"cid", kCid, {kNoGroup}},
+  };
+  const auto openings = [&](const std::string& path) {
+    std::string text;
+    for (const auto& p : probes)
+      text += std::string(p.who) + ": " + openingAs(p.user, p.groups[0], path, p.groups) + "; ";
+    return text;
   };
   std::string skipped;
   for (const auto& c : cases) {
@@ -281,16 +313,24 @@ TEST(SaveAccess, ASavedFileKeepsItsGroupOrIsRefusedBeforeTheRun) {
       ASSERT_EQ(std::system(("setfacl -m " + std::string(c.fileList) + " '" + path + "' 2>/dev/null").c_str()), 0)
           << "the file system keeps no access lists";
     }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
     const std::string listBefore = accessListText(path);
+    const std::string openedBefore = openings(path);
+    const bool groupKept = !c.groups.empty();
+    const std::string refusal = c.changes.empty() ? std::string()
+                                                  : "the new file would belong to the group " + lab + " instead of " +
+                                                        project + ", and " + c.changes;
     EXPECT_EQ(savedAs(kAnn, kLab, c.groups, path),
-              c.refused ? "cannot replace \"" + path + "\": " + refusal + "|" + refusal : "|");
+              refusal.empty() ? "|" : "cannot replace \"" + path + "\": " + refusal + "|" + refusal);
+    EXPECT_EQ(readWholeFile(path), refusal.empty() ? "new" : "old");
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_gid, c.groupAfter);
-    EXPECT_EQ(readWholeFile(path), c.refused ? "old" : "new");
-    if (*c.fileList) {
-      EXPECT_EQ(accessListText(path), listBefore);
-    }
+    EXPECT_EQ(after.st_uid, kAnn);
+    EXPECT_EQ(after.st_gid, refusal.empty() && !groupKept ? kLab : kProject);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(accessListText(path), listBefore);
+    EXPECT_EQ(openings(path), openedBefore);
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

@@ -99,6 +99,38 @@ TEST(ConsoleSharedFolders, SavesKeepTheFilesAccessList) {
   }
 }
 
+// Ann's results belong to 6000, a group she is not in, shut out by the group bits while
+// everyone else may read them (0604). Her SIM over them cannot keep that group, and
+// giving them her own would let 6000's members read them and shut out bob of hers: it
+// is refused before the run, the file left as it was. It was saved (exit 0) and went
+// to 5000, which bob could no longer read.
+TEST(ConsoleSharedFolders, ASaveThatWouldChangeWhoMayReadTheFileIsRefusedBeforeTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of other groups and run the console as users";
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  share(console);
+  shell("install -d -o 1001 -g 5000 -m 0755 '" + console.file("d") + "'");
+  const std::string path = console.write("d/r.qvx", "old");
+  ASSERT_EQ(::chown(path.c_str(), 1001, 6000), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  console.setEnvironment(as(1001, 5000));
+  const ConsoleResult result = console.runScript(kRun + "SIM d/r.qvx;");
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_EQ(result.out, kNotSaved + "cannot save \"d/r.qvx\": cannot replace \"d/r.qvx\": the new file would belong "
+                                    "to the group " + groupName(5000) + " instead of " + groupName(6000) + ", and " +
+                            groupName(6000) + "'s members would gain access they do not have to it, and " +
+                            groupName(5000) + "'s members would lose the access they have to it\n");
+  EXPECT_FALSE(contains(console.log(), "Start simulation"));
+  EXPECT_TRUE(readWholeFile(path) == "old") << "the file was replaced";
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 1001u);
+  EXPECT_EQ(info.st_gid, 6000u);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  const std::string bobReads = "setpriv --reuid=1002 --regid=5000 --clear-groups cat '" + path + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(bobReads.c_str()), 0);
+}
+
 // In a sticky folder everyone may write, bob plants a named pipe, which he reads, where
 // ann's export goes: refused before the run, naming it and its owner. Ann's own pipe
 // there and her standard output are written. Bob got ann's table.
