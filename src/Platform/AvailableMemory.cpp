@@ -1,5 +1,6 @@
 #include "Platform/AvailableMemory.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -150,6 +151,28 @@ std::optional<std::uint64_t> addressSpaceRoom() {
 // once (twice the largest mmap threshold), whatever it then uses of it.
 constexpr std::uint64_t kArenaBytes = 2 * 4 * 1024 * 1024 * sizeof(long);
 
+// Whether malloc in this process is glibc's own: glibc's statistics and settings are
+// about no other. Where it is another's (a sanitizer's, a preloaded allocator) glibc
+// has not made its arenas ready, as its first malloc would, and its statistics functions
+// do it on their first call: two threads calling at once read an arena not made yet.
+// None of them is called there. Decided once, at static initialisation, before the
+// program starts its threads; under glibc's own malloc its state is made ready then too,
+// should nothing have allocated yet.
+bool glibcAllocator() {
+  static const bool own = [] {
+    void* libc = ::dlopen("libc.so.6", RTLD_NOLOAD | RTLD_LAZY);
+    if (!libc) return false;
+    void* const glibcs = ::dlsym(libc, "malloc");
+    ::dlclose(libc);
+    if (!glibcs || glibcs != ::dlsym(RTLD_DEFAULT, "malloc")) return false;
+    ::mallinfo2();
+    return true;
+  }();
+  return own;
+}
+
+[[maybe_unused]] const bool glibcAllocatorAtStart = glibcAllocator();
+
 std::atomic<std::uint64_t> reserveBytes{0};
 // The arenas limitAllocatorArenas allowed, the main one included; 0: glibc's own limit.
 std::atomic<std::size_t> arenasAllowed{0};
@@ -163,6 +186,7 @@ std::optional<std::uint64_t> lessReserve(std::optional<std::uint64_t> room) {
 // Arenas besides the main one that the allocator has made so far, counted from its own
 // report (one <heap> element an arena); 0 when it cannot be had.
 std::size_t arenasMade() {
+  if (!glibcAllocator()) return 0;
   char* text = nullptr;
   std::size_t size = 0;
   FILE* out = ::open_memstream(&text, &size);
@@ -244,7 +268,7 @@ std::size_t allocatorArenasFor(std::uint64_t limitBytes, unsigned processors) {
 
 std::size_t limitAllocatorArenas() {
   const std::optional<std::uint64_t> limit = addressSpaceLimit();
-  if (!limit) return 0;
+  if (!limit || !glibcAllocator()) return 0;
   const std::size_t arenas = allocatorArenasFor(*limit, processorCount());
   if (::mallopt(M_ARENA_MAX, static_cast<int>(arenas)) != 1) return 0;
   arenasAllowed.store(arenas);
@@ -256,11 +280,13 @@ std::optional<std::uint64_t> availableMemoryBytes() {
   return smaller(room.memory, room.addressSpace);
 }
 
-std::uint64_t allocatorFreeBytes() { return ::mallinfo2().fordblks; }
+std::uint64_t allocatorFreeBytes() { return glibcAllocator() ? ::mallinfo2().fordblks : 0; }
 
 std::optional<std::uint64_t> residentBytes() { return procKilobytes("/proc/self/status", "VmRSS:"); }
 
-void giveFreeMemoryBack() { ::malloc_trim(0); }
+void giveFreeMemoryBack() {
+  if (glibcAllocator()) ::malloc_trim(0);
+}
 
 std::uint64_t threadsAddressSpace(std::size_t newThreads, std::size_t allocating) {
   const std::size_t made = arenasMade();

@@ -47,7 +47,8 @@ std::uint64_t memoryReserve();
 // with the main one alone), and no more than take an eighth of the limit: the main arena
 // alone under 1 GB.
 // Called first in a program's main, before its threads. Answers the arenas allowed, the
-// main one included; 0 when it left glibc's own limit (no address-space limit).
+// main one included; 0 when it left glibc's own limit (no address-space limit, or malloc
+// is not glibc's).
 std::size_t limitAllocatorArenas();
 // The arenas allowed under an address-space limit of limitBytes on so many processors.
 std::size_t allocatorArenasFor(std::uint64_t limitBytes, unsigned processors);
@@ -66,7 +67,9 @@ std::optional<std::uint64_t> controlGroupMemoryRoom(const std::string& mount, co
 std::optional<std::uint64_t> availableMemoryBytes();
 
 // Bytes the allocator holds free for reuse (blocks freed and not given back to the
-// system): what the process can take again without asking for more.
+// system): what the process can take again without asking for more. 0 where malloc is
+// not glibc's (a sanitizer's, a preloaded allocator): glibc's figures are not about it.
+// Any thread.
 std::uint64_t allocatorFreeBytes();
 
 // The memory the process holds (its resident size, VmRSS); none when it cannot be read.
@@ -75,12 +78,14 @@ std::optional<std::uint64_t> residentBytes();
 // Gives the whole pages the allocator holds free back to the system, in every thread's
 // arena: freed blocks that other blocks surround stay in the process otherwise, counted
 // in its resident size for as long as it runs. Takes a while on a large heap; any thread.
+// Does nothing where malloc is not glibc's.
 void giveFreeMemoryBack();
 
 // Address space that newThreads more threads map while `allocating` threads besides the
 // main one (the new ones included) allocate at the same time: the new threads' stacks,
 // and an allocator arena for each allocating thread beyond the arenas the process has
-// already made (glibc reserves 64 MB of address space for each).
+// already made (glibc reserves 64 MB of address space for each; none are known made
+// where malloc is not glibc's).
 std::uint64_t threadsAddressSpace(std::size_t newThreads, std::size_t allocating);
 
 }  // namespace Platform

@@ -1,7 +1,8 @@
 // The room under control groups' memory limits, read from hierarchies laid out in a
 // temporary folder; the address space threads take: an allocator arena is counted only
 // for the threads beyond those the allocator has already made one for; the reserve
-// kept out of the rooms, and the arenas allowed under an address-space limit.
+// kept out of the rooms, and the arenas allowed under an address-space limit; what the
+// allocator holds free, read by several threads at once first thing in a process.
 
 #include "Platform/AvailableMemory.h"
 
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/CommandRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -286,4 +288,25 @@ TEST(AvailableMemory, UnderASmallAddressSpaceLimitThreadsShareTheArenasMade) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << "arenas made (90 and more: the child failed before it counted)";
+}
+
+// Fresh processes whose threads are the first to read what the allocator holds free, all
+// at once. Where malloc is not glibc's (the sanitizers'), glibc's statistics were made
+// ready by the first such read, and the others read them half made: a thread crashed at
+// times (within twenty runs, on two processors kept busy by others). There nothing is
+// known free; under glibc's own allocator the blocks the program freed between others
+// show.
+TEST(AvailableMemory, ThreadsReadingTheAllocatorsFreeBytesFirstAtOnceGetTheRealFigure) {
+  constexpr std::uint64_t kFreed = std::uint64_t{4} << 20;
+  const bool glibcAllocator = std::string(QUIVEX_TEST_SANITIZER).empty();
+  const std::string command = "'" READ_ALLOCATOR_STATISTICS "' " + std::to_string(kFreed);
+  for (int run = 1; run <= 100; ++run) {
+    const CommandRun read = runCommand(command);
+    ASSERT_EQ(read.status, 0) << "run " << run << " (its errors above)";
+    const std::uint64_t free = std::stoull(read.output);
+    if (glibcAllocator)
+      ASSERT_GE(free, kFreed) << "run " << run;
+    else
+      ASSERT_EQ(free, 0u) << "run " << run;
+  }
 }

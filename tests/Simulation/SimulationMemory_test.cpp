@@ -28,6 +28,7 @@
 #include "Simulation/quivex_simulator_rw.h"
 #include "Simulation/simulation_data.h"
 #include "support/AddressSpaceLimit.h"
+#include "support/FreedBlocks.h"
 #include "support/TempDir.h"
 #include "SimulatorTestSupport.h"
 
@@ -237,10 +238,8 @@ TEST_F(Simulator, ARunIsJudgedByTheAddressSpaceReallyLeftNotWhatTheAllocatorHold
   SimulationPtr run = newSimulation(simulator);
   prepareRun(*run, line(1), 1000000000);
   // 128 MB freed in blocks between others that stay.
-  constexpr std::size_t kBlock = 4096, kFreed = std::size_t{128} << 20;
-  std::vector<void*> blocks(2 * kFreed / kBlock);
-  for (void*& block : blocks) block = std::malloc(kBlock);
-  for (std::size_t i = 0; i < blocks.size(); i += 2) std::free(blocks[i]);
+  constexpr std::size_t kFreed = std::size_t{128} << 20;
+  const FreedBlocks freed(kFreed);
   EXPECT_GE(Platform::allocatorFreeBytes(), kFreed);
   std::string refusal;
   double left = 0.0;
@@ -249,7 +248,6 @@ TEST_F(Simulator, ARunIsJudgedByTheAddressSpaceReallyLeftNotWhatTheAllocatorHold
     left = static_cast<double>(*Platform::addressSpaceLimit() - mappedBytes());
     refusal = simulator.judgeRunMemory({run.get()}, RunSettings::Defined, RunOrder::Alone).detail;
   }
-  for (std::size_t i = 1; i < blocks.size(); i += 2) std::free(blocks[i]);
   const std::size_t end = refusal.find(" are available");
   ASSERT_NE(end, std::string::npos) << refusal;
   const std::size_t start = refusal.rfind("; ", end) + 2;
