@@ -22,7 +22,7 @@ void saveExportFile(const std::string& command, const std::string& path, std::io
   saveFileContents(path, mode, [&](std::ostream& out) {
     // Looked at by the writer, in the file its save holds locked: a simulation another
     // program saved there meanwhile is refused.
-    exportedFileUnlessSimulation(command, path, false);
+    exportedFileUnlessSimulation(command, path);
     writer(out);
   });
 }
@@ -36,7 +36,7 @@ namespace {
 // kept, and a simulation a SIM saved meanwhile is refused.
 void writeWithBlocksAppended(std::ostream& out, const std::string& path,
                              const std::function<void(std::ostream&)>& writeBlocks) {
-  out << exportedFileUnlessSimulation("EXPORT INTENSITY", path, true);
+  exportedFileUnlessSimulation("EXPORT INTENSITY", path, &out);
   writeBlocks(out);
 }
 
@@ -97,7 +97,7 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
   for (const MadeExport& entryExport : made) {
     if (!command.tiff) {
       files.push_back({entryExport.path, std::ios::out | std::ios::trunc, [&entryExport](std::ostream& out) {
-                         exportedFileUnlessSimulation("EXPORT INTENSITY", entryExport.path, false);
+                         exportedFileUnlessSimulation("EXPORT INTENSITY", entryExport.path);
                          out << entryExport.table;
                        }});
       continue;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "Base/FileSaving.h"
@@ -180,38 +181,45 @@ void refuseExportOverSimulation(const std::string& command, const std::string& p
                             "\": it is a simulation file (its first bytes are a simulation file's header)");
 }
 
-std::string exportedFileUnlessSimulation(const std::string& command, const std::string& path, bool whole) {
+void exportedFileUnlessSimulation(const std::string& command, const std::string& path, std::ostream* contents) {
   const int fd = Platform::openOldFileOfSave(path);
   if (fd < 0) {
     const int error = errno;
-    if (error == ENOENT) return std::string();
+    if (error == ENOENT) return;
     if (error == ESRCH) {
       refuseExportOverSimulation(command, path);
-      return std::string();
+      return;
     }
     throw QuivexScriptError(command + ": cannot write \"" + path + "\": it cannot be read (" + std::strerror(error) +
                             "), so it may be a simulation file");
   }
-  // The header lies within its first bytes.
-  std::string contents;
-  char buffer[65536];
+  // Closed however the copy ends, also when the stream copied into throws.
+  const std::unique_ptr<const int, void (*)(const int*)> closed(&fd, [](const int* open) { ::close(*open); });
+  // Copied a block at a time, never held whole: an append copies the whole table,
+  // which grows to megabytes. The header lies within its first kilobyte, judged before
+  // any byte is copied.
+  constexpr std::size_t kHeaderBytes = 1024;
+  char block[65536];
+  std::size_t held = 0;
+  bool judged = false;
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const ssize_t count = ::read(fd, block + held, sizeof block - held);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw fileNotWritten(path, error);
+    if (count < 0) throw fileNotWritten(path, errno);
+    held += static_cast<std::size_t>(count);
+    if (!judged) {
+      if (count != 0 && held < kHeaderBytes) continue;
+      judged = true;
+      std::istringstream in(std::string(block, held));
+      if (quivex_simulator_rw::holdsSimulationHeader(in))
+        throw QuivexScriptError(command + ": cannot write \"" + path +
+                                "\": it is a simulation file (its first bytes are a simulation file's header)");
+      if (!contents) return;
     }
-    contents.append(buffer, static_cast<std::size_t>(count));
-    if (count == 0 || (!whole && contents.size() >= 1024)) break;
+    // A write that failed (a full disk) fails the save: the rest is not read.
+    if (!contents->write(block, static_cast<std::streamsize>(held)) || count == 0) return;
+    held = 0;
   }
-  ::close(fd);
-  std::istringstream in(contents);
-  if (quivex_simulator_rw::holdsSimulationHeader(in))
-    throw QuivexScriptError(command + ": cannot write \"" + path +
-                            "\": it is a simulation file (its first bytes are a simulation file's header)");
-  return whole ? contents : std::string();
 }
 
 // An export replaces its file (or appends to it): never one that holds a simulation,

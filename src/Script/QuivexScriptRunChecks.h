@@ -8,6 +8,7 @@
 // removed by SIM DELETE). Each command makes the same checks, with the same messages,
 // when it comes.
 
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,9 +92,11 @@ void refuseExportOverSimulation(const std::string& command, const std::string& p
 
 // The same from the writer of the export's save, judged on the file the save holds
 // locked (Platform::openOldFileOfSave), which another program's SIM may have saved since
-// the command's checks: what that file holds (empty for a new file), whole only when
-// asked for. A file written in place is judged by its name.
-std::string exportedFileUnlessSimulation(const std::string& command, const std::string& path, bool whole);
+// the command's checks; when contents is given, what that file holds (nothing for a new
+// file) is copied into it, once the file is judged. A file written in place is judged
+// by its name.
+void exportedFileUnlessSimulation(const std::string& command, const std::string& path,
+                                  std::ostream* contents = nullptr);
 
 // Refuses a command whose entries would write the same file (paths[i] for entry i),
 // each replacing the one before, so that only the last would remain.

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <sstream>
 
 #include "Base/Constants.h"
+#include "Base/StreamUtils.h"
 #include "IntensityExportTestSupport.h"
 #include "Options/DefaultsFile.h"
 #include "Options/OptionsGraph.h"
@@ -182,6 +184,35 @@ TEST_F(IntensityExport, TiffWritesNoTableAndOnlyAppendsTheBlock) {
   ASSERT_EQ(text.size(), 13u);
   EXPECT_EQ(text[0], "kept");
   EXPECT_TRUE(isBlock(text, 1, "p.qvx"));
+}
+
+// The append copies the old file a block at a time: a file shorter than the bytes its
+// header is judged on, one of a block exactly and one of several blocks and a part keep
+// every byte (NULs too) before the new block; one that begins with a simulation file's
+// header, however long, is refused and left as it was.
+TEST_F(IntensityExport, TiffAppendCopiesTheOldFileWholeAndRefusesASimulation) {
+  entries.add("p.qvx").addLine(kPeak);
+  const std::string path = dir.file("t.txt");
+  run(command(IntensityBackscattered, path, true, true));
+  const std::string block = readWholeFile(path);
+  std::mt19937 random(7);
+  for (const std::size_t size : {std::size_t{1}, std::size_t{1023}, std::size_t{65536}, std::size_t{3 * 65536 + 17}}) {
+    std::string old(size, '\0');
+    for (char& byte : old) byte = static_cast<char>(random());
+    dir.write("t.txt", old);
+    run(command(IntensityBackscattered, path, true, true));
+    const std::string saved = readWholeFile(path);
+    EXPECT_EQ(saved.size(), size + block.size());
+    EXPECT_TRUE(saved == old + block) << size << " bytes before the block";
+  }
+
+  std::ostringstream simulation;
+  writeTag(simulation, "%SAVE_HEADER%");
+  writeInt32(simulation, 31040);
+  simulation << std::string(3 * 65536, 'x');
+  dir.write("t.txt", simulation.str());
+  EXPECT_THROW(run(command(IntensityBackscattered, path, true, true)), QuivexScriptError);
+  EXPECT_TRUE(readWholeFile(path) == simulation.str());
 }
 
 // A simulation whose run stopped or failed part way: its table holds the points
