@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +28,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Base/quivex_error.h"
@@ -142,16 +140,12 @@ std::string failureText(const std::exception_ptr& failure) {
 }
 
 // What a process of a run sends back when its appends are over, followed by each
-// append's time, the time it paused for the lock, and whether it was written (1 or 0).
+// append's time and whether it was written (1 or 0).
 struct ProcessReport {
   double end = 0;
   std::int32_t failures = 0;
   char failure[400] = {};
 };
-
-// The lock waits of the append going on: the pauses between two tries of the lock,
-// which the save spends in its poll.
-double lockWaited = 0;
 
 // The work of one forked process: loads the scan, says it is ready, waits for the start
 // (the end of the go pipe), appends, reports and ends without the parent's cleanup.
@@ -159,19 +153,13 @@ double lockWaited = 0;
                                    int go, int report) {
   ProcessReport summary;
   std::vector<double> times(static_cast<std::size_t>(appends), 0.0);
-  std::vector<double> waits(static_cast<std::size_t>(appends), 0.0);
   std::vector<char> written(static_cast<std::size_t>(appends), 0);
   const auto fail = [&summary](const std::string& why) {
     if (summary.failures++ == 0) std::snprintf(summary.failure, sizeof summary.failure, "%s", why.c_str());
   };
   try {
     Appender appender(scan, table);
-    Platform::setLockWaitPoll([](std::chrono::milliseconds pause) {
-      const double start = now();
-      std::this_thread::sleep_for(pause);
-      lockWaited += now() - start;
-      return true;
-    });
+    // A wait is the console's (no poll: the save is queued on the table), only not said.
     Platform::setLockWaitReporter([](const std::string&) {});
     const char ready = 'r';
     writeAll(report, &ready, 1);
@@ -179,7 +167,6 @@ double lockWaited = 0;
     while (::read(go, &started, 1) < 0 && errno == EINTR) {
     }
     for (int i = 0; i < appends; ++i) {
-      lockWaited = 0;
       const double start = now();
       try {
         appender.append(blockLabel(process, i));
@@ -188,7 +175,6 @@ double lockWaited = 0;
         fail(failureText(std::current_exception()));
       }
       times[static_cast<std::size_t>(i)] = now() - start;
-      waits[static_cast<std::size_t>(i)] = lockWaited;
     }
   } catch (...) {
     fail(failureText(std::current_exception()));
@@ -196,7 +182,6 @@ double lockWaited = 0;
   summary.end = now();
   const bool sent = writeAll(report, &summary, sizeof summary) &&
                     writeAll(report, times.data(), times.size() * sizeof(double)) &&
-                    writeAll(report, waits.data(), waits.size() * sizeof(double)) &&
                     writeAll(report, written.data(), written.size());
   std::fflush(nullptr);
   ::_exit(sent && summary.failures == 0 ? 0 : 1);
@@ -204,10 +189,8 @@ double lockWaited = 0;
 
 struct Run {
   double wall = 0;
-  // Each append's time, its lock waits included (also of one that failed), and the
-  // longest of those waits.
+  // Each append's time, its lock waits included (also of one that failed).
   std::vector<double> appendTimes;
-  double longestWait = 0;
   int failedProcesses = 0;
   int failedAppends = 0;
   std::string failure;
@@ -286,11 +269,9 @@ Run runAppends(const std::string& scan, const std::string& table, const std::str
   for (std::size_t i = 0; i < reports.size(); ++i) {
     ProcessReport summary;
     std::vector<double> times(static_cast<std::size_t>(appendsEach), 0.0);
-    std::vector<double> waits(static_cast<std::size_t>(appendsEach), 0.0);
     std::vector<char> written(static_cast<std::size_t>(appendsEach), 0);
     const bool received = ready[i] && readAll(reports[i], &summary, sizeof summary) &&
                           readAll(reports[i], times.data(), times.size() * sizeof(double)) &&
-                          readAll(reports[i], waits.data(), waits.size() * sizeof(double)) &&
                           readAll(reports[i], written.data(), written.size());
     ::close(reports[i]);
     if (!received) std::snprintf(summary.failure, sizeof summary.failure, "the process reported nothing");
@@ -300,7 +281,6 @@ Run runAppends(const std::string& scan, const std::string& table, const std::str
       succeeded[i][k] = received && written[k];
       if (!succeeded[i][k]) ++run.failedAppends;
       if (received) run.appendTimes.push_back(times[k]);
-      run.longestWait = std::max(run.longestWait, waits[k]);
     }
     if (run.failure.empty() && summary.failure[0]) run.failure = summary.failure;
   }
@@ -425,13 +405,15 @@ int main(int argc, char** argv) {
           together = runAppends(scan, table, large, blockRest, n, appends);
         }
         const double ratio = together.wall / alone.wall;
+        // A wait is what an append took beyond one append alone.
+        const double wait = std::max(0.0, longest(together.appendTimes) - median(alone.appendTimes));
         ratios[c].push_back(ratio);
         longestAppend[c].push_back(longest(together.appendTimes));
-        longestWait[c].push_back(together.longestWait);
+        longestWait[c].push_back(wait);
         std::printf("  N=%d x %d appends, 5 MB table: %d processes %7.3f s, one process %7.3f s, x%.2f; "
-                    "longest append %7.1f ms (lock waits in it %7.1f ms), median %6.2f ms\n",
+                    "longest append %7.1f ms (beyond one append alone: %7.1f ms), median %6.2f ms\n",
                     n, appends, n, together.wall, alone.wall, ratio, 1e3 * longest(together.appendTimes),
-                    1e3 * together.longestWait, 1e3 * median(together.appendTimes));
+                    1e3 * wait, 1e3 * median(together.appendTimes));
         good = checked(together) && good;
         good = checked(alone) && good;
       }
