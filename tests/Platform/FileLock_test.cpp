@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -487,6 +488,60 @@ TEST(FileLock, TwoSavesOfOneFileTakeTurns) {
   EXPECT_EQ(second.result(), "saved");
   EXPECT_EQ(readWholeFile(target), "second");
   EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"r.qvx"});
+}
+
+// A program that saves one file again and again lets a save that waited for it go
+// first: while the first of three appends of one thread writes, another thread's append
+// is queued on the file; the second of the three comes after it. The saver took the file
+// again at once, before the waiter could ("1112").
+TEST(FileLock, ASaverLetsTheSaveThatWaitedForItGoFirst) {
+  TempDir dir;
+  const std::string target = dir.write("t.txt", "");
+  std::mutex waiting;
+  std::condition_variable queued;
+  bool seen = false;
+  const auto append = [&target](const std::string& block, const std::function<void()>& meanwhile) {
+    return [&target, block, meanwhile](std::ostream& out) {
+      const int fd = Platform::openOldFileOfSave(target);
+      char buffer[256];
+      ssize_t count = 0;
+      while (fd >= 0 && (count = ::read(fd, buffer, sizeof buffer)) > 0) out.write(buffer, count);
+      if (fd >= 0) ::close(fd);
+      out << block;
+      meanwhile();
+    };
+  };
+  std::string otherFailure;
+  bool otherSaved = false;
+  std::thread other;
+  callGuarded("a saver and a save that waited for it", [&] {
+    for (int round = 0; round < 3; ++round) {
+      std::string failure;
+      EXPECT_TRUE(Platform::replaceFileContents(target, std::ios::out, append("1", [&] {
+        if (round > 0) return;
+        other = std::thread([&] {
+          otherSaved = Platform::replaceFileContents(target, std::ios::out, append("2", [] {}), otherFailure);
+        });
+        // Until the system's lock table shows the other save queued on the file.
+        struct stat held {};
+        ASSERT_EQ(::stat(target.c_str(), &held), 0);
+        char wanted[64];
+        std::snprintf(wanted, sizeof wanted, " %02x:%02x:%llu ", major(held.st_dev), minor(held.st_dev),
+                      static_cast<unsigned long long>(held.st_ino));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!seen && std::chrono::steady_clock::now() < end) {
+          std::ifstream locks("/proc/locks");
+          for (std::string line; std::getline(locks, line);)
+            seen = seen || (line.find("->") != std::string::npos && (line + " ").find(wanted) != std::string::npos);
+          if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }), failure)) << failure;
+    }
+    other.join();
+  }, std::chrono::seconds(60));
+  EXPECT_TRUE(seen) << "the other save was not queued on the file";
+  EXPECT_TRUE(otherSaved) << otherFailure;
+  EXPECT_EQ(readWholeFile(target), "1211");
 }
 
 // Two saves of one new file at once both end, and an append reads what it appends to
