@@ -261,17 +261,16 @@ class QueuedLock {
 
 // ---------------------------------------------------------------- turns
 
-// The files this process's saves put in place and let go of while other processes
-// waited for them: its next save of one lets them take it first.
-std::mutex turnsMutex;
-std::vector<std::tuple<dev_t, ino_t, std::chrono::steady_clock::time_point>> filesHandedOn;
+// The files the saves of this thread put in place and let go of while others waited for
+// them: its next save of one lets them take it first. Another thread's save of the same
+// file is one of the others.
+thread_local std::vector<std::tuple<dev_t, ino_t, std::chrono::steady_clock::time_point>> filesHandedOn;
 // How long a file stays handed on, and how long a save lets the waiting programs come.
 constexpr auto kHandedOnFor = std::chrono::seconds(5);
 constexpr auto kTurnGiven = std::chrono::milliseconds(50);
 
-// Whether the file was handed on by this process (and no longer is).
+// Whether the file was handed on by this thread (and no longer is).
 bool takeHandedOn(dev_t device, ino_t inode) {
-  const std::lock_guard<std::mutex> guard(turnsMutex);
   const auto now = std::chrono::steady_clock::now();
   bool found = false;
   filesHandedOn.erase(std::remove_if(filesHandedOn.begin(), filesHandedOn.end(),
@@ -284,8 +283,8 @@ bool takeHandedOn(dev_t device, ino_t inode) {
   return found;
 }
 
-// Lets the programs that waited for the file open at fd when this process last let go of
-// it take it first: until one holds or awaits its lock, or it is replaced, for a
+// Lets the saves that waited for the file open at fd when this thread last let go of it
+// take it first: until one holds or awaits its lock, or it is replaced, for a
 // moment at most. Whether one came.
 bool giveTurn(int fd) {
   struct stat info {};
@@ -409,7 +408,6 @@ bool lockNewFile(int fd, const std::string& path) {
 
 void letGoOfSavedFile(const struct stat& replaced, const struct stat& made) {
   if (!anyLockOn({{replaced.st_dev, replaced.st_ino}, {made.st_dev, made.st_ino}}, true)) return;
-  const std::lock_guard<std::mutex> guard(turnsMutex);
   filesHandedOn.emplace_back(made.st_dev, made.st_ino, std::chrono::steady_clock::now());
 }
 

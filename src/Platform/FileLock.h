@@ -75,9 +75,8 @@ class LockWait {
 // says). While another holds it, the save is queued on it in the system (a thread of
 // its own waits), so that it has the file the moment the holder lets go; meanwhile the
 // poll runs about every 100 ms (setLockWaitPoll) and the wait is said
-// (setLockWaitReporter) as `wait` keeps it. Where this process's last save of that file
-// let go of it while other programs waited for it, they get it first (saves take
-// turns). Unlocked where the file system has no locks, said once for its folder
+// (setLockWaitReporter) as `wait` keeps it. Where this thread's last save of that file
+// let go of it while other saves waited for it, they get it first (saves take turns). Unlocked where the file system has no locks, said once for its folder
 // (setSaveNoticeReporter); Failed with failure saying why (kLockWaitGivenUp when the
 // poll gave the wait up). Where the file system locks only a descriptor open for
 // writing (NFS), fd is replaced by one of the same file opened so.
@@ -90,8 +89,8 @@ FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::str
 bool lockNewFile(int fd, const std::string& path);
 
 // Called by a save as it lets go of the file it replaced (replaced) and of the one it
-// put at its name (made): where other processes wait for either, the next save of made
-// by this process lets one of them take it first.
+// put at its name (made): where other saves wait for either, the next save of made by
+// this thread lets one of them take it first.
 void letGoOfSavedFile(const struct stat& replaced, const struct stat& made);
 
 }  // namespace Platform
