@@ -141,12 +141,36 @@ bool anyLockOn(const std::vector<std::pair<dev_t, ino_t>>& files, bool awaitedOn
   return any;
 }
 
-std::string waitText(int fd, const std::string& path) {
+// The process that holds the lock, where the table names one that runs: an flock names
+// the process that took it; 0 or -1 where the table cannot name one. 0 when none.
+pid_t runningHolder(const TableLock& lock) {
+  if (lock.awaited || lock.kind != "FLOCK" || lock.pid <= 0 ||
+      (::kill(static_cast<pid_t>(lock.pid), 0) != 0 && errno != EPERM))
+    return 0;
+  return static_cast<pid_t>(lock.pid);
+}
+
+// What a wait for the file open at fd says now, and whether the system's table shows a
+// lock held on it (none while its holder hands it on to a waiter, nor where the holder
+// is another machine's).
+std::string waitText(int fd, const std::string& path, bool& seenHeld) {
   struct stat info {};
-  const pid_t holder = ::fstat(fd, &info) == 0 ? fileLockHolder(info.st_dev, info.st_ino) : 0;
+  pid_t holder = 0;
+  seenHeld = ::fstat(fd, &info) != 0;
+  if (!seenHeld) {
+    forEachLockOn({{info.st_dev, info.st_ino}}, [&](std::size_t, const TableLock& lock) {
+      seenHeld = seenHeld || !lock.awaited;
+      holder = runningHolder(lock);
+      return holder > 0;
+    });
+  }
   return "Waiting for " + (holder > 0 ? "process " + std::to_string(holder) : std::string("another program")) +
          " to let go of the file " + quoted(absoluteFile(path)) + "...";
 }
+
+// How long the table must show no lock on the file before the wait says it waits for
+// another program: a holder that lets go shows none until its waiter has the lock.
+constexpr auto kHolderUnseen = std::chrono::milliseconds(500);
 
 // ---------------------------------------------------------------- queued waits
 
@@ -304,12 +328,8 @@ bool giveTurn(int fd) {
 pid_t fileLockHolder(dev_t device, ino_t inode) {
   pid_t holder = 0;
   forEachLockOn({{device, inode}}, [&holder](std::size_t, const TableLock& lock) {
-    // An flock names the process that took it; 0 or -1 where the table cannot name one.
-    if (lock.awaited || lock.kind != "FLOCK" || lock.pid <= 0 ||
-        (::kill(static_cast<pid_t>(lock.pid), 0) != 0 && errno != EPERM))
-      return false;
-    holder = static_cast<pid_t>(lock.pid);
-    return true;
+    holder = runningHolder(lock);
+    return holder > 0;
   });
   return holder;
 }
@@ -338,7 +358,15 @@ void LockWait::waiting(int fd, const std::string& path, const std::function<bool
     start_ = now;
   }
   if (now - start_ < kLockWaitReported) return;
-  std::string text = waitText(fd, path);
+  bool seenHeld = false;
+  std::string text = waitText(fd, path, seenHeld);
+  if (seenHeld) {
+    unseen_ = false;
+  } else if (!unseen_) {
+    unseen_ = true;
+    unseenSince_ = now;
+  }
+  if (unseen_ && now - unseenSince_ < kHolderUnseen) return;
   // Had the lock come before the system's table was read, the table would name this
   // process.
   if (text == said_ || over()) return;

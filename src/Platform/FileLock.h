@@ -69,6 +69,9 @@ class LockWait {
   std::chrono::steady_clock::time_point start_;
   bool waited_ = false;
   std::string said_;
+  // Since when the system's table has shown no lock held on the file waited for.
+  bool unseen_ = false;
+  std::chrono::steady_clock::time_point unseenSince_;
 };
 
 // Takes the exclusive flock of the file open at fd (path: its name, for what the wait
