@@ -353,20 +353,15 @@ bool LockWait::waitedSinceAsked() {
 void LockWait::waiting(int fd, const std::string& path, const std::function<bool()>& over) {
   const auto now = std::chrono::steady_clock::now();
   waited_ = true;
-  if (!started_) {
-    started_ = true;
-    start_ = now;
-  }
-  if (now - start_ < kLockWaitReported) return;
+  if (!start_) start_ = now;
+  if (now - *start_ < kLockWaitReported) return;
   bool seenHeld = false;
   std::string text = waitText(fd, path, seenHeld);
-  if (seenHeld) {
-    unseen_ = false;
-  } else if (!unseen_) {
-    unseen_ = true;
+  if (seenHeld)
+    unseenSince_.reset();
+  else if (!unseenSince_)
     unseenSince_ = now;
-  }
-  if (unseen_ && now - unseenSince_ < kHolderUnseen) return;
+  if (unseenSince_ && now - *unseenSince_ < kHolderUnseen) return;
   // Had the lock come before the system's table was read, the table would name this
   // process.
   if (text == said_ || over()) return;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Platform {
@@ -65,13 +66,12 @@ class LockWait {
   // it came.
   void waiting(int fd, const std::string& path, const std::function<bool()>& over);
 
-  bool started_ = false;
-  std::chrono::steady_clock::time_point start_;
+  // Since when the save waits.
+  std::optional<std::chrono::steady_clock::time_point> start_;
   bool waited_ = false;
   std::string said_;
   // Since when the system's table has shown no lock held on the file waited for.
-  bool unseen_ = false;
-  std::chrono::steady_clock::time_point unseenSince_;
+  std::optional<std::chrono::steady_clock::time_point> unseenSince_;
 };
 
 // Takes the exclusive flock of the file open at fd (path: its name, for what the wait
@@ -79,7 +79,8 @@ class LockWait {
 // its own waits), so that it has the file the moment the holder lets go; meanwhile the
 // poll runs about every 100 ms (setLockWaitPoll) and the wait is said
 // (setLockWaitReporter) as `wait` keeps it. Where this thread's last save of that file
-// let go of it while other saves waited for it, they get it first (saves take turns). Unlocked where the file system has no locks, said once for its folder
+// let go of it while other saves waited for it, they get it first (saves take turns).
+// Unlocked where the file system has no locks, said once for its folder
 // (setSaveNoticeReporter); Failed with failure saying why (kLockWaitGivenUp when the
 // poll gave the wait up). Where the file system locks only a descriptor open for
 // writing (NFS), fd is replaced by one of the same file opened so.

@@ -42,6 +42,7 @@
 #include "support/FileLockHolder.h"
 #include "support/GoneProcess.h"
 #include "support/HangGuard.h"
+#include "support/ReplacingHolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -298,35 +299,8 @@ TEST(FileLock, AWaitingSaveCanBeGivenUpByItsPoll) {
 TEST(FileLock, ASaveFollowsItsFileForAsLongAsItsHolderKeepsReplacingIt) {
   TempDir dir;
   const std::string target = dir.write("a.txt", "planted 0");
-  // The other program, until told to end: says that it holds the file, then how many
-  // copies it put in place.
-  int told[2], said[2];
-  ASSERT_EQ(::pipe(told), 0);
-  ASSERT_EQ(::pipe(said), 0);
-  const pid_t mover = ::fork();
-  if (mover == 0) {
-    ::close(told[1]);
-    ::close(said[0]);
-    int held = ::open(target.c_str(), O_RDONLY);
-    int round = 0;
-    if (held < 0 || ::flock(held, LOCK_EX) != 0 || ::write(said[1], &round, sizeof round) != sizeof round) ::_exit(1);
-    for (round = 1;; ++round) {
-      pollfd end{told[0], POLLIN, 0};
-      if (::poll(&end, 1, 100) != 0) ::_exit(0);
-      const std::string next = target + ".next";
-      std::ofstream(next) << "planted " << round;
-      const int fd = ::open(next.c_str(), O_RDONLY);
-      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::rename(next.c_str(), target.c_str()) != 0) ::_exit(2);
-      ::close(held);
-      held = fd;
-      if (::write(said[1], &round, sizeof round) != sizeof round) ::_exit(3);
-    }
-  }
-  ASSERT_GT(mover, 0);
-  ::close(told[0]);
-  ::close(said[1]);
-  int replaced = -1;
-  ASSERT_EQ(::read(said[0], &replaced, sizeof replaced), static_cast<ssize_t>(sizeof replaced));
+  ReplacingHolder mover(target, std::chrono::milliseconds(100));
+  ASSERT_TRUE(mover.holds());
   const std::string shown = fs::canonical(dir.path()).string() + "/a.txt";
 
   WaitReports reports;
@@ -341,19 +315,18 @@ TEST(FileLock, ASaveFollowsItsFileForAsLongAsItsHolderKeepsReplacingIt) {
   const bool waitSaid = reports.awaitOne(std::chrono::seconds(10));
   const auto untilSaid = std::chrono::steady_clock::now() - start;
   // Past the 20 starts that once ended it.
-  while (!ended && replaced < 25 && ::read(said[0], &replaced, sizeof replaced) == sizeof replaced) {
-  }
+  int replaced = 0;
+  for (int copies = 0; !ended && replaced < 25 && (copies = mover.awaitCopy()) >= 0;) replaced = copies;
   EXPECT_FALSE(ended) << failure;
-  ::close(told[1]);
+  const pid_t moverProcess = mover.pid();
+  mover.end();
   saving.join();
-  ::close(said[0]);
-  ::waitpid(mover, nullptr, 0);
   EXPECT_TRUE(saved) << failure;
   EXPECT_GE(replaced, 25);
   EXPECT_EQ(readWholeFile(target), "mine");
   ASSERT_TRUE(waitSaid);
   EXPECT_LE(untilSaid, std::chrono::seconds(3));
-  EXPECT_EQ(reports.texts(), (std::vector<std::string>{"Waiting for process " + std::to_string(mover) +
+  EXPECT_EQ(reports.texts(), (std::vector<std::string>{"Waiting for process " + std::to_string(moverProcess) +
                                                            " to let go of the file \"" + shown + "\"...",
                                                        ""}));
   EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.txt"});

@@ -36,6 +36,7 @@
 #include "support/FileLockHolder.h"
 #include "support/HandedOnLock.h"
 #include "support/HeldSave.h"
+#include "support/ReplacingHolder.h"
 #include "support/TempDir.h"
 #include "support/TestTimeOut.h"
 #include "support/UserNames.h"
@@ -768,52 +769,19 @@ TEST(ConsoleSaveLock, AnAppendFollowsATableItsHolderKeepsReplacingAndSaysSoOnce)
   ASSERT_EQ(console.runScript(append).status, 0);
   ASSERT_EQ(::chmod(table.c_str(), 0666), 0);
 
-  // bob's program: says that it holds the table, then how many copies it put in place.
-  int release[2], said[2];
-  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    ::close(release[1]);
-    ::close(said[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(kLab, kLab, kLab) != 0 || ::setresuid(kBob, kBob, kBob) != 0)
-      ::_exit(2);
-    ::umask(0);
-    int held = ::open(table.c_str(), O_RDONLY);
-    int round = 0;
-    if (held < 0 || ::flock(held, LOCK_EX) != 0 || ::write(said[1], &round, sizeof round) != sizeof round) ::_exit(3);
-    for (round = 1;; ++round) {
-      pollfd ended{release[0], POLLIN, 0};
-      if (::poll(&ended, 1, 150) != 0) ::_exit(0);
-      const std::string next = folder + "/app.next";
-      const std::string bytes = readWholeFile(table);
-      const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-      if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-          ::flock(fd, LOCK_EX) != 0 || ::rename(next.c_str(), table.c_str()) != 0)
-        ::_exit(4);
-      ::close(held);
-      held = fd;
-      if (::write(said[1], &round, sizeof round) != sizeof round) ::_exit(5);
-    }
-  }
-  ::close(release[0]);
-  ::close(said[1]);
-  int copies = -1;
-  ASSERT_EQ(::read(said[0], &copies, sizeof copies), static_cast<ssize_t>(sizeof copies)) << "bob's program failed";
+  // bob's program.
+  ReplacingHolder holder(table, std::chrono::milliseconds(150), kBob, kLab);
+  ASSERT_TRUE(holder.holds()) << "bob's program failed";
 
-  const std::string line = waitLine("process " + std::to_string(holder), table);
+  const std::string line = waitLine("process " + std::to_string(holder.pid()), table);
   console.setEnvironment(endedAfter(60) + as(kAnn, kLab));
   RunningConsole waiting(console, append);
   // Its wait begins once the simulation is loaded, well within the first second.
   EXPECT_TRUE(waiting.says(line, std::chrono::seconds(4)));
-  while (!waiting.ended() && copies < 25 && ::read(said[0], &copies, sizeof copies) == sizeof copies) {
-  }
+  int copies = 0;
+  for (int made = 0; !waiting.ended() && copies < 25 && (made = holder.awaitCopy()) >= 0;) copies = made;
   EXPECT_FALSE(waiting.ended());
-  ::close(release[1]);
-  int holderStatus = -1;
-  ::waitpid(holder, &holderStatus, 0);
-  ::close(said[0]);
-  EXPECT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0) << "bob's program failed";
+  EXPECT_TRUE(holder.end()) << "bob's program failed";
   const ConsoleResult result = waiting.result();
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "");
