@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -38,6 +38,7 @@ std::function<void(const std::string&)> lockWaitReporter;
 std::function<bool(std::chrono::milliseconds)> lockWaitPoll;
 std::function<void(const std::string&)> saveNoticeReporter;
 std::set<std::string> foldersSaidUnlocked;
+std::function<std::string()> lockTableForTesting;
 
 void reportLockWait(const std::string& text) {
   std::function<void(const std::string&)> reporter;
@@ -110,7 +111,14 @@ template <class Found>
 void forEachLockOn(const std::vector<std::pair<dev_t, ino_t>>& files, Found found) {
   // Lines such as "3: FLOCK  ADVISORY  WRITE 1234 fd:01:1234 0 EOF"; a waiter's have
   // "->" after the number.
-  std::FILE* locks = std::fopen("/proc/locks", "re");
+  std::function<std::string()> table;
+  {
+    const std::lock_guard<std::mutex> guard(reporterMutex);
+    table = lockTableForTesting;
+  }
+  std::string shown;
+  if (table) shown = table();
+  std::FILE* locks = table ? ::fmemopen(shown.data(), shown.size() + 1, "r") : std::fopen("/proc/locks", "re");
   if (!locks) return;
   char line[512];
   bool done = false;
@@ -174,51 +182,37 @@ constexpr auto kHolderUnseen = std::chrono::milliseconds(500);
 
 // ---------------------------------------------------------------- queued waits
 
-// The signal that ends a queued wait early: its handler does nothing, and is set without
-// SA_RESTART, so that the flock it reaches returns. The last real-time signal that
-// nothing else in the process handles; 0 where there is none.
-int wakeSignal() {
-  static const int chosen = [] {
-    for (int signal = SIGRTMAX; signal > SIGRTMIN; --signal) {
-      struct sigaction current {};
-      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-          (current.sa_flags & SA_SIGINFO))
-        continue;
-      struct sigaction wake {};
-      wake.sa_handler = +[](int) {};
-      sigemptyset(&wake.sa_mask);
-      if (::sigaction(signal, &wake, nullptr) == 0) return signal;
-    }
-    return 0;
-  }();
-  return chosen;
-}
-
 // A blocking flock taken by a thread of its own, so that the save is queued on the file
 // in the system, which gives it the lock the moment its holder lets go, while the
 // thread that saves goes on: its program's main loop, its wait's clock, its giving up.
-// The lock is the save's: the thread locks the save's own descriptor.
+// The lock is the save's: the thread locks a descriptor of the save's own open file.
+// A wait that ends before the lock comes leaves the thread behind, never waits for it:
+// some file systems (FUSE ones that pass locks on, network ones) do not end a lock
+// request on a signal. The thread ends once the lock comes, letting go of it at once.
 class QueuedLock {
  public:
-  explicit QueuedLock(int fd) : fd_(fd) {
-    if (wakeSignal() == 0) return;
+  explicit QueuedLock(int fd) : state_(std::make_shared<State>()) {
+    state_->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (state_->fd < 0) return;
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) return;
     // A small stack: a save may wait under a tight address-space limit.
     ::pthread_attr_setstacksize(&attributes, std::max<std::size_t>(PTHREAD_STACK_MIN, 256 * 1024));
-    // Signals meant for the program are never handled on this thread, which starts with
-    // them all blocked.
-    sigset_t all, before;
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // Signals meant for the program are never handled on this thread.
+    sigset_t all;
     sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &before);
-    started_ = ::pthread_create(&thread_, &attributes, &QueuedLock::run, this) == 0;
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::pthread_attr_setsigmask_np(&attributes, &all);
+    auto* owned = new std::shared_ptr<State>(state_);
+    pthread_t thread{};
+    started_ = ::pthread_create(&thread, &attributes, &QueuedLock::run, owned) == 0;
+    if (!started_) delete owned;
     ::pthread_attr_destroy(&attributes);
   }
   ~QueuedLock() {
-    if (!started_) return;
-    giveUp();
-    ::pthread_join(thread_, nullptr);
+    const std::lock_guard<std::mutex> guard(state_->mutex);
+    state_->abandoned = true;
+    if (!started_ && state_->fd >= 0) ::close(state_->fd);
   }
   QueuedLock(const QueuedLock&) = delete;
   QueuedLock& operator=(const QueuedLock&) = delete;
@@ -227,60 +221,50 @@ class QueuedLock {
   bool started() const { return started_; }
   // Waits up to pause: whether the wait is over (error then says how).
   bool awaitFor(std::chrono::milliseconds pause) {
-    std::unique_lock<std::mutex> guard(mutex_);
-    return over_.wait_for(guard, pause, [this] { return done_; });
+    std::unique_lock<std::mutex> guard(state_->mutex);
+    return state_->over.wait_for(guard, pause, [this] { return state_->done; });
   }
   // 0 once the lock is the save's, else why not.
   int error() {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    return error_;
-  }
-  // Ends the wait, whether or not the lock came meanwhile.
-  void giveUp() {
-    givenUp_ = true;
-    std::unique_lock<std::mutex> guard(mutex_);
-    // Again and again: a signal that comes before the flock is entered interrupts nothing.
-    while (!done_) {
-      ::pthread_kill(thread_, wakeSignal());
-      over_.wait_for(guard, std::chrono::milliseconds(5));
-    }
+    const std::lock_guard<std::mutex> guard(state_->mutex);
+    return state_->error;
   }
 
  private:
-  static void* run(void* self) {
-    auto& queued = *static_cast<QueuedLock*>(self);
-    sigset_t wake;
-    sigemptyset(&wake);
-    sigaddset(&wake, wakeSignal());
-    ::pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
-    int error = EINTR;
-    while (!queued.givenUp_) {
-      if (::flock(queued.fd_, LOCK_EX) == 0) {
-        error = 0;
-        break;
-      }
-      if (errno != EINTR) {
-        error = errno;
-        break;
-      }
+  // Shared by the save and the thread, which outlives the save where the lock comes late.
+  struct State {
+    int fd = -1;
+    std::mutex mutex;
+    std::condition_variable over;
+    bool done = false;
+    bool abandoned = false;
+    int error = 0;
+  };
+
+  static void* run(void* owned) {
+    const std::shared_ptr<State> state = *static_cast<std::shared_ptr<State>*>(owned);
+    delete static_cast<std::shared_ptr<State>*>(owned);
+    int error = 0;
+    while (::flock(state->fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
     }
     {
-      const std::lock_guard<std::mutex> guard(queued.mutex_);
-      queued.error_ = error;
-      queued.done_ = true;
+      const std::lock_guard<std::mutex> guard(state->mutex);
+      // Nobody waits for a lock that came late: it is let go at once.
+      if (state->abandoned && error == 0) ::flock(state->fd, LOCK_UN);
+      ::close(state->fd);
+      state->fd = -1;
+      state->error = error;
+      state->done = true;
     }
-    queued.over_.notify_all();
+    state->over.notify_all();
     return nullptr;
   }
 
-  int fd_;
-  pthread_t thread_{};
+  std::shared_ptr<State> state_;
   bool started_ = false;
-  std::atomic<bool> givenUp_{false};
-  std::mutex mutex_;
-  std::condition_variable over_;
-  bool done_ = false;
-  int error_ = 0;
 };
 
 // ---------------------------------------------------------------- turns
@@ -447,6 +431,11 @@ void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll) 
 void setSaveNoticeReporter(std::function<void(const std::string&)> reporter) {
   const std::lock_guard<std::mutex> guard(reporterMutex);
   saveNoticeReporter = std::move(reporter);
+}
+
+void setLockTableForTesting(std::function<std::string()> table) {
+  const std::lock_guard<std::mutex> guard(reporterMutex);
+  lockTableForTesting = std::move(table);
 }
 
 const char* const kLockWaitGivenUp = "the save was given up while it waited for another program's lock";

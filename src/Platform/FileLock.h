@@ -22,8 +22,8 @@ void setLockWaitReporter(std::function<void(const std::string&)> reporter);
 
 // Called about every 100 ms by a save that waits for another program's lock (it should
 // return after about `pause`), from the thread that saves: a program's main loop can go
-// on meanwhile. Returning false gives the save up: it fails with kLockWaitGivenUp,
-// having written nothing. None: the save just waits.
+// on meanwhile. Returning false gives the save up at once, whatever the file system: it
+// fails with kLockWaitGivenUp, having written nothing. None: the save just waits.
 void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll);
 
 // The failure of a save given up while it waited for a lock (setLockWaitPoll).
@@ -91,6 +91,10 @@ FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::str
 // once for its folder as lockFile does. False where another process holds it (a
 // clean-up looking at it): it may be removed meanwhile.
 bool lockNewFile(int fd, const std::string& path);
+
+// For tests: what the system's lock table shows, read in its place at each look (a wait's,
+// a turn's) while set; none: the table itself.
+void setLockTableForTesting(std::function<std::string()> table);
 
 // Called by a save as it lets go of the file it replaced (replaced) and of the one it
 // put at its name (made): where other saves wait for either, the next save of made by

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -592,7 +593,8 @@ std::string undoRename(Replacement& replacement) {
 }
 
 // Looks at every file of a save before anything is locked or written: what it replaces,
-// where it writes. Two entries for one file: the later one is saved.
+// where it writes. Two entries for one file are refused: the later would undo the
+// earlier, or its rename would find the earlier's file at the name.
 bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>& replacements, std::string& failure,
                  std::size_t& failed) {
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -625,13 +627,24 @@ bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>&
         return false;
       }
     }
-    for (Replacement& earlier : replacements)
-      if (!earlier.inPlace && !replacement.inPlace && earlier.target == replacement.target) earlier.file = nullptr;
     replacements.push_back(replacement);
   }
-  replacements.erase(std::remove_if(replacements.begin(), replacements.end(),
-                                    [](const Replacement& replacement) { return !replacement.file; }),
-                     replacements.end());
+  // Written in place, a file takes every entry's contents in turn.
+  std::vector<std::string> replaced;
+  std::vector<std::size_t> entries;
+  for (const Replacement& replacement : replacements) {
+    if (replacement.inPlace) continue;
+    replaced.push_back(replacement.file->path);
+    entries.push_back(replacement.index);
+  }
+  const std::vector<std::size_t> named = filesNamed(replaced);
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (named[i] == i) continue;
+    failed = entries[i];
+    failure = quoted(replaced[named[i]]) + " and " + quoted(replaced[i]) +
+              " name one file, which one save cannot write twice";
+    return false;
+  }
   return true;
 }
 
@@ -985,6 +998,32 @@ void removeStaleSaveTemporaries(const std::string& folder) {
   // A save going on holds its temporaries locked, also the old contents a save of
   // several files keeps under a temporary's name until all are in.
   removeStaleTemporariesIn(folder, std::string());
+}
+
+std::vector<std::size_t> filesNamed(const std::vector<std::string>& paths) {
+  // A file that is there is told by its device and inode (which its second names share);
+  // one still to come by its folder's and its own name.
+  using FileKey = std::tuple<char, dev_t, ino_t, std::string>;
+  std::map<FileKey, std::size_t> first;
+  std::vector<std::size_t> named;
+  named.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    struct stat info {};
+    FileKey key;
+    if (::stat(path.c_str(), &info) == 0) {
+      key = FileKey('f', info.st_dev, info.st_ino, std::string());
+    } else {
+      const std::string target = fileASaveWrites(path);
+      struct stat folder {};
+      if (!target.empty() && ::stat(folderOf(target).c_str(), &folder) == 0)
+        key = FileKey('n', folder.st_dev, folder.st_ino, nameOf(target));
+      else
+        key = FileKey('p', 0, 0, path);
+    }
+    named.push_back(first.emplace(key, i).first->second);
+  }
+  return named;
 }
 
 std::string fileASaveWrites(const std::string& path) {

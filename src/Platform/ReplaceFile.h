@@ -34,8 +34,8 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 // then makes sure the name still leads to that file: one that another save replaced
 // meanwhile, or a file made at a new file's name before the save gives it, makes the
 // save start again over the file there now, its writers called again (openOldFileOfSave
-// reads it); after 20 such starts it fails ("it was replaced by other programs 20
-// times while the save waited for it"). Temporaries of the same file that nobody holds
+// reads it); after 20 starts in a row without a wait it fails ("another file took its
+// name 20 times in a row as the save took its lock"). Temporaries of the same file that nobody holds
 // any more (other processes killed while saving) are removed first. A temporary that
 // cannot be removed after a failed rename is named in the failure as the copy that
 // holds the new contents.
@@ -54,11 +54,18 @@ struct FileToSave {
 // and the temporaries stay locked until the save is over), and only then are they renamed into
 // place; when a write or a rename fails, the files already renamed get their old
 // contents back and every temporary goes, so each file is as it was. A device, a pipe
-// or standard output is written in place once every other file is in. Two entries for
-// one file: the later one is saved. On failure, failure says why and failed is the index
+// or standard output is written in place once every other file is in. Two entries that
+// name one file (filesNamed) are refused before anything is written, failed being the
+// later: one would undo the other. On failure, failure says why and failed is the index
 // of the file that failed. An exception from a writer leaves every file as it was and
 // passes through.
 bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed);
+
+// Tells apart the files that paths name, as a save of each writes it, however each is
+// written: where its links lead, also to a file still to come; its folder relative or
+// absolute, through ".", ".." or links; a file's second (hard) names. For each path, the
+// index of the first of paths that names the same file (its own when none before it).
+std::vector<std::size_t> filesNamed(const std::vector<std::string>& paths);
 
 // For a writer of a save (replaceFileContents, replaceFilesContents): a descriptor of its
 // own for reading the file the save replaces at path (as the save was given it), the very

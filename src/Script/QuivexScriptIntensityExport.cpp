@@ -1,11 +1,5 @@
 #include "Script/QuivexScriptIntensityExport.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 
@@ -92,9 +86,14 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
     made.push_back(std::move(entryExport));
   }
   // Every file is written, or none: a table written and the next one failing would
-  // leave the command half done. Blocks appended to one file go in together, in order.
+  // leave the command half done. Blocks appended to one file go in together, in order,
+  // however each entry's name leads to it (a link, another spelling of its folder).
+  std::vector<std::string> paths;
+  for (const MadeExport& entryExport : made) paths.push_back(entryExport.path);
+  const std::vector<std::size_t> fileOf = Platform::filesNamed(paths);
   std::vector<Platform::FileToSave> files;
-  for (const MadeExport& entryExport : made) {
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const MadeExport& entryExport = made[i];
     if (!command.tiff) {
       files.push_back({entryExport.path, std::ios::out | std::ios::trunc, [&entryExport](std::ostream& out) {
                          exportedFileUnlessSimulation("EXPORT INTENSITY", entryExport.path);
@@ -102,13 +101,12 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
                        }});
       continue;
     }
-    const auto sameFile = [&](const Platform::FileToSave& file) { return file.path == entryExport.path; };
-    if (std::find_if(files.begin(), files.end(), sameFile) != files.end()) continue;
+    if (fileOf[i] != i) continue;
     const std::string& path = entryExport.path;
-    files.push_back({path, appendMode(path), [&made, &path](std::ostream& out) {
+    files.push_back({path, appendMode(path), [&made, &fileOf, &path, i](std::ostream& out) {
                        writeWithBlocksAppended(out, path, [&](std::ostream& blocks) {
-                         for (const MadeExport& block : made)
-                           if (block.path == path) writeProfileAnalysisBlock(blocks, block.simName, block.analysis);
+                         for (std::size_t k = i; k < made.size(); ++k)
+                           if (fileOf[k] == i) writeProfileAnalysisBlock(blocks, made[k].simName, made[k].analysis);
                        });
                      }});
   }

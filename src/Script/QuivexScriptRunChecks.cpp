@@ -97,7 +97,16 @@ void ScriptSimulationFiles::addSaved(const std::string& path) {
 std::string ScriptSimulationFiles::holder(const std::string& path) const {
   if (holders_.empty()) return std::string();
   const auto found = holders_.find(sameFileKey(path));
-  return found == holders_.end() ? std::string() : found->second;
+  if (found != holders_.end()) return found->second;
+  // A second (hard) name of one of them: the files are compared as they are now, since a
+  // save since the key was taken gave its name another file.
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0 || file.st_nlink < 2) return std::string();
+  for (const auto& [key, text] : holders_) {
+    struct stat held {};
+    if (::stat(key.c_str(), &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino) return text;
+  }
+  return std::string();
 }
 
 std::string scriptPathExtension(const std::string& path) {
@@ -114,15 +123,11 @@ void checkSaveTarget(const std::string& name) {
 }
 
 void refuseSharedFile(const std::string& command, const std::vector<std::string>& paths) {
-  std::map<std::string, std::size_t> counts;
-  std::vector<std::string> keys;
-  keys.reserve(paths.size());
-  for (const std::string& path : paths) {
-    keys.push_back(sameFileKey(path));
-    ++counts[keys.back()];
-  }
+  const std::vector<std::size_t> fileOf = Platform::filesNamed(paths);
+  std::map<std::size_t, std::size_t> counts;
+  for (const std::size_t file : fileOf) ++counts[file];
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::size_t count = counts[keys[i]];
+    const std::size_t count = counts[fileOf[i]];
     if (count > 1)
       throw QuivexScriptError(command + ": " + std::to_string(count) + " simulations would go to the same file \"" +
                               paths[i] + "\", each replacing the one before; a tag such as $(ranged_value1) or " +

@@ -19,6 +19,7 @@
 
 #include "GUI/WinquivexProgram.h"
 #include "GUI/WinquivexShots.h"
+#include "support/BindfsMount.h"
 #include "support/FileLockHolder.h"
 #include "support/FolderEntries.h"
 #include "support/TempDir.h"
@@ -39,7 +40,7 @@ class HeldFile {
       : holder_(file), pid_(holder_.pid()) {
     watcher_ = std::thread([this, releaseWhen, limit] {
       const auto end = std::chrono::steady_clock::now() + limit;
-      while (!stop_ && !fs::exists(releaseWhen) && std::chrono::steady_clock::now() < end)
+      while (!stop_ && !(signSeen_ = fs::exists(releaseWhen)) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       holder_.letGo();
     });
@@ -50,11 +51,14 @@ class HeldFile {
   }
   bool held() const { return holder_.failure().empty() && pid_ > 0; }
   pid_t pid() const { return pid_; }
+  // Whether it let go on the script's sign, not at its limit or the test's end.
+  bool letGoOnTheSign() const { return signSeen_; }
 
  private:
   FileLockHolder holder_;
   const pid_t pid_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> signSeen_{false};
   std::thread watcher_;
 };
 
@@ -162,6 +166,46 @@ TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
   EXPECT_NE(readWholeFile(target()), kOldContents);
   EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
   EXPECT_EQ(logCount("[Error saving simulation!]"), 0u) << log();
+}
+
+// On a FUSE file system that passes locks on to the folder below, where a lock request
+// does not end on a signal, Give Up ends the wait at once, the program started by an
+// ordinary user: the window answers while the other program still holds the file, which
+// it lets go only once the program has shown that. The window stayed frozen until the
+// holder let go.
+TEST_F(WinquivexSaveWait, GiveUpAnswersAtOnceWhereALockRequestDoesNotEndOnASignal) {
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  fs::create_directories(dir.file("source"));
+  fs::rename(target(), dir.file("source/run.sim"));
+  for (const std::string& file : {dir.file("source"), dir.file("source/run.sim")})
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  BindfsMount mount(dir.file("source"), held(), "--multithreaded --enable-lock-forwarding");
+  if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here";
+  // The folders the program writes in, everyone's.
+  fs::create_directories(dir.file("program/Settings"));
+  for (const char* folder : {"", "program", "program/Settings"}) fs::permissions(dir.file(folder), fs::perms::all);
+  HeldFile other(target(), dir.file("given-up.txt"), kHeldAtMost);
+  ASSERT_TRUE(other.held());
+  std::vector<std::string> script = saveOverTheHeldFile();
+  script.insert(script.end(), {"screen-shot " + dir.file("waiting.png"), "dump " + dir.file("waiting.txt"),
+                               "press cancel", "window",
+                               "dump " + dir.file("given-up.txt"), "screen-shot " + dir.file("given-up.png"),
+                               "answer no", "exit"});
+  ASSERT_EQ(runProgram(dir, script, "nosplash", "1280x1024x24", false, kScriptTimeLimit,
+                       "setpriv --reuid=65534 --regid=65534 --clear-groups"),
+            0)
+      << log();
+  EXPECT_TRUE(other.letGoOnTheSign()) << "the window answered only once the file was let go";
+  EXPECT_EQ(pane0("waiting.txt").rfind("Waiting for ", 0), 0u) << pane0("waiting.txt");
+  // Give Up took no longer than the dumps around it show.
+  const auto took = fs::last_write_time(dir.file("given-up.txt")) - fs::last_write_time(dir.file("waiting.txt"));
+  RecordProperty("give_up_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_EQ(readWholeFile(target()), kOldContents);
+  EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(logCount("(the save was given up while it waited for another program's lock)"), 1u) << log();
+  EXPECT_EQ(dumpLines(dir.file("given-up.txt"), "dialog "), std::vector<std::string>{});
+  keepShot(dir.file("waiting.png"));
+  keepShot(dir.file("given-up.png"));
 }
 
 // On a file system without locks (a network one without its lock service) the save

@@ -31,12 +31,14 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/AsUser.h"
+#include "support/BindfsMount.h"
 #include "support/FileSizeLimit.h"
 #include "support/FolderEntries.h"
 #include "support/FileLockHolder.h"
@@ -463,6 +465,56 @@ TEST(FileLock, TwoSavesOfOneFileTakeTurns) {
   EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"r.qvx"});
 }
 
+namespace {
+
+// The system's lock table as it is, read by the test itself (Platform's readers may be
+// shown another: setLockTableForTesting).
+std::string realLockTable() { return readWholeFile("/proc/locks"); }
+
+// The table's mark of the file at path as it is now (" 08:01:1234 "), which its lines
+// about that file hold.
+std::string tableMark(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return "(no file)";
+  char mark[64];
+  std::snprintf(mark, sizeof mark, " %02x:%02x:%llu ", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
+  return mark;
+}
+
+// Whether the table holds or queues a lock on the file its mark names (with queuedOnly,
+// queues one: a process waits for it).
+bool tableLocks(const std::string& table, const std::string& mark, bool queuedOnly = false) {
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);)
+    if ((line + " ").find(mark) != std::string::npos && (!queuedOnly || line.find("->") != std::string::npos))
+      return true;
+  return false;
+}
+
+// A save's writer that appends block to what the file its save replaces at target holds,
+// then calls meanwhile.
+std::function<void(std::ostream&)> appending(const std::string& target, const std::string& block,
+                                             const std::function<void()>& meanwhile) {
+  return [target, block, meanwhile](std::ostream& out) {
+    const int fd = Platform::openOldFileOfSave(target);
+    char buffer[256];
+    ssize_t count = 0;
+    while (fd >= 0 && (count = ::read(fd, buffer, sizeof buffer)) > 0) out.write(buffer, count);
+    if (fd >= 0) ::close(fd);
+    out << block;
+    meanwhile();
+  };
+}
+
+// A line of the table: process holder holds the file at path as a save does.
+std::string heldLine(pid_t holder, const std::string& path) {
+  std::string mark = tableMark(path);
+  return "1: FLOCK  ADVISORY  WRITE " + std::to_string(holder) + mark + "0 EOF\n";
+}
+
+}  // namespace
+
 // A program that saves one file again and again lets a save that waited for it go
 // first: while the first of three appends of one thread writes, another thread's append
 // is queued on the file; the second of the three comes after it. The saver took the file
@@ -470,19 +522,9 @@ TEST(FileLock, TwoSavesOfOneFileTakeTurns) {
 TEST(FileLock, ASaverLetsTheSaveThatWaitedForItGoFirst) {
   TempDir dir;
   const std::string target = dir.write("t.txt", "");
-  std::mutex waiting;
-  std::condition_variable queued;
   bool seen = false;
   const auto append = [&target](const std::string& block, const std::function<void()>& meanwhile) {
-    return [&target, block, meanwhile](std::ostream& out) {
-      const int fd = Platform::openOldFileOfSave(target);
-      char buffer[256];
-      ssize_t count = 0;
-      while (fd >= 0 && (count = ::read(fd, buffer, sizeof buffer)) > 0) out.write(buffer, count);
-      if (fd >= 0) ::close(fd);
-      out << block;
-      meanwhile();
-    };
+    return appending(target, block, meanwhile);
   };
   std::string otherFailure;
   bool otherSaved = false;
@@ -496,18 +538,10 @@ TEST(FileLock, ASaverLetsTheSaveThatWaitedForItGoFirst) {
           otherSaved = Platform::replaceFileContents(target, std::ios::out, append("2", [] {}), otherFailure);
         });
         // Until the system's lock table shows the other save queued on the file.
-        struct stat held {};
-        ASSERT_EQ(::stat(target.c_str(), &held), 0);
-        char wanted[64];
-        std::snprintf(wanted, sizeof wanted, " %02x:%02x:%llu ", major(held.st_dev), minor(held.st_dev),
-                      static_cast<unsigned long long>(held.st_ino));
+        const std::string mark = tableMark(target);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!seen && std::chrono::steady_clock::now() < end) {
-          std::ifstream locks("/proc/locks");
-          for (std::string line; std::getline(locks, line);)
-            seen = seen || (line.find("->") != std::string::npos && (line + " ").find(wanted) != std::string::npos);
-          if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        while (!(seen = tableLocks(realLockTable(), mark, true)) && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }), failure)) << failure;
     }
     other.join();
@@ -714,4 +748,304 @@ TEST(FileLock, SeveralFilesAreSavedAllOrNone) {
   EXPECT_EQ(readWholeFile(dir.file("sub/b.txt")), "new sub/b.txt");
   EXPECT_EQ(readWholeFile(dir.file("sub/new.txt")), "new sub/new.txt");
   EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"a.txt", "c.txt", "sub"}));
+}
+
+// Two entries of one save that name one file, however their names lead to it, are
+// refused before anything is written, naming both: the later would undo the earlier, or
+// its rename find the earlier's file at the name. One was dropped without a word, or the
+// save started again until it gave up saying that another file took the name.
+TEST(FileLock, TwoEntriesNamingOneFileAreRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  fs::create_directory(dir.file("a"));
+  fs::create_directory_symlink("a", dir.file("linked"));
+  const std::string absolute = fs::canonical(dir.path()).string();
+  const struct {
+    const char* what;
+    std::string first;
+    std::string second;
+  } cases[] = {
+      {"a link", dir.file("a/t.txt"), dir.file("a/link.txt")},
+      {"a second (hard) name", dir.file("a/t.txt"), dir.file("a/hard.txt")},
+      {"a folder written with . and ..", dir.file("a/t.txt"), dir.file("a/./../a/t.txt")},
+      {"a folder through a link", dir.file("a/t.txt"), absolute + "/linked/t.txt"},
+      {"a new file through a link to it", dir.file("a/new.txt"), dir.file("a/to-new.txt")},
+      {"a new file in a folder through a link", dir.file("linked/new.txt"), dir.file("a/new.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("a/t.txt", "old\n");
+    fs::remove(dir.file("a/link.txt"));
+    fs::remove(dir.file("a/hard.txt"));
+    fs::remove(dir.file("a/to-new.txt"));
+    fs::create_symlink("t.txt", dir.file("a/link.txt"));
+    fs::create_hard_link(dir.file("a/t.txt"), dir.file("a/hard.txt"));
+    fs::create_symlink("new.txt", dir.file("a/to-new.txt"));
+    const std::vector<std::string> before = folderEntries(dir.file("a"));
+    std::string failure;
+    std::size_t failed = 0;
+    const bool saved = Platform::replaceFilesContents(
+        {{c.first, std::ios::out, [](std::ostream& out) { out << "first\n"; }},
+         {c.second, std::ios::out, [](std::ostream& out) { out << "second\n"; }}},
+        failure, failed);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(failure, "\"" + c.first + "\" and \"" + c.second + "\" name one file, which one save cannot write twice");
+    EXPECT_EQ(readWholeFile(dir.file("a/t.txt")), "old\n");
+    EXPECT_EQ(folderEntries(dir.file("a")), before);
+  }
+  // Files of one name in two folders, and two new files of one folder, are apart.
+  EXPECT_EQ(Platform::filesNamed({dir.file("a/t.txt"), dir.file("t.txt"), dir.file("a/x.txt"), dir.file("a/y.txt"),
+                                  dir.file("a/hard.txt"), dir.file("linked/x.txt")}),
+            (std::vector<std::size_t>{0, 1, 2, 3, 0, 2}));
+}
+
+
+// A holder that lets go shows no lock in the system's table until its waiter has the
+// file: a wait that meets the table so for a moment (one look, here) still names the
+// program it waits for, and does not say it waits for "another program".
+TEST(FileLock, AHolderTheTableMissesForAMomentIsNotCalledAnotherProgram) {
+  TempDir dir;
+  const std::string target = dir.write("a.txt", "old");
+  const std::string shown = fs::canonical(dir.path()).string() + "/a.txt";
+  FileLockHolder holder(target);
+  ASSERT_TRUE(holder.holds()) << holder.failure();
+  const pid_t holding = holder.pid();
+  const std::string held = heldLine(holding, target);
+  std::mutex looking;
+  std::condition_variable looked;
+  int looks = 0;
+  // The holder, then for the second look nobody, then the holder again.
+  Platform::setLockTableForTesting([&] {
+    const std::lock_guard<std::mutex> guard(looking);
+    looked.notify_all();
+    return ++looks == 2 ? std::string() : held;
+  });
+  WaitReports reports;
+  std::string failure;
+  bool saved = false;
+  callGuarded("a save whose holder the table misses once", [&] {
+    std::thread waiting([&] { saved = save(target, "mine", failure); });
+    const bool said = reports.awaitOne();
+    {
+      std::unique_lock<std::mutex> guard(looking);
+      looked.wait_for(guard, std::chrono::seconds(15), [&] { return looks >= 3; });
+    }
+    holder.letGo();
+    waiting.join();
+    EXPECT_TRUE(said);
+  }, std::chrono::seconds(40));
+  Platform::setLockTableForTesting(nullptr);
+  EXPECT_GE(looks, 3);
+  EXPECT_TRUE(saved) << failure;
+  EXPECT_EQ(reports.texts(), (std::vector<std::string>{"Waiting for process " + std::to_string(holding) +
+                                                           " to let go of the file \"" + shown + "\"...",
+                                                       ""}));
+}
+
+namespace {
+
+thread_local bool onTheOtherThread = false;
+
+}  // namespace
+
+// A turn is the saver's thread's alone: another thread of its process saves the file as
+// any other save does, and makes way for no save that comes meanwhile. The saver's
+// append let go of the file while a reader waited for it; then another thread appends,
+// and a third save comes as that thread reads the lock table: it comes after. It came
+// first: the other thread took the saver's turn and waited for whoever came.
+TEST(FileLock, AnotherThreadOfTheSaverTakesNoTurnOfItsOwn) {
+  TempDir dir;
+  const std::string target = dir.write("t.txt", "");
+  const auto append = [&target](const std::string& block, const std::function<void()>& meanwhile) {
+    return appending(target, block, meanwhile);
+  };
+  std::unique_ptr<FileLockHolder> reader;
+  std::thread readerComing;
+  std::thread third;
+  std::string thirdFailure;
+  bool thirdSaved = false;
+  bool thirdCame = false;
+  // The third save comes at the other thread's first look at the table, and is let
+  // come until the table shows it on the file.
+  Platform::setLockTableForTesting([&] {
+    if (onTheOtherThread && !third.joinable()) {
+      const std::string mark = tableMark(target);
+      third = std::thread([&] {
+        thirdSaved = Platform::replaceFileContents(target, std::ios::out, append("3", [] {}), thirdFailure);
+      });
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!(thirdCame = tableLocks(realLockTable(), mark)) && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    }
+    return realLockTable();
+  });
+  callGuarded("a saver, a reader, another thread and a third save", [&] {
+    std::string failure;
+    EXPECT_TRUE(Platform::replaceFileContents(target, std::ios::out, append("1", [&] {
+      const std::string mark = tableMark(target);
+      readerComing = std::thread([&] {
+        reader = std::make_unique<FileLockHolder>(target, FileLockHolder::Kind::ExclusiveOnceFree);
+      });
+      // Until the reader is queued on the file.
+      while (!tableLocks(realLockTable(), mark, true)) std::this_thread::yield();
+    }), failure)) << failure;
+    readerComing.join();
+    std::string otherFailure;
+    bool otherSaved = false;
+    std::thread([&] {
+      onTheOtherThread = true;
+      otherSaved = Platform::replaceFileContents(target, std::ios::out, append("2", [] {}), otherFailure);
+    }).join();
+    EXPECT_TRUE(otherSaved) << otherFailure;
+    if (third.joinable()) third.join();
+  }, std::chrono::seconds(60));
+  Platform::setLockTableForTesting(nullptr);
+  ASSERT_TRUE(reader && reader->holds()) << (reader ? reader->failure() : "no reader");
+  EXPECT_TRUE(thirdCame);
+  EXPECT_TRUE(thirdSaved) << thirdFailure;
+  EXPECT_EQ(readWholeFile(target), "123");
+}
+
+namespace {
+
+// How a save of path ended that was given up at its third poll while another process
+// held the file, which lets go only once the save has ended; then a save of the file
+// once it is free, which nothing of the first may keep waiting. A save that does not
+// end in time ends the test program.
+struct GivenUp {
+  bool saved = true;
+  std::string failure;
+  bool savedOnceFree = false;
+  std::string failureOnceFree;
+};
+GivenUp giveUpWhileHeld(const std::string& path) {
+  GivenUp given;
+  FileLockHolder holder(path);
+  if (!holder.holds()) {
+    ADD_FAILURE() << "the file could not be held: " << holder.failure();
+    return given;
+  }
+  std::atomic<int> polls{0};
+  Platform::setLockWaitPoll([&](std::chrono::milliseconds pause) {
+    std::this_thread::sleep_for(pause);
+    return ++polls < 3;
+  });
+  callGuarded("a save given up while another program holds its file",
+              [&] { given.saved = save(path, "mine", given.failure); });
+  Platform::setLockWaitPoll(nullptr);
+  holder.letGo();
+  callGuarded("a save of the file once free",
+              [&] { given.savedOnceFree = save(path, "once free", given.failureOnceFree); });
+  return given;
+}
+
+void expectGivenUpAtOnce(const GivenUp& given, const std::string& path) {
+  EXPECT_FALSE(given.saved);
+  EXPECT_EQ(given.failure, Platform::kLockWaitGivenUp);
+  EXPECT_TRUE(given.savedOnceFree) << given.failureOnceFree;
+  EXPECT_EQ(readWholeFile(path), "once free");
+}
+
+}  // namespace
+
+// Give Up ends a save's wait at once, and leaves nothing that holds its file once it is
+// free: also where the program handles every real-time signal itself, restarting the
+// calls they interrupt, from after an earlier wait. That save waited until its holder
+// let go: the signal meant to end its queued lock request restarted the request.
+TEST(FileLock, AWaitGivenUpEndsAtOnceWhateverTheProgramsSignalHandlersDo) {
+  TempDir dir;
+  const std::string target = dir.file("a.txt");
+  for (const bool restarting : {false, true}) {
+    SCOPED_TRACE(restarting ? "handlers that restart the calls they interrupt" : "the signals as they were");
+    dir.write("a.txt", "old");
+    std::vector<struct sigaction> before(SIGRTMAX + 1);
+    struct sigaction restart {};
+    restart.sa_handler = +[](int) {};
+    restart.sa_flags = SA_RESTART;
+    sigemptyset(&restart.sa_mask);
+    if (restarting)
+      for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ::sigaction(signal, &restart, &before[signal]);
+    const GivenUp given = giveUpWhileHeld(target);
+    if (restarting)
+      for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ::sigaction(signal, &before[signal], nullptr);
+    expectGivenUpAtOnce(given, target);
+  }
+}
+
+// On a FUSE file system that passes locks on to the folder below, a lock request does not
+// end on a signal: Give Up still ends the wait at once, and the lock that comes once the
+// holder lets go is let go at once. The save waited until the holder let go.
+TEST(FileLock, AWaitGivenUpOnAFileSystemThatPassesLocksOnEndsAtOnce) {
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  fs::create_directory(dir.file("source"));
+  fs::create_directory(dir.file("mounted"));
+  BindfsMount mount(dir.file("source"), dir.file("mounted"), "--multithreaded --enable-lock-forwarding");
+  if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here";
+  const std::string target = dir.file("mounted/a.txt");
+  dir.write("source/a.txt", "old");
+  expectGivenUpAtOnce(giveUpWhileHeld(target), target);
+}
+
+namespace {
+
+// The threads of this process that do not block signal, by their ids.
+std::vector<std::string> threadsTaking(int signal) {
+  std::vector<std::string> taking;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigBlk:", 0) == 0 && !((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1))
+        taking.push_back(task.path().filename());
+  }
+  return taking;
+}
+
+}  // namespace
+
+// A wait leaves the program's signals as they were: it sets no handler, and a signal
+// that the program takes by sigwait (blocked on all its threads) stays blocked on every
+// thread while a save waits, and reaches it. A handler that did nothing was set for
+// good, and the thread that waited for the lock took that signal.
+TEST(FileLock, AWaitLeavesTheProgramsSignalsAsTheyWere) {
+  TempDir dir;
+  const std::string target = dir.write("a.txt", "old");
+  FileLockHolder holder(target);
+  ASSERT_TRUE(holder.holds()) << holder.failure();
+  const auto handlers = [] {
+    std::vector<std::pair<std::uintptr_t, int>> all;
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+      struct sigaction action {};
+      if (signal != SIGKILL && signal != SIGSTOP && ::sigaction(signal, nullptr, &action) == 0)
+        all.emplace_back(reinterpret_cast<std::uintptr_t>(action.sa_handler), action.sa_flags);
+    }
+    return all;
+  };
+  const auto before = handlers();
+  // The program takes the signal by sigwait: blocked on every thread it starts.
+  sigset_t taken, mask;
+  sigemptyset(&taken);
+  sigaddset(&taken, SIGRTMAX);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &taken, &mask), 0);
+  int got = -1;
+  std::vector<std::string> taking;
+  std::string failure;
+  bool saved = false;
+  callGuarded("a save waiting while the program takes a signal", [&] {
+    std::thread saving([&] { saved = save(target, "mine", failure); });
+    const std::string mark = tableMark(target);
+    while (!tableLocks(realLockTable(), mark, true)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    taking = threadsTaking(SIGRTMAX);
+    ::kill(::getpid(), SIGRTMAX);
+    const timespec limit{10, 0};
+    got = ::sigtimedwait(&taken, nullptr, &limit);
+    holder.letGo();
+    saving.join();
+  }, std::chrono::seconds(40));
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  EXPECT_EQ(taking, std::vector<std::string>());
+  EXPECT_EQ(got, SIGRTMAX);
+  EXPECT_TRUE(saved) << failure;
+  EXPECT_EQ(handlers(), before);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/AsUser.h"
+#include "support/BindfsMount.h"
 #include "support/FolderEntries.h"
 #include "support/TempDir.h"
 #include "support/UserNames.h"
@@ -399,9 +400,7 @@ TEST(SaveAccess, ALinkSwappedInWhileASaveWritesGivesTheNewFileNothing) {
 // a save that has no access list to give or take away saves: none is touched. It was
 // refused, the new file said to be unable to be rid of a list it did not have.
 TEST(SaveAccess, ASaveWhereAttributesAreReadOnlyTouchesNoAccessList) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can mount a FUSE file system for other users here";
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not available";
-  if (std::system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string source = dir.file("source");
@@ -412,8 +411,8 @@ TEST(SaveAccess, ASaveWhereAttributesAreReadOnlyTouchesNoAccessList) {
   const std::string own = source + "/r.qvx";
   dir.write("source/r.qvx", "old");
   ASSERT_EQ(::chown(own.c_str(), kAnn, kLab), 0);
-  if (std::system(("bindfs --xattr-ro -o allow_other '" + source + "' '" + mounted + "' 2>/dev/null").c_str()) != 0)
-    GTEST_SKIP() << "bindfs cannot mount here";
+  BindfsMount mount(source, mounted, "--xattr-ro");
+  if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here";
   const std::string path = mounted + "/r.qvx";
   EXPECT_EQ(savedAs(kAnn, kLab, {}, path), "|");
   EXPECT_EQ(readWholeFile(path), "new");
@@ -424,7 +423,7 @@ TEST(SaveAccess, ASaveWhereAttributesAreReadOnlyTouchesNoAccessList) {
                            ? std::string("saved")
                            : failure;
               }) == "saved");
-  EXPECT_EQ(std::system(("fusermount -u '" + mounted + "'").c_str()), 0);
+  EXPECT_TRUE(mount.unmount());
   EXPECT_EQ(readWholeFile(own), "new");
   EXPECT_EQ(readWholeFile(source + "/new.qvx"), "made");
 }

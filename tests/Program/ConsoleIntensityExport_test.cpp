@@ -220,6 +220,78 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
   EXPECT_EQ(all.size(), 2u * kAppends * 12);
 }
 
+// One command's blocks that go to one table by names written apart (through a link, a
+// second name, two spellings of its folder) all go into it, in the order of the
+// simulations, after what it held; run by an ordinary user. One block was lost without a
+// word (a link, a second name), or the command failed, saying that another file took
+// the table's name, with nothing written (two spellings).
+TEST(ConsoleIntensityExport, ATableNamedTwoWaysInOneCommandKeepsEveryBlock) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  const std::string absolute = console.file("");
+  const auto appendTo = [](const std::string& table) {
+    return "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"" + table + "\";";
+  };
+  const struct {
+    const char* what;
+    const char* folder;
+    std::string script;
+    const char* table;
+    const char* otherName;  // made a link ("->") or a second name ("=") of the table
+    bool old;
+  } cases[] = {
+      {"a link", "a", "LOAD \"a/src.qvx\"; LOAD \"a/srcb.qvx\"; " + appendTo("a/t_$(sim_name).txt"), "a/t_src.txt",
+       "->a/t_srcb.txt", true},
+      {"a second name", "h", "LOAD \"h/src.qvx\"; LOAD \"h/srcb.qvx\"; " + appendTo("h/t_$(sim_name).txt"),
+       "h/t_src.txt", "=h/t_srcb.txt", true},
+      {"a folder relative and absolute", "b",
+       "LOAD \"b/src.qvx\"; LOAD \"" + absolute + "b/srcb.qvx\"; " + appendTo("$(sim_path)/t.txt"), "b/t.txt", "",
+       true},
+      {"a folder with . and ..", "c", "LOAD \"./c/src.qvx\"; LOAD \"c/../c/srcb.qvx\"; " + appendTo("$(sim_path)/t.txt"),
+       "c/t.txt", "", true},
+      {"a new table, its folder relative and absolute", "n",
+       "LOAD \"n/src.qvx\"; LOAD \"" + absolute + "n/srcb.qvx\"; " + appendTo("$(sim_path)/t.txt"), "n/t.txt", "",
+       false},
+  };
+  for (const auto& c : cases) {
+    fs::create_directory(console.file(c.folder));
+    for (const char* name : {"/src.qvx", "/srcb.qvx"}) fs::copy_file(console.file("run.qvx"), console.file(c.folder + std::string(name)));
+    if (c.old) console.write(c.table, "an earlier table\n");
+    const std::string other = c.otherName;
+    if (other.rfind("->", 0) == 0) fs::create_symlink(fs::path(c.table).filename(), console.file(other.substr(2)));
+    if (other.rfind("=", 0) == 0) fs::create_hard_link(console.file(c.table), console.file(other.substr(1)));
+  }
+  if (::geteuid() == 0) {
+    console.runAsAnotherUser();
+    ASSERT_EQ(std::system(("chown -R -h 65534:65534 '" + console.file("") + "'").c_str()), 0);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ConsoleResult result = console.runScript(c.script);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::vector<std::string> table = lines(readWholeFile(console.file(c.table)));
+    std::vector<std::string> names;
+    for (const std::string& line : table)
+      if (line.rfind("sim name:", 0) == 0) names.push_back(line);
+    names.resize(2);
+    EXPECT_NE(names[0].find("src.qvx"), std::string::npos) << readWholeFile(console.file(c.table));
+    EXPECT_NE(names[1].find("srcb.qvx"), std::string::npos) << readWholeFile(console.file(c.table));
+    EXPECT_EQ(table.size(), (c.old ? 1u : 0u) + 2 * 12);
+    if (c.old) {
+      EXPECT_EQ(table.front(), "an earlier table");
+    }
+    if (const std::string other = c.otherName; other.rfind("->", 0) == 0) {
+      EXPECT_TRUE(fs::is_symlink(console.file(other.substr(2))));
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(console.file(c.folder)))
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<std::string>());
+  }
+}
+
 namespace {
 
 // Another program's save between an export's checks and its save, as a table or a
@@ -501,6 +573,7 @@ TEST(ConsoleIntensityExport, AnExportNeverDestroysASimulation) {
   console.write("old.tab", base);
   fs::create_directory(console.file("sub"));
   fs::create_symlink("base.sim", console.file("link.tab"));
+  fs::create_hard_link(console.file("base.sim"), console.file("twin.tab"));
   // Links to the file a SIM saves, which does not exist yet: followed to the path they
   // name (relative to the link's own folder, through a link to a link).
   fs::create_symlink("r.qvx", console.file("ahead.tab"));
@@ -519,6 +592,7 @@ TEST(ConsoleIntensityExport, AnExportNeverDestroysASimulation) {
       {"SIM r.qvx; DATA_ANALYSE BACKSCAT ./r.qvx;", "DATA_ANALYSE: cannot write \"./r.qvx\": " + saved},
       {"SIM r.qvx; EXPORT INTENSITY BACKSCAT base.sim;", "EXPORT INTENSITY: cannot write \"base.sim\": " + loaded},
       {"SIM r.qvx; EXPORT INTENSITY SECONDARY link.tab;", "EXPORT INTENSITY: cannot write \"link.tab\": " + loaded},
+      {"SIM r.qvx; DATA_ANALYSE BACKSCAT twin.tab;", "DATA_ANALYSE: cannot write \"twin.tab\": " + loaded},
       {"SIM r.qvx; EXPORT INTENSITY BACKSCAT ahead.tab;", "EXPORT INTENSITY: cannot write \"ahead.tab\": " + saved},
       {"SIM r.qvx; DATA_ANALYSE BACKSCAT sub/up.tab;", "DATA_ANALYSE: cannot write \"sub/up.tab\": " + saved},
       {"SIM r.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF chain.tab;",

@@ -32,6 +32,7 @@
 #include "RunningConsole.h"
 #include "Simulation/quivex_simulator_rw.h"
 #include "SimulationFiles.h"
+#include "support/BindfsMount.h"
 #include "support/FolderEntries.h"
 #include "support/FileLockHolder.h"
 #include "support/HandedOnLock.h"
@@ -835,9 +836,7 @@ TEST(ConsoleSaveLock, AnAppendReplacesOnlyTheTableItLocked) {
 // temporaries meets hers, not yet held. Both end, with both blocks. Hers was removed
 // under her ("No such file or directory"), or her check said nothing.
 TEST(ConsoleSaveLock, ATemporaryIsNeverRemovedWhileItsSaveLives) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can mount a FUSE file system for other users here";
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not available";
-  if (std::system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
   const struct {
     const char* name;
     int nth;
@@ -852,12 +851,8 @@ TEST(ConsoleSaveLock, ATemporaryIsNeverRemovedWhileItsSaveLives) {
     shareWithOtherUsers(second);
     const std::string source = makeFolder(first, "source", kAnn, kLab, 0755);
     const std::string mounted = makeFolder(first, "mounted", kAnn, kLab, 0755);
-    if (std::system(("bindfs -o allow_other '" + source + "' '" + mounted + "' 2>/dev/null").c_str()) != 0)
-      GTEST_SKIP() << "bindfs cannot mount here";
-    struct Unmount {
-      std::string folder;
-      ~Unmount() { static_cast<void>(std::system(("fusermount -u '" + folder + "'").c_str())); }
-    } unmount{mounted};
+    const BindfsMount mount(source, mounted);
+    if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here";
     const std::string table = mounted + "/tab.txt";
 
     HeldSave held(first.programFolder().file("hold"));
@@ -878,4 +873,45 @@ TEST(ConsoleSaveLock, ATemporaryIsNeverRemovedWhileItsSaveLives) {
     EXPECT_EQ(blocksOf(table, first.file("again.qvx")), 1u);
     EXPECT_EQ(folderEntries(source), std::vector<std::string>{"tab.txt"});
   }
+}
+
+// A signal that the program leaves at its default ends it while a save waits, as it
+// does before any wait: the wait sets no handler of its own. The console went on
+// waiting, the signal taken by the do-nothing handler a wait had set for good.
+TEST(ConsoleSaveLock, ASignalLeftAtItsDefaultEndsAConsoleWhoseSaveWaits) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  const std::string append = "LOAD run.qvx; " + appendTo("app.txt");
+  if (::geteuid() == 0) {
+    shareWithOtherUsers(console);
+    console.setEnvironment(as(kAnn, kLab));
+  }
+  ASSERT_EQ(console.runScript(append).status, 0);
+  FileLockHolder holder(console.file("app.txt"));
+  ASSERT_TRUE(holder.holds()) << holder.failure();
+  console.write("script.txt", append);
+  const pid_t program = console.start({"script.txt"}, false, "-waiting");
+  ASSERT_GT(program, 0);
+  const std::string errors = console.programFolder().file("stderr-waiting.txt");
+  const std::string line = waitLine("process " + std::to_string(holder.pid()), console.file("app.txt"));
+  const auto said = [&] { return contains(readWholeFile(errors), line); };
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !said() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(said()) << readWholeFile(errors);
+  ASSERT_EQ(::kill(program, SIGRTMAX), 0);
+  // A console the signal left running ends once the file is let go.
+  int raw = 0;
+  bool ended = false;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+       !(ended = ::waitpid(program, &raw, WNOHANG) == program) && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  holder.letGo();
+  if (!ended) {
+    const ConsoleResult result = console.finish(program, "-waiting");
+    ADD_FAILURE() << "the console went on, and ended with status " << result.status << "\n" << result.err;
+  }
+  EXPECT_TRUE(!ended || (WIFSIGNALED(raw) && WTERMSIG(raw) == SIGRTMAX)) << raw;
+  EXPECT_EQ(blocksIn(console.file("app.txt")), 1u);
 }

@@ -209,6 +209,15 @@ TEST(ConsoleSimulation, EntriesWritingOneFileAreRefusedBeforeAnyRun) {
     EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.script;
     for (const char* name : {"x.qvx", "x_base.qvx", "x.txt"}) EXPECT_FALSE(fs::exists(console.file(name))) << c.script;
   }
+  // Two names of one file, one of them its second (hard) name.
+  fs::copy_file(console.file("base.sim"), console.file("twin.sim"));
+  console.write("y_base.qvx", "an earlier run");
+  fs::create_hard_link(console.file("y_base.qvx"), console.file("y_twin.qvx"));
+  const ConsoleResult twins =
+      console.runScript("LOAD ./base.sim; LOAD ./twin.sim; ADD_SCANPOINT 0 0 -100; SIM y_$(sim_name).qvx;");
+  EXPECT_EQ(twins.status, 1);
+  EXPECT_EQ(twins.out, "SIM: 2 simulations would go to the same file \"y_base.qvx\"" + apart + "\n");
+  EXPECT_TRUE(readWholeFile(console.file("y_twin.qvx")) == "an earlier run") << "the earlier run was replaced";
 
   const ConsoleResult result = console.runScript(
       "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ADD_SCANPOINT 10 0 -100; ADD_SCANPOINT 20 0 -100; "

@@ -15,10 +15,11 @@
 
 // Holds the flock of the file at path (opened for reading, else for writing) from a
 // child process of user and group (the test's own when it is not root) until it is let
-// go or destroyed: exclusive as a save's, or shared as a reader's.
+// go or destroyed: exclusive as a save's, or shared as a reader's; or exclusive once
+// another lets go of it, queued on it meanwhile (the constructor returns once held).
 class FileLockHolder {
  public:
-  enum class Kind { Exclusive, Shared };
+  enum class Kind { Exclusive, Shared, ExclusiveOnceFree };
 
   explicit FileLockHolder(const std::string& path, Kind kind = Kind::Exclusive, uid_t user = ::geteuid(),
                           gid_t group = ::getegid()) {
@@ -76,7 +77,8 @@ class FileLockHolder {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
-    if (::flock(fd, (kind == Kind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) return std::strerror(errno);
+    const int operation = kind == Kind::Shared ? LOCK_SH | LOCK_NB : kind == Kind::Exclusive ? LOCK_EX | LOCK_NB : LOCK_EX;
+    if (::flock(fd, operation) != 0) return std::strerror(errno);
     return std::string();
   }
 
