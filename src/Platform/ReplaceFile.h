@@ -35,10 +35,10 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 // meanwhile, or a file made at a new file's name before the save gives it, makes the
 // save start again over the file there now, its writers called again (openOldFileOfSave
 // reads it); after 20 starts in a row without a wait it fails ("another file took its
-// name 20 times in a row as the save took its lock"). Temporaries of the same file that nobody holds
-// any more (other processes killed while saving) are removed first. A temporary that
-// cannot be removed after a failed rename is named in the failure as the copy that
-// holds the new contents.
+// name 20 times in a row as the save took its lock"). Temporaries of the same file that
+// nobody holds any more (other processes killed while saving) are removed first. A
+// temporary that cannot be removed after a failed rename is named in the failure as the
+// copy that holds the new contents.
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
 
