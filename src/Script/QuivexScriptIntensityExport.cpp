@@ -87,9 +87,11 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
   }
   // Every file is written, or none: a table written and the next one failing would
   // leave the command half done. Blocks appended to one file go in together, in order,
-  // however each entry's name leads to it (a link, another spelling of its folder).
+  // however each entry's name leads to it (a link, another spelling of its folder);
+  // tables were refused before the run where two lead to one file.
   std::vector<std::string> paths;
-  for (const MadeExport& entryExport : made) paths.push_back(entryExport.path);
+  if (command.tiff)
+    for (const MadeExport& entryExport : made) paths.push_back(entryExport.path);
   const std::vector<std::size_t> fileOf = Platform::filesNamed(paths);
   std::vector<Platform::FileToSave> files;
   for (std::size_t i = 0; i < made.size(); ++i) {
