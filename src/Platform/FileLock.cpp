@@ -4,8 +4,10 @@
 #include <pthread.h>
 #include <limits.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -182,13 +184,23 @@ constexpr auto kHolderUnseen = std::chrono::milliseconds(500);
 
 // ---------------------------------------------------------------- queued waits
 
+// Whether a save may queue on the file open at fd in the system. A FUSE file system
+// (fuse and fuseblk alike) that passes locks on waits for its own program's answer to a
+// lock request whatever signal comes, SIGKILL included, and holds that file's path
+// meanwhile, so that a rename over it waits as well: a save there only ever tries the
+// lock, so that its program ends when told and saves of one file never wait on each
+// other inside the file system.
+bool queuesLockRequests(int fd) {
+  struct statfs info {};
+  return ::fstatfs(fd, &info) != 0 || info.f_type != FUSE_SUPER_MAGIC;
+}
+
 // A blocking flock taken by a thread of its own, so that the save is queued on the file
 // in the system, which gives it the lock the moment its holder lets go, while the
 // thread that saves goes on: its program's main loop, its wait's clock, its giving up.
 // The lock is the save's: the thread locks a descriptor of the save's own open file.
 // A wait that ends before the lock comes leaves the thread behind, never waits for it:
-// some file systems (FUSE ones that pass locks on, network ones) do not end a lock
-// request on a signal. The thread ends once the lock comes, letting go of it at once.
+// the thread ends once the lock comes, letting go of it at once.
 class QueuedLock {
  public:
   explicit QueuedLock(int fd) : state_(std::make_shared<State>()) {
@@ -378,24 +390,26 @@ FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::str
       failure = "cannot lock " + quoted(path) + " (" + systemText(error) + ")";
       return FileLockTaken::Failed;
     }
-    // Another holds it: queued behind it, or where no thread can wait, tried again
-    // after each pause.
-    QueuedLock queued(fd);
+    // Another holds it: queued behind it, or where the file system must not be asked
+    // to wait or no thread can wait, tried again after each pause.
+    std::optional<QueuedLock> queued;
+    if (queuesLockRequests(fd)) queued.emplace(fd);
+    const bool isQueued = queued && queued->started();
     for (bool over = false; !over;) {
-      wait.waiting(fd, path, [&queued] { return queued.started() && queued.awaitFor(std::chrono::milliseconds(0)); });
+      wait.waiting(fd, path, [&] { return isQueued && queued->awaitFor(std::chrono::milliseconds(0)); });
       const std::function<bool(std::chrono::milliseconds)> poll = currentPoll();
       if (poll && !poll(kLockRetry)) {
         failure = kLockWaitGivenUp;
         return FileLockTaken::Failed;
       }
-      if (!queued.started()) {
+      if (!isQueued) {
         if (!poll) std::this_thread::sleep_for(kLockRetry);
         break;
       }
-      over = poll ? queued.awaitFor(std::chrono::milliseconds(0)) : queued.awaitFor(kLockRetry);
+      over = poll ? queued->awaitFor(std::chrono::milliseconds(0)) : queued->awaitFor(kLockRetry);
     }
-    if (!queued.started()) continue;
-    if (const int queuedError = queued.error()) {
+    if (!isQueued) continue;
+    if (const int queuedError = queued->error()) {
       failure = "cannot lock " + quoted(path) + " (" + systemText(queuedError) + ")";
       return FileLockTaken::Failed;
     }

@@ -76,8 +76,9 @@ class LockWait {
 
 // Takes the exclusive flock of the file open at fd (path: its name, for what the wait
 // says). While another holds it, the save is queued on it in the system (a thread of
-// its own waits), so that it has the file the moment the holder lets go; meanwhile the
-// poll runs about every 100 ms (setLockWaitPoll) and the wait is said
+// its own waits), so that it has the file the moment the holder lets go, or on a FUSE
+// file system, whose lock requests no signal ends, tries it again after each pause;
+// meanwhile the poll runs about every 100 ms (setLockWaitPoll) and the wait is said
 // (setLockWaitReporter) as `wait` keeps it. Where this thread's last save of that file
 // let go of it while other saves waited for it, they get it first (saves take turns).
 // Unlocked where the file system has no locks, said once for its folder

@@ -43,6 +43,7 @@ class HeldFile {
       while (!stop_ && !(signSeen_ = fs::exists(releaseWhen)) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       holder_.letGo();
+      letGo_ = true;
     });
   }
   ~HeldFile() {
@@ -53,12 +54,14 @@ class HeldFile {
   pid_t pid() const { return pid_; }
   // Whether it let go on the script's sign, not at its limit or the test's end.
   bool letGoOnTheSign() const { return signSeen_; }
+  bool holding() const { return !letGo_; }
 
  private:
   FileLockHolder holder_;
   const pid_t pid_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> signSeen_{false};
+  std::atomic<bool> letGo_{false};
   std::thread watcher_;
 };
 
@@ -169,41 +172,67 @@ TEST_F(WinquivexSaveWait, ASaveThatWaitsFinishesOnceTheLockIsLetGo) {
 }
 
 // On a FUSE file system that passes locks on to the folder below, where a lock request
-// does not end on a signal, Give Up ends the wait at once, the program started by an
-// ordinary user: the window answers while the other program still holds the file, which
-// it lets go only once the program has shown that. The window stayed frozen until the
-// holder let go.
-TEST_F(WinquivexSaveWait, GiveUpAnswersAtOnceWhereALockRequestDoesNotEndOnASignal) {
+// ends on no signal, a save only tries the lock. The program started by an ordinary
+// user: Give Up ends the wait at once, and after two of them Exit ends the program at once
+// while the other program still holds the file (in the folder below), nothing of it left
+// open on the file system, which unmounts. The program stayed, SIGKILL or not, until the
+// holder let go: a Give Up left its lock request in the file system.
+TEST_F(WinquivexSaveWait, GiveUpAndExitEndAtOnceWhereALockRequestDoesNotEndOnASignal) {
   if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
   fs::create_directories(dir.file("source"));
   fs::rename(target(), dir.file("source/run.sim"));
   for (const std::string& file : {dir.file("source"), dir.file("source/run.sim")})
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
   BindfsMount mount(dir.file("source"), held(), "--multithreaded --enable-lock-forwarding");
-  if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here";
+  if (!mount.mounted()) GTEST_SKIP() << mount.skipReason();
   // The folders the program writes in, everyone's.
   fs::create_directories(dir.file("program/Settings"));
   for (const char* folder : {"", "program", "program/Settings"}) fs::permissions(dir.file(folder), fs::perms::all);
-  HeldFile other(target(), dir.file("given-up.txt"), kHeldAtMost);
+  HeldFile other(dir.file("source/run.sim"), dir.file("never"), kHeldAtMost);
   ASSERT_TRUE(other.held());
   std::vector<std::string> script = saveOverTheHeldFile();
   script.insert(script.end(), {"screen-shot " + dir.file("waiting.png"), "dump " + dir.file("waiting.txt"),
-                               "press cancel", "window",
-                               "dump " + dir.file("given-up.txt"), "screen-shot " + dir.file("given-up.png"),
-                               "answer no", "exit"});
-  ASSERT_EQ(runProgram(dir, script, "nosplash", "1280x1024x24", false, kScriptTimeLimit,
-                       "setpriv --reuid=65534 --regid=65534 --clear-groups"),
-            0)
-      << log();
-  EXPECT_TRUE(other.letGoOnTheSign()) << "the window answered only once the file was let go";
+                               "press cancel", "window", "dump " + dir.file("given-up.txt"),
+                               "screen-shot " + dir.file("given-up.png"),
+                               // Save As over it again, and Give Up again.
+                               "answer yes", "file " + target(), "command 57604", "window Waiting to Save",
+                               "press cancel", "window", "dump " + dir.file("given-up-again.txt"), "answer no",
+                               "exit"});
+  // A program that the file system keeps is freed by ending the file system's program,
+  // well after the holder's limit: the test then fails instead of hanging.
+  std::atomic<bool> over{false};
+  std::thread guard([&] {
+    for (const auto end = std::chrono::steady_clock::now() + kHeldAtMost + std::chrono::seconds(30);
+         !over && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!over) mount.abort();
+  });
+  const int status = runProgram(dir, script, "nosplash", "1280x1024x24", false, kScriptTimeLimit,
+                                "setpriv --reuid=65534 --regid=65534 --clear-groups");
+  const auto ended = fs::file_time_type::clock::now();
+  over = true;
+  guard.join();
+  ASSERT_EQ(status, 0) << log();
+  EXPECT_TRUE(other.holding()) << "the program ended only once the file was let go";
+  const auto ms = [](fs::file_time_type::duration took) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+  };
+  const int givingUp = ms(fs::last_write_time(dir.file("given-up.txt")) - fs::last_write_time(dir.file("waiting.txt")));
+  const int exiting = ms(ended - fs::last_write_time(dir.file("given-up-again.txt")));
+  RecordProperty("give_up_ms", givingUp);
+  RecordProperty("exit_ms", exiting);
+  // Far below the minute that the holder holds: a wait that ended only with it fails.
+  EXPECT_LT(givingUp, 15000);
+  EXPECT_LT(exiting, 15000);
+  std::string busy;
+  EXPECT_TRUE(mount.unmountUnlessBusy(busy)) << busy;
   EXPECT_EQ(pane0("waiting.txt").rfind("Waiting for ", 0), 0u) << pane0("waiting.txt");
-  // Give Up took no longer than the dumps around it show.
-  const auto took = fs::last_write_time(dir.file("given-up.txt")) - fs::last_write_time(dir.file("waiting.txt"));
-  RecordProperty("give_up_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  EXPECT_EQ(readWholeFile(target()), kOldContents);
-  EXPECT_EQ(folderEntries(held()), std::vector<std::string>{"run.sim"});
-  EXPECT_EQ(logCount("(the save was given up while it waited for another program's lock)"), 1u) << log();
+  EXPECT_EQ(readWholeFile(dir.file("source/run.sim")), kOldContents);
+  EXPECT_EQ(folderEntries(dir.file("source")), std::vector<std::string>{"run.sim"});
+  EXPECT_EQ(logCount("(the save was given up while it waited for another program's lock)"), 2u) << log();
   EXPECT_EQ(dumpLines(dir.file("given-up.txt"), "dialog "), std::vector<std::string>{});
+  EXPECT_EQ(dumpLines(dir.file("given-up-again.txt"), "dialog "), std::vector<std::string>{});
+  EXPECT_EQ(logCount("question [Quivex v3.3] Save changes to bulk_cu_20keV.sim?"), 1u) << log();
   keepShot(dir.file("waiting.png"));
   keepShot(dir.file("given-up.png"));
 }

@@ -915,9 +915,21 @@ namespace {
 struct GivenUp {
   bool saved = true;
   std::string failure;
+  // The descriptors of this process still open on the file once the save had ended.
+  std::vector<std::string> stillOpen;
   bool savedOnceFree = false;
   std::string failureOnceFree;
 };
+
+// The descriptors of this process open on path (by their numbers).
+std::vector<std::string> descriptorsOn(const std::string& path) {
+  std::vector<std::string> open;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(fd.path(), error) == fs::path(path)) open.push_back(fd.path().filename());
+  }
+  return open;
+}
 GivenUp giveUpWhileHeld(const std::string& path) {
   GivenUp given;
   FileLockHolder holder(path);
@@ -933,6 +945,7 @@ GivenUp giveUpWhileHeld(const std::string& path) {
   callGuarded("a save given up while another program holds its file",
               [&] { given.saved = save(path, "mine", given.failure); });
   Platform::setLockWaitPoll(nullptr);
+  given.stillOpen = descriptorsOn(path);
   holder.letGo();
   callGuarded("a save of the file once free",
               [&] { given.savedOnceFree = save(path, "once free", given.failureOnceFree); });
@@ -972,9 +985,10 @@ TEST(FileLock, AWaitGivenUpEndsAtOnceWhateverTheProgramsSignalHandlersDo) {
   }
 }
 
-// On a FUSE file system that passes locks on to the folder below, a lock request does not
-// end on a signal: Give Up still ends the wait at once, and the lock that comes once the
-// holder lets go is let go at once. The save waited until the holder let go.
+// On a FUSE file system that passes locks on to the folder below, a lock request ends on
+// no signal: a save there only tries the lock, so that Give Up ends the wait at once and
+// leaves nothing open on the file, which the next save then has. A Give Up left a lock
+// request behind, which kept the file open until the holder let go.
 TEST(FileLock, AWaitGivenUpOnAFileSystemThatPassesLocksOnEndsAtOnce) {
   if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
@@ -982,10 +996,12 @@ TEST(FileLock, AWaitGivenUpOnAFileSystemThatPassesLocksOnEndsAtOnce) {
   fs::create_directory(dir.file("source"));
   fs::create_directory(dir.file("mounted"));
   BindfsMount mount(dir.file("source"), dir.file("mounted"), "--multithreaded --enable-lock-forwarding");
-  if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here";
+  if (!mount.mounted()) GTEST_SKIP() << mount.skipReason();
   const std::string target = dir.file("mounted/a.txt");
   dir.write("source/a.txt", "old");
-  expectGivenUpAtOnce(giveUpWhileHeld(target), target);
+  const GivenUp given = giveUpWhileHeld(target);
+  expectGivenUpAtOnce(given, target);
+  EXPECT_EQ(given.stillOpen, std::vector<std::string>());
 }
 
 namespace {

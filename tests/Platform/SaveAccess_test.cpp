@@ -412,7 +412,7 @@ TEST(SaveAccess, ASaveWhereAttributesAreReadOnlyTouchesNoAccessList) {
   dir.write("source/r.qvx", "old");
   ASSERT_EQ(::chown(own.c_str(), kAnn, kLab), 0);
   BindfsMount mount(source, mounted, "--xattr-ro");
-  if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here";
+  if (!mount.mounted()) GTEST_SKIP() << mount.skipReason();
   const std::string path = mounted + "/r.qvx";
   EXPECT_EQ(savedAs(kAnn, kLab, {}, path), "|");
   EXPECT_EQ(readWholeFile(path), "new");

@@ -852,7 +852,7 @@ TEST(ConsoleSaveLock, ATemporaryIsNeverRemovedWhileItsSaveLives) {
     const std::string source = makeFolder(first, "source", kAnn, kLab, 0755);
     const std::string mounted = makeFolder(first, "mounted", kAnn, kLab, 0755);
     const BindfsMount mount(source, mounted);
-    if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here";
+    if (!mount.mounted()) GTEST_SKIP() << mount.skipReason();
     const std::string table = mounted + "/tab.txt";
 
     HeldSave held(first.programFolder().file("hold"));
@@ -914,4 +914,155 @@ TEST(ConsoleSaveLock, ASignalLeftAtItsDefaultEndsAConsoleWhoseSaveWaits) {
   }
   EXPECT_TRUE(!ended || (WIFSIGNALED(raw) && WTERMSIG(raw) == SIGRTMAX)) << raw;
   EXPECT_EQ(blocksIn(console.file("app.txt")), 1u);
+}
+
+namespace {
+
+// The folders of a console's work folder that a FUSE file system passing locks on to
+// the folder below shows: "source" (ann's, group lab may write) at "mounted".
+struct LockForwardingMount {
+  explicit LockForwardingMount(const ConsoleRun& console)
+      : source(makeFolder(console, "source", kAnn, kLab, 02775)),
+        mounted(makeFolder(console, "mounted", kAnn, kLab, 0755)),
+        mount(source, mounted, "--multithreaded --enable-lock-forwarding") {}
+  std::string source;
+  std::string mounted;
+  BindfsMount mount;
+};
+
+// Makes "run.qvx" (three points) in a console's work folder, and lets other users run
+// the console; whether the run went well.
+bool runSharedWithOtherUsers(ConsoleRun& console) {
+  writeBaseSimulation(console.file("base.sim"));
+  const bool ran = console.runScript(kThreePointRun).status == 0;
+  shareWithOtherUsers(console);
+  return ran;
+}
+
+// Whether the file holds text, looked at until the test's time for waiting is over.
+bool comesToHold(const std::string& file, const std::string& text) {
+  for (;; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    if (contains(readWholeFile(file), text)) return true;
+    if (testtime::Clock::now() >= testtime::waitDeadline()) return false;
+  }
+}
+
+// Whether the program ended (reaped, its status in raw) within limit.
+bool endsWithin(pid_t program, std::chrono::seconds limit, int& raw) {
+  for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+    if (::waitpid(program, &raw, WNOHANG) == program) return true;
+  return false;
+}
+
+}  // namespace
+
+// On a FUSE file system that passes locks on, a lock request that the file system has
+// handed to its program ends on no signal, SIGKILL included. A console whose append waits
+// there for a table that another program holds (in the folder below) ends at once when
+// told, the table as it was, and nothing of it keeps the file system busy. It stayed,
+// a thread of its in the file system, until the holder let go.
+TEST(ConsoleSaveLock, AConsoleWaitingOnAFileSystemThatPassesLocksOnEndsWhenTold) {
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(signal));
+    ConsoleRun console;
+    ASSERT_TRUE(runSharedWithOtherUsers(console));
+    LockForwardingMount folders(console);
+    if (!folders.mount.mounted()) GTEST_SKIP() << folders.mount.skipReason();
+    const std::string table = folders.mounted + "/app.txt";
+    const std::string append = "LOAD run.qvx; " + appendTo(table);
+    console.setEnvironment(as(kAnn, kLab));
+    ASSERT_EQ(console.runScript(append).status, 0);
+    FileLockHolder holder(folders.source + "/app.txt");
+    ASSERT_TRUE(holder.holds()) << holder.failure();
+
+    console.write("script.txt", append);
+    const pid_t program = console.start({"script.txt"}, false, "-waiting");
+    ASSERT_GT(program, 0);
+    // Told once its wait is said, however long its start took.
+    EXPECT_TRUE(comesToHold(console.programFolder().file("stderr-waiting.txt"), waitLine("another program", table)))
+        << readWholeFile(console.programFolder().file("stderr-waiting.txt"));
+    ASSERT_EQ(::kill(program, signal), 0);
+    const auto told = std::chrono::steady_clock::now();
+    int raw = 0;
+    const bool ended = endsWithin(program, std::chrono::seconds(20), raw);
+    RecordProperty("ended_ms_signal_" + std::to_string(signal), static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - told)
+                                                    .count()));
+    EXPECT_TRUE(ended) << "still there 20 s after the signal, while the table is held";
+    std::string busy;
+    EXPECT_TRUE(folders.mount.unmountUnlessBusy(busy)) << busy;
+    holder.letGo();
+    if (!ended) {
+      console.finish(program, "-waiting");
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << raw;
+    EXPECT_EQ(blocksIn(folders.source + "/app.txt"), 1u);
+  }
+}
+
+// On a FUSE file system that passes locks on, consoles appending to one table that
+// another program holds (in the folder below) all wait, each saying so, and all end with
+// their blocks once it lets go. They stayed there for good, SIGKILL or not: one in its
+// rename, which the file system held behind the lock requests of the others.
+TEST(ConsoleSaveLock, ConsolesAppendingToOneTableOnAFileSystemThatPassesLocksOnAllEndWithEveryBlock) {
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const uid_t users[] = {kAnn, kBob, kCarol};
+  for (const int consoles : {2, 3, 6}) {
+    SCOPED_TRACE(std::to_string(consoles) + " consoles");
+    ConsoleRun console;
+    ASSERT_TRUE(runSharedWithOtherUsers(console));
+    LockForwardingMount folders(console);
+    if (!folders.mount.mounted()) GTEST_SKIP() << folders.mount.skipReason();
+    const std::string source = makeFile(folders.source + "/table.txt", "", kAnn, kLab, 0666);
+    const std::string table = folders.mounted + "/table.txt";
+    FileLockHolder holder(source);
+    ASSERT_TRUE(holder.holds()) << holder.failure();
+
+    std::vector<pid_t> running;
+    for (int i = 0; i < consoles; ++i) {
+      const std::string run = "run" + std::to_string(i) + ".qvx";
+      fs::copy_file(console.file("run.qvx"), console.file(run));
+      console.write("script" + std::to_string(i) + ".txt", "LOAD " + run + "; " + appendTo(table));
+      console.setEnvironment(endedAfter(120) + as(users[i % 3], kLab));
+      running.push_back(console.start({"script" + std::to_string(i) + ".txt"}, false, std::to_string(i)));
+    }
+    // The holder lets go once every console has said that it waits.
+    const std::string line = waitLine("another program", table);
+    for (int i = 0; i < consoles; ++i) {
+      const std::string errors = console.programFolder().file("stderr" + std::to_string(i) + ".txt");
+      EXPECT_TRUE(comesToHold(errors, line)) << "console " << i << ": " << readWholeFile(errors);
+    }
+    holder.letGo();
+    // Consoles that the file system keeps are freed by ending its program: they fail.
+    std::atomic<bool> finished{false}, aborted{false};
+    std::thread guard([&] {
+      for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+           !finished && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!finished) {
+        aborted = true;
+        folders.mount.abort();
+      }
+    });
+    std::vector<ConsoleResult> results;
+    for (int i = 0; i < consoles; ++i)
+      results.push_back(console.finish(running[static_cast<std::size_t>(i)], std::to_string(i)));
+    finished = true;
+    guard.join();
+    EXPECT_FALSE(aborted) << "the consoles were still there a minute after the table was let go";
+    for (int i = 0; i < consoles; ++i) {
+      SCOPED_TRACE("console " + std::to_string(i));
+      const ConsoleResult& result = results[static_cast<std::size_t>(i)];
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+      EXPECT_EQ(result.out, "");
+      if (!aborted) {
+        EXPECT_EQ(linesButWaits(result.err, table), std::vector<std::string>());
+      }
+      EXPECT_EQ(blocksOf(source, "run" + std::to_string(i) + ".qvx"), 1u);
+    }
+    EXPECT_EQ(blocksIn(source), static_cast<std::size_t>(consoles));
+  }
 }
