@@ -725,7 +725,7 @@ Attempt lockOldFiles(std::vector<Replacement>& replacements, LockWait& wait, std
   std::sort(order.begin(), order.end());
   for (std::size_t i = 0; i < order.size(); ++i) {
     Replacement& replacement = *std::get<2>(order[i]);
-    // Two names of one file: it is locked once.
+    // Two (hard) names of one file, each given a new file of its own: it is locked once.
     const bool again = i > 0 && std::get<0>(order[i - 1]) == std::get<0>(order[i]) &&
                        std::get<1>(order[i - 1]) == std::get<1>(order[i]);
     if (again || (::fcntl(replacement.old, F_GETFL) & O_PATH)) continue;
@@ -1000,29 +1000,28 @@ void removeStaleSaveTemporaries(const std::string& folder) {
   removeStaleTemporariesIn(folder, std::string());
 }
 
+std::string savedFileKey(const std::string& path) {
+  // Written in place, the file itself takes what is saved, by any of its names.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && writtenInPlace(info))
+    return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  const std::string target = fileASaveWrites(path);
+  if (target.empty()) return "path " + path;
+  // Replaced, the name gets a new file: the file there now, which its other (hard) names
+  // keep, does not tell.
+  struct stat folder {};
+  if (::stat(folderOf(target).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+    return "name " + std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "/" + nameOf(target);
+  // No folder there: no save can write it, and its text is all there is to tell.
+  return "path " + target;
+}
+
 std::vector<std::size_t> filesNamed(const std::vector<std::string>& paths) {
-  // A file that is there is told by its device and inode (which its second names share);
-  // one still to come by its folder's and its own name.
-  using FileKey = std::tuple<char, dev_t, ino_t, std::string>;
-  std::map<FileKey, std::size_t> first;
+  std::map<std::string, std::size_t> first;
   std::vector<std::size_t> named;
   named.reserve(paths.size());
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    struct stat info {};
-    FileKey key;
-    if (::stat(path.c_str(), &info) == 0) {
-      key = FileKey('f', info.st_dev, info.st_ino, std::string());
-    } else {
-      const std::string target = fileASaveWrites(path);
-      struct stat folder {};
-      if (!target.empty() && ::stat(folderOf(target).c_str(), &folder) == 0)
-        key = FileKey('n', folder.st_dev, folder.st_ino, nameOf(target));
-      else
-        key = FileKey('p', 0, 0, path);
-    }
-    named.push_back(first.emplace(key, i).first->second);
-  }
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    named.push_back(first.emplace(savedFileKey(paths[i]), i).first->second);
   return named;
 }
 

@@ -61,9 +61,16 @@ struct FileToSave {
 // passes through.
 bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed);
 
-// Tells apart the files that paths name, as a save of each writes it, however each is
-// written: where its links lead, also to a file still to come; its folder relative or
-// absolute, through ".", ".." or links; a file's second (hard) names. For each path, the
+// What a save of path writes, as a key that two paths share when their saves write one
+// file: the same name in the same folder, where the name's links lead (fileASaveWrites),
+// also to a file still to come, the folder told by its device and inode however it is
+// reached (relative or absolute, ".", "..", links, a bind mount). A save puts a new file
+// at the name: a second (hard) name of the file is another file for it. A device, a
+// pipe or standard output, written in place, is told by its own device and inode; a
+// folder that cannot be looked at, by the path's text.
+std::string savedFileKey(const std::string& path);
+
+// Tells apart the files that saves of paths write (savedFileKey). For each path, the
 // index of the first of paths that names the same file (its own when none before it).
 std::vector<std::size_t> filesNamed(const std::vector<std::string>& paths);
 

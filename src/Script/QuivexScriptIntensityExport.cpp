@@ -87,8 +87,9 @@ void exportIntensity(const QuivexScriptCommandExport& command, const std::vector
   }
   // Every file is written, or none: a table written and the next one failing would
   // leave the command half done. Blocks appended to one file go in together, in order,
-  // however each entry's name leads to it (a link, another spelling of its folder);
-  // tables were refused before the run where two lead to one file.
+  // however each entry's name leads to it (a link, another spelling of its folder); a
+  // second (hard) name is another file, which the save gives its own blocks. Tables were
+  // refused before the run where two lead to one file.
   std::vector<std::string> paths;
   if (command.tiff)
     for (const MadeExport& entryExport : made) paths.push_back(entryExport.path);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,20 +22,6 @@
 #include "Simulation/simulation_.h"
 
 namespace {
-
-// The same file whatever way its path is written ("x.qvx", "./x.qvx", through a link):
-// the file a save of it writes, also through a link to a file still to come, which a
-// SIM of the script saves later.
-std::string sameFileKey(const std::string& path) {
-  namespace fs = std::filesystem;
-  const std::string written = Platform::fileASaveWrites(path);
-  if (written.empty()) return path;
-  std::error_code error;
-  const fs::path followed = fs::absolute(written, error);
-  if (error) return written;
-  const fs::path canonical = fs::weakly_canonical(followed, error);
-  return (error ? followed.lexically_normal() : canonical).string();
-}
 
 // A run's results go only into a ".qvx" file: the other kinds a save knows would
 // keep the settings and throw the run away.
@@ -87,26 +74,17 @@ void checkExportSaveTarget(const std::string& command, const std::string& path) 
 }  // namespace
 
 void ScriptSimulationFiles::addLoaded(const std::string& path) {
-  holders_.emplace(sameFileKey(path), "the simulation file \"" + path + "\" the script loaded");
+  holders_.emplace(Platform::savedFileKey(path), "the simulation file \"" + path + "\" the script loaded");
 }
 
 void ScriptSimulationFiles::addSaved(const std::string& path) {
-  holders_.emplace(sameFileKey(path), "the results file \"" + path + "\" of a SIM");
+  holders_.emplace(Platform::savedFileKey(path), "the results file \"" + path + "\" of a SIM");
 }
 
 std::string ScriptSimulationFiles::holder(const std::string& path) const {
   if (holders_.empty()) return std::string();
-  const auto found = holders_.find(sameFileKey(path));
-  if (found != holders_.end()) return found->second;
-  // A second (hard) name of one of them: the files are compared as they are now, since a
-  // save since the key was taken gave its name another file.
-  struct stat file {};
-  if (::stat(path.c_str(), &file) != 0 || file.st_nlink < 2) return std::string();
-  for (const auto& [key, text] : holders_) {
-    struct stat held {};
-    if (::stat(key.c_str(), &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino) return text;
-  }
-  return std::string();
+  const auto found = holders_.find(Platform::savedFileKey(path));
+  return found == holders_.end() ? std::string() : found->second;
 }
 
 std::string scriptPathExtension(const std::string& path) {
@@ -128,10 +106,19 @@ void refuseSharedFile(const std::string& command, const std::vector<std::string>
   for (const std::size_t file : fileOf) ++counts[file];
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::size_t count = counts[fileOf[i]];
-    if (count > 1)
-      throw QuivexScriptError(command + ": " + std::to_string(count) + " simulations would go to the same file \"" +
-                              paths[i] + "\", each replacing the one before; a tag such as $(ranged_value1) or " +
-                              "$(sim_name) in the name tells them apart");
+    if (count < 2) continue;
+    // The file's other spellings, so that the user sees which paths meet.
+    std::vector<std::string> others;
+    for (std::size_t k = i + 1; k < paths.size(); ++k)
+      if (fileOf[k] == fileOf[i] && paths[k] != paths[i] &&
+          std::find(others.begin(), others.end(), paths[k]) == others.end())
+        others.push_back(paths[k]);
+    std::string alsoNamed;
+    for (std::size_t k = 0; k < others.size(); ++k)
+      alsoNamed += (k == 0 ? ", also named \"" : k + 1 == others.size() ? " and \"" : ", \"") + others[k] + "\"";
+    throw QuivexScriptError(command + ": " + std::to_string(count) + " simulations would go to the same file \"" +
+                            paths[i] + "\"" + alsoNamed + ", each replacing the one before; a tag such as " +
+                            "$(ranged_value1) or $(sim_name) in the name tells them apart");
   }
 }
 

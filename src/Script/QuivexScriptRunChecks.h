@@ -17,7 +17,8 @@
 #include "Script/SimulationEntry.h"
 
 // The files that hold the script's simulations: those it loaded and those its SIMs
-// saved, each known whatever way its path is written (through a link, "./", "a/..").
+// saved, each known whatever way its path is written (through a link, "./", "a/..");
+// another (hard) name of one of them is apart: a save gives each name a file of its own.
 class ScriptSimulationFiles {
  public:
   void addLoaded(const std::string& path);
@@ -27,7 +28,7 @@ class ScriptSimulationFiles {
   std::string holder(const std::string& path) const;
 
  private:
-  // By the same-file key of the path.
+  // By the key of the file a save of the path writes (Platform::savedFileKey).
   std::map<std::string, std::string> holders_;
 };
 
@@ -98,6 +99,7 @@ void refuseExportOverSimulation(const std::string& command, const std::string& p
 void exportedFileUnlessSimulation(const std::string& command, const std::string& path,
                                   std::ostream* contents = nullptr);
 
-// Refuses a command whose entries would write the same file (paths[i] for entry i),
-// each replacing the one before, so that only the last would remain.
+// Refuses a command whose entries would write the same file (paths[i] for entry i,
+// compared by Platform::filesNamed), each replacing the one before, so that only the
+// last would remain; naming every spelling of it that the paths give.
 void refuseSharedFile(const std::string& command, const std::vector<std::string>& paths);

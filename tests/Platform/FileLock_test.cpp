@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "support/AsUser.h"
+#include "support/BindMount.h"
 #include "support/BindfsMount.h"
 #include "support/FileSizeLimit.h"
 #include "support/FolderEntries.h"
@@ -764,8 +765,8 @@ TEST(FileLock, TwoEntriesNamingOneFileAreRefusedBeforeAnythingIsWritten) {
     std::string first;
     std::string second;
   } cases[] = {
+      {"one name twice", dir.file("a/t.txt"), dir.file("a/t.txt")},
       {"a link", dir.file("a/t.txt"), dir.file("a/link.txt")},
-      {"a second (hard) name", dir.file("a/t.txt"), dir.file("a/hard.txt")},
       {"a folder written with . and ..", dir.file("a/t.txt"), dir.file("a/./../a/t.txt")},
       {"a folder through a link", dir.file("a/t.txt"), absolute + "/linked/t.txt"},
       {"a new file through a link to it", dir.file("a/new.txt"), dir.file("a/to-new.txt")},
@@ -775,10 +776,8 @@ TEST(FileLock, TwoEntriesNamingOneFileAreRefusedBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.what);
     dir.write("a/t.txt", "old\n");
     fs::remove(dir.file("a/link.txt"));
-    fs::remove(dir.file("a/hard.txt"));
     fs::remove(dir.file("a/to-new.txt"));
     fs::create_symlink("t.txt", dir.file("a/link.txt"));
-    fs::create_hard_link(dir.file("a/t.txt"), dir.file("a/hard.txt"));
     fs::create_symlink("new.txt", dir.file("a/to-new.txt"));
     const std::vector<std::string> before = folderEntries(dir.file("a"));
     std::string failure;
@@ -793,12 +792,89 @@ TEST(FileLock, TwoEntriesNamingOneFileAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(readWholeFile(dir.file("a/t.txt")), "old\n");
     EXPECT_EQ(folderEntries(dir.file("a")), before);
   }
-  // Files of one name in two folders, and two new files of one folder, are apart.
+  // Files of one name in two folders, two new files of one folder, and two (hard) names
+  // of one file are apart; spellings of one name meet.
+  fs::create_hard_link(dir.file("a/t.txt"), dir.file("a/hard.txt"));
   EXPECT_EQ(Platform::filesNamed({dir.file("a/t.txt"), dir.file("t.txt"), dir.file("a/x.txt"), dir.file("a/y.txt"),
-                                  dir.file("a/hard.txt"), dir.file("linked/x.txt")}),
-            (std::vector<std::size_t>{0, 1, 2, 3, 0, 2}));
+                                  dir.file("a/hard.txt"), dir.file("linked/x.txt"), dir.file("linked/../a/hard.txt"),
+                                  absolute + "/a/./t.txt"}),
+            (std::vector<std::size_t>{0, 1, 2, 3, 4, 2, 4, 0}));
 }
 
+// A save puts a new file at each name it is given: two (hard) names of one file are two
+// files for it, each saved with what the file held and its own contents, and the names
+// are apart from then on. A rename that fails leaves both names to the old file. They
+// were refused as one file that one save cannot write twice.
+TEST(FileLock, TwoHardNamesOfOneFileAreSavedApart) {
+  TempDir dir;
+  const std::string first = dir.write("t.txt", "old\n");
+  const std::string second = dir.file("hard.txt");
+  const auto appending = [](const std::string& path, const std::string& block) {
+    return Platform::FileToSave{path, std::ios::out, [path, block](std::ostream& out) {
+                                  const int fd = Platform::openOldFileOfSave(path);
+                                  char buffer[256];
+                                  ssize_t count = 0;
+                                  while (fd >= 0 && (count = ::read(fd, buffer, sizeof buffer)) > 0)
+                                    out.write(buffer, count);
+                                  if (fd >= 0) ::close(fd);
+                                  out << block;
+                                }};
+  };
+  const auto inode = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  for (const unsigned failingRename : {2u, 0u}) {
+    SCOPED_TRACE(failingRename ? "the second rename failing" : "saved");
+    dir.write("t.txt", "old\n");
+    fs::remove(second);
+    fs::create_hard_link(first, second);
+    std::string failure;
+    std::size_t failed = 99;
+    Platform::failNthRenameForTesting(failingRename);
+    const bool saved =
+        Platform::replaceFilesContents({appending(first, "first\n"), appending(second, "second\n")}, failure, failed);
+    Platform::failNthRenameForTesting(0);
+    if (failingRename) {
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(failed, 1u);
+      EXPECT_EQ(failure, "Input/output error");
+      EXPECT_EQ(readWholeFile(first), "old\n");
+      EXPECT_EQ(inode(first), inode(second));
+    } else {
+      EXPECT_TRUE(saved) << failure;
+      EXPECT_EQ(readWholeFile(first), "old\nfirst\n");
+      EXPECT_EQ(readWholeFile(second), "old\nsecond\n");
+      EXPECT_NE(inode(first), inode(second));
+    }
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"hard.txt", "t.txt"}));
+  }
+}
+
+// A folder bound to another place (mount --bind) is the same folder there: two entries
+// naming one file through both places are refused, naming both.
+TEST(FileLock, AFolderBoundAtAnotherPlaceIsOneFolder) {
+  TempDir dir;
+  fs::create_directory(dir.file("a"));
+  fs::create_directory(dir.file("bound"));
+  const BindMount mount(dir.file("a"), dir.file("bound"));
+  if (!mount.mounted()) GTEST_SKIP() << mount.failure();
+  dir.write("a/t.txt", "old\n");
+  EXPECT_EQ(Platform::filesNamed({dir.file("a/t.txt"), dir.file("bound/t.txt"), dir.file("bound/new.txt"),
+                                  dir.file("a/new.txt")}),
+            (std::vector<std::size_t>{0, 0, 2, 2}));
+  std::string failure;
+  std::size_t failed = 0;
+  EXPECT_FALSE(Platform::replaceFilesContents(
+      {{dir.file("a/t.txt"), std::ios::out, [](std::ostream& out) { out << "first\n"; }},
+       {dir.file("bound/t.txt"), std::ios::out, [](std::ostream& out) { out << "second\n"; }}},
+      failure, failed));
+  EXPECT_EQ(failed, 1u);
+  EXPECT_EQ(failure, "\"" + dir.file("a/t.txt") + "\" and \"" + dir.file("bound/t.txt") +
+                         "\" name one file, which one save cannot write twice");
+  EXPECT_EQ(readWholeFile(dir.file("a/t.txt")), "old\n");
+  EXPECT_EQ(folderEntries(dir.file("a")), std::vector<std::string>{"t.txt"});
+}
 
 // A holder that lets go shows no lock in the system's table until its waiter has the
 // file: a wait that meets the table so for a moment (one look, here) still names the

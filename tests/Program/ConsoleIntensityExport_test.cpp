@@ -22,6 +22,7 @@
 #include "RunningConsole.h"
 #include "Simulation/scan_point.h"
 #include "SimulationFiles.h"
+#include "support/BindMount.h"
 #include "support/FileLockHolder.h"
 #include "support/HeldSave.h"
 #include "support/TestProgramDir.h"
@@ -220,11 +221,11 @@ TEST(ConsoleIntensityExport, TwoConsolesAppendingToOneFileKeepEveryBlock) {
   EXPECT_EQ(all.size(), 2u * kAppends * 12);
 }
 
-// One command's blocks that go to one table by names written apart (through a link, a
-// second name, two spellings of its folder) all go into it, in the order of the
+// One command's blocks that go to one table by names written apart (through a link, two
+// spellings of its folder, a link to its folder) all go into it, in the order of the
 // simulations, after what it held; run by an ordinary user. One block was lost without a
-// word (a link, a second name), or the command failed, saying that another file took
-// the table's name, with nothing written (two spellings).
+// word (a link), or the command failed, saying that another file took the table's name,
+// with nothing written (two spellings).
 TEST(ConsoleIntensityExport, ATableNamedTwoWaysInOneCommandKeepsEveryBlock) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
@@ -238,13 +239,13 @@ TEST(ConsoleIntensityExport, ATableNamedTwoWaysInOneCommandKeepsEveryBlock) {
     const char* folder;
     std::string script;
     const char* table;
-    const char* otherName;  // made a link ("->") or a second name ("=") of the table
+    const char* otherName;  // made a link ("->") to the table
     bool old;
   } cases[] = {
       {"a link", "a", "LOAD \"a/src.qvx\"; LOAD \"a/srcb.qvx\"; " + appendTo("a/t_$(sim_name).txt"), "a/t_src.txt",
        "->a/t_srcb.txt", true},
-      {"a second name", "h", "LOAD \"h/src.qvx\"; LOAD \"h/srcb.qvx\"; " + appendTo("h/t_$(sim_name).txt"),
-       "h/t_src.txt", "=h/t_srcb.txt", true},
+      {"a folder and a link to it", "l", "LOAD \"l/src.qvx\"; LOAD \"to-l/srcb.qvx\"; " + appendTo("$(sim_path)/t.txt"),
+       "l/t.txt", "", true},
       {"a folder relative and absolute", "b",
        "LOAD \"b/src.qvx\"; LOAD \"" + absolute + "b/srcb.qvx\"; " + appendTo("$(sim_path)/t.txt"), "b/t.txt", "",
        true},
@@ -260,8 +261,8 @@ TEST(ConsoleIntensityExport, ATableNamedTwoWaysInOneCommandKeepsEveryBlock) {
     if (c.old) console.write(c.table, "an earlier table\n");
     const std::string other = c.otherName;
     if (other.rfind("->", 0) == 0) fs::create_symlink(fs::path(c.table).filename(), console.file(other.substr(2)));
-    if (other.rfind("=", 0) == 0) fs::create_hard_link(console.file(c.table), console.file(other.substr(1)));
   }
+  fs::create_directory_symlink("l", console.file("to-l"));
   if (::geteuid() == 0) {
     console.runAsAnotherUser();
     ASSERT_EQ(std::system(("chown -R -h 65534:65534 '" + console.file("") + "'").c_str()), 0);
@@ -290,6 +291,94 @@ TEST(ConsoleIntensityExport, ATableNamedTwoWaysInOneCommandKeepsEveryBlock) {
       if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path());
     EXPECT_EQ(left, std::vector<std::string>());
   }
+}
+
+// Two (hard) names of one table are two files for a save, which puts a new file at each
+// name: each name gets what the table held, then its own block (DATA_ANALYSE TIFF), or
+// its own table; run by an ordinary user. Both blocks went into a new file at the first
+// name, the second keeping the old table alone, or the tables were refused as one file.
+TEST(ConsoleIntensityExport, TwoHardNamesOfOneTableEachGetTheirOwnBlocks) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  for (const char* name : {"src.qvx", "srcb.qvx"}) fs::copy_file(console.file("run.qvx"), console.file(name));
+  const struct {
+    const char* what;
+    std::string command;
+    std::string prefix;
+    bool appended;
+  } cases[] = {
+      {"blocks appended", "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"t_$(sim_name).txt\";", "t_", true},
+      {"tables", "EXPORT INTENSITY BACKSCAT DATA_ANALYSE \"x_$(sim_name).txt\";", "x_", false},
+  };
+  for (const auto& c : cases) {
+    console.write(c.prefix + "src.txt", "an earlier table\n");
+    fs::create_hard_link(console.file(c.prefix + "src.txt"), console.file(c.prefix + "srcb.txt"));
+  }
+  if (::geteuid() == 0) {
+    console.runAsAnotherUser();
+    ASSERT_EQ(std::system(("chown -R -h 65534:65534 '" + console.file("") + "'").c_str()), 0);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ConsoleResult result = console.runScript("LOAD src.qvx; LOAD srcb.qvx; " + c.command);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    for (const std::string simulation : {"src", "srcb"}) {
+      const std::string path = console.file(c.prefix + simulation + ".txt");
+      SCOPED_TRACE(path);
+      const std::vector<std::string> table = lines(readWholeFile(path));
+      std::vector<std::string> names;
+      for (const std::string& line : table)
+        if (line.rfind("sim name:", 0) == 0) names.push_back(line);
+      ASSERT_EQ(names.size(), 1u) << readWholeFile(path);
+      EXPECT_NE(names[0].find(simulation + ".qvx"), std::string::npos) << names[0];
+      const bool earlier = std::find(table.begin(), table.end(), "an earlier table") != table.end();
+      EXPECT_EQ(earlier, c.appended);
+      if (c.appended) {
+        EXPECT_EQ(table.size(), 1u + 12);
+        EXPECT_EQ(table.front(), "an earlier table");
+      }
+    }
+    EXPECT_FALSE(fs::equivalent(console.file(c.prefix + "src.txt"), console.file(c.prefix + "srcb.txt")));
+  }
+  for (const auto& entry : fs::directory_iterator(console.file("")))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A folder bound to another place (mount --bind) is the same folder there: one command's
+// blocks that go to one table through both places all go into it, in order, after what
+// it held; run by an ordinary user.
+TEST(ConsoleIntensityExport, ATableInAFolderBoundElsewhereKeepsEveryBlock) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
+  fs::create_directory(console.file("a"));
+  fs::create_directory(console.file("bound"));
+  for (const char* name : {"a/src.qvx", "a/srcb.qvx"}) fs::copy_file(console.file("run.qvx"), console.file(name));
+  console.write("a/t.txt", "an earlier table\n");
+  const BindMount mount(console.file("a"), console.file("bound"));
+  if (!mount.mounted()) GTEST_SKIP() << mount.failure();
+  if (::geteuid() == 0) {
+    console.runAsAnotherUser();
+    ASSERT_EQ(std::system(("chown -R -h 65534:65534 '" + console.file("") + "'").c_str()), 0);
+  }
+  const ConsoleResult result = console.runScript(
+      "LOAD \"a/src.qvx\"; LOAD \"bound/srcb.qvx\"; "
+      "EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF \"$(sim_path)/t.txt\";");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  const std::vector<std::string> table = lines(readWholeFile(console.file("a/t.txt")));
+  std::vector<std::string> names;
+  for (const std::string& line : table)
+    if (line.rfind("sim name:", 0) == 0) names.push_back(line);
+  ASSERT_EQ(names.size(), 2u) << readWholeFile(console.file("a/t.txt"));
+  EXPECT_NE(names[0].find("a/src.qvx"), std::string::npos) << names[0];
+  EXPECT_NE(names[1].find("bound/srcb.qvx"), std::string::npos) << names[1];
+  EXPECT_EQ(table.size(), 1u + 2 * 12);
+  EXPECT_EQ(table.front(), "an earlier table");
+  for (const auto& entry : fs::directory_iterator(console.file("a")))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 namespace {
@@ -592,7 +681,8 @@ TEST(ConsoleIntensityExport, AnExportNeverDestroysASimulation) {
       {"SIM r.qvx; DATA_ANALYSE BACKSCAT ./r.qvx;", "DATA_ANALYSE: cannot write \"./r.qvx\": " + saved},
       {"SIM r.qvx; EXPORT INTENSITY BACKSCAT base.sim;", "EXPORT INTENSITY: cannot write \"base.sim\": " + loaded},
       {"SIM r.qvx; EXPORT INTENSITY SECONDARY link.tab;", "EXPORT INTENSITY: cannot write \"link.tab\": " + loaded},
-      {"SIM r.qvx; DATA_ANALYSE BACKSCAT twin.tab;", "DATA_ANALYSE: cannot write \"twin.tab\": " + loaded},
+      // A second (hard) name is another file for a save, refused for what it holds.
+      {"SIM r.qvx; DATA_ANALYSE BACKSCAT twin.tab;", "DATA_ANALYSE: cannot write \"twin.tab\": " + header},
       {"SIM r.qvx; EXPORT INTENSITY BACKSCAT ahead.tab;", "EXPORT INTENSITY: cannot write \"ahead.tab\": " + saved},
       {"SIM r.qvx; DATA_ANALYSE BACKSCAT sub/up.tab;", "DATA_ANALYSE: cannot write \"sub/up.tab\": " + saved},
       {"SIM r.qvx; EXPORT INTENSITY BACKSCAT DATA_ANALYSE TIFF chain.tab;",
@@ -607,6 +697,7 @@ TEST(ConsoleIntensityExport, AnExportNeverDestroysASimulation) {
     EXPECT_EQ(result.out, c.out + "\n");
     EXPECT_FALSE(fs::exists(console.file("r.qvx")));
     EXPECT_EQ(readWholeFile(console.file("base.sim")), base);
+    EXPECT_EQ(readWholeFile(console.file("twin.tab")), base);
     EXPECT_EQ(readWholeFile(console.file("old.tab")), base);
   }
 

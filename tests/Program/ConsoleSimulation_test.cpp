@@ -193,7 +193,13 @@ TEST(ConsoleSimulation, EntriesWritingOneFileAreRefusedBeforeAnyRun) {
       {"RANGE ENERGY 3 4 1; SIM DELETE x_$(sim_name).qvx;",
        "SIM: 2 simulations would go to the same file \"x_base.qvx\"" + apart},
       {"LOAD ./sub/../base.sim; SIM $(sim_path)/x.qvx;",
-       "SIM: 2 simulations would go to the same file \"./x.qvx\"" + apart},
+       "SIM: 2 simulations would go to the same file \"./x.qvx\", also named \"./sub/../x.qvx\"" + apart},
+      {"LOAD ./sub/../base.sim; LOAD sub/../base.sim; LOAD base.sim; SIM $(sim_path)/x.qvx;",
+       "SIM: 4 simulations would go to the same file \"./x.qvx\", also named \"./sub/../x.qvx\" and "
+       "\"sub/../x.qvx\"" + apart},
+      {"LOAD ./sub/../base.sim; EXPORT INTENSITY BACKSCAT $(sim_path)/x.txt;",
+       "EXPORT INTENSITY: 2 simulations would go to the same file \"./x.txt\", also named \"./sub/../x.txt\"" +
+           apart},
       {"RANGE ENERGY 3 4 1; EXPORT INTENSITY BACKSCAT x.txt;",
        "EXPORT INTENSITY: 2 simulations would go to the same file \"x.txt\"" + apart},
       {"RANGE ENERGY 3 4 1; EXPORT INTENSITY BACKSCAT DATA_ANALYSE x.txt;",
@@ -209,16 +215,6 @@ TEST(ConsoleSimulation, EntriesWritingOneFileAreRefusedBeforeAnyRun) {
     EXPECT_FALSE(contains(console.log(), "Start simulation")) << c.script;
     for (const char* name : {"x.qvx", "x_base.qvx", "x.txt"}) EXPECT_FALSE(fs::exists(console.file(name))) << c.script;
   }
-  // Two names of one file, one of them its second (hard) name.
-  fs::copy_file(console.file("base.sim"), console.file("twin.sim"));
-  console.write("y_base.qvx", "an earlier run");
-  fs::create_hard_link(console.file("y_base.qvx"), console.file("y_twin.qvx"));
-  const ConsoleResult twins =
-      console.runScript("LOAD ./base.sim; LOAD ./twin.sim; ADD_SCANPOINT 0 0 -100; SIM y_$(sim_name).qvx;");
-  EXPECT_EQ(twins.status, 1);
-  EXPECT_EQ(twins.out, "SIM: 2 simulations would go to the same file \"y_base.qvx\"" + apart + "\n");
-  EXPECT_TRUE(readWholeFile(console.file("y_twin.qvx")) == "an earlier run") << "the earlier run was replaced";
-
   const ConsoleResult result = console.runScript(
       "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; ADD_SCANPOINT 10 0 -100; ADD_SCANPOINT 20 0 -100; "
       "RANGE ENERGY 3 4 1; SIM r_$(ranged_value1).qvx; EXPORT INTENSITY BACKSCAT TIFF x.txt; "
@@ -229,6 +225,37 @@ TEST(ConsoleSimulation, EntriesWritingOneFileAreRefusedBeforeAnyRun) {
   EXPECT_EQ(std::count(blocks.begin(), blocks.end(), '\n'), 2 * 12) << blocks;
   const std::string table = readWholeFile(console.file("table.txt"));
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << table;
+}
+
+// Two (hard) names of one file are two files for SIM's saves, which put a new file at
+// each name: both simulations run, each saved at its own name, run by an ordinary user.
+// They were refused as one file, each save replacing the one before.
+TEST(ConsoleSimulation, TwoHardNamesOfOneFileEachGetTheirRun) {
+  ConsoleRun console;
+  writeBaseSimulation(console.file("base.sim"));
+  writeBaseSimulation(console.file("twin.sim"),
+                      [](simulation_options& options) { options.microscope.beamEnergy = 7.0; });
+  console.write("y_base.qvx", "an earlier run");
+  fs::create_hard_link(console.file("y_base.qvx"), console.file("y_twin.qvx"));
+  if (::geteuid() == 0) {
+    console.runAsAnotherUser();
+    ASSERT_EQ(std::system(("chown -R -h 65534:65534 '" + console.file("") + "'").c_str()), 0);
+  }
+  const ConsoleResult result =
+      console.runScript("LOAD ./base.sim; LOAD ./twin.sim; ADD_SCANPOINT 0 0 -100; SIM y_$(sim_name).qvx;");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  for (const auto& [name, energy] : {std::pair<const char*, double>{"y_base.qvx", 5.0}, {"y_twin.qvx", 7.0}}) {
+    SCOPED_TRACE(name);
+    Simulations back;
+    back.read(console.file(name));
+    ASSERT_EQ(back.list.size(), 1u);
+    EXPECT_EQ(back.list[0]->getState(), SimulationFinished);
+    EXPECT_EQ(back.list[0]->data().inForceOptions().microscope.beamEnergy, energy);
+  }
+  EXPECT_FALSE(fs::equivalent(console.file("y_base.qvx"), console.file("y_twin.qvx")));
+  EXPECT_EQ(folderEntries(console.work().path()),
+            (std::vector<std::string>{"base.sim", "script.txt", "twin.sim", "y_base.qvx", "y_twin.qvx"}));
 }
 
 // Each script stops at its failing command: nothing after it runs, the exit
