@@ -5,6 +5,7 @@
 
 #include "Application/DrawingRoom.h"
 #include "Base/Constants.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Displays/QuivexSectionView.h"
 #include "Displays/QuivexView.h"
 #include "Dialogs/FileDialogResult.h"
@@ -291,15 +292,17 @@ void FileMenuAction::discardSimulations(const std::vector<simulation_*>& simulat
 
 // ---------------------------------------------------------------- saving
 
-void FileMenuAction::save(const std::vector<simulation_*>& simulations, const std::string& path) {
+void FileMenuAction::save(const std::vector<simulation_*>& simulations, const std::string& path,
+                          std::optional<SimulationFileKind> replacesOnly) {
   // Refused before anything is written: a save that fails half way may leave a file
   // that holds less than before.
   const std::string problem = Platform::saveTargetProblem(path);
   if (!problem.empty()) throw quivex_error(ErrorFileWrite, "cannot save \"" + path + "\": " + problem);
+  if (replacesOnly) refuseSimulationFile(path, replacesOnly);
   SimulatorFactory<quivex_simulator> factory(*frame_->simulator());
   quivex_simulator_rw writer(factory);
   ScopedWaitCursor busy(*opener_);
-  writer.save(simulations, path, pathExtension(path));
+  writer.save(simulations, path, pathExtension(path), replacesOnly);
 }
 
 void FileMenuAction::OnFileSave() {
@@ -389,6 +392,9 @@ void FileMenuAction::saveSampleOrOptions(bool sample) {
                                               : "more than one sim cannot be save as options file");
     const FileDialogResult file = opener_->showSaveFileDialog(sample ? 3 : 2);
     if (file.cancelled) return;
+    // A simulation file of another kind is never replaced; the writer judges the file
+    // again as it writes it.
+    refuseSimulationFile(file.path, sample ? SimulationFileKind::Sample : SimulationFileKind::Options);
     SimulatorFactory<quivex_simulator> factory(*frame_->simulator());
     quivex_simulator_rw writer(factory);
     simulation_data& data = displayed.front()->data();
@@ -407,9 +413,15 @@ void FileMenuAction::OnSaveSampleAndOptions() {
   const FileDialogResult file = opener_->showSaveFileDialog(1);
   if (file.cancelled) return;
   try {
-    // The chosen extension decides what is written (".sam": the sample alone).
+    // The chosen extension decides what is written (".sam": the sample alone). The
+    // settings replace a settings file (a sample a sample file...), never a run's
+    // results nor another kind of simulation file.
     const std::vector<simulation_*> displayed = frame_->getDisplayedSimulations();
-    save(displayed, file.path);
+    const std::optional<SimulationFileKind> written = simulationFileKindOfExtension(pathExtension(file.path));
+    const SimulationFileKind replaced =
+        written == SimulationFileKind::Sample || written == SimulationFileKind::Options ? *written
+                                                                                        : SimulationFileKind::Settings;
+    save(displayed, file.path, replaced);
     frame_->markSaved(displayed, pathExtension(file.path));
   } catch (const quivex_error& error) {
     opener_->showMessage(getErrorMessage(error), "Save Simulation Error!");

@@ -4,8 +4,11 @@
 // given file first refuses while the displayed simulation runs. Failures are shown
 // to the user here; nothing is returned.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Base/SimulationFileHeader.h"
 
 class OpenDialogAction;
 class QuivexMainFrame;
@@ -46,6 +49,12 @@ class FileMenuAction {
   // finish) or the settings (".sim") first: the part a save left out. True when written.
   bool saveResultsAs(simulation_* simulation);
   bool saveSettingsAs(simulation_* simulation);
+  // The sample (options) of the one displayed simulation to a file of its own, and
+  // both to a settings file ("Save Sample and Options", which also names the
+  // simulation's file). None replaces a file that holds a simulation of another kind
+  // (a run's results, say): "cannot write "<path>": it is a simulation file (its first
+  // bytes are a simulation file's header)" is shown under the save's error caption,
+  // the file, the title and the unsaved marks left as they were.
   void OnSaveSample();
   void OnSaveOptions();
   void OnSaveSampleAndOptions();
@@ -59,7 +68,11 @@ class FileMenuAction {
   // (quivex_simulator::deleteSimulationAside); then the first one left is shown, or the
   // frame shows that none is open.
   void discardSimulations(const std::vector<simulation_*>& simulations);
-  void save(const std::vector<simulation_*>& simulations, const std::string& path);
+  // replacesOnly: a save other than the simulation's own (Save Sample and Options)
+  // replaces no simulation file but one of that kind (quivex_simulator_rw::save),
+  // judged before the wait cursor and again as the file is written.
+  void save(const std::vector<simulation_*>& simulations, const std::string& path,
+            std::optional<SimulationFileKind> replacesOnly = std::nullopt);
   // Save As in the dialog of kind, the name offered with extension.
   bool saveAs(const std::vector<simulation_*>& simulations, int kind, const std::string& extension);
 

@@ -10,6 +10,7 @@
 #include "Application/OpenDialogAction.h"
 #include "Application/QuivexMainFrame.h"
 #include "Simulation/simulation_.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Base/quivex_error.h"
 
 namespace {
@@ -208,6 +209,9 @@ void ResultsView::exportDisplayData() {
   const FileDialogResult file = opener.showSaveFileDialog(exportFileDialogKind(display_->kind(), onOneLine()));
   if (file.cancelled || file.path.empty()) return;
   try {
+    // Before the export's own work (a trajectory export's options dialog, a TIFF's
+    // grid); its save judges the file again as it writes it.
+    refuseSimulationFile(file.path);
     display_->exportData(file.path, exportCodeForFileKind(file.kind));
   } catch (const quivex_error& error) {
     opener.showMessage(getErrorMessage(error), "Error!");

@@ -99,6 +99,9 @@ class ResultsView : public QuivexView, public DisplayToolTarget {
   DisplaySettings& displaySettings() override { return settings_; }
   void copyDisplayToClipboard() override;
   void copyDataToClipboard() override;
+  // Export Display and Export Data refuse, under "Error!", a file that holds a
+  // simulation (Base/SimulationFileRefusal): Export Data judges it after its file
+  // dialog, and both as the file is written. The file stays as it was.
   void saveDisplayAsBitmap() override;
   void exportDisplayData() override;
   void editDisplayOptions() override;

@@ -60,8 +60,11 @@ void Intensity_Theme_dlg::loadTheme(const std::string& path) {
 
 bool Intensity_Theme_dlg::saveTheme(const std::string& path) {
   takeData();
-  if (working_.writeFile(path).code == ErrorNone) return true;
-  message("Impossible to save the theme in the file " + path, "Error!", MessageIcon::Stop);
+  const quivex_error written = working_.exportFile(path);
+  if (written.code == ErrorNone) return true;
+  // A file that holds a simulation, or one the save could not read, says why below.
+  const std::string why = written.detail.empty() ? std::string() : "\n" + written.detail;
+  message("Impossible to save the theme in the file " + path + why, "Error!", MessageIcon::Stop);
   return false;
 }
 

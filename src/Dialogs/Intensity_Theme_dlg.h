@@ -57,7 +57,9 @@ class Intensity_Theme_dlg : public SettingsDialog {
 
   // "Load...": a file that cannot be read changes nothing, silently.
   void loadTheme(const std::string& path);
-  // "Save...": false, with a message, when the file could not be written.
+  // "Save...": false, with a message, when the file could not be written or holds a
+  // simulation ("Impossible to save the theme in the file <path>" and, on the next
+  // line, simulationFileRefusal's text), which stays as it was.
   bool saveTheme(const std::string& path);
   void onSaveDefaults() override { saveDefaultsIfTaken(working_, kDefaultsFile); }
   void onLoadDefaults() override;

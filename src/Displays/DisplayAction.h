@@ -38,12 +38,17 @@ struct BitmapSaveSteps {
 // Saves a captured view picture: no picture shows "Cannot create bitmap from
 // display"; a cancelled dialog does nothing; a file that cannot be written shows
 // "File not found!" and, on the next line, 'the file could not be written: "<path>"
-// (<the system's reason>)', and leaves an existing file as it was. Both under "Error!".
-// True when the file was written.
+// (<the system's reason>)', and leaves an existing file as it was; so does a file
+// that holds a simulation, with 'cannot write "<path>": it is a simulation file (its
+// first bytes are a simulation file's header)' on the next line (writeBitmapFile).
+// All under "Error!". True when the file was written.
 bool saveDisplayPicture(const std::optional<RgbImage>& capture, const BitmapSaveSteps& steps);
 
-// The same for a dialog preview's picture, whose failures only go to the log.
-bool exportPreviewPicture(const RgbImage& capture, const std::function<std::optional<std::string>()>& askPath);
+// The same for a dialog preview's picture, whose failures only go to the log, but for
+// a file that holds a simulation: showRefusal (text, caption) says so as
+// saveDisplayPicture does.
+bool exportPreviewPicture(const RgbImage& capture, const std::function<std::optional<std::string>()>& askPath,
+                          const std::function<void(const std::string&, const std::string&)>& showRefusal = nullptr);
 // A dialog preview's picture to the clipboard; putOnClipboard is false when the
 // clipboard could not be opened, which is logged.
 bool copyPreviewPicture(const RgbImage& capture, const std::function<bool(const RgbImage&)>& putOnClipboard);

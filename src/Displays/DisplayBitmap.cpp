@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "Base/SimulationFileRefusal.h"
 #include "Displays/GLSurface.h"
 #include "Platform/ReplaceFile.h"
 
@@ -62,7 +63,8 @@ bool writeBitmapFile(const std::string& path, const RgbImage& image) {
 bool writeBitmapFile(const std::string& path, const RgbImage& image, std::string& failure) {
   const std::string bytes = bitmapFileBytes(image);
   return Platform::replaceFileContents(
-      path, std::ios::binary, [&bytes](std::ostream& out) { out.write(bytes.data(), bytes.size()); }, failure);
+      path, std::ios::binary,
+      unlessSimulationFile(path, [&bytes](std::ostream& out) { out.write(bytes.data(), bytes.size()); }), failure);
 }
 
 RgbImage imageFromGLRows(const std::vector<uint8_t>& rgba, int width, int height) {

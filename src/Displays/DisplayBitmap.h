@@ -31,7 +31,9 @@ int bitmapRowBytes(int width);
 std::string bitmapFileBytes(const RgbImage& image);
 
 // Writes the BMP file through a temporary file renamed over path; false when it could
-// not be written (an existing file is then left as it was).
+// not be written (an existing file is then left as it was). A file that holds a
+// simulation is refused before anything is written, judged as the file is written:
+// quivex_error {5, simulationFileRefusal} is thrown (Base/SimulationFileRefusal).
 bool writeBitmapFile(const std::string& path, const RgbImage& image);
 // The same, saying on failure why in the system's words ("Permission denied").
 bool writeBitmapFile(const std::string& path, const RgbImage& image, std::string& failure);

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Base/Constants.h"
-#include "Base/FileSaving.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Base/Utilities.h"
 #include "Displays/MarchingCubes.h"
 #include "Options/OptionsDistributions.h"
@@ -238,7 +238,7 @@ std::string EnergyDensityMap::clipboardText() const {
 }
 
 void exportEnergyMatrixText(const std::string& path, const EnergyMatrix* matrix) {
-  saveFileContents(path, std::ios::out, [&](std::ostream& out) {
+  saveExportedFile(path, std::ios::out, [&](std::ostream& out) {
     if (matrix) matrix->writeText(out);
   });
 }

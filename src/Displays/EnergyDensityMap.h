@@ -58,6 +58,6 @@ struct FlatMapWindow {
 };
 FlatMapWindow flatMapWindow(double viewAspect, double mapAspect);
 // The matrix's text table (an empty file without a matrix). Throws fileNotWritten's
-// error, with the system's reason, when the file cannot be written; the old file is
-// then kept.
+// error, with the system's reason, when the file cannot be written, and {5,
+// simulationFileRefusal} for a file that holds a simulation; the old file is then kept.
 void exportEnergyMatrixText(const std::string& path, const EnergyMatrix* matrix);

@@ -14,7 +14,7 @@
 #include <tiffio.hxx>
 #include <utility>
 
-#include "Base/FileSaving.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Base/Utilities.h"
 #include "Displays/PointTiles.h"
 #include "Options/DisplaySettings.h"
@@ -179,9 +179,10 @@ void addTilesForLoneValues(const IntensityImageRecord& grid, const std::vector<G
   }
 }
 
-// A failed save names the file and the system's reason ("File too large").
+// A failed save names the file and the system's reason ("File too large"); a file
+// that holds a simulation is refused before anything is written.
 void saveOrThrow(const std::string& path, std::ios::openmode mode, const std::function<void(std::ostream&)>& writer) {
-  saveFileContents(path, mode, writer);
+  saveExportedFile(path, mode, writer);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ class IntensityImage {
   void buildGrid(IntensityImageRecord& record) const;
   // '*': a TIFF of a freshly built grid; '\n': the text table of the held grid. Other
   // codes do nothing. A file that cannot be written throws {3, path}, the old one kept;
-  // points on no grid throw {2, tableRefusal()} and write nothing.
+  // points on no grid throw {2, tableRefusal()} and write nothing; a file that holds a
+  // simulation is refused ({5, simulationFileRefusal}) before anything is written.
   void exportTo(const std::string& path, char code) const;
   // Appends the text table of the held grid, headed by the grid's coordinates; throws
   // {2, tableRefusal()} when the points lie on no grid.

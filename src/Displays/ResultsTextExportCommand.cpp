@@ -7,6 +7,7 @@
 #include "Platform/ReplaceFile.h"
 #include "Platform/SettingsFolders.h"
 #include "Base/FileSaving.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Base/Utilities.h"
 #include "Base/quivex_error.h"
 
@@ -25,20 +26,24 @@ bool exportResultsTextFile(const std::string& settingsFolder, const TextExportOp
     writeTextExportOptions(joinPath(settingsFolder, kTextExportOptionsFileName), options);
   }
 
-  bool written = false, refused = false;
+  bool refused = false;
   std::string failure;
-  try {
-    written = Platform::replaceFileContents(
-        path, std::ios::out,
-        [&](std::ostream& out) {
-          // A refused record must not leave a partial export in place of the old file.
-          refused = exportResultsAsText(simulation, options, out, runtime).code != ErrorNone;
-          if (refused) out.setstate(std::ios::failbit);
-        },
-        failure);
-  } catch (const quivex_error&) {
-    refused = true;  // a scan point that could not be read back
-  }
+  // A simulation file, judged in the file the save holds locked, is refused through
+  // the save as the writer's exception.
+  const bool written = Platform::replaceFileContents(
+      path, std::ios::out,
+      unlessSimulationFile(path,
+                           [&](std::ostream& out) {
+                             try {
+                               // A refused record must not leave a partial export in
+                               // place of the old file.
+                               refused = exportResultsAsText(simulation, options, out, runtime).code != ErrorNone;
+                             } catch (const quivex_error&) {
+                               refused = true;  // a scan point that could not be read back
+                             }
+                             if (refused) out.setstate(std::ios::failbit);
+                           }),
+      failure);
   if (refused) throw quivex_error(ErrorFileOpen, path);
   // The system said why: a full disk, a file-size limit, a missing folder.
   if (!written) throw fileNotWritten(path, failure);

@@ -21,6 +21,8 @@ using TextExportOptionsEditor = std::function<bool(TextExportOptions&)>;
 // failure reported once: Platform::reportSettingsWriteFailure) and the
 // export to path through a temporary beside it, so the file at path is created or
 // replaced only by a complete export; returns true. When the export cannot be
-// written, the old file stays as it was and quivex_error {3, path} is thrown.
+// written, the old file stays as it was and quivex_error {3, path} is thrown; a file
+// that holds a simulation, judged as the export is written, is refused with {5,
+// simulationFileRefusal} (Base/SimulationFileRefusal) and stays as it was.
 bool exportResultsTextFile(const std::string& settingsFolder, const TextExportOptionsEditor& editOptions,
                            simulation_& simulation, const std::string& path, const OptionsRuntime& runtime);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "Base/SimulationFileRefusal.h"
 #include "Platform/ReplaceFile.h"
 #include "Base/Utilities.h"
 
@@ -43,6 +44,18 @@ quivex_error writeWithFile(const std::string& path, std::ios::openmode mode, Act
 
 quivex_error OptionsGroup::writeFile(const std::string& path) const {
   return writeWithFile(path, std::ios::out | std::ios::binary, [this](std::ostream& out) { write(out); });
+}
+
+quivex_error OptionsGroup::exportFile(const std::string& path) const {
+  try {
+    if (!Platform::replaceFileContents(path, std::ios::out | std::ios::binary,
+                                       unlessSimulationFile(path, [this](std::ostream& out) { write(out); })))
+      return quivex_error(ErrorFileOpen);
+  } catch (const quivex_error& error) {
+    if (error.code == ErrorFileWrite) return error;  // the refusal
+    return quivex_error(ErrorFileOpen);
+  }
+  return quivex_error(ErrorNone);
 }
 
 quivex_error OptionsGroup::readFile(const std::string& path) {

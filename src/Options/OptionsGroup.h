@@ -16,6 +16,10 @@ class OptionsGroup {
   // detail) when the file cannot be written or the block writer throws a
   // quivex_error; the previous file is then left as it was.
   quivex_error writeFile(const std::string& path) const;
+  // The same for a file the user chose to export the group into: a file that holds a
+  // simulation is refused, judged as the file is written, with code 5 and
+  // simulationFileRefusal's text (Base/SimulationFileRefusal), and stays as it was.
+  quivex_error exportFile(const std::string& path) const;
   virtual void read(std::istream& in);
   // Loads the group's block from path; code 3 when the file cannot be opened or the
   // block is damaged. The groups read into a copy and keep their values on failure.

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "Base/FileSaving.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Base/StreamUtils.h"
 #include "Base/Utilities.h"
 #include "Base/quivex_error.h"
@@ -196,7 +196,7 @@ void GraphData::toText(std::string& text) const {
 }
 
 void GraphData::writeFile(const std::string& path, char format) const {
-  saveFileContents(path, std::ios::out | std::ios::trunc, [&](std::ostream& out) {
+  saveExportedFile(path, std::ios::out | std::ios::trunc, [&](std::ostream& out) {
     if (format != '\n') return;
     std::string text;
     toText(text);

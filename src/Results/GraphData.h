@@ -27,7 +27,8 @@ class GraphData {
   // Creates or truncates the file; format '\n' writes toText, any other leaves it
   // empty. Written through a temporary beside the target: a file that cannot be
   // written throws {5, ...} naming it and the system's reason, and leaves what was
-  // there.
+  // there; so does a file that holds a simulation, refused before anything is written
+  // (Base/SimulationFileRefusal).
   virtual void writeFile(const std::string& path, char format) const;
   virtual void write(const std::string& path) const { writeFile(path, '\n'); }
   virtual void toText(std::string& text) const;

@@ -6,13 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <memory>
-#include <sstream>
 
-#include "Base/FileSaving.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Base/quivex_error.h"
 #include "Platform/ReplaceFile.h"
 #include "Script/QuivexScriptError.h"
@@ -51,8 +48,7 @@ void refuseUnreplaceable(const std::string& command, const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
   if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
-    throw QuivexScriptError(command + ": cannot write \"" + path + "\": it cannot be read (" + std::strerror(errno) +
-                            "), so it may be a simulation file");
+    throw QuivexScriptError(command + ": " + unreadableFileRefusal(path, errno));
 }
 
 // Whether a scan point of the simulation holds a result an export can write.
@@ -169,49 +165,14 @@ void ScriptRunOutlook::refuseResultless(const std::string& command) const {
 void refuseExportOverSimulation(const std::string& command, const std::string& path) {
   if (!Platform::savedInPlace(path)) refuseUnreplaceable(command, path);
   if (quivex_simulator_rw::holdsSimulationHeader(path))
-    throw QuivexScriptError(command + ": cannot write \"" + path +
-                            "\": it is a simulation file (its first bytes are a simulation file's header)");
+    throw QuivexScriptError(command + ": " + simulationFileRefusal(path));
 }
 
 void exportedFileUnlessSimulation(const std::string& command, const std::string& path, std::ostream* contents) {
-  const int fd = Platform::openOldFileOfSave(path);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT) return;
-    if (error == ESRCH) {
-      refuseExportOverSimulation(command, path);
-      return;
-    }
-    throw QuivexScriptError(command + ": cannot write \"" + path + "\": it cannot be read (" + std::strerror(error) +
-                            "), so it may be a simulation file");
-  }
-  // Closed however the copy ends, also when the stream copied into throws.
-  const std::unique_ptr<const int, void (*)(const int*)> closed(&fd, [](const int* open) { ::close(*open); });
-  // Copied a block at a time, never held whole: an append copies the whole table,
-  // which grows to megabytes. The header lies within its first kilobyte, judged before
-  // any byte is copied.
-  constexpr std::size_t kHeaderBytes = 1024;
-  char block[65536];
-  std::size_t held = 0;
-  bool judged = false;
-  for (;;) {
-    const ssize_t count = ::read(fd, block + held, sizeof block - held);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw fileNotWritten(path, errno);
-    held += static_cast<std::size_t>(count);
-    if (!judged) {
-      if (count != 0 && held < kHeaderBytes) continue;
-      judged = true;
-      std::istringstream in(std::string(block, held));
-      if (quivex_simulator_rw::holdsSimulationHeader(in))
-        throw QuivexScriptError(command + ": cannot write \"" + path +
-                                "\": it is a simulation file (its first bytes are a simulation file's header)");
-      if (!contents) return;
-    }
-    // A write that failed (a full disk) fails the save: the rest is not read.
-    if (!contents->write(block, static_cast<std::streamsize>(held)) || count == 0) return;
-    held = 0;
-  }
+  // In the writer of a save: the file that save holds locked. Written in place, the
+  // file is judged by its name, as the command's checks judged it.
+  const std::string refusal = simulationFileRefusalOf(path, std::nullopt, contents);
+  if (!refusal.empty()) throw QuivexScriptError(command + ": " + refusal);
 }
 
 // An export replaces its file (or appends to it): never one that holds a simulation,

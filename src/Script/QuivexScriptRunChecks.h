@@ -95,7 +95,8 @@ void refuseExportOverSimulation(const std::string& command, const std::string& p
 // locked (Platform::openOldFileOfSave), which another program's SIM may have saved since
 // the command's checks; when contents is given, what that file holds (nothing for a new
 // file) is copied into it, once the file is judged. A file written in place is judged
-// by its name.
+// by its name. The GUI's writers judge their files alike, in the same words
+// (Base/SimulationFileRefusal).
 void exportedFileUnlessSimulation(const std::string& command, const std::string& path,
                                   std::ostream* contents = nullptr);
 

@@ -20,47 +20,19 @@
 #include "Simulation/scan_point.h"
 #include "Simulation/simulation_.h"
 #include "Base/FileSaving.h"
+#include "Base/SimulationFileHeader.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Base/StreamUtils.h"
 
 namespace {
 
-constexpr const char* kExtensionTag = "ext=";
-constexpr const char* kHeaderTag = "%SAVE_HEADER%";
-// Older files name their version in the header tag itself.
-constexpr const char* kHeader31034 = "V3.1.3.4";
-constexpr const char* kHeader31037 = "V3.1.3.7";
-constexpr int32_t kVersion31034 = 30103040;
-constexpr int32_t kVersion31037 = 30103070;
 // Thresholds on the file version.
 constexpr int32_t kFirstWithCount = 30107002;        // simulation count, bare positions
 constexpr int32_t kFirstWithoutFileResults = 30103070;  // no file-wide results before the entries
 constexpr int32_t kFirstWithoutEntryTags = 30104060;  // no "Sim"/"ScanPt" tags, no separate results
-// How far from the start the extension tag and the header may end.
-constexpr int64_t kHeaderSearchLimit = 1024;
 constexpr int64_t kPositionBytes = 24;
 // Every count of records whose size the reader cannot know bounds them at 4 bytes.
 constexpr int64_t kSmallestRecord = 4;
-
-enum class FileKind { Results, Simulations, Options, Sample };
-
-// The kind an extension names; false for one no file kind has.
-bool kindOf(const std::string& extension, FileKind& kind) {
-  struct Entry {
-    const char* name;
-    FileKind kind;
-  };
-  static const Entry table[] = {{"qvx", FileKind::Results},
-                                {"sim", FileKind::Simulations},
-                                {"cop", FileKind::Options},
-                                {"sam", FileKind::Sample}};
-  for (const Entry& e : table) {
-    if (extension == e.name || extension == std::string(".") + e.name) {
-      kind = e.kind;
-      return true;
-    }
-  }
-  return false;
-}
 
 // Deletes the simulations it holds unless they were handed over.
 class CreatedSimulations {
@@ -101,22 +73,6 @@ class CreatedSimulations {
   SimulationFactory& factory_;
   std::vector<simulation_*> simulations_;
 };
-
-// Finds the header in the stream's first kHeaderSearchLimit bytes and sets the version
-// it names (read after the current header tag, which the older two name themselves).
-// False when there is none: the file is no simulation file.
-bool findHeader(std::istream& in, int32_t& version) {
-  if (findTag(in, kHeader31034, kHeaderSearchLimit)) {
-    version = kVersion31034;
-  } else if (findTag(in, kHeader31037, kHeaderSearchLimit)) {
-    version = kVersion31037;
-  } else if (findTag(in, kHeaderTag, kHeaderSearchLimit)) {
-    version = readInt32(in);
-  } else {
-    return false;
-  }
-  return true;
-}
 
 void throwIfError(const quivex_error& error) {
   if (error.code != ErrorNone) throw error;
@@ -189,8 +145,7 @@ void quivex_simulator_rw::setFlags(bool sample, bool options, bool positions, bo
 }
 
 void quivex_simulator_rw::checkSaveExtension(const std::string& extension, const std::string& path) {
-  FileKind kind;
-  if (!kindOf(extension, kind))
+  if (!simulationFileKindOfExtension(extension))
     throw quivex_error(ErrorFileOpen, "cannot save a simulation file with the extension \"" + extension +
                                           "\" (expected qvx, sim, cop or sam)\nwith filename = \"" + path + "\"");
 }
@@ -222,31 +177,33 @@ bool quivex_simulator_rw::holdsSimulationHeader(const std::string& path) {
 
 bool quivex_simulator_rw::holdsSimulationHeader(std::istream& in) {
   int32_t version = 0;
-  return findHeader(in, version);
+  return findSimulationFileHeader(in, version);
 }
 
 // ---------------------------------------------------------------- writing
 
-void quivex_simulator_rw::saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer) {
+void quivex_simulator_rw::saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer,
+                                   std::optional<SimulationFileKind> replacesOnly) {
   if (path.empty()) throw quivex_error(ErrorNoFileName);
   // The save holds the file's lock, under which an export of another program checks
   // that its file holds no simulation before it replaces it: this save waits for that
-  // replace, or that export sees this simulation.
-  saveFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc, writer);
+  // replace, or that export sees this simulation. A save that may not replace a
+  // simulation file of another kind judges the file under that lock too.
+  saveFileContents(path, std::ios::out | std::ios::binary | std::ios::trunc,
+                   replacesOnly ? unlessSimulationFile(path, writer, replacesOnly) : writer);
 }
 
 void quivex_simulator_rw::save(const std::vector<simulation_*>& simulations, const std::string& path,
-                               const std::string& extension) {
+                               const std::string& extension, std::optional<SimulationFileKind> replacesOnly) {
   if (path.empty()) throw quivex_error(ErrorNoFileName);
   checkSaveExtension(extension, path);
-  FileKind kind = FileKind::Results;
-  kindOf(extension, kind);
+  const SimulationFileKind kind = simulationFileKindOfExtension(extension).value_or(SimulationFileKind::Results);
   path_ = path;
 
   switch (kind) {
-    case FileKind::Results:
-    case FileKind::Simulations: {
-      const bool results = kind == FileKind::Results;
+    case SimulationFileKind::Results:
+    case SimulationFileKind::Settings: {
+      const bool results = kind == SimulationFileKind::Results;
       if (results) {
         // Results of a run in progress would mix half-written values, and a paused
         // run would load back as finished.
@@ -257,47 +214,53 @@ void quivex_simulator_rw::save(const std::vector<simulation_*>& simulations, con
         }
       }
       setFlags(true, true, true, results);
-      const char* tag = results ? "qvx" : "sim";
-      saveFile(path, [&](std::ostream& out) { writeBody(out, simulations, tag); });
+      const char* tag = simulationFileKindLetters(kind);
+      saveFile(path, [&](std::ostream& out) { writeBody(out, simulations, tag); }, replacesOnly);
       for (simulation_* simulation : simulations) simulation->setFileName(path);
       break;
     }
-    case FileKind::Options:
+    case SimulationFileKind::Options:
       if (simulations.size() > 1) throw quivex_error(ErrorGeneric, "more than one sim cannot be save as options file");
       if (simulations.empty()) throw quivex_error(ErrorGeneric, "no simulation to save as options file");
-      saveFile(path, [&](std::ostream& out) {
-        writeTag(out, kExtensionTag);
-        out.write("cop", 3);
-        writeOneRecordFile(out, nullptr, &simulations.front()->data().definedOptions());
-      });
+      saveFile(
+          path,
+          [&](std::ostream& out) {
+            writeTag(out, kSimulationFileKindTag);
+            out.write("cop", 3);
+            writeOneRecordFile(out, nullptr, &simulations.front()->data().definedOptions());
+          },
+          replacesOnly);
       break;
-    case FileKind::Sample:
+    case SimulationFileKind::Sample:
       if (simulations.size() > 1) throw quivex_error(ErrorGeneric, "more than one sim cannot be save as sample file");
       if (simulations.empty()) throw quivex_error(ErrorGeneric, "no simulation to save as sample file");
-      saveFile(path, [&](std::ostream& out) {
-        writeTag(out, kExtensionTag);
-        out.write("sam", 3);
-        writeOneRecordFile(out, &simulations.front()->data().definedSample(), nullptr);
-      });
+      saveFile(
+          path,
+          [&](std::ostream& out) {
+            writeTag(out, kSimulationFileKindTag);
+            out.write("sam", 3);
+            writeOneRecordFile(out, &simulations.front()->data().definedSample(), nullptr);
+          },
+          replacesOnly);
       break;
   }
 }
 
 void quivex_simulator_rw::writeBody(std::ostream& out, const std::vector<simulation_*>& simulations,
                                     const char* extensionTag) {
-  writeTag(out, kExtensionTag);
+  writeTag(out, kSimulationFileKindTag);
   out.write(extensionTag, 3);
   writeSimulations(out, simulations);
 }
 
 void quivex_simulator_rw::saveSampleFile(const std::string& path, const quivex_sample& sample) {
   path_ = path;
-  saveFile(path, [&](std::ostream& out) { writeOneRecordFile(out, &sample, nullptr); });
+  saveFile(path, [&](std::ostream& out) { writeOneRecordFile(out, &sample, nullptr); }, SimulationFileKind::Sample);
 }
 
 void quivex_simulator_rw::saveOptionsFile(const std::string& path, const simulation_options& options) {
   path_ = path;
-  saveFile(path, [&](std::ostream& out) { writeOneRecordFile(out, nullptr, &options); });
+  saveFile(path, [&](std::ostream& out) { writeOneRecordFile(out, nullptr, &options); }, SimulationFileKind::Options);
 }
 
 void quivex_simulator_rw::writeOneRecordFile(std::ostream& out, const quivex_sample* sample,
@@ -311,7 +274,7 @@ void quivex_simulator_rw::writeOneRecordFile(std::ostream& out, const quivex_sam
 }
 
 void quivex_simulator_rw::writeSimulations(std::ostream& out, const std::vector<simulation_*>& simulations) {
-  writeTag(out, kHeaderTag);
+  writeTag(out, kSimulationFileHeaderTag);
   writeInt32(out, kCurrentFileVersion);
   writeInt32(out, static_cast<int32_t>(simulations.size()));
   for (simulation_* simulation : simulations) writeSimulation(out, *simulation);
@@ -365,18 +328,15 @@ void quivex_simulator_rw::open(const std::string& path, const std::string& exten
   openInputFile(in, path);
 
   std::string kind = extension;
-  if (findTag(in, kExtensionTag, kHeaderSearchLimit)) {
-    char stored[3] = {0, 0, 0};
-    in.read(stored, 3);
-    if (in.gcount() == 3) kind.assign(stored, 3);
-  }
+  const std::string stored = readSimulationFileKindTag(in);
+  if (stored.size() == 3) kind = stored;
   in.clear();
   in.seekg(0);
 
-  FileKind fileKind;
-  if (!kindOf(kind, fileKind) || (fileKind != FileKind::Results && fileKind != FileKind::Simulations))
+  const std::optional<SimulationFileKind> fileKind = simulationFileKindOfExtension(kind);
+  if (!fileKind || (fileKind != SimulationFileKind::Results && fileKind != SimulationFileKind::Settings))
     throw quivex_error(ErrorFileOpen, "with filename = \"" + path + "\"");
-  setFlags(true, true, true, fileKind == FileKind::Results);
+  setFlags(true, true, true, fileKind == SimulationFileKind::Results);
   readNamingFile(in, list);
 }
 
@@ -413,7 +373,7 @@ void quivex_simulator_rw::readNamingFile(std::istream& in, std::vector<simulatio
 
 void quivex_simulator_rw::read(std::istream& in, std::vector<simulation_*>& list) {
   int32_t version = 0;
-  if (findHeader(in, version)) {
+  if (findSimulationFileHeader(in, version)) {
     requireGood(in, "file version");
   } else {
     QUIVEX_LOG_AS("src\\Simulation\\quivex_simulator_rw", "quivex_simulator_rw::read", 1,
@@ -421,7 +381,7 @@ void quivex_simulator_rw::read(std::istream& in, std::vector<simulation_*>& list
     // Only the first bytes were looked at: a file of any size is refused at once.
     const std::string why = bytesRemaining(in) == 0
                                 ? "it is empty"
-                                : "no simulation file header in its first " + std::to_string(kHeaderSearchLimit) +
+                                : "no simulation file header in its first " + std::to_string(kSimulationHeaderBytes) +
                                       " bytes";
     throw quivex_error(ErrorFileVersion, "The file \"" + path_ + "\" is not a simulation file (" + why + ").");
   }

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Simulation/ScanPosition.h"
+#include "Base/SimulationFileHeader.h"
 #include "Base/quivex_error.h"
 
 class Region_Info;
@@ -40,8 +42,12 @@ class quivex_simulator_rw {
   // is paused or running (error 1); ".cop" and ".sam" take exactly one simulation
   // (error 1 otherwise). After a ".qvx" or ".sim" save every simulation's file name
   // is the path. Nothing is touched when a check or a write fails (error 3 for a
-  // write).
-  void save(const std::vector<simulation_*>& simulations, const std::string& path, const std::string& extension);
+  // write). The simulation's own save (Save, Save As, SIM) replaces whatever file is
+  // at path; with replacesOnly, a file that holds a simulation file's header is
+  // replaced only when it is a file of that kind, any other refused
+  // (Base/SimulationFileRefusal, error 5) under the save's lock.
+  void save(const std::vector<simulation_*>& simulations, const std::string& path, const std::string& extension,
+            std::optional<SimulationFileKind> replacesOnly = std::nullopt);
 
   // Reads a ".qvx" or ".sim" file and appends its simulations (owned by the caller)
   // to list, only when the whole file was read. An "ext=" tag in the file names its
@@ -51,6 +57,9 @@ class quivex_simulator_rw {
   void open(const std::string& path, const std::string& extension, std::vector<simulation_*>& list);
 
   // A file of one simulation record holding only the sample (options); no "ext=" tag.
+  // Neither replaces a simulation file of another kind than its own (error 5,
+  // Base/SimulationFileRefusal): a sample file replaces a sample file, never a
+  // simulation's results, settings or options.
   void saveSampleFile(const std::string& path, const quivex_sample& sample);
   void saveOptionsFile(const std::string& path, const simulation_options& options);
   // The first simulation's sample (options) of any simulation file that holds one.
@@ -96,7 +105,9 @@ class quivex_simulator_rw {
  private:
   void setFlags(bool sample, bool options, bool positions, bool results);
   void writeBody(std::ostream& out, const std::vector<simulation_*>& simulations, const char* extensionTag);
-  void saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer);
+  // replacesOnly as for save.
+  void saveFile(const std::string& path, const std::function<void(std::ostream&)>& writer,
+                std::optional<SimulationFileKind> replacesOnly = std::nullopt);
   void writeOneRecordFile(std::ostream& out, const quivex_sample* sample, const simulation_options* options);
   void loadFirst(const std::string& path, const std::function<void(simulation_&)>& take);
   // read, with the file's name in the detail of every failure: "The file "x.sim" is

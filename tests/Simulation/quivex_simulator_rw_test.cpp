@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -610,6 +613,69 @@ TEST(SimulationFile, RefusedSavesLeaveTheOldFileAlone) {
   target.expectIntact();
   factory.deleteSimulation(a);
   factory.deleteSimulation(b);
+  EXPECT_EQ(factory.live, 0);
+}
+
+// A sample or options file, and a save told which kind it may replace (the GUI's
+// "Save Sample and Options"), replace a file of their own kind but refuse every other
+// simulation file, made by the real saves: its bytes stay, no temporary is left. The
+// simulation's own save replaces any.
+TEST(SimulationFile, SavesOfOneKindReplaceNoOtherSimulationFile) {
+  TempDir dir;
+  CountingFactory factory;
+  simulation_* finished = simfile::richSimulation(factory);
+  simulation_* defined = simfile::definedSimulation(factory);
+  quivex_simulator_rw rw(factory);
+  rw.save({finished}, dir.file("run.qvx"), "qvx");
+  rw.save({defined}, dir.file("set.sim"), "sim");
+  rw.save({defined}, dir.file("tagged.sam"), "sam");
+  rw.save({defined}, dir.file("tagged.cop"), "cop");
+  rw.saveSampleFile(dir.file("plain.sam"), defined->data().definedSample());
+  rw.saveOptionsFile(dir.file("plain.cop"), defined->data().definedOptions());
+  dir.write("notes.txt", "notes\n");
+  const std::vector<std::string> files = folderEntries(dir.path());
+  std::map<std::string, std::string> original;
+  for (const std::string& name : files) original[name] = readWholeFile(dir.file(name));
+
+  using Save = std::function<void(const std::string&)>;
+  const struct {
+    const char* writer;
+    Save save;
+    std::vector<std::string> replaces;
+  } writers[] = {
+      {"saveSampleFile", [&](const std::string& path) { rw.saveSampleFile(path, defined->data().definedSample()); },
+       {"tagged.sam", "plain.sam", "notes.txt"}},
+      {"saveOptionsFile", [&](const std::string& path) { rw.saveOptionsFile(path, defined->data().definedOptions()); },
+       {"tagged.cop", "plain.cop", "notes.txt"}},
+      {"save .sim, settings only",
+       [&](const std::string& path) { rw.save({defined}, path, "sim", SimulationFileKind::Settings); },
+       {"set.sim", "notes.txt"}},
+  };
+  for (const auto& w : writers) {
+    for (const std::string& name : files) {
+      SCOPED_TRACE(std::string(w.writer) + " over " + name);
+      const std::string path = dir.write(name, original[name]);
+      const std::string& before = original[name];
+      const bool replaces = std::find(w.replaces.begin(), w.replaces.end(), name) != w.replaces.end();
+      const quivex_error error = thrownBy([&] { w.save(path); });
+      if (replaces) {
+        EXPECT_EQ(error.code, ErrorNone) << getErrorMessage(error);
+        EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(path));
+      } else {
+        EXPECT_EQ(getErrorMessage(error), "Error when trying to write to a file.\ncannot write \"" + path +
+                                              "\": it is a simulation file (its first bytes are a simulation "
+                                              "file's header)");
+        EXPECT_EQ(readWholeFile(path), before);
+      }
+      EXPECT_EQ(folderEntries(dir.path()), files);
+    }
+  }
+  EXPECT_EQ(defined->getFileName(), dir.file("set.sim"));
+  // Save and Save As replace whatever was chosen.
+  rw.save({defined}, dir.file("run.qvx"), "qvx");
+  EXPECT_EQ(defined->getFileName(), dir.file("run.qvx"));
+  factory.deleteSimulation(finished);
+  factory.deleteSimulation(defined);
   EXPECT_EQ(factory.live, 0);
 }
 

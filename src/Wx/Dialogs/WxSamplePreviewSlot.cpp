@@ -70,11 +70,16 @@ bool copyPreviewDisplay(wxWindow* previewWindow, SampleDialogHost& host) {
 
 bool exportPreviewDisplay(wxWindow* previewWindow, SampleDialogHost& host) {
   const std::optional<RgbImage> picture = previewPicture(previewWindow, host);
-  return picture && exportPreviewPicture(*picture, [&host]() -> std::optional<std::string> {
-           std::string path = host.chooseSaveFile(kBitmapDefaultExtension, kBitmapFileFilter);
-           if (path.empty()) return std::nullopt;
-           return path;
-         });
+  return picture && exportPreviewPicture(
+                        *picture,
+                        [&host]() -> std::optional<std::string> {
+                          std::string path = host.chooseSaveFile(kBitmapDefaultExtension, kBitmapFileFilter);
+                          if (path.empty()) return std::nullopt;
+                          return path;
+                        },
+                        [&host](const std::string& text, const std::string& caption) {
+                          host.showMessage(text, caption);
+                        });
 }
 
 bool runPreviewPictureCommand(int id, int copyId, int exportId, wxWindow* previewWindow, SampleDialogHost& host) {
