@@ -125,8 +125,9 @@ TEST(SimulationFileRefusal, AFileIsJudgedByItsFirstBytes) {
   }
   const std::string hidden = dir.write("hidden.txt", "text");
   ASSERT_EQ(::chmod(hidden.c_str(), 0200), 0);
-  if (::access(hidden.c_str(), R_OK) != 0)  // root reads it all the same
+  if (::access(hidden.c_str(), R_OK) != 0) {  // root reads it all the same
     EXPECT_EQ(simulationFileRefusalOf(hidden), unreadableFileRefusal(hidden, EACCES));
+  }
 }
 
 // An export's save over a simulation file writes nothing and leaves no temporary; over
