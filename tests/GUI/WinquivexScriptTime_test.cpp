@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -33,11 +34,24 @@ TEST_F(WinquivexScriptTime, AScriptWhoseWaitsOutlastItsTimeIsRefusedBeforeItsFir
   EXPECT_FALSE(std::filesystem::exists(dir.file("first.txt")));
 }
 
+// A dialog line waits up to ten seconds for a dialog; this script has a few seconds in
+// all. Its time counts from the program's start, and its first line waits for the
+// window to be drawn, which takes seconds on a loaded machine: a run whose window came
+// only once the time was up (that wait fails too, saying so) is run again with 5 s more,
+// until the dialog line's own wait is the one cut short. Its wait begins when the window
+// has been drawn, so one of these times ends within its ten seconds.
 TEST_F(WinquivexScriptTime, AWaitStillGoingWhenTheScriptsTimeIsUpFailsSayingWhat) {
-  // A dialog line waits up to ten seconds for a dialog; this script has three in all.
-  EXPECT_EQ(runProgram(dir, {"press ok", "exit"}, "nosplash", "1280x1024x24", false, 3), 3) << log();
-  EXPECT_NE(log().find("script failed at line 1: no dialog is shown (the script's 3 s are up)"), std::string::npos)
-      << log();
+  for (int seconds = 3; seconds <= 33; seconds += 5) {
+    SCOPED_TRACE("the script's time: " + std::to_string(seconds) + " s");
+    EXPECT_EQ(runProgram(dir, {"press ok", "exit"}, "nosplash", "1280x1024x24", false, seconds), 3) << log();
+    const std::string upNote = " (the script's " + std::to_string(seconds) + " s are up)";
+    if (log().find("script failed at line 1: the frame window was not drawn" + upNote) != std::string::npos) continue;
+    const bool cutShort = log().find("script failed at line 1: no dialog is shown" + upNote) != std::string::npos;
+    EXPECT_TRUE(cutShort) << log();
+    if (cutShort) std::printf("the script's %d s cut the dialog line's wait short\n", seconds);
+    return;
+  }
+  ADD_FAILURE() << "the window was not drawn within 33 s of the program's start: " << log();
 }
 
 }  // namespace

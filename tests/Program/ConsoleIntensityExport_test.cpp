@@ -25,6 +25,7 @@
 #include "support/BindMount.h"
 #include "support/FileLockHolder.h"
 #include "support/HeldSave.h"
+#include "support/LockTable.h"
 #include "support/TestProgramDir.h"
 
 static const std::string& kProgramDir = useTestProgramDirectory();
@@ -425,9 +426,13 @@ bool runWhileAnotherProgramSaves(ConsoleRun& console, const std::string& script,
   FileLockHolder holder(path);
   EXPECT_TRUE(holder.holds()) << holder.failure();
   RunningConsole running(console, script);
-  const bool waited = running.says("Waiting for process " + std::to_string(holder.pid()) + " to let go of the file \"" +
-                                       fs::canonical(path).string() + "\"...",
-                                   std::chrono::seconds(15));
+  // Timed from the wait's own start: the console's start and its LOAD take seconds on a
+  // loaded machine.
+  const bool waited =
+      awaitLockWaitOn(path, kLockWaitBeginsWithin, [&] { return running.ended(); }) &&
+      running.says("Waiting for process " + std::to_string(holder.pid()) + " to let go of the file \"" +
+                       fs::canonical(path).string() + "\"...",
+                   kLockWaitSaidWithin);
   save();
   holder.letGo();
   result = running.result();

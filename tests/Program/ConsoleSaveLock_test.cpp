@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "support/FileLockHolder.h"
 #include "support/HandedOnLock.h"
 #include "support/HeldSave.h"
+#include "support/LockTable.h"
 #include "support/ReplacingHolder.h"
 #include "support/TempDir.h"
 #include "support/TestTimeOut.h"
@@ -436,9 +438,13 @@ TEST(ConsoleSaveLock, AWaitNamesTheProgramHoldingTheFileOnlyWhereItRuns) {
     }
     const std::string line =
         waitLine(c.named ? "process " + std::to_string(holder->pid()) : "another program", console.file("d/app.txt"));
-    console.setEnvironment(endedAfter(30) + c.around + as(kAnn, kLab));
+    console.setEnvironment(endedAfter(120) + c.around + as(kAnn, kLab));
     RunningConsole waiting(console, append);
-    EXPECT_TRUE(waiting.says(line, std::chrono::seconds(15)));
+    // Timed from the wait's own start: the console's start and its LOAD take seconds on
+    // a loaded machine.
+    EXPECT_TRUE(awaitLockWaitOn(console.file("d/app.txt"), kLockWaitBeginsWithin, [&] { return waiting.ended(); }))
+        << "the append did not wait";
+    EXPECT_TRUE(waiting.says(line, kLockWaitSaidWithin));
     EXPECT_FALSE(waiting.ended());
     if (holder) holder->letGo();
     if (handedOn) handedOn->letGo();
@@ -754,11 +760,15 @@ TEST(ConsoleSaveLock, ConsolesOfSeveralUsersAppendingToOneTableAtOnceAllEndWithE
 
 // A program of bob's keeps the table an append of ann's writes: every 150 ms it puts a
 // new copy it holds locked in its place and lets go of the one before. The append
-// follows it for as long as that goes on, past 25 copies, says once within seconds that
-// it waits for bob's program, and ends with its block once the program stops. It gave
-// up after 20 copies, having said nothing.
+// follows it for as long as that goes on, past 25 copies from its wait's start, says
+// once, about 2 s into its wait, that it waits for bob's program, and ends with its block
+// once the program stops. It gave up after 20 copies, having said nothing. Everything is
+// timed from the wait's own start, as the system's lock table shows it: the console's
+// start and its LOAD take seconds on a loaded machine.
 TEST(ConsoleSaveLock, AnAppendFollowsATableItsHolderKeepsReplacingAndSaysSoOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run the console and the other program as other users";
+  constexpr int kFollowed = 25;  // past the 20 starts that once ended it
+  constexpr int kAfterSaid = 10;  // copies after the wait was said, in which it says nothing more
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
   ASSERT_EQ(console.runScript(kThreePointRun).status, 0);
@@ -775,19 +785,43 @@ TEST(ConsoleSaveLock, AnAppendFollowsATableItsHolderKeepsReplacingAndSaysSoOnce)
   ASSERT_TRUE(holder.holds()) << "bob's program failed";
 
   const std::string line = waitLine("process " + std::to_string(holder.pid()), table);
-  console.setEnvironment(endedAfter(60) + as(kAnn, kLab));
+  console.setEnvironment(endedAfter(180) + as(kAnn, kLab));
   RunningConsole waiting(console, append);
-  // Its wait begins once the simulation is loaded, well within the first second.
-  EXPECT_TRUE(waiting.says(line, std::chrono::seconds(4)));
-  int copies = 0;
-  for (int made = 0; !waiting.ended() && copies < 25 && (made = holder.awaitCopy()) >= 0;) copies = made;
+  const bool began = awaitLockWaitOn(table, kLockWaitBeginsWithin, [&] { return waiting.ended(); });
+  EXPECT_TRUE(began) << "the append never waited for bob's program";
+  const auto waitBegan = std::chrono::steady_clock::now();
+  EXPECT_FALSE(waiting.says(line, std::chrono::seconds(0))) << "the wait was said before it had lasted 2 s";
+  const int copiesBefore = holder.copiesSoFar();
+  int copies = copiesBefore;
+  int copiesWhenSaid = 0;
+  std::optional<std::chrono::steady_clock::duration> untilSaid;
+  // Until it has followed kFollowed copies since its wait began and kAfterSaid more since
+  // it said so; or until it has not said so within the time a loaded machine needs. The
+  // guard only keeps a lost pipe from holding the test.
+  const auto guard = waitBegan + std::chrono::seconds(60);
+  while (began && !waiting.ended() && std::chrono::steady_clock::now() < guard &&
+         (untilSaid || std::chrono::steady_clock::now() - waitBegan < kLockWaitSaidWithin) &&
+         (copies - copiesBefore < kFollowed || !untilSaid || copies - copiesWhenSaid < kAfterSaid)) {
+    const int made = holder.awaitCopy();
+    if (made < 0) break;
+    copies = made;
+    if (!untilSaid && waiting.says(line, std::chrono::seconds(0))) {
+      untilSaid = std::chrono::steady_clock::now() - waitBegan;
+      copiesWhenSaid = copies;
+    }
+  }
   EXPECT_FALSE(waiting.ended());
+  EXPECT_TRUE(untilSaid) << "the wait was not said within " << kLockWaitSaidWithin.count() << " s of its start";
+  if (untilSaid)
+    std::printf("the wait was said %.2f s after it began, at copy %d of its wait; %d copies followed\n",
+                std::chrono::duration<double>(*untilSaid).count(), copiesWhenSaid - copiesBefore,
+                copies - copiesBefore);
   EXPECT_TRUE(holder.end()) << "bob's program failed";
   const ConsoleResult result = waiting.result();
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, line + "\n");
-  EXPECT_GE(copies, 25);
+  EXPECT_GE(copies - copiesBefore, kFollowed);
   EXPECT_EQ(blocksIn(table), 2u);
 }
 
@@ -896,7 +930,14 @@ TEST(ConsoleSaveLock, ASignalLeftAtItsDefaultEndsAConsoleWhoseSaveWaits) {
   const std::string errors = console.programFolder().file("stderr-waiting.txt");
   const std::string line = waitLine("process " + std::to_string(holder.pid()), console.file("app.txt"));
   const auto said = [&] { return contains(readWholeFile(errors), line); };
-  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Timed from the wait's own start: the console's start and its LOAD take seconds on a
+  // loaded machine. The console is only looked at, not reaped.
+  const auto gone = [program] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+  };
+  EXPECT_TRUE(awaitLockWaitOn(console.file("app.txt"), kLockWaitBeginsWithin, gone)) << readWholeFile(errors);
+  for (const auto end = std::chrono::steady_clock::now() + kLockWaitSaidWithin;
        !said() && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(said()) << readWholeFile(errors);

@@ -51,7 +51,21 @@ class ReplacingHolder {
     ssize_t count = 0;
     while ((count = ::read(said_, &copies, sizeof copies)) < 0 && errno == EINTR) {
     }
-    return count == static_cast<ssize_t>(sizeof copies) ? copies : -1;
+    if (count != static_cast<ssize_t>(sizeof copies)) return -1;
+    copies_ = copies;
+    return copies;
+  }
+  // How many copies it has put in place so far, without waiting for the next; -1 when
+  // it ended.
+  int copiesSoFar() {
+    for (;;) {
+      if (said_ < 0) return -1;
+      pollfd said{said_, POLLIN, 0};
+      const int ready = ::poll(&said, 1, 0);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return ready == 0 ? copies_ : -1;
+      if (awaitCopy() < 0) return -1;
+    }
   }
   // Tells it to end and waits for it: whether it ended well, every copy put in place.
   bool end() {
@@ -109,6 +123,7 @@ class ReplacingHolder {
   pid_t pid_ = -1;
   int told_ = -1;
   int said_ = -1;
+  int copies_ = 0;
   bool holds_ = false;
   bool endedWell_ = false;
 };
