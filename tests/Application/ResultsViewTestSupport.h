@@ -125,4 +125,33 @@ class RealViewsApp : public FakeApp {
   RealViewsOpener* real = nullptr;
 };
 
+// An application with the real main view and results tree over the recording control
+// and view window; the graphs a test asks for are its own to build (setDisplayBuilder),
+// and set back when it ends.
+class RealResultsViews : public Application {
+ protected:
+  void SetUp() override {
+    Application::SetUp();
+    app = std::make_unique<RealViewsApp>();
+    real = static_cast<RealViewsApp*>(app.get());
+    ASSERT_TRUE(app->createFrameAndSimulator());
+    control = std::make_unique<RecordingTreeControl>(tree());
+    view().attachWindow(&window);
+  }
+  void TearDown() override {
+    setDisplayBuilder(DisplayClass::Graph, nullptr);
+    app->shutdown();
+    view().attachWindow(nullptr);
+    control.reset();
+    Application::TearDown();
+  }
+
+  ResultsTree& tree() { return *real->real->resultsTree; }
+  ResultsView& view() { return *real->real->resultsView; }
+
+  RealViewsApp* real = nullptr;
+  std::unique_ptr<RecordingTreeControl> control;
+  RecordingViewWindow window;
+};
+
 }  // namespace apptest

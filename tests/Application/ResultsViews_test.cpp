@@ -41,27 +41,8 @@ class ProbeDisplay : public Display {
   Lifetimes& life_;
 };
 
-class ResultsViews : public Application {
+class ResultsViews : public RealResultsViews {
  protected:
-  void SetUp() override {
-    Application::SetUp();
-    app = std::make_unique<RealViewsApp>();
-    real = static_cast<RealViewsApp*>(app.get());
-    ASSERT_TRUE(app->createFrameAndSimulator());
-    control = std::make_unique<RecordingTreeControl>(tree());
-    view().attachWindow(&window);
-  }
-  void TearDown() override {
-    setDisplayBuilder(DisplayClass::Graph, nullptr);
-    app->shutdown();
-    view().attachWindow(nullptr);
-    control.reset();
-    Application::TearDown();
-  }
-
-  ResultsTree& tree() { return *real->real->resultsTree; }
-  ResultsView& view() { return *real->real->resultsView; }
-
   // A finished run of points on a line, data kept for each point.
   simulation_* finishedRun(int points) {
     quivex_simulator& engine = simulator();
@@ -77,10 +58,6 @@ class ResultsViews : public Application {
     frame().runQueuedCommands();
     return simulation;
   }
-
-  RealViewsApp* real = nullptr;
-  std::unique_ptr<RecordingTreeControl> control;
-  RecordingViewWindow window;
 };
 
 TEST_F(ResultsViews, TreeOfAFinishedRunGrowsOnlyByNewPoints) {

@@ -43,28 +43,13 @@ std::unique_ptr<Display> buildGraph(DisplayBuildRequest& request, QuivexMainFram
   return std::make_unique<Display_Graph>(kind, request.settings, distribution, request.width, request.height);
 }
 
-class SimulationFileRefusal : public Application {
+class SimulationFileRefusal : public RealResultsViews {
  protected:
   void SetUp() override {
-    Application::SetUp();
-    app = std::make_unique<RealViewsApp>();
-    real = static_cast<RealViewsApp*>(app.get());
-    ASSERT_TRUE(app->createFrameAndSimulator());
-    control = std::make_unique<RecordingTreeControl>(tree());
-    view().attachWindow(&window);
+    RealResultsViews::SetUp();
     setDisplayBuilder(DisplayClass::Graph,
                       [this](DisplayBuildRequest& request) { return buildGraph(request, frame()); });
   }
-  void TearDown() override {
-    setDisplayBuilder(DisplayClass::Graph, nullptr);
-    app->shutdown();
-    view().attachWindow(nullptr);
-    control.reset();
-    Application::TearDown();
-  }
-
-  ResultsTree& tree() { return *real->real->resultsTree; }
-  ResultsView& view() { return *real->real->resultsView; }
 
   // A finished line scan with each point's distributions, saved by File → Save As as
   // folder/g.qvx, as a user who opened g.qvx has it.
@@ -88,9 +73,6 @@ class SimulationFileRefusal : public Application {
     return simulation;
   }
 
-  RealViewsApp* real = nullptr;
-  std::unique_ptr<RecordingTreeControl> control;
-  RecordingViewWindow window;
   TempDir folder;
 };
 
