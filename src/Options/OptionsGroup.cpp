@@ -34,7 +34,10 @@ template <typename Action>
 quivex_error writeWithFile(const std::string& path, std::ios::openmode mode, Action action) {
   try {
     if (!Platform::replaceFileContents(path, mode, action)) return quivex_error(ErrorFileOpen);
-  } catch (const quivex_error&) {
+  } catch (const quivex_error& error) {
+    // A file refused as it was written (a simulation file) says why; a block that
+    // failed is code 3.
+    if (error.code == ErrorFileWrite) return error;
     return quivex_error(ErrorFileOpen);
   }
   return quivex_error(ErrorNone);
@@ -47,15 +50,8 @@ quivex_error OptionsGroup::writeFile(const std::string& path) const {
 }
 
 quivex_error OptionsGroup::exportFile(const std::string& path) const {
-  try {
-    if (!Platform::replaceFileContents(path, std::ios::out | std::ios::binary,
-                                       unlessSimulationFile(path, [this](std::ostream& out) { write(out); })))
-      return quivex_error(ErrorFileOpen);
-  } catch (const quivex_error& error) {
-    if (error.code == ErrorFileWrite) return error;  // the refusal
-    return quivex_error(ErrorFileOpen);
-  }
-  return quivex_error(ErrorNone);
+  return writeWithFile(path, std::ios::out | std::ios::binary,
+                       unlessSimulationFile(path, [this](std::ostream& out) { write(out); }));
 }
 
 quivex_error OptionsGroup::readFile(const std::string& path) {

@@ -1,11 +1,6 @@
 #include "Script/QuivexScriptRunChecks.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -37,18 +32,6 @@ bool readsRangedField(const QuivexScriptTaggedString& path) {
   for (const QuivexScriptTag& tag : path.tags)
     if (tag.kind >= TagRangedValue1 && tag.kind <= TagRangedValue3) return true;
   return false;
-}
-
-// An export replaces an existing file only when the process may write it, and may
-// read it: one it cannot read cannot be told apart from a simulation. Judged with the
-// effective ids, as an open is.
-void refuseUnreplaceable(const std::string& command, const std::string& path) {
-  const std::string unwritable = Platform::unwritableFileProblem(path);
-  if (!unwritable.empty()) throw QuivexScriptError(command + ": " + unwritable);
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
-    throw QuivexScriptError(command + ": " + unreadableFileRefusal(path, errno));
 }
 
 // Whether a scan point of the simulation holds a result an export can write.
@@ -163,9 +146,14 @@ void ScriptRunOutlook::refuseResultless(const std::string& command) const {
 }
 
 void refuseExportOverSimulation(const std::string& command, const std::string& path) {
-  if (!Platform::savedInPlace(path)) refuseUnreplaceable(command, path);
-  if (quivex_simulator_rw::holdsSimulationHeader(path))
-    throw QuivexScriptError(command + ": " + simulationFileRefusal(path));
+  // An export replaces an existing file only when the process may write it; whether it
+  // holds a simulation (or cannot be read, so may) is the check every export shares.
+  if (!Platform::savedInPlace(path)) {
+    const std::string unwritable = Platform::unwritableFileProblem(path);
+    if (!unwritable.empty()) throw QuivexScriptError(command + ": " + unwritable);
+  }
+  const std::string refusal = simulationFileRefusalOf(path);
+  if (!refusal.empty()) throw QuivexScriptError(command + ": " + refusal);
 }
 
 void exportedFileUnlessSimulation(const std::string& command, const std::string& path, std::ostream* contents) {

@@ -175,10 +175,7 @@ bool quivex_simulator_rw::holdsSimulationHeader(const std::string& path) {
   return in.is_open() && holdsSimulationHeader(in);
 }
 
-bool quivex_simulator_rw::holdsSimulationHeader(std::istream& in) {
-  int32_t version = 0;
-  return findSimulationFileHeader(in, version);
-}
+bool quivex_simulator_rw::holdsSimulationHeader(std::istream& in) { return holdsSimulationFileHeader(in); }
 
 // ---------------------------------------------------------------- writing
 

@@ -45,6 +45,7 @@
 #include "support/FileLockHolder.h"
 #include "support/GoneProcess.h"
 #include "support/HangGuard.h"
+#include "support/LockTable.h"
 #include "support/ReplacingHolder.h"
 #include "support/TempDir.h"
 
@@ -467,31 +468,6 @@ TEST(FileLock, TwoSavesOfOneFileTakeTurns) {
 }
 
 namespace {
-
-// The system's lock table as it is, read by the test itself (Platform's readers may be
-// shown another: setLockTableForTesting).
-std::string realLockTable() { return readWholeFile("/proc/locks"); }
-
-// The table's mark of the file at path as it is now (" 08:01:1234 "), which its lines
-// about that file hold.
-std::string tableMark(const std::string& path) {
-  struct stat file {};
-  if (::stat(path.c_str(), &file) != 0) return "(no file)";
-  char mark[64];
-  std::snprintf(mark, sizeof mark, " %02x:%02x:%llu ", major(file.st_dev), minor(file.st_dev),
-                static_cast<unsigned long long>(file.st_ino));
-  return mark;
-}
-
-// Whether the table holds or queues a lock on the file its mark names (with queuedOnly,
-// queues one: a process waits for it).
-bool tableLocks(const std::string& table, const std::string& mark, bool queuedOnly = false) {
-  std::istringstream lines(table);
-  for (std::string line; std::getline(lines, line);)
-    if ((line + " ").find(mark) != std::string::npos && (!queuedOnly || line.find("->") != std::string::npos))
-      return true;
-  return false;
-}
 
 // A save's writer that appends block to what the file its save replaces at target holds,
 // then calls meanwhile.

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/TempDir.h"
 #include "support/TestTimeOut.h"
 
 // A wait is said once it has lasted about 2 s (Platform/FileLock.cpp): this leaves room
@@ -27,26 +27,33 @@ constexpr std::chrono::seconds kLockWaitSaidWithin(10);
 // its wait can begin.
 constexpr std::chrono::seconds kLockWaitBeginsWithin(60);
 
-// Whether the table shows a process queued on the lock of the file now at path: a line
-// such as "12: -> FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF" (device in hexadecimal).
-inline bool lockAwaitedOn(const std::string& path) {
+// The system's lock table as it is now, read directly (Platform's own readers may be shown
+// another: Platform::setLockTableForTesting).
+inline std::string realLockTable() { return readWholeFile("/proc/locks"); }
+
+// The table's mark of the file at path as it is now (" 08:01:1234 "), which its lines
+// about that file hold.
+inline std::string tableMark(const std::string& path) {
   struct stat file {};
-  if (::stat(path.c_str(), &file) != 0) return false;
-  std::ifstream table("/proc/locks");
-  for (std::string line; std::getline(table, line);) {
-    const char* rest = std::strchr(line.c_str(), ':');
-    if (!rest) continue;
-    ++rest;
-    while (*rest == ' ') ++rest;
-    if (std::strncmp(rest, "->", 2) != 0) continue;
-    unsigned high = 0, low = 0;
-    unsigned long long inode = 0;
-    if (std::sscanf(rest + 2, "%*s %*s %*s %*s %x:%x:%llu", &high, &low, &inode) == 3 &&
-        high == major(file.st_dev) && low == minor(file.st_dev) && inode == file.st_ino)
+  if (::stat(path.c_str(), &file) != 0) return "(no file)";
+  char mark[64];
+  std::snprintf(mark, sizeof mark, " %02x:%02x:%llu ", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
+  return mark;
+}
+
+// Whether the table holds or queues a lock on the file its mark names (with queuedOnly,
+// queues one: a process waits for it, "12: -> FLOCK ...").
+inline bool tableLocks(const std::string& table, const std::string& mark, bool queuedOnly = false) {
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);)
+    if ((line + " ").find(mark) != std::string::npos && (!queuedOnly || line.find("->") != std::string::npos))
       return true;
-  }
   return false;
 }
+
+// Whether the table shows a process queued on the lock of the file now at path.
+inline bool lockAwaitedOn(const std::string& path) { return tableLocks(realLockTable(), tableMark(path), true); }
 
 // Waits until a process is queued on the lock of the file at path (looked up again at each
 // look, as a save that follows a replaced file waits on each new one): whether that came
