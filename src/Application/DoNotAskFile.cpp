@@ -3,10 +3,12 @@
 #include <fstream>
 #include <ostream>
 
-#include "Platform/ReplaceFile.h"
+#include "Base/SimulationFileRefusal.h"
+#include "Platform/RegularFile.h"
 
 int32_t readDoNotAskFlags(const std::string& path, int32_t current) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in;
+  if (!Platform::openRegularFile(path, in, std::ios::in | std::ios::binary)) return current;
   unsigned char bytes[4];
   if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return current;
   const uint32_t value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
@@ -14,15 +16,14 @@ int32_t readDoNotAskFlags(const std::string& path, int32_t current) {
   return static_cast<int32_t>(value);
 }
 
-bool writeDoNotAskFlags(const std::string& path, int32_t flags) {
+std::string writeDoNotAskFlags(const std::string& path, int32_t flags) {
   const uint32_t value = static_cast<uint32_t>(flags);
   const char bytes[4] = {char(value & 0xff), char(value >> 8 & 0xff), char(value >> 16 & 0xff),
                          char(value >> 24 & 0xff)};
-  return Platform::replaceFileContents(path, std::ios::binary,
-                                       [&bytes](std::ostream& out) { out.write(bytes, sizeof bytes); });
+  return settingsFileFailure(path, std::ios::binary, [&bytes](std::ostream& out) { out.write(bytes, sizeof bytes); });
 }
 
-std::string settingsNotSavedText(const std::string& path) {
-  return "The settings could not be saved in " + path +
-         ". Changed settings are kept only until the program ends.";
+std::string settingsNotSavedText(const std::string& path, const std::string& why) {
+  return "The settings could not be saved in " + path + "." + (why.empty() ? " " : "\n" + why + "\n") +
+         "Changed settings are kept only until the program ends.";
 }

@@ -39,8 +39,8 @@ QuivexMainFrame::QuivexMainFrame(OpenDialogAction* opener, QuivexApp* applicatio
   viewRefresh_.connect([this](int flags) { onViewMessage(flags); });
   // Settings are written on the GUI thread (dialogs, the changes notice); the user
   // hears once that they will not outlive the program.
-  Platform::setSettingsWriteFailureHandler([this](const std::string& path) {
-    if (opener_) opener_->showMessage(settingsNotSavedText(path), "Settings not saved");
+  Platform::setSettingsWriteFailureHandler([this](const std::string& path, const std::string& why) {
+    if (opener_) opener_->showMessage(settingsNotSavedText(path, why), "Settings not saved");
   });
 }
 
@@ -491,7 +491,8 @@ void QuivexMainFrame::onOptionsChanged(ChangedSettings changed) {
   if (notice.doNotTellAgain) {
     doNotAskFlags_ |= kDoNotAskChangesNotice;
     doNotAskPath_ = Platform::settingsFileToWrite(kDoNotAskFileName);
-    if (!writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_)) Platform::reportSettingsWriteFailure(doNotAskPath_);
+    if (const std::string failure = writeDoNotAskFlags(doNotAskPath_, doNotAskFlags_); !failure.empty())
+      Platform::reportSettingsWriteFailure(doNotAskPath_, failure);
   }
   if (notice.answer == ChangesNoticeResult::RestartNow) {
     ++restartRequests_;

@@ -109,3 +109,20 @@ void saveExportedFile(const std::string& path, std::ios::openmode mode,
                       const std::function<void(std::ostream&)>& writer) {
   saveFileContents(path, mode, unlessSimulationFile(path, writer));
 }
+
+bool saveSettingsFile(const std::string& path, std::ios::openmode mode, const std::function<void(std::ostream&)>& writer,
+                      std::string& failure) {
+  return Platform::replacePickedFileContents(path, mode, unlessSimulationFile(path, writer), failure);
+}
+
+std::string settingsFileFailure(const std::string& path, std::ios::openmode mode,
+                                const std::function<void(std::ostream&)>& writer) {
+  std::string failure;
+  try {
+    if (saveSettingsFile(path, mode, writer, failure)) return std::string();
+  } catch (const quivex_error& refused) {
+    if (refused.code != ErrorFileWrite) throw;
+    failure = refused.detail;
+  }
+  return failure.empty() ? "unknown error" : failure;
+}

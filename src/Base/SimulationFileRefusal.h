@@ -53,3 +53,17 @@ std::function<void(std::ostream&)> unlessSimulationFile(const std::string& path,
 // is refused from the save's writer, before anything is written.
 void saveExportedFile(const std::string& path, std::ios::openmode mode,
                       const std::function<void(std::ostream&)>& writer);
+
+// Saves a settings file of the program's own (a defaults file, the export choices,
+// "DoNotAsk.ini", the region library) at path, a name the program picked itself
+// (Platform::replacePickedFileContents): false, failure saying why, when it cannot be
+// saved or another user put what is at the name where others may write. A simulation
+// file there is refused as every other writer refuses it, in the user's own folders
+// too: the refusal is thrown as refuseSimulationFile throws it, the file left as it
+// was. A writer's exception passes through.
+bool saveSettingsFile(const std::string& path, std::ios::openmode mode, const std::function<void(std::ostream&)>& writer,
+                      std::string& failure);
+// saveSettingsFile, its refusal of a simulation file included, as why the file was not
+// saved: empty when it was.
+std::string settingsFileFailure(const std::string& path, std::ios::openmode mode,
+                                const std::function<void(std::ostream&)>& writer);

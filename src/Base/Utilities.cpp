@@ -7,9 +7,11 @@
 #include <istream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Base/Constants.h"
 #include "Platform/Platform.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SettingsFolders.h"
 
 std::string getExecutableDirectory() { return Platform::programDirectory(); }
@@ -27,10 +29,10 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }
 
 bool fileCanBeOpened(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  std::ifstream file(path, std::ios::binary);
-  return file.is_open();
+  const int fd = Platform::openRegularFile(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 void getFileDialogFilter(int kind, std::string& defaultPattern, std::string& filter) {

@@ -17,7 +17,8 @@ std::string getSettingsDirectory();
 // becomes '/'. The folder is kept as given.
 std::string joinPath(const std::string& folder, const std::string& name);
 
-// True when path is a regular file that opens for reading (a folder is not).
+// True when path is a regular file that opens for reading (a folder, a pipe or a
+// device is not; a named pipe is not waited for).
 bool fileCanBeOpened(const std::string& path);
 
 // File-dialog kinds beyond the opening ones 0..5: the save dialogs of a simulation.

@@ -21,7 +21,8 @@ bool exportResultsTextFile(const std::string& settingsFolder, const TextExportOp
   // The selection is kept even when the export then fails: it is what the user chose.
   if (settingsFolder.empty()) {
     const std::string optionsPath = Platform::settingsFileToWrite(kTextExportOptionsFileName);
-    if (!writeTextExportOptions(optionsPath, options)) Platform::reportSettingsWriteFailure(optionsPath);
+    if (const std::string failure = writeTextExportOptions(optionsPath, options); !failure.empty())
+      Platform::reportSettingsWriteFailure(optionsPath, failure);
   } else {
     writeTextExportOptions(joinPath(settingsFolder, kTextExportOptionsFileName), options);
   }

@@ -5,7 +5,8 @@
 #include <ostream>
 
 #include "Base/Constants.h"
-#include "Platform/ReplaceFile.h"
+#include "Platform/RegularFile.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Base/Utilities.h"
 
 namespace {
@@ -60,9 +61,8 @@ std::string headerLine(const std::string& section) { return "[" + section + "]";
 
 // The file's lines without their line ends; false when it cannot be opened.
 bool readLines(const std::string& path, std::vector<std::string>& lines) {
-  if (!fileCanBeOpened(path)) return false;
-  std::ifstream in(path);
-  if (!in.is_open()) return false;
+  std::ifstream in;
+  if (!Platform::openRegularFile(path, in, std::ios::in)) return false;
   std::string line;
   while (readTextLine(in, line)) lines.push_back(line);
   return true;
@@ -93,8 +93,8 @@ const std::vector<TextExportOptionKey>& textExportOptionKeys() {
   return keys;
 }
 
-bool writeTextExportOptions(const std::string& path, const TextExportOptions& options) {
-  return Platform::replaceFileContents(path, std::ios::out, [&options](std::ostream& out) {
+std::string writeTextExportOptions(const std::string& path, const TextExportOptions& options) {
+  return settingsFileFailure(path, std::ios::out, [&options](std::ostream& out) {
     const char* section = nullptr;
     for (const TextExportOptionKey& key : textExportOptionKeys()) {
       if (key.section != section) {

@@ -23,9 +23,11 @@ struct TextExportOptionKey {
 // The 88 keys in file order; writing and reading share it.
 const std::vector<TextExportOptionKey>& textExportOptionKeys();
 
-// Writes the whole file through a temporary beside it, so a failed write leaves
-// the old file as it was. Nothing is reported to the user; false when not written.
-bool writeTextExportOptions(const std::string& path, const TextExportOptions& options);
+// Writes the whole file as a settings file of the program's own (saveSettingsFile,
+// Base/SimulationFileRefusal): through a temporary beside it, so a failed write leaves
+// the old file as it was, never where another user put what is at the name, nor over a
+// simulation file. Nothing is reported to the user; empty when written, else why not.
+std::string writeTextExportOptions(const std::string& path, const TextExportOptions& options);
 
 // Fills options from the file; when the file cannot be opened, every word,
 // reserved included, gets its default. A key whose line is missing or holds no

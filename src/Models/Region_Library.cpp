@@ -1,6 +1,9 @@
 #include "Models/Region_Library.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <istream>
@@ -10,6 +13,8 @@
 #include <sstream>
 
 #include "Platform/Log.h"
+#include "Platform/RegularFile.h"
+#include "Base/SimulationFileRefusal.h"
 #include "Models/Region_Composition.h"
 #include "Base/StreamUtils.h"
 #include "Base/Utilities.h"
@@ -106,23 +111,40 @@ void Region_Library::readLegacy(std::istream& in) {
 void Region_Library::load() { readFile(path_); }
 
 quivex_error Region_Library::save() {
-  namespace fs = std::filesystem;
-  std::error_code failure;
-  if (backupPending_ && fs::is_regular_file(path_, failure)) {
-    fs::copy_file(path_, path_ + ".bak", fs::copy_options::overwrite_existing, failure);
-    if (failure) {
-      QUIVEX_LOG(1, "Region library not saved, its unreadable file could not be kept as " + path_ + ".bak");
-      return quivex_error(ErrorFileOpen);
-    }
+  // Both names are the program's own, in its folder: neither is written through
+  // another user's link or into their file where others may write the folder.
+  std::string failure;
+  if (backupPending_ && !copyAsBackup(failure)) {
+    QUIVEX_LOG(1, "Region library not saved, its unreadable file could not be kept as " + path_ + ".bak" +
+                      (failure.empty() ? "" : ": " + failure));
+    return quivex_error(ErrorFileOpen);
   }
-  // writeFile replaces the file only once the whole library is written.
-  const quivex_error result = writeFile(path_);
+  // The file is replaced only once the whole library is written.
+  const quivex_error result = writeSettingsFile(path_, &failure);
   if (result.code != ErrorNone) {
-    QUIVEX_LOG(1, "Region library could not be saved: " + path_);
+    QUIVEX_LOG(1, "Region library could not be saved: " + path_ + (failure.empty() ? "" : ": " + failure));
     return result;
   }
   backupPending_ = false;
   return result;
+}
+
+bool Region_Library::copyAsBackup(std::string& failure) const {
+  std::ifstream in;
+  if (!Platform::openRegularFile(path_, in, std::ios::in | std::ios::binary)) return errno == ENOENT || errno == EINVAL;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    failure = "it could not be read";
+    return false;
+  }
+  try {
+    return saveSettingsFile(
+        path_ + ".bak", std::ios::out | std::ios::binary,
+        [&bytes](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }, failure);
+  } catch (const quivex_error& refused) {  // a simulation file at its name
+    failure = refused.detail;
+    return false;
+  }
 }
 
 const Region_LibraryEntry* Region_Library::findEntry(const std::string& name) const {

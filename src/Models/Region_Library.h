@@ -56,6 +56,9 @@ class Region_Library : public OptionsGroup {
   bool lastReadFailed() const { return readFailed_; }
 
  private:
+  // Keeps the library's file as it is under its name with ".bak" added, before a save
+  // replaces it; true when there is no regular file to keep. failure says why not.
+  bool copyAsBackup(std::string& failure) const;
   std::vector<Region_LibraryEntry*> entries_;  // owned, in file order
   std::string path_;
   bool readFailed_ = false;

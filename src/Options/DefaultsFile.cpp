@@ -13,7 +13,8 @@ bool loadDefaultsOrReset(OptionsGroup& group, const std::string& fileName) {
 
 quivex_error saveDefaultsFile(const OptionsGroup& group, const std::string& fileName) {
   const std::string path = Platform::settingsFileToWrite(fileName);
-  const quivex_error result = group.writeFile(path);
-  if (result.code != ErrorNone) Platform::reportSettingsWriteFailure(path);
+  std::string failure;
+  const quivex_error result = group.writeSettingsFile(path, &failure);
+  if (result.code != ErrorNone) Platform::reportSettingsWriteFailure(path, failure);
   return result;
 }

@@ -15,7 +15,8 @@ std::string defaultsFilePath(const std::string& fileName);
 // group, silently. True when the file was read.
 bool loadDefaultsOrReset(OptionsGroup& group, const std::string& fileName);
 
-// Saves the group as its defaults file, creating the settings folder first when it
-// is missing. Code 3 when the file cannot be written, which is also reported
+// Saves the group as its defaults file (OptionsGroup::writeSettingsFile), creating the
+// settings folder first when it is missing. Code 3 when the file cannot be written,
+// code 5 when a simulation file is at its name; either is also reported, with why
 // (Platform::reportSettingsWriteFailure).
 quivex_error saveDefaultsFile(const OptionsGroup& group, const std::string& fileName);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "Base/SimulationFileRefusal.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ReplaceFile.h"
 #include "Base/Utilities.h"
 
@@ -16,10 +17,10 @@ namespace {
 
 template <typename Action>
 quivex_error readWithFile(const std::string& path, std::ios::openmode mode, Action action) {
-  // A folder opens as a stream on Linux; it is never a settings file.
-  if (!fileCanBeOpened(path)) return quivex_error(ErrorFileOpen);
-  std::ifstream file(path, mode);
-  if (!file.is_open()) return quivex_error(ErrorFileOpen);
+  // A folder opens as a stream on Linux, and a named pipe holds its reader until written:
+  // neither is a settings file.
+  std::ifstream file;
+  if (!Platform::openRegularFile(path, file, mode)) return quivex_error(ErrorFileOpen);
   try {
     action(file);
   } catch (const quivex_error&) {
@@ -29,14 +30,21 @@ quivex_error readWithFile(const std::string& path, std::ios::openmode mode, Acti
 }
 
 // A save goes to a temporary file first: a full disk or a failing block writer
-// must neither pass for a saved file nor destroy the previous one.
+// must neither pass for a saved file nor destroy the previous one. failure, when
+// given, says why the file was not saved.
 template <typename Action>
-quivex_error writeWithFile(const std::string& path, std::ios::openmode mode, Action action) {
+quivex_error writeWithFile(const std::string& path, std::ios::openmode mode, Action action,
+                           std::string* failure = nullptr, bool settings = false) {
+  std::string why;
   try {
-    if (!Platform::replaceFileContents(path, mode, action)) return quivex_error(ErrorFileOpen);
+    const bool saved = settings ? saveSettingsFile(path, mode, action, why)
+                                : Platform::replaceFileContents(path, mode, action, why);
+    if (failure) *failure = why;
+    if (!saved) return quivex_error(ErrorFileOpen);
   } catch (const quivex_error& error) {
     // A file refused as it was written (a simulation file) says why; a block that
     // failed is code 3.
+    if (failure) *failure = error.detail;
     if (error.code == ErrorFileWrite) return error;
     return quivex_error(ErrorFileOpen);
   }
@@ -52,6 +60,11 @@ quivex_error OptionsGroup::writeFile(const std::string& path) const {
 quivex_error OptionsGroup::exportFile(const std::string& path) const {
   return writeWithFile(path, std::ios::out | std::ios::binary,
                        unlessSimulationFile(path, [this](std::ostream& out) { write(out); }));
+}
+
+quivex_error OptionsGroup::writeSettingsFile(const std::string& path, std::string* failure) const {
+  return writeWithFile(
+      path, std::ios::out | std::ios::binary, [this](std::ostream& out) { write(out); }, failure, true);
 }
 
 quivex_error OptionsGroup::readFile(const std::string& path) {

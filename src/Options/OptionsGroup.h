@@ -20,6 +20,11 @@ class OptionsGroup {
   // simulation is refused, judged as the file is written, with code 5 and
   // simulationFileRefusal's text (Base/SimulationFileRefusal), and stays as it was.
   quivex_error exportFile(const std::string& path) const;
+  // The same for a settings file of the program's own, at a name it picked itself
+  // (saveSettingsFile, Base/SimulationFileRefusal): code 3 also where another user put
+  // what is at the name in a folder others may write, and code 5 for a simulation file.
+  // failure, when given, says why it was not saved.
+  quivex_error writeSettingsFile(const std::string& path, std::string* failure = nullptr) const;
   virtual void read(std::istream& in);
   // Loads the group's block from path; code 3 when the file cannot be opened or the
   // block is damaged. The groups read into a copy and keep their values on failure.

@@ -79,18 +79,12 @@ std::string absoluteFile(const std::string& path) {
 // Says once per folder, for the life of the process, that its saves go on unlocked.
 void reportUnlockedFolder(const std::string& folder, int error) {
   const std::string absolute = absolutePath(folder);
-  std::function<void(const std::string&)> reporter;
   {
     const std::lock_guard<std::mutex> guard(reporterMutex);
     if (!foldersSaidUnlocked.insert(absolute).second) return;
-    reporter = saveNoticeReporter;
   }
-  const std::string text = "The folder " + quoted(absolute) + " cannot be locked (" + systemText(error) +
-                           "): saves there go on without its lock";
-  if (reporter)
-    reporter(text);
-  else
-    std::fprintf(stderr, "%s\n", text.c_str());
+  reportSaveNotice("The folder " + quoted(absolute) + " cannot be locked (" + systemText(error) +
+                   "): saves there go on without its lock");
 }
 
 // A file system without locks says so with one of these (a network file system without
@@ -440,6 +434,18 @@ void setLockWaitReporter(std::function<void(const std::string&)> reporter) {
 void setLockWaitPoll(std::function<bool(std::chrono::milliseconds pause)> poll) {
   const std::lock_guard<std::mutex> guard(reporterMutex);
   lockWaitPoll = std::move(poll);
+}
+
+void reportSaveNotice(const std::string& text) {
+  std::function<void(const std::string&)> reporter;
+  {
+    const std::lock_guard<std::mutex> guard(reporterMutex);
+    reporter = saveNoticeReporter;
+  }
+  if (reporter)
+    reporter(text);
+  else
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void setSaveNoticeReporter(std::function<void(const std::string&)> reporter) {

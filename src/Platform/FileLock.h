@@ -34,6 +34,8 @@ extern const char* const kLockWaitGivenUp;
 // available): saves there go on without its lock"); standard error when empty. May be
 // called from any thread that saves.
 void setSaveNoticeReporter(std::function<void(const std::string&)> reporter);
+// Tells text where save notices go (setSaveNoticeReporter).
+void reportSaveNotice(const std::string& text);
 
 // The process that holds an flock on the file of that device and inode, as the system's
 // lock table (which everyone may read) names it, while it runs; 0 when none is named.

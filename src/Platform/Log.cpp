@@ -1,5 +1,8 @@
 #include "Platform/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +11,8 @@
 #include <mutex>
 #include <sys/time.h>
 
+#include "Platform/FileLock.h"
+#include "Platform/PickedNames.h"
 #include "Platform/Platform.h"
 #include "Platform/SettingsFolders.h"
 
@@ -41,6 +46,8 @@ struct ProcessLog::Impl {
   bool openFailed = false;
   bool pathUnknownNote = false;  // first entry of a program whose own path is unknown
   std::string movedNote;         // first entry of a log kept in the user's folder
+  bool refused = false;          // the last name tried was another user's doing
+  std::string notice;            // said where the user looks, once the log is let go
 
   void choosePath() {
     if (pathChosen) return;
@@ -51,11 +58,12 @@ struct ProcessLog::Impl {
   std::FILE* ensureOpen() {
     choosePath();
     if (!file && !openFailed) {
-      file = std::fopen(path.c_str(), "a");
+      std::string failures;
+      file = openAt(path, failures);
       if (!file) {
-        std::string failures = describeOpenFailure(path, errno);
-        // An installed program's folder is not the user's to write: its log goes to the
-        // user's cache folder, as its swap files do.
+        // An installed program's folder is not the user's to write, and in a folder
+        // others may write the log's name may lead to another user's file: the log then
+        // goes to the user's cache folder, as its swap files do.
         if (path == programFolderLogPath()) openInUserFolder(failures);
         if (!file) {
           openFailed = true;  // entries are dropped, the program goes on; said once
@@ -67,20 +75,46 @@ struct ProcessLog::Impl {
     return file;
   }
 
+  // Appends to the log at logPath, a name the program picks itself: never another
+  // user's file or link where others may write, nor a pipe that nobody reads. failure
+  // says why not.
+  std::FILE* openAt(const std::string& logPath, std::string& failure) {
+    std::string refusal;
+    const int fd = openPickedFile(logPath, O_WRONLY | O_APPEND | O_CREAT, 0666, PickedUse::Write, refusal);
+    std::FILE* opened = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+    if (opened) return opened;
+    failure = refusal.empty() ? describeOpenFailure(logPath, errno) : refusal;
+    if (fd >= 0) ::close(fd);
+    refused = !refusal.empty();
+    return nullptr;
+  }
+
   void openInUserFolder(std::string& failures) {
     const std::string folder = userCacheFolder();
     if (folder.empty()) return;
     const std::string user = (std::filesystem::path(folder) / logFileName()).string();
+    std::string refusal;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    errno = 0;
-    file = error ? nullptr : std::fopen(user.c_str(), "a");
-    if (!file) {
-      failures += ", nor " + describeOpenFailure(user, error ? error.value() : errno);
+    if (pickedNameTarget(folder, PickedUse::Folder, refusal).empty()) {
+      failures += ", nor " + refusal;
       return;
     }
-    movedNote = "The program folder's log " + failures + " cannot be written: the log is kept here, in \"" + user +
-                "\".";
+    std::filesystem::create_directories(folder, error);
+    const bool programLogRefused = refused;
+    std::string failure;
+    file = error ? nullptr : openAt(user, failure);
+    if (!file) {
+      failures += ", nor " + (error ? describeOpenFailure(user, error.value()) : failure);
+      return;
+    }
+    if (programLogRefused) {
+      // Another user's doing: said where the user looks too.
+      movedNote = failures + ": the log is kept in \"" + user + "\".";
+      notice = movedNote;
+    } else {
+      movedNote = "The program folder's log " + failures + " cannot be written: the log is kept here, in \"" + user +
+                  "\".";
+    }
     path = user;
   }
 
@@ -144,26 +178,32 @@ std::string formatEntry(int level, const char* file, int line, const char* funct
 
 void ProcessLog::write(int level, const char* file, int line, const char* function, const std::string& text) {
   try {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (level > impl_->verbosity) return;
-    std::FILE* out = impl_->ensureOpen();
-    if (!out) return;
-    std::string entry;
-    if (!impl_->movedNote.empty()) {
-      entry = formatEntry(1, __FILE__, __LINE__, __func__, impl_->movedNote);
-      impl_->movedNote.clear();
+    std::string notice;
+    {
+      std::lock_guard<std::mutex> lock(impl_->mutex);
+      std::FILE* out = level <= impl_->verbosity ? impl_->ensureOpen() : nullptr;
+      notice.swap(impl_->notice);
+      if (out) {
+        std::string entry;
+        if (!impl_->movedNote.empty()) {
+          entry = formatEntry(1, __FILE__, __LINE__, __func__, impl_->movedNote);
+          impl_->movedNote.clear();
+        }
+        if (impl_->pathUnknownNote) {
+          impl_->pathUnknownNote = false;
+          entry += formatEntry(1, __FILE__, __LINE__, __func__,
+                               "The program's own path could not be read: files beside the executable are looked "
+                               "for in the working directory.");
+        }
+        entry += formatEntry(level, file, line, function, text);
+        // One write per entry, flushed at once, so a crash loses nothing already logged.
+        errno = 0;
+        if (std::fwrite(entry.data(), 1, entry.size(), out) != entry.size() || std::fflush(out) != 0)
+          impl_->stopGrowing(errno);
+      }
     }
-    if (impl_->pathUnknownNote) {
-      impl_->pathUnknownNote = false;
-      entry += formatEntry(1, __FILE__, __LINE__, __func__,
-                          "The program's own path could not be read: files beside the executable are looked "
-                          "for in the working directory.");
-    }
-    entry += formatEntry(level, file, line, function, text);
-    // One write per entry, flushed at once, so a crash loses nothing already logged.
-    errno = 0;
-    if (std::fwrite(entry.data(), 1, entry.size(), out) != entry.size() || std::fflush(out) != 0)
-      impl_->stopGrowing(errno);
+    // Outside the log's lock: whoever hears it may log.
+    if (!notice.empty()) reportSaveNotice(notice);
   } catch (...) {
     // Logging never stops the program.
   }

@@ -25,6 +25,8 @@
 #include "Platform/FileOwners.h"
 #include "Platform/FolderAccess.h"
 #include "Platform/FileLock.h"
+#include "Platform/PickedNames.h"
+#include "Platform/Platform.h"
 #include "Platform/SaveSupport.h"
 
 namespace Platform {
@@ -592,6 +594,31 @@ std::string undoRename(Replacement& replacement) {
   return "; \"" + replacement.target + "\" could not be given its old contents back";
 }
 
+// Why a save may not write path, a name the program picked itself: it, or its folder's
+// own name where that folder is not the program folder, is another user's where others
+// may write (pickedNameTarget). Empty when it may.
+std::string pickedNameProblem(const std::string& path) {
+  std::string refusal;
+  const std::string folder = folderOf(path);
+  if (folder != programDirectory() && pickedNameTarget(folder, PickedUse::Folder, refusal).empty()) return refusal;
+  pickedNameTarget(path, PickedUse::Write, refusal);
+  return refusal;
+}
+
+// Why the file a save of a picked name locked may not be replaced: another user's, put
+// at the name in a folder that others may write since the save looked. Empty when it
+// may.
+std::string lockedPickedFileProblem(int fd, const std::string& target) {
+  struct stat locked {};
+  struct stat folder {};
+  if (::fstat(fd, &locked) != 0 || ::stat(folderOf(target).c_str(), &folder) != 0) return std::string();
+  if (!(folder.st_mode & (S_IWGRP | S_IWOTH)) || locked.st_uid == ::geteuid() || locked.st_uid == folder.st_uid)
+    return std::string();
+  std::string refusal;
+  pickedNameTarget(target, PickedUse::Write, refusal);
+  return refusal.empty() ? quoted(target) + " is another user's file in a folder that others may write" : refusal;
+}
+
 // Looks at every file of a save before anything is locked or written: what it replaces,
 // where it writes. Two entries for one file are refused: the later would undo the
 // earlier, or its rename would find the earlier's file at the name.
@@ -606,6 +633,10 @@ bool lookAtFiles(const std::vector<FileToSave>& files, std::vector<Replacement>&
     if (replacement.replacing && S_ISDIR(replacement.info.st_mode)) {
       failure = systemText(EISDIR);
       return false;
+    }
+    if (files[i].picked) {
+      failure = pickedNameProblem(files[i].path);
+      if (!failure.empty()) return false;
     }
     replacement.inPlace = replacement.replacing && writtenInPlace(replacement.info);
     if (replacement.inPlace) {
@@ -742,6 +773,13 @@ Attempt lockOldFiles(std::vector<Replacement>& replacements, LockWait& wait, std
         ::lstat(replacement.target.c_str(), &named) != 0 || !sameFile(locked, named)) {
       failed = replacement.index;
       return Attempt::Again;
+    }
+    if (replacement.file->picked) {
+      failure = lockedPickedFileProblem(replacement.old, replacement.target);
+      if (!failure.empty()) {
+        failed = replacement.index;
+        return Attempt::Failed;
+      }
     }
   }
   return Attempt::Saved;
@@ -897,6 +935,14 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure) {
   std::size_t failed = 0;
   return replaceAll({FileToSave{path, mode, writer}}, failure, failed);
+}
+
+bool replacePickedFileContents(const std::string& path, std::ios::openmode mode,
+                               const std::function<void(std::ostream&)>& writer, std::string& failure) {
+  std::size_t failed = 0;
+  FileToSave file{path, mode, writer};
+  file.picked = true;
+  return replaceAll({file}, failure, failed);
 }
 
 bool replaceFilesContents(const std::vector<FileToSave>& files, std::string& failure, std::size_t& failed) {

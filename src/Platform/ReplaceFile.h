@@ -42,11 +42,21 @@ bool replaceFileContents(const std::string& path, std::ios::openmode mode,
 bool replaceFileContents(const std::string& path, std::ios::openmode mode,
                          const std::function<void(std::ostream&)>& writer, std::string& failure);
 
+// replaceFileContents of a file at a name the program picks itself (a settings file, the
+// region library), where another user may have put a link, a pipe or a file of theirs
+// (Platform/PickedNames): the save fails, saying so, where its name or the name of its
+// folder below the program folder is another user's in a folder that others may write
+// (pickedNameTarget), also when such a file takes the name while the save goes on.
+bool replacePickedFileContents(const std::string& path, std::ios::openmode mode,
+                               const std::function<void(std::ostream&)>& writer, std::string& failure);
+
 // One file of a save of several.
 struct FileToSave {
   std::string path;
   std::ios::openmode mode;
   std::function<void(std::ostream&)> writer;
+  // A name the program picked itself (replacePickedFileContents).
+  bool picked = false;
 };
 
 // Saves every file or none: every file's lock is taken (in the order of their devices

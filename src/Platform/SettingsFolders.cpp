@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "Platform/Log.h"
+#include "Platform/PickedNames.h"
 #include "Platform/Platform.h"
+#include "Platform/SaveSupport.h"
 
 namespace Platform {
 
@@ -46,7 +48,7 @@ std::string userFolder(const char* variable, const char* inHome) {
 
 struct FailureReport {
   std::mutex mutex;
-  std::function<void(const std::string&)> handler;
+  std::function<void(const std::string&, const std::string&)> handler;
   bool reported = false;
 };
 
@@ -63,33 +65,62 @@ std::string userSettingsFolder() { return userFolder("XDG_CONFIG_HOME", ".config
 
 std::string userCacheFolder() { return userFolder("XDG_CACHE_HOME", ".cache"); }
 
-std::string settingsWriteFolder() {
+// The program folder's "Settings" unless, in a program folder that others may write,
+// it is another user's doing (Platform/PickedNames), which is said once; empty then.
+std::string programSettingsToUse() {
   const std::string program = programSettingsFolder();
-  if (usableFolder(program)) return program;
+  std::string refusal;
+  if (!pickedNameTarget(program, PickedUse::Folder, refusal).empty()) return program;
   const std::string user = userSettingsFolder();
-  return user.empty() ? program : user;
+  sayPickedNameMoved(refusal + ": settings are kept in " + (user.empty() ? "no folder" : Platform::quoted(user)) +
+                                  " instead");
+  return std::string();
+}
+
+std::string settingsWriteFolder() {
+  const std::string program = programSettingsToUse();
+  if (!program.empty() && usableFolder(program)) return program;
+  const std::string user = userSettingsFolder();
+  return user.empty() ? programSettingsFolder() : user;
 }
 
 std::string settingsFileToRead(const std::string& fileName) {
   const std::string written = settingsWriteFolder();
-  const std::string first = joined(written, fileName);
-  std::error_code error;
-  if (fs::exists(first, error)) return first;
-  const std::string other = written == programSettingsFolder() ? userSettingsFolder() : programSettingsFolder();
-  if (!other.empty() && fs::exists(joined(other, fileName), error)) return joined(other, fileName);
-  return first;
+  const std::string other = written == programSettingsFolder() ? userSettingsFolder() : programSettingsToUse();
+  for (const std::string& folder : {written, other}) {
+    if (folder.empty()) continue;
+    // Only a regular file is read, through links another user may not have put there.
+    const std::string path = joined(folder, fileName);
+    std::string refusal;
+    const std::string target = pickedNameTarget(path, PickedUse::Read, refusal);
+    std::error_code error;
+    if (!target.empty() && fs::is_regular_file(target, error)) return path;
+    if (!refusal.empty()) sayPickedNameMoved(refusal + ": it is not read");
+  }
+  return joined(written, fileName);
 }
 
 std::string settingsFileToWrite(const std::string& fileName) {
-  const std::string folder = settingsWriteFolder();
+  std::string folder = settingsWriteFolder();
+  std::string path = joined(folder, fileName);
+  std::string refusal;
+  const std::string user = userSettingsFolder();
+  // A name in the program's folder that another user put there: the user's own folder
+  // takes the file.
+  if (folder == programSettingsFolder() && !user.empty() &&
+      pickedNameTarget(path, PickedUse::Write, refusal).empty() && !refusal.empty()) {
+    folder = user;
+    path = joined(folder, fileName);
+    sayPickedNameMoved(refusal + ": the settings file is kept in " + Platform::quoted(path) + " instead");
+  }
   std::error_code ignored;  // a folder that cannot be made shows up as a failed write
   fs::create_directories(folder, ignored);
-  return joined(folder, fileName);
+  return path;
 }
 
-void reportSettingsWriteFailure(const std::string& path) {
-  QUIVEX_LOG(1, "The settings file " + path + " could not be written");
-  std::function<void(const std::string&)> handler;
+void reportSettingsWriteFailure(const std::string& path, const std::string& why) {
+  QUIVEX_LOG(1, "The settings file " + path + " could not be written" + (why.empty() ? "" : ": " + why));
+  std::function<void(const std::string&, const std::string&)> handler;
   {
     FailureReport& report = failureReport();
     std::lock_guard<std::mutex> lock(report.mutex);
@@ -97,10 +128,10 @@ void reportSettingsWriteFailure(const std::string& path) {
     report.reported = true;
     handler = report.handler;
   }
-  handler(path);
+  handler(path, why);
 }
 
-void setSettingsWriteFailureHandler(std::function<void(const std::string& path)> handler) {
+void setSettingsWriteFailureHandler(std::function<void(const std::string& path, const std::string& why)> handler) {
   FailureReport& report = failureReport();
   std::lock_guard<std::mutex> lock(report.mutex);
   report.handler = std::move(handler);

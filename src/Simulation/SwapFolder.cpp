@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -66,6 +69,29 @@ namespace {
 // (sticky) root lets no one else remove them anyway.
 bool isOwnEntry(const struct stat& info) { return info.st_uid == ::geteuid(); }
 
+// Whether text, from `from` on, is digits up to `end` (at least one).
+bool digitsBetween(const std::string& text, std::size_t from, std::size_t end) {
+  if (from >= end || end > text.size()) return false;
+  for (std::size_t i = from; i < end; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+// What swapping runs make in the temporary root: their numbered folders ("temp_" + n),
+// and in them their lock file and swap files ("temp_<group>_<item>.tmp"). Nothing else
+// there is ever removed: a user's files, or what another user's link leads to.
+bool isNumberedFolderName(const std::string& name) {
+  return name.compare(0, 5, "temp_") == 0 && digitsBetween(name, 5, name.size());
+}
+
+bool isSwapFileName(const std::string& name) {
+  if (name == SwapFolder::kLockFileName) return true;
+  const std::size_t end = name.size() >= 4 ? name.size() - 4 : 0;
+  if (name.compare(0, 5, "temp_") != 0 || name.compare(end, std::string::npos, ".tmp") != 0) return false;
+  const std::size_t underscore = name.find('_', 5);
+  return underscore != std::string::npos && digitsBetween(name, 5, underscore) && digitsBetween(name, underscore + 1, end);
+}
+
 // The lock of folder, taken and kept when nobody holds it; -1 otherwise, with errno
 // EWOULDBLOCK when a live process holds it. A lock file that is a link is not followed.
 int takeLock(const std::string& folder, int flags) {
@@ -80,11 +106,44 @@ int takeLock(const std::string& folder, int flags) {
   return fd;
 }
 
-void removeEntry(const std::string& path) {
-  // remove_all removes links themselves, never what they point to.
-  std::error_code error;
-  std::filesystem::remove_all(path, error);
-  if (error) QUIVEX_LOG(1, "Cannot delete " + path + ": " + error.message());
+// The swap files of this user in the numbered folder at path (its lock file with them
+// when withLock), as they are there now: regular files, never a link.
+std::vector<std::string> swapFilesIn(const std::string& path, bool withLock) {
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(path.c_str());
+  if (!folder) return names;
+  const int fd = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    struct stat info {};
+    if (!isSwapFileName(name) || (!withLock && name == SwapFolder::kLockFileName) ||
+        ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) || !isOwnEntry(info))
+      continue;
+    names.push_back(name);
+  }
+  ::closedir(folder);
+  return names;
+}
+
+// Removes from the numbered folder at path the swap files swapping runs made, its lock
+// file last so that until then another process sees it held, then the folder itself
+// when nothing else is left in it. What is not a swapping run's stays, and so does the
+// folder then. The folder is opened as it is, never through a link.
+void removeSwapFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  bool failed = false;
+  for (const std::string& name : swapFilesIn(own, false))
+    if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+      QUIVEX_LOG(1, "Cannot delete " + joinPath(path, name) + ": " + std::strerror(errno));
+      failed = true;
+    }
+  for (const std::string& name : swapFilesIn(own, true))
+    if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) failed = true;
+  ::close(fd);
+  if (::rmdir(path.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST && !failed)
+    QUIVEX_LOG(1, "Cannot delete " + path + ": " + std::strerror(errno));
 }
 
 bool isEmptyFolder(const std::string& path) {
@@ -92,14 +151,18 @@ bool isEmptyFolder(const std::string& path) {
   return std::filesystem::is_empty(path, error) && !error;
 }
 
+// Calls visit on each numbered folder of this user's in root: a folder itself, never a
+// link to one.
 template <typename Visit>
-void forEachEntry(const std::string& root, Visit visit) {
+void forEachNumberedFolder(const std::string& root, Visit visit) {
   std::error_code error;
   for (std::filesystem::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
     const std::string path = entry->path().string();
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !isOwnEntry(info)) continue;  // gone meanwhile, or not ours
-    visit(path, S_ISDIR(info.st_mode));
+    if (!isNumberedFolderName(entry->path().filename().string()) || ::lstat(path.c_str(), &info) != 0 ||
+        !S_ISDIR(info.st_mode) || !isOwnEntry(info))
+      continue;  // not a swapping run's, gone meanwhile, or not ours
+    visit(path);
   }
   if (error) QUIVEX_LOG(1, "Cannot list the temporary folder " + root + ": " + error.message());
 }
@@ -107,23 +170,19 @@ void forEachEntry(const std::string& root, Visit visit) {
 }  // namespace
 
 void SwapFolder::emptyRoot(const std::string& root) {
-  forEachEntry(root, [](const std::string& path, bool folder) {
+  forEachNumberedFolder(root, [](const std::string& path) {
     // The lock is taken (creating the file when a folder has none yet) and kept while the
     // folder goes, so a process that has just made the folder cannot take it meanwhile.
-    const int fd = folder ? takeLock(path, O_RDWR | O_CREAT) : -1;
-    if (fd < 0 && folder && errno == EWOULDBLOCK) return;  // a live process swaps there
-    removeEntry(path);
+    const int fd = takeLock(path, O_RDWR | O_CREAT);
+    if (fd < 0 && errno == EWOULDBLOCK) return;  // a live process swaps there
+    removeSwapFolder(path);
     if (fd >= 0) ::close(fd);
   });
 }
 
 std::vector<std::string> SwapFolder::clearLeftovers(const std::string& root) {
   std::vector<std::string> unclaimed;
-  forEachEntry(root, [&unclaimed](const std::string& path, bool folder) {
-    if (!folder) {
-      unclaimed.push_back(path);
-      return;
-    }
+  forEachNumberedFolder(root, [&unclaimed](const std::string& path) {
     // A folder without its lock file is being made or emptied by its process, which
     // creates the lock right after the folder and deletes it last: looked at again once
     // it holds something, it has its lock or is gone.
@@ -131,29 +190,20 @@ std::vector<std::string> SwapFolder::clearLeftovers(const std::string& root) {
       const int fd = takeLock(path, O_RDWR);
       if (fd >= 0) {
         QUIVEX_LOG(1, "Taking over the temporary folder " + path + ": the process that swapped there has ended");
-        removeEntry(path);
+        removeSwapFolder(path);
         ::close(fd);
         return;
       }
       if (errno == EWOULDBLOCK) return;  // a live process swaps there
       if (errno != ENOENT || isEmptyFolder(path)) break;
     }
-    if (!isEmptyFolder(path)) unclaimed.push_back(path);
+    // Only swap files are the program's to ask about: anything else there is left alone.
+    if (!swapFilesIn(path, false).empty()) unclaimed.push_back(path);
   });
   return unclaimed;
 }
 
-void SwapFolder::removeOwnFolder(const std::string& folder) {
-  const std::string lock = lockFilePath(folder);
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-    if (entry->path().string() != lock) removeEntry(entry->path().string());
-  std::error_code removeError;
-  std::filesystem::remove(lock, removeError);
-  if (!removeError) std::filesystem::remove(folder, removeError);
-  if (error || removeError)
-    QUIVEX_LOG(1, "Cannot delete the swap folder " + folder + ": " + (error ? error : removeError).message());
-}
+void SwapFolder::removeOwnFolder(const std::string& folder) { removeSwapFolder(folder); }
 
 bool SwapFolder::lockNewFolder(const std::string& folder, std::string& failure) {
   const std::string lockPath = lockFilePath(folder);

@@ -27,9 +27,10 @@ class SwapFolder {
   // Creates the root when missing. Folders whose lock file no live process holds (left by
   // a process that was killed) are removed, each named in a log line; folders of live
   // processes, empty folders and other users' entries are left alone without a word.
-  // Anything else of this user's in the root (files, links, folders without a lock) is
-  // then reported to ui as error 17; the answer 33 empties the root (folders of live
-  // processes and other users' entries excepted), any other keeps it.
+  // A numbered folder of this user's without a lock that holds swap files is then
+  // reported to ui as error 17; the answer 33 empties the root (emptyRoot), any other
+  // keeps it. What swapping runs do not make (a user's files and folders, links) is
+  // neither asked about nor ever removed.
   // Then takes the first "temp_" + n that this call newly creates and locks it. When no
   // folder can be made, logs at level 1, reports to ui code 3 with the log's sentence (the
   // folder, the reason, and that scan points stay in memory) and returns false: the
@@ -48,11 +49,13 @@ class SwapFolder {
 
   // "temp_" + n inside root.
   static std::string numberedFolder(const std::string& root, int n);
-  // Removes everything of this user's in root except the folders some live process holds
-  // locked. Links are removed, never followed.
+  // Removes what swapping runs of this user made in root (their numbered folders, their
+  // swap files and lock files) except the folders some live process holds locked; a
+  // folder that holds anything else keeps it and stays. Links are neither followed nor
+  // removed.
   static void emptyRoot(const std::string& root);
-  // Removes this process's folder: its lock file last, so that until the folder is empty
-  // another process sees it held.
+  // Removes this process's folder as emptyRoot removes one: its lock file last, so that
+  // until the folder is empty another process sees it held.
   static void removeOwnFolder(const std::string& folder);
   // Whether some open file holds the lock of the folder (this process included).
   static bool isHeldByLiveProcess(const std::string& folder);
@@ -63,7 +66,7 @@ class SwapFolder {
   // with the reason otherwise.
   bool lockNewFolder(const std::string& folder, std::string& failure);
   // Removes the folders of root whose lock file nobody holds and returns this user's
-  // entries that are neither such leftovers, nor live processes' folders, nor empty.
+  // numbered folders without a lock that hold swap files.
   static std::vector<std::string> clearLeftovers(const std::string& root);
 
   std::string path_;

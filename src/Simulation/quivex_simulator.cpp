@@ -17,6 +17,7 @@
 #include "Options/OptionsRuntime.h"
 #include "Platform/AvailableMemory.h"
 #include "Platform/Log.h"
+#include "Platform/PickedNames.h"
 #include "Platform/Platform.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/SettingsFolders.h"
@@ -53,8 +54,25 @@ bool setForTesting(const char* variable) {
 void removeStaleSaveTemporaries() {
   const std::string program = Platform::programDirectory();
   for (const std::string& folder : {program, joinPath(program, "temp"), Platform::programSettingsFolder(),
-                                    Platform::userSettingsFolder()})
-    if (!folder.empty()) Platform::removeStaleSaveTemporaries(folder);
+                                    Platform::userSettingsFolder()}) {
+    // Never in a folder another user's link leads to, where others may write.
+    std::string refusal;
+    if (!folder.empty() && (folder == program || !Platform::pickedNameTarget(folder, Platform::PickedUse::Folder,
+                                                                             refusal).empty()))
+      Platform::removeStaleSaveTemporaries(folder);
+  }
+}
+
+// The program folder's "temp" where this user may swap there: not where it is another
+// user's doing in a program folder that others may write (Platform/PickedNames), which
+// is said once, naming where the swap files go instead; empty then.
+std::string programSwapRoot(const std::string& instead) {
+  const std::string root = joinPath(Platform::programDirectory(), "temp");
+  std::string refusal;
+  if (!Platform::pickedNameTarget(root, Platform::PickedUse::Folder, refusal).empty()) return root;
+  Platform::sayPickedNameMoved(refusal + ": the swap files go to " +
+                               (instead.empty() ? std::string("memory") : "\"" + instead + "\"") + " instead");
+  return std::string();
 }
 
 }  // namespace
@@ -98,6 +116,8 @@ void quivex_simulator::refuseRuns(const std::string& reason) {
 void quivex_simulator::settleTemporaryFolder() {
   const std::string root = joinPath(Platform::programDirectory(), "temp");
   if (!swapScanPoints_) {
+    std::string refusal;
+    if (Platform::pickedNameTarget(root, Platform::PickedUse::Folder, refusal).empty()) return;
     std::error_code error;
     std::filesystem::create_directories(root, error);
     if (error) QUIVEX_LOG(1, "Cannot create the temporary folder " + root + ": " + error.message());
@@ -125,13 +145,18 @@ void quivex_simulator::settleTemporaryFolder() {
   // An installed program's folder is not the user's to write: the user's own cache
   // folder takes the swap files then, as the user's settings folder takes the settings.
   swapFolder_ = std::make_unique<SwapFolder>();
-  std::string failures;
-  bool settled = swapFolder_->take(root, *ui_, failures);
   const std::string userCache = Platform::userCacheFolder();
-  if (!settled && !userCache.empty()) {
+  const std::string userRoot = userCache.empty() ? std::string() : joinPath(userCache, "temp");
+  const std::string programRoot = programSwapRoot(userRoot);
+  std::string failures;
+  bool settled = !programRoot.empty() && swapFolder_->take(programRoot, *ui_, failures);
+  if (!settled && !userRoot.empty()) {
+    // Names the program picks in the user's base folder too.
     std::string failure;
-    settled = swapFolder_->take(joinPath(userCache, "temp"), *ui_, failure);
-    if (!settled) failures += ", nor " + failure;
+    for (const std::string& folder : {userCache, userRoot})
+      if (failure.empty()) Platform::pickedNameTarget(folder, Platform::PickedUse::Folder, failure);
+    settled = failure.empty() && swapFolder_->take(userRoot, *ui_, failure);
+    if (!settled) failures += (failures.empty() ? "" : ", nor ") + failure;
   }
   if (settled) {
     QUIVEX_LOG(3, "Swap folder: " + swapFolder_->path());

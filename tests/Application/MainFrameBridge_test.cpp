@@ -212,12 +212,14 @@ TEST_F(Application, TemporaryFolderQuestionOnTheGuiThread) {
 }
 
 TEST_F(Application, StartAsksAboutALeftOverTemporaryFolderBeforeAnyWindow) {
-  fs::create_directories(programDir() + "/temp");
-  std::ofstream(programDir() + "/temp/left-over") << "x";
+  fs::create_directories(programDir() + "/temp/temp_3");
+  std::ofstream(programDir() + "/temp/temp_3/temp_0_1.tmp") << "x";  // swapped by a run no process claims
+  std::ofstream(programDir() + "/temp/notes.txt") << "the user's";
   start([](FakeOpener& o) { o.yesNoAnswers = {false}; });  // No: empty it
   ASSERT_EQ(opener().questions.size(), 1u);
   EXPECT_EQ(opener().questions[0].caption, "Temporary directory aldready exist");
-  EXPECT_FALSE(fs::exists(programDir() + "/temp/left-over"));
+  EXPECT_FALSE(fs::exists(programDir() + "/temp/temp_3"));
+  EXPECT_TRUE(fs::exists(programDir() + "/temp/notes.txt"));
 }
 
 TEST_F(Application, ShutdownRunsQueuedMessagesFirstAndTwiceIsHarmless) {

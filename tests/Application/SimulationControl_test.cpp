@@ -282,7 +282,7 @@ TEST_F(Application, SettingsThatCannotBeWrittenAnywhereAreReportedOnce) {
   EXPECT_NE(saveDefaultsFile(runtime, OptionDefaultsFiles::kRuntime).code, ErrorNone);
   ASSERT_EQ(opener().messages.size(), 1u);
   EXPECT_EQ(opener().messages[0].caption, "Settings not saved");
-  EXPECT_EQ(opener().messages[0].text, settingsNotSavedText(config + "/quivex/DoNotAsk.ini"));
+  EXPECT_EQ(opener().messages[0].text, settingsNotSavedText(config + "/quivex/DoNotAsk.ini", "Not a directory"));
   EXPECT_EQ(frame().doNotAskFlags(), 1);  // kept for this run
   app.reset();
   fs::remove_all(config);

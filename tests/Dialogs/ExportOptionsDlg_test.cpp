@@ -114,7 +114,7 @@ TEST(ExportOptionsDlg, EditedSelectionSurvivesTheOptionsFile) {
   dlg.initDialog();
   dlg.click(1354, false);
   dlg.onOk();
-  ASSERT_TRUE(writeTextExportOptions(path, options));
+  ASSERT_EQ(writeTextExportOptions(path, options), "");
 
   TextExportOptions reread;
   readTextExportOptions(path, reread);

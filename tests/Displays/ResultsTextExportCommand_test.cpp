@@ -66,7 +66,7 @@ TEST_F(ExportCommand, CancelLeavesEveryFileAsItWas) {
 
   TextExportOptions stored;
   stored.scanPoint = 0x3;
-  ASSERT_TRUE(writeTextExportOptions(optionsPath(), stored));
+  ASSERT_EQ(writeTextExportOptions(optionsPath(), stored), "");
   const std::string storedBytes = readWholeFile(optionsPath());
   work.write("export.dat", "an earlier export\n");
   EXPECT_FALSE(run(cancel));

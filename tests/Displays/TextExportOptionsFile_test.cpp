@@ -30,7 +30,7 @@ const TextExportOptions kUnusual = rtexport::masks({0xA5A5, 0x3C3, 0x1234, 0x55,
 TEST(TextExportOptionsFile, DefaultsWriteSevenSectionsOfKeysInFileOrder) {
   TempDir dir;
   const std::string path = dir.file("textExportOptions.ini");
-  ASSERT_TRUE(writeTextExportOptions(path, TextExportOptions()));
+  ASSERT_EQ(writeTextExportOptions(path, TextExportOptions()), "");
   const std::string text = readWholeFile(path);
   EXPECT_EQ(text.find('\r'), std::string::npos);
   const std::vector<std::string> lines = splitLines(text);
@@ -80,7 +80,7 @@ TEST(TextExportOptionsFile, RoundTripGivesBackKeyedBitsAndKeepsTheOthers) {
   TempDir dir;
   const std::string path = dir.file("options.ini");
   for (const TextExportOptions& written : {kUnusual, rtexport::noMasks(), TextExportOptions()}) {
-    ASSERT_TRUE(writeTextExportOptions(path, written));
+    ASSERT_EQ(writeTextExportOptions(path, written), "");
     TextExportOptions read;
     readTextExportOptions(path, read);
     // Keyed bits come from the file; unkeyed ones and reserved keep the defaults.
@@ -154,14 +154,14 @@ TEST(TextExportOptionsFile, ReadingOneBitLooksUpThatKeyAlone) {
 TEST(TextExportOptionsFile, AFailedWriteKeepsTheOldFile) {
   TempDir dir;
   const std::string path = dir.file("options.ini");
-  ASSERT_TRUE(writeTextExportOptions(path, kUnusual));
+  ASSERT_EQ(writeTextExportOptions(path, kUnusual), "");
   const std::string before = readWholeFile(path);
   {
     FileSizeLimit limit(64);
-    EXPECT_FALSE(writeTextExportOptions(path, TextExportOptions()));
+    EXPECT_NE(writeTextExportOptions(path, TextExportOptions()), "");
   }
   EXPECT_EQ(readWholeFile(path), before);
-  EXPECT_FALSE(writeTextExportOptions(dir.file("no such folder/options.ini"), TextExportOptions()));
+  EXPECT_NE(writeTextExportOptions(dir.file("no such folder/options.ini"), TextExportOptions()), "");
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST_F(SettingsFolders, DefaultsSavedWithoutAWritableProgramFolderAreFoundAgain)
 
 TEST_F(SettingsFolders, AFailedWriteIsReportedOnce) {
   std::vector<std::string> told;
-  Platform::setSettingsWriteFailureHandler([&told](const std::string& path) { told.push_back(path); });
+  Platform::setSettingsWriteFailureHandler(
+      [&told](const std::string& path, const std::string&) { told.push_back(path); });
   blockProgramFolder();
   // The user's folder cannot be made either: its parent is a file.
   writeText(config.file("blocked"), "not a folder");

@@ -307,13 +307,14 @@ TEST(ConsoleSimulation, ErrorsAbandonTheRestOfTheScript) {
 TEST(ConsoleSimulation, TheSwappingBuildReportsATemporaryFolderInUseAndGoesOn) {
   ConsoleRun console;
   writeBaseSimulation(console.file("base.sim"));
-  fs::create_directories(console.programFolder().file("temp"));
+  // Swap files of a run whose folder lost its lock: no running program claims them.
+  fs::create_directories(console.programFolder().file("temp/temp_0"));
   console.write("leftover.txt", "");
-  fs::copy_file(console.file("leftover.txt"), console.programFolder().file("temp/leftover.txt"));
+  fs::copy_file(console.file("leftover.txt"), console.programFolder().file("temp/temp_0/temp_0_3.tmp"));
   const ConsoleResult result = console.runScript("LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;", true);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "The temporary folder is not empty: another running program may be using it, or an earlier run left files there.\n");
-  EXPECT_TRUE(fs::exists(console.programFolder().file("temp/leftover.txt")));
+  EXPECT_TRUE(fs::exists(console.programFolder().file("temp/temp_0/temp_0_3.tmp")));
   EXPECT_TRUE(fs::exists(console.file("out.qvx")));
 }
 

@@ -96,16 +96,16 @@ TEST(SwapFolder, AnswerEmptyRemovesLeftoversButNotTheFolderOfALiveProcess) {
   SwapFolder live;  // stands for another process still swapping into temp_0
   ASSERT_TRUE(live.settle(root, first));
   dir.write("temp/temp_0/temp_0_1.tmp", "live data");
-  fs::create_directories(root + "/temp_1/sub");  // left by a process that died
+  fs::create_directories(root + "/temp_1");  // left by a process that died
   dir.write("temp/temp_1/temp_0_0.tmp", "stale");
-  dir.write("temp/loose.txt", "stale");
+  dir.write("temp/loose.txt", "the user's");
 
   AnsweringUI ui(SwapFolder::kAnswerEmptyRoot);
   SwapFolder folder;
   ASSERT_TRUE(folder.settle(root, ui));
   ASSERT_EQ(ui.reported.size(), 1u);
   EXPECT_EQ(folder.path(), root + "/temp_1");
-  EXPECT_EQ(entries(root), (std::vector<std::string>{"temp_0", "temp_1"}));
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"loose.txt", "temp_0", "temp_1"}));
   EXPECT_EQ(entries(root + "/temp_1"), (std::vector<std::string>{SwapFolder::kLockFileName}));
   EXPECT_EQ(readWholeFile(root + "/temp_0/temp_0_1.tmp"), "live data");
 }
@@ -203,36 +203,62 @@ TEST(SwapFolder, AFolderLeftByAnEndedProcessIsTakenOverWithoutAQuestion) {
 }
 
 // What is in the root besides live and ended processes' folders: what is asked about, and
-// what the answer that empties the root removes. Links are removed, never followed.
-TEST(SwapFolder, OnlyWhatNoProcessClaimsIsAskedAboutAndEmptyingFollowsNoLink) {
+// what the answer that empties the root removes. Only what swapping runs make (numbered
+// folders, their swap and lock files) is asked about or removed; links are neither
+// followed nor removed, and a user's own files and folders stay. The answer emptied the
+// root whole, and a link at its name emptied a home.
+TEST(SwapFolder, OnlyWhatNoProcessClaimsIsAskedAboutAndEmptyingRemovesOnlySwapFiles) {
   TempDir dir;
   const std::string root = dir.file("temp");
   const std::string outsideFolder = dir.file("outside");
   fs::create_directories(outsideFolder);
   const std::string outside = dir.write("outside/kept.txt", "not the program's");
+  const std::string numbered = root + "/temp_7";
+  const std::string swapFile = numbered + "/temp_0_1.tmp";
   struct Case {
     const char* name;
-    std::function<void()> plant;  // puts the entry "planted" into the root
-    bool asked;                   // and then named in the log; the answer empties the root
+    std::function<void()> plant;
+    bool asked;                     // and then named in the log
+    std::vector<std::string> left;  // in the root after the answer that empties it
+    bool emptyFolderMade = false;   // an empty numbered folder, which emptying removes
   };
-  const std::string planted = root + "/planted";
   const Case cases[] = {
-      {"an empty folder (its process is making it or has just emptied it)",
-       [&] { fs::create_directories(planted); }, false},
-      {"a loose file", [&] { std::ofstream(planted) << "x"; }, true},
-      {"a folder with content and no lock file",
+      {"an empty numbered folder (its process is making it or has just emptied it)",
+       [&] { fs::create_directories(numbered); }, false, {"temp_0", "temp_7"}, true},
+      {"a numbered folder of swap files without its lock",
        [&] {
-         fs::create_directories(planted);
-         std::ofstream(planted + "/data.tmp") << "x";
+         fs::create_directories(numbered);
+         std::ofstream(swapFile) << "x";
        },
-       true},
-      {"a link to a folder outside", [&] { fs::create_directory_symlink(outsideFolder, planted); }, true},
-      {"a folder whose lock file is a link outside",
+       true, {"temp_0"}},
+      {"a numbered folder holding the user's own file beside swap files",
        [&] {
-         fs::create_directories(planted);
-         fs::create_symlink(outside, planted + "/" + SwapFolder::kLockFileName);
+         fs::create_directories(numbered);
+         std::ofstream(swapFile) << "x";
+         std::ofstream(numbered + "/notes.txt") << "the user's";
        },
-       true},
+       true, {"temp_0", "temp_7"}},
+      {"a loose file", [&] { std::ofstream(root + "/planted") << "x"; }, false, {"planted", "temp_0"}},
+      {"a folder of the user's with content",
+       [&] {
+         fs::create_directories(root + "/planted");
+         std::ofstream(root + "/planted/data.tmp") << "x";
+       },
+       false, {"planted", "temp_0"}},
+      {"a link at a numbered folder's name, to a folder outside",
+       [&] { fs::create_directory_symlink(outsideFolder, numbered); }, false, {"temp_0", "temp_7"}},
+      {"a numbered folder whose lock file is a link outside",
+       [&] {
+         fs::create_directories(numbered);
+         fs::create_symlink(outside, numbered + "/" + SwapFolder::kLockFileName);
+       },
+       false, {"temp_0", "temp_7"}},
+      {"a numbered folder whose swap file is a link outside",
+       [&] {
+         fs::create_directories(numbered);
+         fs::create_symlink(outside, swapFile);
+       },
+       false, {"temp_0", "temp_7"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,9 +271,14 @@ TEST(SwapFolder, OnlyWhatNoProcessClaimsIsAskedAboutAndEmptyingFollowsNoLink) {
     ASSERT_TRUE(folder.settle(root, ui));
     EXPECT_EQ(folder.path(), root + "/temp_0");
     EXPECT_EQ(ui.reported.size(), c.asked ? 1u : 0u);
-    EXPECT_EQ(log.find(1, "No running program claims " + planted).size(), c.asked ? 1u : 0u) << log.contents();
-    EXPECT_EQ(entries(root), c.asked ? std::vector<std::string>{"temp_0"}
-                                     : (std::vector<std::string>{"planted", "temp_0"}));
+    EXPECT_EQ(log.find(1, "No running program claims " + numbered).size(), c.asked ? 1u : 0u) << log.contents();
+    EXPECT_EQ(entries(root), c.left);
+    // Emptied again, as the question's answer would empty it: nothing more goes.
+    SwapFolder::emptyRoot(root);
+    EXPECT_EQ(entries(root), c.emptyFolderMade ? std::vector<std::string>{"temp_0"} : c.left);
+    if (fs::exists(numbered + "/notes.txt")) {
+      EXPECT_EQ(readWholeFile(numbered + "/notes.txt"), "the user's");
+    }
     EXPECT_EQ(readWholeFile(outside), "not the program's");
     EXPECT_EQ(entries(outsideFolder), std::vector<std::string>{"kept.txt"});
   }

@@ -80,7 +80,7 @@ TEST_F(Simulator, ANonEmptyTempIsAskedAboutAndOnlyAnswer33EmptiesIt) {
     fs::remove_all(tempRoot());
     fs::create_directories(tempRoot() + "/temp_0");
     fs::create_directories(tempRoot() + "/temp_1");
-    std::ofstream(tempRoot() + "/temp_1/left.tmp") << "no process claims it";
+    std::ofstream(tempRoot() + "/temp_1/temp_0_7.tmp") << "no process claims it";
     ui.clear();
     ui.answerErrorsWith(c.answer);
     {
