@@ -86,18 +86,31 @@ std::string settingsWriteFolder() {
 
 std::string settingsFileToRead(const std::string& fileName) {
   const std::string written = settingsWriteFolder();
-  const std::string other = written == programSettingsFolder() ? userSettingsFolder() : programSettingsToUse();
+  const std::string user = userSettingsFolder();
+  const std::string other = written == programSettingsFolder() ? user : programSettingsToUse();
+  std::string none;  // the first name of the file that no other user put there
   for (const std::string& folder : {written, other}) {
     if (folder.empty()) continue;
-    // Only a regular file is read, through links another user may not have put there.
+    // Only a regular file is read, through links another user may not have put there;
+    // in the folder written to, only one the program would write, lest another user's
+    // file there hide the user's own settings saved in its place.
     const std::string path = joined(folder, fileName);
     std::string refusal;
-    const std::string target = pickedNameTarget(path, PickedUse::Read, refusal);
+    const std::string target =
+        pickedNameTarget(path, folder == written ? PickedUse::Write : PickedUse::Read, refusal);
     std::error_code error;
     if (!target.empty() && fs::is_regular_file(target, error)) return path;
-    if (!refusal.empty()) sayPickedNameMoved(refusal + ": it is not read");
+    if (target.empty()) {
+      // As its save will say: the user's folder keeps the file.
+      const bool moved = folder == programSettingsFolder() && !user.empty();
+      sayPickedNameMoved(refusal + (moved ? ": the settings file is kept in " +
+                                                Platform::quoted(joined(user, fileName)) + " instead"
+                                          : std::string(": it is not read")));
+    } else if (none.empty()) {
+      none = path;
+    }
   }
-  return joined(written, fileName);
+  return none.empty() ? (user.empty() ? std::string() : joined(user, fileName)) : none;
 }
 
 std::string settingsFileToWrite(const std::string& fileName) {

@@ -27,8 +27,10 @@ std::string userCacheFolder();
 // program's when there is no user folder either (the write then fails and is reported).
 std::string settingsWriteFolder();
 // Where a settings file is read: the regular file in the write folder when there is
-// one, else the one in the other folder, else the write folder's path. A name there
-// that another user's link leads away from, or a pipe, is not read (said once).
+// one, else the one in the other folder, else the first of their paths that no other
+// user put something at. A pipe is never read; nor, where others may write, another
+// user's link, nor in the write folder another user's file, which the user's folder
+// replaces (said once, as settingsFileToWrite says it).
 std::string settingsFileToRead(const std::string& fileName);
 // The path a settings file is written to, which the file's save checks again
 // (Platform::replacePickedFileContents); its folder is made when missing. A name in the

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -138,4 +142,62 @@ TEST_F(SettingsFolders, AFailedWriteIsReportedOnce) {
   EXPECT_NE(saveDefaultsFile(runtime, OptionDefaultsFiles::kRuntime).code, ErrorNone);
   EXPECT_NE(saveDefaultsFile(runtime, OptionDefaultsFiles::kRuntime).code, ErrorNone);
   EXPECT_EQ(told, std::vector<std::string>{path});
+}
+
+// A program folder that others may write (the group's, as a lab shares one): what another
+// user put at a settings file's name, or at "Settings" itself, is neither read nor
+// written; the user's folder takes the file, and it is said once. What the folder's
+// owner put there (here, the test's own user) is used as before. A pipe is never waited
+// for. Another user's file there was written into, their link followed, their pipe held
+// the reader.
+TEST_F(SettingsFolders, WhereOthersMayWriteTheProgramFolderWhatAnotherUserPutThereIsLeftForTheUsersFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give entries to another user";
+  constexpr uid_t kBob = 1002;
+  const std::string programFolder = fs::path(program).parent_path().string();
+  const auto own = [](const std::string& path, uid_t user) { ASSERT_EQ(::lchown(path.c_str(), user, 5000), 0) << path; };
+  TempDir outside;
+  const std::string elsewhere = outside.file("elsewhere");
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& path)> plant;  // at the settings file's name
+    bool programsOwn;  // read and written in the program's folder (through the link)
+  };
+  const Row rows[] = {
+      {"another user's file", [&](const std::string& path) { writeText(path, "bob"), own(path, kBob); }, false},
+      {"another user's link", [&](const std::string& path) { fs::create_symlink(elsewhere, path), own(path, kBob); },
+       false},
+      {"another user's pipe", [&](const std::string& path) { ::mkfifo(path.c_str(), 0666), own(path, kBob); }, false},
+      {"the folder owner's file", [&](const std::string& path) { writeText(path, "owner"); }, true},
+      {"the folder owner's link", [&](const std::string& path) { fs::create_symlink(elsewhere, path); }, true},
+      {"another user's Settings folder",
+       [&](const std::string&) {
+         own(program, kBob);
+         fs::permissions(program, fs::perms::all);
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(program);
+    fs::remove_all(user);
+    fs::create_directories(program);
+    for (const std::string& folder : {programFolder, program})
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                                  fs::perms::others_exec);
+    outside.write("elsewhere", "elsewhere");
+    row.plant(program + "/a.ini");
+    const std::string inProgram = program + "/a.ini";
+    const std::string inUsers = user + "/a.ini";
+    const std::string expected = row.programsOwn ? inProgram : inUsers;
+    EXPECT_EQ(Platform::settingsFileToRead("a.ini"), expected);
+    EXPECT_EQ(Platform::settingsFileToWrite("a.ini"), expected);
+    OptionsRuntime runtime;
+    EXPECT_EQ(saveDefaultsFile(runtime, "a.ini").code, ErrorNone);
+    EXPECT_EQ(readWholeFile(elsewhere) == "elsewhere", !(row.programsOwn && fs::is_symlink(inProgram)));
+    if (!row.programsOwn) {
+      EXPECT_TRUE(fs::is_regular_file(inUsers));
+    }
+  }
+  fs::permissions(programFolder, fs::perms::owner_all);
+  fs::permissions(program, fs::perms::owner_all);
 }

@@ -162,7 +162,10 @@ TEST(ConsoleSharedProgramFolder, WhatAnotherMemberPutAtTheConsolesOwnNamesIsNeit
          own(settings, kBob, kLab, 0666);
          return settings;
        },
-       "program", "named pipe", kBob, [](const SharedProgramFolder&) { return std::string(": it is not read"); }},
+       "program", "named pipe", kBob,
+       [](const SharedProgramFolder& f) {
+         return ": the settings file is kept in \"" + f.home() + "/.config/quivex/Graph_Settings_Defaults.dat\" instead";
+       }},
       {"bob's link at the swap folder's name, to alice's home", true,
        "LOAD ./base.sim; ADD_SCANPOINT 0 0 -100; SIM out.qvx;",
        [](const SharedProgramFolder& f) {
