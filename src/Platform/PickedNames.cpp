@@ -1,7 +1,6 @@
 #include "Platform/PickedNames.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,16 +69,11 @@ std::string pickedNameTarget(const std::string& path, PickedUse use, std::string
       return std::string();
     }
     if (!S_ISLNK(entry.st_mode)) return followed;
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(followed.c_str(), buffer, sizeof buffer);
-    if (links == kMostLinksFollowed || length <= 0 || length >= static_cast<ssize_t>(sizeof buffer)) {
+    const std::string target = linkTarget(followed);
+    if (links == kMostLinksFollowed || target.empty()) {
       refusal = quoted(path) + " cannot be reached (" + systemText(ELOOP) + ")";
       return std::string();
     }
-    std::string target(buffer, static_cast<std::size_t>(length));
-    // A relative target is read from the link's own folder.
-    const std::size_t slash = followed.rfind('/');
-    if (target[0] != '/' && slash != std::string::npos) target = followed.substr(0, slash + 1) + target;
     // A link that only the system resolves (/proc/self/fd/1 leads to "pipe:[…]"), in a
     // folder nobody else may write, is left for the open to follow.
     struct stat reached {};

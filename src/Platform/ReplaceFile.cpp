@@ -59,14 +59,9 @@ std::string followSaveLinks(const std::string& path, std::string& refusal) {
                 "your own";
       return std::string();
     }
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(followed.c_str(), buffer, sizeof buffer);
+    const std::string target = linkTarget(followed);
     // A link gone since its status was read: the kernel resolves what is there now.
-    if (length <= 0 || length >= static_cast<ssize_t>(sizeof buffer)) return followed;
-    std::string target(buffer, static_cast<std::size_t>(length));
-    // A relative target is read from the link's own folder.
-    const std::size_t slash = followed.rfind('/');
-    if (target[0] != '/' && slash != std::string::npos) target = followed.substr(0, slash + 1) + target;
+    if (target.empty()) return followed;
     followed = target;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -25,6 +26,18 @@ inline std::string nameOf(const std::string& path) {
 }
 
 inline std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Where the link at path leads, a relative target read from the link's own folder; empty
+// when it cannot be read (gone meanwhile, or longer than a path).
+inline std::string linkTarget(const std::string& path) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof buffer)) return std::string();
+  std::string target(buffer, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (target[0] != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+  return target;
+}
 
 // Whether the process may override the owner rules of files (CAP_FOWNER), as root
 // usually may.
