@@ -1,7 +1,10 @@
 #include "Base/SimulationFileHeader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <istream>
+#include <vector>
 
 #include "Base/StreamUtils.h"
 
@@ -21,6 +24,47 @@ constexpr KindLetters kKinds[] = {{SimulationFileKind::Results, "qvx"},
                                   {SimulationFileKind::Settings, "sim"},
                                   {SimulationFileKind::Options, "cop"},
                                   {SimulationFileKind::Sample, "sam"}};
+
+// The tags the blocks of a simulation record begin with, in the order a record holds
+// them: the sample block's (Sample/quivex_sample_block.cpp), the options block's
+// (Options/simulation_options_rw.cpp). Every version writes them so.
+constexpr const char* kSampleBlockTag = "*QUIVEXSAMPLE";
+constexpr const char* kOptionsBlockTag = "*SIMULATIONOPT";
+
+// The blocks a record holds, as far as they tell a file's kind.
+enum class Blocks { None, OptionsFirst, SampleAlone, SampleThenOptions };
+
+// The blocks from the read position to the end, looked for as the block readers look
+// for their tags (padded, with the NUL). Read a block at a time: the bytes are never
+// held whole, and a tag cut in two by a read is found all the same.
+Blocks blocksAhead(std::istream& in) {
+  const std::string sample = padTag(kTagWidth, kSampleBlockTag) + '\0';
+  const std::string options = padTag(kTagWidth, kOptionsBlockTag) + '\0';
+  const std::size_t overlap = std::max(sample.size(), options.size()) - 1;
+  std::string window;
+  bool sampleSeen = false;
+  std::vector<char> block(65536);
+  for (;;) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::size_t count = static_cast<std::size_t>(in.gcount());
+    window.append(block.data(), count);
+    if (!sampleSeen) {
+      const std::size_t atSample = window.find(sample);
+      // Also when the sample block's tag is not there (npos): the options block first.
+      if (window.find(options) < atSample) return Blocks::OptionsFirst;
+      sampleSeen = atSample != std::string::npos;
+      if (sampleSeen) window.erase(0, atSample + sample.size());
+    }
+    if (sampleSeen && window.find(options) != std::string::npos) return Blocks::SampleThenOptions;
+    if (!in) return sampleSeen ? Blocks::SampleAlone : Blocks::None;
+    if (window.size() > overlap) window.erase(0, window.size() - overlap);
+  }
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 }  // namespace
 
@@ -66,7 +110,28 @@ std::string readSimulationFileKindTag(std::istream& in) {
 }
 
 std::optional<SimulationFileKind> simulationFileKind(std::istream& in, const std::string& path) {
+  const std::streampos start = in.tellg();
   const std::string tagged = readSimulationFileKindTag(in);
   if (!tagged.empty()) return simulationFileKindOfExtension(tagged);
-  return simulationFileKindOfExtension(std::filesystem::path(path).extension().string());
+  in.clear();
+  in.seekg(start);
+  std::int32_t version = 0;
+  if (!findSimulationFileHeader(in, version)) return std::nullopt;
+  switch (blocksAhead(in)) {
+    case Blocks::OptionsFirst:
+      return SimulationFileKind::Options;
+    case Blocks::SampleAlone:
+      return SimulationFileKind::Sample;
+    case Blocks::SampleThenOptions: {
+      // Settings and results were saved without a tag by older versions: a file named
+      // otherwise may hold results.
+      const std::optional<SimulationFileKind> named =
+          simulationFileKindOfExtension(lowerCase(std::filesystem::path(path).extension().string()));
+      if (named == SimulationFileKind::Settings || named == SimulationFileKind::Results) return named;
+      return std::nullopt;
+    }
+    case Blocks::None:
+      break;
+  }
+  return std::nullopt;
 }

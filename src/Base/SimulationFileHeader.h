@@ -3,7 +3,8 @@
 // every file a save of the simulation writes holds within its first kilobyte, and the
 // "ext=" tag before it that names the file's kind. The simulation file's reader looks
 // for them to know a file, and every other writer to refuse one
-// (Base/SimulationFileRefusal): both read them here.
+// (Base/SimulationFileRefusal): both read them here. A file without the tag is of the
+// kind its blocks make.
 
 #include <cstdint>
 #include <iosfwd>
@@ -41,7 +42,12 @@ extern const char* const kSimulationFileKindTag;
 // files of older versions). The stream is left after them, or where it was.
 std::string readSimulationFileKindTag(std::istream& in);
 
-// What a simulation file whose first bytes in reads from its start and whose name is
-// path holds: the kind its tag names, else the kind its name's extension names;
-// nothing when neither names one. Only for a stream that holds the header.
+// What a simulation file that in reads from its start and whose name is path holds:
+// the kind its tag names; without a tag, the kind its blocks make, whatever its name:
+// the options block first, an options file; the sample block with no options block
+// after it, a sample file; the sample block then the options block, a settings file or
+// a run's results, which only the name's extension tells apart (".sim" or ".qvx", in
+// any case). Nothing when none of these tells: such a file may hold results. Only for a
+// stream that holds the header. A sample file is read to its end, a block at a time
+// (its meshes may take gigabytes), to know that no options block follows.
 std::optional<SimulationFileKind> simulationFileKind(std::istream& in, const std::string& path);

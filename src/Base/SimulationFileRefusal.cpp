@@ -8,8 +8,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 #include <utility>
+#include <vector>
 
 #include "Base/FileSaving.h"
 #include "Base/quivex_error.h"
@@ -17,10 +19,11 @@
 
 namespace {
 
-// The refusal of a file whose first bytes are those in: empty when they hold no
-// simulation file's header, or when they are a file of the caller's own kind.
-std::string refusalOfFirstBytes(std::istream& in, const std::string& path,
-                                const std::optional<SimulationFileKind>& own) {
+// The refusal of a file whose bytes in reads from its start: empty when its first bytes
+// hold no simulation file's header, or when it is a file of the caller's own kind (which
+// may take reading it to its end).
+std::string refusalOfContents(std::istream& in, const std::string& path,
+                              const std::optional<SimulationFileKind>& own) {
   const std::streampos start = in.tellg();
   if (!holdsSimulationFileHeader(in)) return std::string();
   if (own) {
@@ -42,8 +45,57 @@ std::string refusalByName(const std::string& path, const std::optional<Simulatio
     return unreadableFileRefusal(path, errno);
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) return std::string();
-  return refusalOfFirstBytes(in, path, own);
+  return refusalOfContents(in, path, own);
 }
+
+// The old file of a save as a stream for its judging, read through its own descriptor a
+// block at a time: a sample file is judged to its end. A seek within the block read
+// reads nothing again (the header is looked for three times in the first kilobyte of
+// every append's table). A failed read ends the stream as its end would, and is kept
+// for the caller, who must not take what was read so far for the whole file.
+class OldFileBuffer : public std::streambuf {
+ public:
+  explicit OldFileBuffer(int fd) : fd_(fd), block_(65536) {}
+  int error() const { return error_; }
+
+ protected:
+  int_type underflow() override {
+    start_ += egptr() - eback();
+    ssize_t count;
+    do {
+      count = ::pread(fd_, block_.data(), block_.size(), start_);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) error_ = errno;
+    if (count <= 0) {
+      setg(block_.data(), block_.data(), block_.data());
+      return traits_type::eof();
+    }
+    setg(block_.data(), block_.data(), block_.data() + count);
+    return traits_type::to_int_type(block_[0]);
+  }
+  // From the end: not needed by the judging, refused.
+  pos_type seekoff(off_type offset, std::ios::seekdir direction, std::ios::openmode mode) override {
+    if (direction == std::ios::end) return pos_type(off_type(-1));
+    return seekpos(pos_type(direction == std::ios::cur ? start_ + (gptr() - eback()) + offset : offset), mode);
+  }
+  pos_type seekpos(pos_type position, std::ios::openmode) override {
+    const off_t at = off_type(position);
+    if (at < 0) return pos_type(off_type(-1));
+    if (at >= start_ && at <= start_ + (egptr() - eback())) {
+      setg(eback(), eback() + (at - start_), egptr());
+    } else {
+      start_ = at;
+      setg(block_.data(), block_.data(), block_.data());
+    }
+    return position;
+  }
+
+ private:
+  int fd_;
+  std::vector<char> block_;
+  off_t start_ = 0;  // where in the file the block read begins
+  int error_ = 0;
+};
 
 }  // namespace
 
@@ -67,27 +119,21 @@ std::string simulationFileRefusalOf(const std::string& path, std::optional<Simul
   }
   // Closed however the copy ends, also when the stream copied into throws.
   const std::unique_ptr<const int, void (*)(const int*)> closed(&fd, [](const int* open) { ::close(*open); });
-  // Copied a block at a time, never held whole: an append copies the whole table,
-  // which grows to megabytes. The header lies within its first kilobyte, judged before
-  // any byte is copied.
+  // Judged before any byte is copied.
+  OldFileBuffer buffer(fd);
+  std::istream in(&buffer);
+  const std::string refusal = refusalOfContents(in, path, own);
+  if (buffer.error() != 0) throw fileNotWritten(path, buffer.error());
+  if (!refusal.empty() || !contents) return refusal;
+  // Read again from the start straight into the copy: an append copies the whole table.
+  if (::lseek(fd, 0, SEEK_SET) != 0) throw fileNotWritten(path, errno);
   char block[65536];
-  std::size_t held = 0;
-  bool judged = false;
   for (;;) {
-    const ssize_t count = ::read(fd, block + held, sizeof block - held);
+    const ssize_t count = ::read(fd, block, sizeof block);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw fileNotWritten(path, errno);
-    held += static_cast<std::size_t>(count);
-    if (!judged) {
-      if (count != 0 && held < static_cast<std::size_t>(kSimulationHeaderBytes)) continue;
-      judged = true;
-      std::istringstream in(std::string(block, held));
-      std::string refusal = refusalOfFirstBytes(in, path, own);
-      if (!refusal.empty() || !contents) return refusal;
-    }
     // A write that failed (a full disk) fails the save: the rest is not read.
-    if (!contents->write(block, static_cast<std::streamsize>(held)) || count == 0) return std::string();
-    held = 0;
+    if (count == 0 || !contents->write(block, count)) return std::string();
   }
 }
 

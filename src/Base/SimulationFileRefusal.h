@@ -33,7 +33,8 @@ std::string unreadableFileRefusal(const std::string& path, int errorNumber);
 // file); called elsewhere, or for a file the save writes in place (a device, a pipe,
 // standard output), it judges the file path names now, as a regular file only. own:
 // the kind of simulation file the caller itself writes, whose files it replaces as
-// any other (a sample file over a sample file). Throws fileNotWritten when the old
+// any other (a sample file over a sample file), the kind judged by what the file
+// holds, whatever its name (simulationFileKind). Throws fileNotWritten when the old
 // file cannot be read through.
 std::string simulationFileRefusalOf(const std::string& path, std::optional<SimulationFileKind> own = std::nullopt,
                                     std::ostream* contents = nullptr);

@@ -58,8 +58,8 @@ class quivex_simulator_rw {
 
   // A file of one simulation record holding only the sample (options); no "ext=" tag.
   // Neither replaces a simulation file of another kind than its own (error 5,
-  // Base/SimulationFileRefusal): a sample file replaces a sample file, never a
-  // simulation's results, settings or options.
+  // Base/SimulationFileRefusal): a sample file replaces a sample file, whatever either
+  // is named, never a simulation's results, settings or options.
   void saveSampleFile(const std::string& path, const quivex_sample& sample);
   void saveOptionsFile(const std::string& path, const simulation_options& options);
   // The first simulation's sample (options) of any simulation file that holds one.

@@ -205,8 +205,8 @@ TEST_F(SimulationFileRefusal, EveryWriterButTheSimulationsSaveRefusesASimulation
   EXPECT_TRUE(quivex_simulator_rw::holdsSimulationHeader(folder.file("g.qvx")));
 }
 
-// A sample or options file is replaced by the save of its own kind, and by nothing
-// else; text files and new names are written as before.
+// A sample or options file is replaced by the save of its own kind, whatever it is
+// named, and by nothing else; text files and new names are written as before.
 TEST_F(SimulationFileRefusal, SampleAndOptionsFilesAreReplacedByTheirOwnKindOnly) {
   savedRun();
   struct Step {
@@ -216,12 +216,17 @@ TEST_F(SimulationFileRefusal, SampleAndOptionsFilesAreReplacedByTheirOwnKindOnly
   };
   const auto sample = [&] { frame().fileMenuAction().OnSaveSample(); };
   const auto options = [&] { frame().fileMenuAction().OnSaveOptions(); };
+  const auto both = [&] { frame().fileMenuAction().OnSaveSampleAndOptions(); };
   folder.write("notes.txt", "notes\n");
   const Step steps[] = {
       {sample, "s.sam", nullptr},   {sample, "s.sam", nullptr},  // new, then over itself
       {options, "o.cop", nullptr},  {options, "o.cop", nullptr},
       {sample, "o.cop", "Save Sample Error!"},                   {options, "s.sam", "Save Options Error!"},
       {sample, "notes.txt", nullptr},
+      {sample, "cu.SAM", nullptr},  {sample, "cu.SAM", nullptr},  // as the dialog keeps a typed name
+      {options, "opts.txt", nullptr}, {options, "opts.txt", nullptr},
+      {both, "s.sam", nullptr},     {options, "o.sam", nullptr},
+      {sample, "o.sam", "Save Sample Error!"},                   {both, "o.sam", "Save Simulation Error!"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.file);

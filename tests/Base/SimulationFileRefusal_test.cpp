@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "Base/StreamUtils.h"
@@ -20,16 +21,35 @@
 #include "support/FolderEntries.h"
 #include "support/TempDir.h"
 
+// A kind in a failure's words, as its extension spells it.
+static void PrintTo(SimulationFileKind kind, std::ostream* out) { *out << simulationFileKindLetters(kind); }
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// The first bytes of a current simulation file of the kind letters name ("" for none:
-// the sample and options files of Save Sample and Save Options), then a body.
-std::string simulationBytes(const std::string& letters) {
+// The blocks of a simulation record as the saves write them: the first tag, the
+// version, a body (a sample's meshes run long); the options block ends with its tag.
+std::string sampleBlock(std::size_t bodyBytes = 3000) {
+  return BlockBuilder().tag("*QUIVEXSAMPLE").i32(kCurrentFileVersion).raw(std::string(bodyBytes, 's')).bytes();
+}
+std::string optionsBlock() {
+  return BlockBuilder()
+      .tag("*SIMULATIONOPT")
+      .i32(kCurrentFileVersion)
+      .raw(std::string(500, 'o'))
+      .tag("*SIM_OPT_END")
+      .bytes();
+}
+
+// A simulation file: the kind tag when letters names one ("" for none: the files of
+// Save Sample and Save Options, and those of older versions), the header, one record
+// of blocks (by default a settings file's: the sample, then the options).
+std::string simulationBytes(const std::string& letters, const std::string& blocks = sampleBlock() + optionsBlock(),
+                            const std::string& header = "%SAVE_HEADER%") {
   BlockBuilder b;
   if (!letters.empty()) b.tag("ext=").raw(letters);
-  return b.tag("%SAVE_HEADER%").i32(kCurrentFileVersion).i32(1).raw(std::string(3000, 'b')).bytes();
+  return b.tag(header).i32(kCurrentFileVersion).i32(1).i32(kCurrentFileVersion).raw(blocks).bytes();
 }
 
 std::string headerAt(std::size_t offset) {
@@ -46,8 +66,8 @@ TEST(SimulationFileRefusal, TheWordsAreTheConsolesExports) {
 }
 
 // Any of the three headers within the first 1024 bytes (the tag's NUL at byte 1024 at
-// the latest) makes a simulation file; the kind is its tag's, else its name's.
-TEST(SimulationFileRefusal, FirstBytesMakeASimulationFileOfAKind) {
+// the latest) makes a simulation file.
+TEST(SimulationFileRefusal, FirstBytesMakeASimulationFile) {
   const std::string header = BlockBuilder().tag("%SAVE_HEADER%").bytes();
   const struct {
     std::string bytes;
@@ -66,19 +86,92 @@ TEST(SimulationFileRefusal, FirstBytesMakeASimulationFileOfAKind) {
     std::istringstream in(c.bytes);
     EXPECT_EQ(holdsSimulationFileHeader(in), c.header) << c.bytes.substr(0, 40);
   }
+}
+
+// A save of one kind replaces a file of that kind whatever its name or the case of its
+// extension, the kind told by what the file holds: its tag, else its blocks (files of
+// Save Sample and Save Options, and files of older versions, have no tag). Sample then
+// options without a tag are settings or results, which only the name tells apart: named
+// otherwise, the file is refused by every save, as one that may hold results. Judged by
+// name before a save and again inside it, on the file the save holds.
+TEST(SimulationFileRefusal, ASaveReplacesAFileOfItsOwnKindWhateverItsName) {
+  using Kind = SimulationFileKind;
+  const std::string sample = simulationBytes("", sampleBlock());
+  const std::string options = simulationBytes("", optionsBlock());
+  const std::string settings = simulationBytes("");
   const struct {
-    std::string letters;
-    std::string name;
-    std::optional<SimulationFileKind> kind;
-  } kinds[] = {
-      {"qvx", "a.sam", SimulationFileKind::Results}, {"sim", "a.qvx", SimulationFileKind::Settings},
-      {"cop", "a.cop", SimulationFileKind::Options}, {"sam", "a", SimulationFileKind::Sample},
-      {"", "a.sam", SimulationFileKind::Sample},     {"", "a.cop", SimulationFileKind::Options},
-      {"", "a.SAM", std::nullopt},                   {"", "a.txt", std::nullopt},
+    const char* name;
+    std::string bytes;
+    std::optional<Kind> kind;
+  } files[] = {
+      {"cu.SAM", sample, Kind::Sample},
+      {"cu.sam", sample, Kind::Sample},
+      {"cu", sample, Kind::Sample},
+      {"cu.cop", sample, Kind::Sample},
+      {"opts.txt", options, Kind::Options},
+      {"opts.COP", options, Kind::Options},
+      {"opts.sam", options, Kind::Options},
+      {"run.sam", simulationBytes("qvx"), Kind::Results},
+      {"settings.SAM", simulationBytes("sim"), Kind::Settings},
+      {"tagged.txt", simulationBytes("sam", sampleBlock()), Kind::Sample},
+      {"old.SIM", settings, Kind::Settings},
+      {"old.qvx", settings, Kind::Results},
+      {"old.sam", settings, std::nullopt},
+      {"old", settings, std::nullopt},
+      {"v3134.SAM", simulationBytes("", sampleBlock(), "V3.1.3.4"), Kind::Sample},
+      {"v3137.cop", simulationBytes("", optionsBlock(), "V3.1.3.7"), Kind::Options},
+      {"v3137.sam", simulationBytes("", sampleBlock() + optionsBlock(), "V3.1.3.7"), std::nullopt},
+      {"headeronly.sam", simulationBytes("", ""), std::nullopt},
   };
-  for (const auto& k : kinds) {
-    std::istringstream in(simulationBytes(k.letters));
-    EXPECT_EQ(simulationFileKind(in, k.name), k.kind) << k.letters << " " << k.name;
+  TempDir dir;
+  for (const auto& f : files) {
+    const std::string path = dir.write(f.name, f.bytes);
+    {
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_EQ(simulationFileKind(in, path), f.kind) << f.name;
+    }
+    for (const Kind own : {Kind::Results, Kind::Settings, Kind::Options, Kind::Sample}) {
+      SCOPED_TRACE(std::string(f.name) + " for a save of " + simulationFileKindLetters(own));
+      const std::string refusal = f.kind == own ? std::string() : simulationFileRefusal(path);
+      EXPECT_EQ(simulationFileRefusalOf(path, own), refusal);
+      std::string judged = "not judged";
+      std::string failure;
+      ASSERT_TRUE(Platform::replaceFileContents(
+          path, std::ios::binary,
+          [&](std::ostream& out) {
+            judged = simulationFileRefusalOf(path, own);
+            out << f.bytes;
+          },
+          failure))
+          << failure;
+      EXPECT_EQ(judged, refusal);
+    }
+  }
+}
+
+// The options block after a sample larger than a read is found wherever it lies, also
+// cut in two by the end of a read; without it the sample is a sample file, read to its
+// end, inside the save too.
+TEST(SimulationFileRefusal, TheBlocksAreFoundPastTheFirstRead) {
+  const std::size_t before = simulationBytes("", "").size() + sampleBlock(0).size();
+  for (const std::size_t read : {std::size_t{65536}, std::size_t{4 * 65536}}) {
+    // The options block begins from 48 bytes before to 48 bytes after the read's size.
+    for (std::size_t at = read - 48; at < read + 48; ++at) {
+      std::istringstream in(simulationBytes("", sampleBlock(at - before) + optionsBlock()));
+      EXPECT_EQ(simulationFileKind(in, "big.sim"), SimulationFileKind::Settings) << at;
+    }
+    TempDir dir;
+    for (const bool withOptions : {true, false}) {
+      SCOPED_TRACE(std::to_string(read) + (withOptions ? " with options" : " without options"));
+      const std::string path =
+          dir.write("big.sim", simulationBytes("", sampleBlock(read) + (withOptions ? optionsBlock() : "")));
+      const SimulationFileKind kind = withOptions ? SimulationFileKind::Settings : SimulationFileKind::Sample;
+      std::string failure;
+      ASSERT_TRUE(Platform::replaceFileContents(
+          path, std::ios::binary, [&](std::ostream&) { EXPECT_EQ(simulationFileRefusalOf(path, kind), ""); },
+          failure))
+          << failure;
+    }
   }
 }
 
@@ -98,7 +191,7 @@ TEST(SimulationFileRefusal, AFileIsJudgedByItsFirstBytes) {
       {dir.file("folder"), std::nullopt, false},
       {dir.write("g.qvx", simulationBytes("qvx")), std::nullopt, true},
       {dir.write("g.txt", simulationBytes("qvx")), std::nullopt, true},
-      {dir.write("s.sam", simulationBytes("")), std::nullopt, true},
+      {dir.write("s.sam", simulationBytes("", sampleBlock())), std::nullopt, true},
       {dir.write("o.cop", simulationBytes("cop")), std::nullopt, true},
       {dir.file("g.qvx"), SimulationFileKind::Sample, true},
       {dir.file("g.qvx"), SimulationFileKind::Results, false},

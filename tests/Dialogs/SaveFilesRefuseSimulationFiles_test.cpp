@@ -44,6 +44,7 @@ struct DialogSaves : testing::Test, LayerDialogInputs {
     writer.save({simulation}, files.file("g.qvx"), "qvx");
     writer.save({simulation}, files.file("g.sim"), "sim");
     writer.saveSampleFile(files.file("own.sam"), sample);
+    writer.saveOptionsFile(files.file("o.cop"), options);
     simulator.deleteSimulation(simulation);
   }
   TempDir files;
@@ -86,9 +87,9 @@ TEST_F(DialogSaves, SampleSavesReplaceSampleFilesOnly) {
   };
   const std::vector<std::string> before = folderEntries(files.path());
   for (const auto& s : saves) {
-    // A results or settings file named as a sample file (a name ending in .sam is all
-    // these saves write) is refused all the same.
-    for (const char* source : {"g.qvx", "g.sim"}) {
+    // A results, settings or options file named as a sample file (a name ending in .sam
+    // is all these saves write) is refused all the same.
+    for (const char* source : {"g.qvx", "g.sim", "o.cop"}) {
       const std::string path = files.file("results.sam");
       std::filesystem::copy_file(files.file(source), path, std::filesystem::copy_options::overwrite_existing);
       SCOPED_TRACE(std::string(s.save) + " over " + source);

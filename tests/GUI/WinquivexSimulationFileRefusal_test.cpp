@@ -2,6 +2,7 @@
 // every writer but the simulation's own save, pointed at g.qvx and confirmed at
 // "Confirm Save As", refuses it in the console's words, once, under its own caption.
 // The file keeps its bytes, the title gets no "*", and Exit ends without a question.
+// Save Sample and Save Options still replace a file of their own kind, under any name.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,51 @@ TEST_F(WinquivexSimulationFileRefusal, EveryWriterRefusesTheOpenedRunsFileAndExi
   // Exit asked nothing: no work was in no file.
   EXPECT_EQ(count("Save changes"), 0u) << log();
   EXPECT_EQ(lines(log()).back(), "script: exit") << log();
+}
+
+// Save Sample and Save Options replace their own earlier file whatever it is named (the
+// dialog keeps a name as typed), told by what it holds; Save Sample still refuses a
+// run's results named as a sample, and the options file. Looked at last: the third save
+// of the sample shows no box, the options file's refusal does.
+TEST_F(WinquivexSimulationFileRefusal, SaveSampleAndSaveOptionsReplaceTheirOwnFileWhateverItsName) {
+  const std::string run = makeRun();
+  ASSERT_FALSE(run.empty());
+  const std::string sample = dir.file("cu.SAM");
+  const std::string options = dir.file("opts.txt");
+  const std::string results = dir.write("r.sam", readWholeFile(run));
+  const std::vector<std::string> script = {
+      "file " + run, "command 57601", "select g [20.00 KeV]",
+      "file " + sample, "command 32923", "file " + sample, "answer yes", "command 32923",
+      "file " + options, "command 32922", "file " + options, "answer yes", "command 32922",
+      "file " + results, "answer yes", "command 32923", "file " + options, "answer yes", "command 32923",
+      "boxes", "file " + sample, "command 32923", "press yes", "screen-shot " + dir.file("replaced.png"),
+      "file " + options, "command 32923", "press yes", "dialog-shot " + dir.file("refused.png"), "press ok",
+      "exit"};
+  ASSERT_EQ(runProgram(dir, script, "nosplash"), 0) << log();
+
+  const auto refusal = [](const std::string& path) {
+    return "message [Save Sample Error!] Error when trying to write to a file.\ncannot write \"" + path +
+           "\": it is a simulation file (its first bytes are a simulation file's header)\n";
+  };
+  // Every save but the first of each file asked before replacing it; the shown boxes
+  // are written to the log too.
+  EXPECT_EQ(count("question [Confirm Save As]"), 6u) << log();
+  EXPECT_EQ(count("Save Options Error!"), 0u) << log();
+  EXPECT_EQ(count("cannot write \"" + sample + "\""), 0u) << log();
+  EXPECT_EQ(count(refusal(results)), 1u) << log();
+  EXPECT_EQ(count(refusal(options)), 2u) << log();
+  EXPECT_EQ(count("Save Sample Error!"), 3u) << log();
+  EXPECT_EQ(readWholeFile(results), readWholeFile(run));
+  // Each file holds what its save wrote.
+  quivex_simulator simulator(&ui, false);
+  SimulatorFactory<quivex_simulator> factory(simulator);
+  quivex_sample read;
+  simulation_options readOptions;
+  EXPECT_NO_THROW(quivex_simulator_rw(factory).loadSampleFile(sample, read));
+  EXPECT_NO_THROW(quivex_simulator_rw(factory).loadOptionsFile(options, readOptions));
+  EXPECT_THROW(quivex_simulator_rw(factory).loadSampleFile(options, read), quivex_error);
+  expectNotBlank(dir.file("replaced.png"));
+  expectNotBlank(dir.file("refused.png"), 5);
 }
 
 }  // namespace

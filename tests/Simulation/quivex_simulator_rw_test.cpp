@@ -617,9 +617,9 @@ TEST(SimulationFile, RefusedSavesLeaveTheOldFileAlone) {
 }
 
 // A sample or options file, and a save told which kind it may replace (the GUI's
-// "Save Sample and Options"), replace a file of their own kind but refuse every other
-// simulation file, made by the real saves: its bytes stay, no temporary is left. The
-// simulation's own save replaces any.
+// "Save Sample and Options"), replace a file of their own kind whatever its name but
+// refuse every other simulation file, made by the real saves or in an older version's
+// layout: its bytes stay, no temporary is left. The simulation's own save replaces any.
 TEST(SimulationFile, SavesOfOneKindReplaceNoOtherSimulationFile) {
   TempDir dir;
   CountingFactory factory;
@@ -632,6 +632,15 @@ TEST(SimulationFile, SavesOfOneKindReplaceNoOtherSimulationFile) {
   rw.save({defined}, dir.file("tagged.cop"), "cop");
   rw.saveSampleFile(dir.file("plain.sam"), defined->data().definedSample());
   rw.saveOptionsFile(dir.file("plain.cop"), defined->data().definedOptions());
+  // Names the file dialog keeps as typed.
+  rw.saveSampleFile(dir.file("cu.SAM"), defined->data().definedSample());
+  rw.saveSampleFile(dir.file("sample"), defined->data().definedSample());
+  rw.saveOptionsFile(dir.file("opts.txt"), defined->data().definedOptions());
+  rw.saveOptionsFile(dir.file("options.sam"), defined->data().definedOptions());
+  dir.write("run.sam", readWholeFile(dir.file("run.qvx")));
+  // Without a tag, an older version's results and sample.
+  dir.write("old.sam", oldestFile(simfile::richOptions(), true));
+  dir.write("old.SAM", BlockBuilder().tag("V3.1.3.4").i32(3010205).raw(sampleBlock()).bytes());
   dir.write("notes.txt", "notes\n");
   const std::vector<std::string> files = folderEntries(dir.path());
   std::map<std::string, std::string> original;
@@ -644,9 +653,12 @@ TEST(SimulationFile, SavesOfOneKindReplaceNoOtherSimulationFile) {
     std::vector<std::string> replaces;
   } writers[] = {
       {"saveSampleFile", [&](const std::string& path) { rw.saveSampleFile(path, defined->data().definedSample()); },
-       {"tagged.sam", "plain.sam", "notes.txt"}},
+       {"tagged.sam", "plain.sam", "cu.SAM", "sample", "old.SAM", "notes.txt"}},
       {"saveOptionsFile", [&](const std::string& path) { rw.saveOptionsFile(path, defined->data().definedOptions()); },
-       {"tagged.cop", "plain.cop", "notes.txt"}},
+       {"tagged.cop", "plain.cop", "opts.txt", "options.sam", "notes.txt"}},
+      {"save .sam, the sample only",
+       [&](const std::string& path) { rw.save({defined}, path, "sam", SimulationFileKind::Sample); },
+       {"tagged.sam", "plain.sam", "cu.SAM", "sample", "old.SAM", "notes.txt"}},
       {"save .sim, settings only",
        [&](const std::string& path) { rw.save({defined}, path, "sim", SimulationFileKind::Settings); },
        {"set.sim", "notes.txt"}},
