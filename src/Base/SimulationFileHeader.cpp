@@ -27,12 +27,14 @@ constexpr KindLetters kKinds[] = {{SimulationFileKind::Results, "qvx"},
 
 // The tags the blocks of a simulation record begin with, in the order a record holds
 // them: the sample block's (Sample/quivex_sample_block.cpp), the options block's
-// (Options/simulation_options_rw.cpp). Every version writes them so.
+// (Options/simulation_options_rw.cpp), and a run's results (Results/simulation_results.cpp).
+// Every version writes them so.
 constexpr const char* kSampleBlockTag = "*QUIVEXSAMPLE";
 constexpr const char* kOptionsBlockTag = "*SIMULATIONOPT";
+constexpr const char* kResultsBlockTag = "*SIMRESULTS";
 
 // The blocks a record holds, as far as they tell a file's kind.
-enum class Blocks { None, OptionsFirst, SampleAlone, SampleThenOptions };
+enum class Blocks { None, OptionsFirst, SampleAlone, SampleThenOptions, Results };
 
 // The blocks from the read position to the end, looked for as the block readers look
 // for their tags (padded, with the NUL). Read a block at a time: the bytes are never
@@ -40,9 +42,11 @@ enum class Blocks { None, OptionsFirst, SampleAlone, SampleThenOptions };
 Blocks blocksAhead(std::istream& in) {
   const std::string sample = padTag(kTagWidth, kSampleBlockTag) + '\0';
   const std::string options = padTag(kTagWidth, kOptionsBlockTag) + '\0';
-  const std::size_t overlap = std::max(sample.size(), options.size()) - 1;
+  const std::string results = padTag(kTagWidth, kResultsBlockTag) + '\0';
+  const std::size_t overlap = std::max({sample.size(), options.size(), results.size()}) - 1;
   std::string window;
   bool sampleSeen = false;
+  bool optionsSeen = false;
   std::vector<char> block(65536);
   for (;;) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -55,8 +59,14 @@ Blocks blocksAhead(std::istream& in) {
       sampleSeen = atSample != std::string::npos;
       if (sampleSeen) window.erase(0, atSample + sample.size());
     }
-    if (sampleSeen && window.find(options) != std::string::npos) return Blocks::SampleThenOptions;
-    if (!in) return sampleSeen ? Blocks::SampleAlone : Blocks::None;
+    if (sampleSeen && !optionsSeen) {
+      const std::size_t atOptions = window.find(options);
+      optionsSeen = atOptions != std::string::npos;
+      if (optionsSeen) window.erase(0, atOptions + options.size());
+    }
+    // Settings and a run's results differ only in the results that follow.
+    if (optionsSeen && window.find(results) != std::string::npos) return Blocks::Results;
+    if (!in) return optionsSeen ? Blocks::SampleThenOptions : sampleSeen ? Blocks::SampleAlone : Blocks::None;
     if (window.size() > overlap) window.erase(0, window.size() - overlap);
   }
 }
@@ -122,9 +132,11 @@ std::optional<SimulationFileKind> simulationFileKind(std::istream& in, const std
       return SimulationFileKind::Options;
     case Blocks::SampleAlone:
       return SimulationFileKind::Sample;
+    case Blocks::Results:
+      return SimulationFileKind::Results;
     case Blocks::SampleThenOptions: {
       // Settings and results were saved without a tag by older versions: a file named
-      // otherwise may hold results.
+      // otherwise may hold results of a version whose blocks are not known here.
       const std::optional<SimulationFileKind> named =
           simulationFileKindOfExtension(lowerCase(std::filesystem::path(path).extension().string()));
       if (named == SimulationFileKind::Settings || named == SimulationFileKind::Results) return named;

@@ -99,6 +99,9 @@ TEST(SimulationFileRefusal, ASaveReplacesAFileOfItsOwnKindWhateverItsName) {
   const std::string sample = simulationBytes("", sampleBlock());
   const std::string options = simulationBytes("", optionsBlock());
   const std::string settings = simulationBytes("");
+  // An older version's results: no kind tag; the run's results after the settings.
+  const std::string results = simulationBytes(
+      "", sampleBlock() + optionsBlock() + BlockBuilder().i32(0).i32(1).tag("*RUNTIMESTATE").tag("*SIMRESULTS").bytes());
   const struct {
     const char* name;
     std::string bytes;
@@ -118,6 +121,8 @@ TEST(SimulationFileRefusal, ASaveReplacesAFileOfItsOwnKindWhateverItsName) {
       {"old.qvx", settings, Kind::Results},
       {"old.sam", settings, std::nullopt},
       {"old", settings, std::nullopt},
+      {"oldresults.SIM", results, Kind::Results},
+      {"oldresults.sam", results, Kind::Results},
       {"v3134.SAM", simulationBytes("", sampleBlock(), "V3.1.3.4"), Kind::Sample},
       {"v3137.cop", simulationBytes("", optionsBlock(), "V3.1.3.7"), Kind::Options},
       {"v3137.sam", simulationBytes("", sampleBlock() + optionsBlock(), "V3.1.3.7"), std::nullopt},
