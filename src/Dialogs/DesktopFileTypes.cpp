@@ -45,8 +45,11 @@ std::string quoteExecArgument(const std::string& argument) {
 bool writeText(const std::string& path, const std::string& text) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  return Platform::replaceFileContents(path, std::ios::out | std::ios::trunc,
-                                       [&text](std::ostream& out) { out << text; });
+  // Names the program picks itself: never another user's link or file, should others
+  // be able to write the folder.
+  std::string failure;
+  return Platform::replacePickedFileContents(path, std::ios::out | std::ios::trunc,
+                                             [&text](std::ostream& out) { out << text; }, failure);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
 
@@ -62,7 +63,17 @@ void writeFileTypeIcons(const std::string& dataDirectory) {
   for (int type = 0; type < 2; ++type) {
     const std::string path = (folder / (std::string(kDesktopFileTypes[type].iconName) + ".png")).string();
     wxLogNull quiet;
-    fileTypeIcon(type).ConvertToImage().SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+    wxMemoryOutputStream png;
+    if (!fileTypeIcon(type).ConvertToImage().SaveFile(png, wxBITMAP_TYPE_PNG)) continue;
+    // Saved as every file at a name the program picks itself.
+    std::string failure;
+    Platform::replacePickedFileContents(
+        path, std::ios::out | std::ios::binary,
+        [&png](std::ostream& out) {
+          const wxStreamBuffer* bytes = png.GetOutputStreamBuffer();
+          out.write(static_cast<const char*>(bytes->GetBufferStart()), static_cast<std::streamsize>(png.GetSize()));
+        },
+        failure);
   }
 }
 
