@@ -189,10 +189,12 @@ constexpr auto kHolderUnseen = std::chrono::milliseconds(500);
 // lock request whatever signal comes, SIGKILL included, and holds that file's path
 // meanwhile, so that a rename over it waits as well: a save there only ever tries the
 // lock, so that its program ends when told and saves of one file never wait on each
-// other inside the file system.
+// other inside the file system. So does a save where the file system's statistics fail
+// (FUSE's program cannot find the file's path any more): only a file system known to
+// take a lock request back is asked to queue one.
 bool queuesLockRequests(int fd) {
   struct statfs info {};
-  return ::fstatfs(fd, &info) != 0 || info.f_type != FUSE_SUPER_MAGIC;
+  return ::fstatfs(fd, &info) == 0 && info.f_type != FUSE_SUPER_MAGIC;
 }
 
 // A blocking flock taken by a thread of its own, so that the save is queued on the file

@@ -1001,12 +1001,19 @@ bool endsWithin(pid_t program, std::chrono::seconds limit, int& raw) {
 // On a FUSE file system that passes locks on, a lock request that the file system has
 // handed to its program ends on no signal, SIGKILL included. A console whose append waits
 // there for a table that another program holds (in the folder below) ends at once when
-// told, the table as it was, and nothing of it keeps the file system busy. It stayed,
-// a thread of its in the file system, until the holder let go.
+// told, the table as it was, and nothing of it keeps the file system busy; also once the
+// held table was moved away in the folder below, where the file system's program can no
+// longer say what file system the table is on. It stayed, a thread of its in the file
+// system, until the holder let go: it queued for the moved table's lock as on a disk of
+// the machine's own.
 TEST(ConsoleSaveLock, AConsoleWaitingOnAFileSystemThatPassesLocksOnEndsWhenTold) {
   if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
-  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
-    SCOPED_TRACE(::strsignal(signal));
+  const struct {
+    int signal;
+    bool movedAway;  // in the folder below, while the console waits
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGKILL, false}, {SIGKILL, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.movedAway ? ", the table moved away" : ""));
     ConsoleRun console;
     ASSERT_TRUE(runSharedWithOtherUsers(console));
     LockForwardingMount folders(console);
@@ -1017,30 +1024,37 @@ TEST(ConsoleSaveLock, AConsoleWaitingOnAFileSystemThatPassesLocksOnEndsWhenTold)
     ASSERT_EQ(console.runScript(append).status, 0);
     FileLockHolder holder(folders.source + "/app.txt");
     ASSERT_TRUE(holder.holds()) << holder.failure();
+    const std::string held = folders.source + (c.movedAway ? "/moved.txt" : "/app.txt");
 
     console.write("script.txt", append);
     const pid_t program = console.start({"script.txt"}, false, "-waiting");
     ASSERT_GT(program, 0);
+    BindfsHangGuard guard(folders.mount, std::chrono::seconds(60));
     // Told once its wait is said, however long its start took.
     EXPECT_TRUE(comesToHold(console.programFolder().file("stderr-waiting.txt"), waitLine("another program", table)))
         << readWholeFile(console.programFolder().file("stderr-waiting.txt"));
-    ASSERT_EQ(::kill(program, signal), 0);
+    if (c.movedAway) {
+      fs::rename(folders.source + "/app.txt", held);
+      // Its next tries, or a lock request of its left waiting there.
+      awaitLockWaitOn(held, std::chrono::seconds(2));
+    }
+    ASSERT_EQ(::kill(program, c.signal), 0);
     const auto told = std::chrono::steady_clock::now();
     int raw = 0;
     const bool ended = endsWithin(program, std::chrono::seconds(20), raw);
-    RecordProperty("ended_ms_signal_" + std::to_string(signal), static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::steady_clock::now() - told)
-                                                    .count()));
+    RecordProperty("ended_ms_signal_" + std::to_string(c.signal) + (c.movedAway ? "_moved" : ""),
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - told)
+                                        .count()));
     EXPECT_TRUE(ended) << "still there 20 s after the signal, while the table is held";
     std::string busy;
     EXPECT_TRUE(folders.mount.unmountUnlessBusy(busy)) << busy;
     holder.letGo();
-    if (!ended) {
-      console.finish(program, "-waiting");
-      continue;
-    }
-    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << raw;
-    EXPECT_EQ(blocksIn(folders.source + "/app.txt"), 1u);
+    if (!ended) console.finish(program, "-waiting");
+    EXPECT_FALSE(guard.over()) << "the file system's program had to be ended";
+    if (!ended) continue;
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw;
+    EXPECT_EQ(blocksIn(held), 1u);
   }
 }
 
