@@ -178,17 +178,6 @@ constexpr auto kHolderUnseen = std::chrono::milliseconds(500);
 
 // ---------------------------------------------------------------- queued waits
 
-// Whether a save may queue on the file open at fd in the system. A FUSE file system
-// (fuse and fuseblk alike) that passes locks on waits for its own program's answer to a
-// lock request whatever signal comes, SIGKILL included, and holds that file's path
-// meanwhile, so that a rename over it waits as well: a save there only ever tries the
-// lock, so that its program ends when told and saves of one file never wait on each
-// other inside the file system.
-bool queuesLockRequests(int fd) {
-  struct statfs info {};
-  return ::fstatfs(fd, &info) != 0 || info.f_type != FUSE_SUPER_MAGIC;
-}
-
 // A blocking flock taken by a thread of its own, so that the save is queued on the file
 // in the system, which gives it the lock the moment its holder lets go, while the
 // thread that saves goes on: its program's main loop, its wait's clock, its giving up.
@@ -315,6 +304,14 @@ bool giveTurn(int fd) {
 
 }  // namespace
 
+bool renamesWaitForLockRequests(int fd) {
+  // Only a file system known to take a lock request back is asked to queue one: one whose
+  // statistics fail (FUSE's program cannot find the file's path any more) could keep the
+  // save's thread for as long as the holder holds the file, its program unable to end.
+  struct statfs info {};
+  return ::fstatfs(fd, &info) != 0 || info.f_type == FUSE_SUPER_MAGIC;
+}
+
 pid_t fileLockHolder(dev_t device, ino_t inode) {
   pid_t holder = 0;
   forEachLockOn({{device, inode}}, [&holder](std::size_t, const TableLock& lock) {
@@ -359,12 +356,24 @@ void LockWait::waiting(int fd, const std::string& path, const std::function<bool
   reportLockWait(said_);
 }
 
-FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure) {
+FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure,
+                       const std::function<bool()>& otherSaveRenames) {
   if (giveTurn(fd)) wait.waited_ = true;
+  const auto renaming = [&otherSaveRenames] { return otherSaveRenames && otherSaveRenames(); };
   bool reopened = false;
+  // Whether the last try was followed by a pause: the next looks for another save's
+  // rename before it takes the lock.
+  bool paused = false;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FileLockTaken::Held;
-    const int error = errno;
+    bool yielded = paused && renaming();
+    if (!yielded) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (!renaming()) return FileLockTaken::Held;
+        ::flock(fd, LOCK_UN);
+        yielded = true;
+      }
+    }
+    const int error = yielded ? EWOULDBLOCK : errno;
     if (error == EINTR) continue;
     if (locksUnavailable(error)) {
       reportUnlockedFolder(folderOf(path), error);
@@ -385,9 +394,10 @@ FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::str
       return FileLockTaken::Failed;
     }
     // Another holds it: queued behind it, or where the file system must not be asked
-    // to wait or no thread can wait, tried again after each pause.
+    // to wait, another save puts its file in place, or no thread can wait, tried again
+    // after each pause.
     std::optional<QueuedLock> queued;
-    if (queuesLockRequests(fd)) queued.emplace(fd);
+    if (!yielded && !renamesWaitForLockRequests(fd)) queued.emplace(fd);
     const bool isQueued = queued && queued->started();
     for (bool over = false; !over;) {
       wait.waiting(fd, path, [&] { return isQueued && queued->awaitFor(std::chrono::milliseconds(0)); });
@@ -402,12 +412,15 @@ FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::str
       }
       over = poll ? queued->awaitFor(std::chrono::milliseconds(0)) : queued->awaitFor(kLockRetry);
     }
+    paused = !isQueued;
     if (!isQueued) continue;
     if (const int queuedError = queued->error()) {
       failure = "cannot lock " + quoted(path) + " (" + systemText(queuedError) + ")";
       return FileLockTaken::Failed;
     }
-    return FileLockTaken::Held;
+    if (!renaming()) return FileLockTaken::Held;
+    ::flock(fd, LOCK_UN);
+    paused = true;
   }
 }
 

@@ -63,7 +63,8 @@ class LockWait {
   bool waitedSinceAsked();
 
  private:
-  friend FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure);
+  friend FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure,
+                                const std::function<bool()>& otherSaveRenames);
   // Called while the save waits for the lock of the file open at fd, until over() says
   // it came.
   void waiting(int fd, const std::string& path, const std::function<bool()>& over);
@@ -76,18 +77,32 @@ class LockWait {
   std::optional<std::chrono::steady_clock::time_point> unseenSince_;
 };
 
+// Whether the file system of the file open at fd may keep a rename of that file waiting
+// for the lock requests made of it, or cannot say (its statistics cannot be read). A
+// FUSE file system (fuse and fuseblk alike) that passes locks on waits for its own
+// program's answer to a lock request whatever signal comes, SIGKILL included, and holds
+// the file's path meanwhile, so that a rename over the file waits for every program that
+// waits for its lock: a save there only ever tries its file's lock, and lets go of it
+// before its rename.
+bool renamesWaitForLockRequests(int fd);
+
 // Takes the exclusive flock of the file open at fd (path: its name, for what the wait
 // says). While another holds it, the save is queued on it in the system (a thread of
-// its own waits), so that it has the file the moment the holder lets go, or on a FUSE
-// file system, whose lock requests no signal ends, tries it again after each pause;
-// meanwhile the poll runs about every 100 ms (setLockWaitPoll) and the wait is said
-// (setLockWaitReporter) as `wait` keeps it. Where this thread's last save of that file
-// let go of it while other saves waited for it, they get it first (saves take turns).
-// Unlocked where the file system has no locks, said once for its folder
-// (setSaveNoticeReporter); Failed with failure saying why (kLockWaitGivenUp when the
-// poll gave the wait up). Where the file system locks only a descriptor open for
-// writing (NFS), fd is replaced by one of the same file opened so.
-FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure);
+// its own waits), so that it has the file the moment the holder lets go, or where
+// renamesWaitForLockRequests, tries it again after each pause; meanwhile the poll runs
+// about every 100 ms (setLockWaitPoll) and the wait is said (setLockWaitReporter) as
+// `wait` keeps it. While otherSaveRenames says that another save of the file puts its
+// own in place (it may have let go of the file for its rename), the save waits for it
+// as for a holder, by pauses: it lets go of the lock it took meanwhile, and where the
+// lock is only tried, does not try it, so that it never takes the file in the instant
+// that save let go of it. Where this thread's last save of that file let go of it while
+// other saves waited for it, they get it first (saves take turns). Unlocked where the
+// file system has no locks, said once for its folder (setSaveNoticeReporter); Failed
+// with failure saying why (kLockWaitGivenUp when the poll gave the wait up). Where the
+// file system locks only a descriptor open for writing (NFS), fd is replaced by one of
+// the same file opened so.
+FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::string& failure,
+                       const std::function<bool()>& otherSaveRenames);
 
 // Takes the exclusive flock of a file the save has just made (its temporary at path or
 // beside it), which no other save holds: where the file system has no locks, says so

@@ -176,14 +176,14 @@ pid_t temporaryOwner(const std::string& entry, const std::string& name) {
   return static_cast<pid_t>(pid);
 }
 
-// Removes the temporary at path of process owner unless a save may still be writing it:
-// its writer holds it (holdTemporary), which a lock of this process's own on it would meet.
-// Where no lock can be taken (a file the process may not open, a file system without
-// locks, or one that answers whether a file is locked but takes no lock, as some FUSE
-// file systems do: its writer could not hold it either), while its process runs.
-// A free one is removed while this process holds its lock, and only when its name
-// still leads to the file whose lock was free.
-bool removeUnlessInUse(const std::string& path, pid_t owner) {
+// Whether a save holds the temporary at path of process owner (holdTemporary): a lock of
+// this process's own on it meets its writer's. One nobody holds is removed, unless kept
+// (this process's own), while this process holds its lock, and only when its name still
+// leads to the file whose lock was free; one on which no lock can be taken (a file the
+// process may not open, a file system without locks, or one that answers whether a file
+// is locked but takes no lock, as some FUSE file systems do: its writer could not hold it
+// either), once its process has ended.
+bool temporaryHeld(const std::string& path, pid_t owner, bool kept) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     const int taken = ::flock(fd, LOCK_SH | LOCK_NB);
@@ -192,22 +192,25 @@ bool removeUnlessInUse(const std::string& path, pid_t owner) {
     struct stat named {};
     const bool same = taken == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
                       held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    if (same) std::remove(path.c_str());
+    if (same && !kept) std::remove(path.c_str());
     // Closing lets go of the lock taken.
     ::close(fd);
-    if (taken == 0 || error == EWOULDBLOCK) return same;
+    if (taken == 0 || error == EWOULDBLOCK) return taken != 0;
   }
-  if (::kill(owner, 0) == 0 || errno != ESRCH) return false;
-  return std::remove(path.c_str()) == 0;
+  if (!kept && ::kill(owner, 0) != 0 && errno == ESRCH) std::remove(path.c_str());
+  return false;
 }
 
 // A save killed between making its temporary and its rename leaves the temporary for
 // ever: the regular files of folder that are temporaries of file `name` (of any file
 // when name is empty) of other processes are removed, unless a save still writes them,
 // whatever became of the process that made them (gone, a zombie, its id taken since).
-void removeStaleTemporariesIn(const std::string& folder, const std::string& name) {
+// Whether a save (another process's, or another thread's of this one) holds one of them:
+// it may have let go of the file for its rename (renamesWaitForLockRequests).
+bool removeStaleTemporariesIn(const std::string& folder, const std::string& name) {
   DIR* directory = ::opendir(folder.c_str());
-  if (!directory) return;
+  if (!directory) return false;
+  bool held = false;
   while (const dirent* entry = ::readdir(directory)) {
     const std::string entryName = entry->d_name;
     const std::size_t mark = entryName.rfind(kTemporaryMark);
@@ -216,12 +219,14 @@ void removeStaleTemporariesIn(const std::string& folder, const std::string& name
       owner = temporaryOwner(entryName, name);
     else if (mark != std::string::npos && mark > 0)
       owner = temporaryOwner(entryName, entryName.substr(0, mark));
-    if (owner <= 0 || owner == ::getpid()) continue;
+    if (owner <= 0) continue;
     const std::string path = folder + "/" + entryName;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) removeUnlessInUse(path, owner);
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      held = temporaryHeld(path, owner, owner == ::getpid()) || held;
   }
   ::closedir(directory);
+  return held;
 }
 
 // Why the kernel would refuse to take the name of the existing file target from its
@@ -424,6 +429,12 @@ struct Replacement {
   bool renamed = false;
   bool exchanged = false;
   std::string backup;
+  // Whether the temporaries of other saves of the file were looked at, the forsaken ones
+  // removed, once it was locked (lockOldFiles).
+  bool cleared = false;
+  // Whether its file system keeps a rename waiting for the lock requests made of the file
+  // (renamesWaitForLockRequests): the save lets go of a file there before it moves it.
+  bool letGo = false;
 };
 
 void closeTemporary(Replacement& replacement) {
@@ -524,6 +535,8 @@ bool renameIntoPlace(Replacement& replacement, bool undoable) {
   if (!replacement.replacing) return nameNewFile(replacement);
   if (renameForSave(replacement.temporary, replacement.target, RENAME_EXCHANGE) == 0) {
     if (!nameLeadsTo(replacement.temporary, replacement.old)) {
+      // A program may wait for this save's file at the name already (letGo).
+      if (replacement.letGo) ::flock(replacement.fd, LOCK_UN);
       if (::renameat2(AT_FDCWD, replacement.temporary.c_str(), AT_FDCWD, replacement.target.c_str(),
                       RENAME_EXCHANGE) != 0) {
         // Neither name is this save's to remove now: the other file keeps the temporary's.
@@ -577,6 +590,8 @@ bool renameIntoPlace(Replacement& replacement, bool undoable) {
 // Puts a renamed file's old contents back (removes a file that was new); what could
 // not be undone, for the failure.
 std::string undoRename(Replacement& replacement) {
+  // A program may wait for the file put in place (letGo): the rename would wait for it.
+  if (replacement.letGo && replacement.fd >= 0) ::flock(replacement.fd, LOCK_UN);
   if (replacement.exchanged) {
     if (::renameat2(AT_FDCWD, replacement.temporary.c_str(), AT_FDCWD, replacement.target.c_str(),
                     RENAME_EXCHANGE) == 0)
@@ -755,7 +770,23 @@ Attempt lockOldFiles(std::vector<Replacement>& replacements, LockWait& wait, std
     const bool again = i > 0 && std::get<0>(order[i - 1]) == std::get<0>(order[i]) &&
                        std::get<1>(order[i - 1]) == std::get<1>(order[i]);
     if (again || (::fcntl(replacement.old, F_GETFL) & O_PATH)) continue;
-    if (lockFile(replacement.old, replacement.target, wait, failure) == FileLockTaken::Failed) {
+    // Another save of the file, by any of its names, may have let go of it and not yet
+    // put its own in place (its temporary still held): this one waits for that rename,
+    // else the name could lead to that save's file only after this one looked at it.
+    std::vector<Replacement*> names;
+    for (std::size_t j = i; j < order.size() && std::get<0>(order[j]) == std::get<0>(order[i]) &&
+                            std::get<1>(order[j]) == std::get<1>(order[i]);
+         ++j)
+      names.push_back(std::get<2>(order[j]));
+    const auto renaming = [&names] {
+      bool held = false;
+      for (Replacement* named : names) {
+        held = removeStaleTemporariesIn(folderOf(named->target), nameOf(named->target)) || held;
+        named->cleared = true;
+      }
+      return held;
+    };
+    if (lockFile(replacement.old, replacement.target, wait, failure, renaming) == FileLockTaken::Failed) {
       failed = replacement.index;
       return Attempt::Failed;
     }
@@ -818,7 +849,7 @@ Attempt saveOnce(std::vector<Replacement> replacements, LockWait& wait, std::str
   const OldFilesForWriters forWriters(replacements);
   for (Replacement& replacement : replacements) {
     if (replacement.inPlace) continue;
-    removeStaleTemporariesIn(folderOf(replacement.target), nameOf(replacement.target));
+    if (!replacement.cleared) removeStaleTemporariesIn(folderOf(replacement.target), nameOf(replacement.target));
     bool written = false;
     try {
       written = writeTemporary(replacement, failure);
@@ -834,6 +865,14 @@ Attempt saveOnce(std::vector<Replacement> replacements, LockWait& wait, std::str
   }
   holdSaveForTesting(SaveStage::Written);
   holdSaveForTesting(SaveStage::Renaming);
+  // Where a rename waits for the programs that wait for the file's lock (FUSE), the save
+  // lets go of the files it replaces first: those programs wait for it. Another save that
+  // takes one meanwhile waits until this one's temporary has its place (lockOldFiles).
+  for (Replacement& replacement : replacements) {
+    if (replacement.inPlace) continue;
+    replacement.letGo = renamesWaitForLockRequests(replacement.replacing ? replacement.old : replacement.fd);
+    if (replacement.letGo && replacement.replacing) ::flock(replacement.old, LOCK_UN);
+  }
 
   const auto undoRenames = [&replacements] {
     std::string undone;

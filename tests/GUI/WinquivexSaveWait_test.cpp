@@ -200,18 +200,11 @@ TEST_F(WinquivexSaveWait, GiveUpAndExitEndAtOnceWhereALockRequestDoesNotEndOnASi
                                "exit"});
   // A program that the file system keeps is freed by ending the file system's program,
   // well after the holder's limit: the test then fails instead of hanging.
-  std::atomic<bool> over{false};
-  std::thread guard([&] {
-    for (const auto end = std::chrono::steady_clock::now() + kHeldAtMost + std::chrono::seconds(30);
-         !over && std::chrono::steady_clock::now() < end;)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!over) mount.abort();
-  });
+  BindfsHangGuard guard(mount, kHeldAtMost + std::chrono::seconds(30));
   const int status = runProgram(dir, script, "nosplash", "1280x1024x24", false, kScriptTimeLimit,
                                 "setpriv --reuid=65534 --regid=65534 --clear-groups");
   const auto ended = fs::file_time_type::clock::now();
-  over = true;
-  guard.join();
+  guard.over();
   ASSERT_EQ(status, 0) << log();
   EXPECT_TRUE(other.holding()) << "the program ended only once the file was let go";
   const auto ms = [](fs::file_time_type::duration took) {

@@ -48,6 +48,7 @@
 #include "support/LockTable.h"
 #include "support/ReplacingHolder.h"
 #include "support/TempDir.h"
+#include "support/WaitingReader.h"
 
 namespace {
 
@@ -166,6 +167,15 @@ class PausedSave {
   int said_[2] = {-1, -1};
   int told_[2] = {-1, -1};
   pid_t child_ = -1;
+};
+
+// A folder of its own, which others may look into, whose "source" a FUSE file system
+// that passes locks on to the folder below shows at "mounted".
+struct LockForwardingFolders {
+  TempDir dir;
+  bool made = ::chmod(dir.path().c_str(), 0755) == 0 && fs::create_directory(dir.file("source")) &&
+              fs::create_directory(dir.file("mounted"));
+  BindfsMount mount{dir.file("source"), dir.file("mounted"), "--multithreaded --enable-lock-forwarding"};
 };
 
 }  // namespace
@@ -1043,17 +1053,70 @@ TEST(FileLock, AWaitGivenUpEndsAtOnceWhateverTheProgramsSignalHandlersDo) {
 // request behind, which kept the file open until the holder let go.
 TEST(FileLock, AWaitGivenUpOnAFileSystemThatPassesLocksOnEndsAtOnce) {
   if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
-  TempDir dir;
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-  fs::create_directory(dir.file("source"));
-  fs::create_directory(dir.file("mounted"));
-  BindfsMount mount(dir.file("source"), dir.file("mounted"), "--multithreaded --enable-lock-forwarding");
-  if (!mount.mounted()) GTEST_SKIP() << mount.skipReason();
-  const std::string target = dir.file("mounted/a.txt");
-  dir.write("source/a.txt", "old");
+  LockForwardingFolders folders;
+  ASSERT_TRUE(folders.made);
+  if (!folders.mount.mounted()) GTEST_SKIP() << folders.mount.skipReason();
+  const std::string target = folders.dir.file("mounted/a.txt");
+  folders.dir.write("source/a.txt", "old");
   const GivenUp given = giveUpWhileHeld(target);
   expectGivenUpAtOnce(given, target);
   EXPECT_EQ(given.stillOpen, std::vector<std::string>());
+}
+
+// On a FUSE file system that passes locks on, a request for a file's lock holds up every
+// rename and removal of that file until it is answered. A save of several files whose
+// last (written in place) fails once the others are in gives them their old contents
+// back, or removes one that was new, while it holds the new files; a reader waits for
+// one of them meanwhile (through the file system): the save lets go of each before it
+// moves it, and both end, the files as they were. The save and the reader waited for
+// each other until the file system's program was ended.
+TEST(FileLock, ASaveUndoneOnAFileSystemThatPassesLocksOnLetsGoOfItsFilesFirst) {
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  for (const bool replacing : {true, false}) {
+    SCOPED_TRACE(replacing ? "a file replaced" : "a new file");
+    LockForwardingFolders folders;
+    ASSERT_TRUE(folders.made);
+    if (!folders.mount.mounted()) GTEST_SKIP() << folders.mount.skipReason();
+    const TempDir& dir = folders.dir;
+    if (replacing) dir.write("source/a.txt", "old");
+    // Written in place once a.txt is in: a pipe, which the test reads.
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    pid_t reader = -1;
+    bool readerWaited = false;
+    const std::vector<Platform::FileToSave> files = {
+        {dir.file("mounted/a.txt"), std::ios::out, [](std::ostream& out) { out << "new"; }},
+        {pipe, std::ios::out, [&](std::ostream&) {
+           reader = startReader(dir.file("mounted/a.txt"));
+           readerWaited = awaitLockWaitOn(dir.file("source/a.txt"), std::chrono::seconds(10));
+           throw std::runtime_error("the pipe's writer failed");
+         }}};
+    BindfsHangGuard guard(folders.mount, std::chrono::seconds(15));
+    callGuarded("a save undone while a reader waits for its file", [&] {
+      std::string failure;
+      std::size_t failed = 0;
+      EXPECT_THROW(Platform::replaceFilesContents(files, failure, failed), std::runtime_error);
+    });
+    const bool readerEnded = readerEndedWell(reader);
+    EXPECT_FALSE(guard.over()) << "the file system's program had to be ended: the save and the reader waited for "
+                                  "each other";
+    ::close(reading);
+    EXPECT_TRUE(readerWaited) << "the reader did not wait for the new file";
+    EXPECT_TRUE(readerEnded) << "the reader failed";
+    // The file system keeps a file renamed over while open under a hidden name of its own
+    // (".fuse_hidden…") until its last descriptor is released, which may come after the
+    // descriptor's close: that name is not the save's.
+    std::vector<std::string> left = folderEntries(dir.file("source"));
+    left.erase(std::remove_if(left.begin(), left.end(),
+                              [](const std::string& name) { return name.rfind(".fuse_hidden", 0) == 0; }),
+               left.end());
+    EXPECT_EQ(left, replacing ? std::vector<std::string>{"a.txt"} : std::vector<std::string>());
+    if (replacing) {
+      EXPECT_EQ(readWholeFile(dir.file("source/a.txt")), "old");
+    }
+  }
 }
 
 namespace {

@@ -17,13 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,6 +44,7 @@
 #include "support/TempDir.h"
 #include "support/TestTimeOut.h"
 #include "support/UserNames.h"
+#include "support/WaitingReader.h"
 
 namespace {
 
@@ -191,11 +193,13 @@ class FileEvents {
 };
 
 // The words that slow every naming of a save's temporary by `milliseconds` in a console,
-// so that the saves of several consoles meet. The address sanitizer wants its own library
-// loaded first; the preloaded one has none.
-std::string slowNamings(int milliseconds) {
+// so that the saves of several consoles meet, and every rename of a temporary into place
+// where the file system cannot exchange two names by `renaming`. The address sanitizer
+// wants its own library loaded first; the preloaded one has none.
+std::string slowNamings(int milliseconds, int renaming = 0) {
   return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
-         std::string(QUIVEX_SLOW_NAMING_SHIM) + "' SLOW_NAMING_SHIM_MS=" + std::to_string(milliseconds) + " ";
+         std::string(QUIVEX_SLOW_NAMING_SHIM) + "' SLOW_NAMING_SHIM_MS=" + std::to_string(milliseconds) +
+         " SLOW_RENAMING_SHIM_MS=" + std::to_string(renaming) + " ";
 }
 
 // The analysis blocks of the simulation loaded as `name` in a table.
@@ -960,14 +964,21 @@ TEST(ConsoleSaveLock, ASignalLeftAtItsDefaultEndsAConsoleWhoseSaveWaits) {
 namespace {
 
 // The folders of a console's work folder that a FUSE file system passing locks on to
-// the folder below shows: "source" (ann's, group lab may write) at "mounted".
+// the folder below shows: "source" (ann's, group lab may write) at "mounted"; with
+// tableBytes, a table in it that holds them, everyone's: whoever replaces it keeps the
+// access of all.
 struct LockForwardingMount {
-  explicit LockForwardingMount(const ConsoleRun& console)
+  explicit LockForwardingMount(const ConsoleRun& console, const std::optional<std::string>& tableBytes = std::nullopt)
       : source(makeFolder(console, "source", kAnn, kLab, 02775)),
         mounted(makeFolder(console, "mounted", kAnn, kLab, 0755)),
+        tableBelow(tableBytes ? makeFile(source + "/table.txt", *tableBytes, kAnn, kLab, 0666) : source + "/table.txt"),
+        table(mounted + "/table.txt"),
         mount(source, mounted, "--multithreaded --enable-lock-forwarding") {}
   std::string source;
   std::string mounted;
+  // The table, as the folder below shows it and through the file system.
+  std::string tableBelow;
+  std::string table;
   BindfsMount mount;
 };
 
@@ -996,17 +1007,101 @@ bool endsWithin(pid_t program, std::chrono::seconds limit, int& raw) {
   return false;
 }
 
+// Starts `count` consoles of ann, bob and carol in turn, each appending to table the
+// block of a run of its own ("run<i>.qvx"); their processes, their output kept as "<i>".
+std::vector<pid_t> startAppends(ConsoleRun& console, int count, const std::string& table) {
+  const uid_t users[] = {kAnn, kBob, kCarol};
+  std::vector<pid_t> running;
+  for (int i = 0; i < count; ++i) {
+    const std::string run = "run" + std::to_string(i) + ".qvx";
+    fs::copy_file(console.file("run.qvx"), console.file(run));
+    console.write("script" + std::to_string(i) + ".txt", "LOAD " + run + "; " + appendTo(table));
+    console.setEnvironment(endedAfter(120) + as(users[i % 3], kLab));
+    running.push_back(console.start({"script" + std::to_string(i) + ".txt"}, false, std::to_string(i)));
+  }
+  return running;
+}
+
+std::vector<ConsoleResult> finishAll(const ConsoleRun& console, const std::vector<pid_t>& running) {
+  std::vector<ConsoleResult> results;
+  for (std::size_t i = 0; i < running.size(); ++i) results.push_back(console.finish(running[i], std::to_string(i)));
+  return results;
+}
+
+// Every console started so ended well, saying nothing but its waits for the table (where
+// the file system's program was not ended under it), and every block is in the table, as
+// the folder below (source) shows it.
+void expectEveryBlock(const std::vector<ConsoleResult>& results, const std::string& source, const std::string& table,
+                      bool aborted) {
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE("console " + std::to_string(i));
+    EXPECT_EQ(results[i].status, 0) << results[i].out << results[i].err;
+    EXPECT_EQ(results[i].out, "");
+    if (!aborted) {
+      EXPECT_EQ(linesButWaits(results[i].err, table), std::vector<std::string>());
+    }
+    EXPECT_EQ(blocksOf(source, "run" + std::to_string(i) + ".qvx"), 1u);
+  }
+  EXPECT_EQ(blocksIn(source), results.size());
+}
+
+// Readers of a file (startReader), started one after another from a thread of their own
+// until stopped.
+class Readers {
+ public:
+  Readers(const std::string& file, std::chrono::milliseconds period)
+      : thread_([this, file, period] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          while (!stopped_) {
+            started_.push_back(startReader(file));
+            told_.wait_for(lock, period, [this] { return stopped_; });
+          }
+        }) {}
+  ~Readers() { stop(); }
+  Readers(const Readers&) = delete;
+  Readers& operator=(const Readers&) = delete;
+
+  // Stops starting them and waits for every one: whether each started and ended well.
+  bool stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    told_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (const pid_t reader : started_) endedWell_ = readerEndedWell(reader) && endedWell_;
+    started_.clear();
+    return endedWell_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable told_;
+  bool stopped_ = false;
+  std::vector<pid_t> started_;
+  bool endedWell_ = true;
+  // Last: it starts once the rest is made.
+  std::thread thread_;
+};
+
 }  // namespace
 
 // On a FUSE file system that passes locks on, a lock request that the file system has
 // handed to its program ends on no signal, SIGKILL included. A console whose append waits
 // there for a table that another program holds (in the folder below) ends at once when
-// told, the table as it was, and nothing of it keeps the file system busy. It stayed,
-// a thread of its in the file system, until the holder let go.
+// told, the table as it was, and nothing of it keeps the file system busy; also once the
+// held table was moved away in the folder below, where the file system's program can no
+// longer say what file system the table is on. It stayed, a thread of its in the file
+// system, until the holder let go: it queued for the moved table's lock as on a disk of
+// the machine's own.
 TEST(ConsoleSaveLock, AConsoleWaitingOnAFileSystemThatPassesLocksOnEndsWhenTold) {
   if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
-  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
-    SCOPED_TRACE(::strsignal(signal));
+  const struct {
+    int signal;
+    bool movedAway;  // in the folder below, while the console waits
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGKILL, false}, {SIGKILL, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.movedAway ? ", the table moved away" : ""));
     ConsoleRun console;
     ASSERT_TRUE(runSharedWithOtherUsers(console));
     LockForwardingMount folders(console);
@@ -1017,31 +1112,71 @@ TEST(ConsoleSaveLock, AConsoleWaitingOnAFileSystemThatPassesLocksOnEndsWhenTold)
     ASSERT_EQ(console.runScript(append).status, 0);
     FileLockHolder holder(folders.source + "/app.txt");
     ASSERT_TRUE(holder.holds()) << holder.failure();
+    const std::string held = folders.source + (c.movedAway ? "/moved.txt" : "/app.txt");
 
     console.write("script.txt", append);
     const pid_t program = console.start({"script.txt"}, false, "-waiting");
     ASSERT_GT(program, 0);
+    BindfsHangGuard guard(folders.mount, std::chrono::seconds(60));
     // Told once its wait is said, however long its start took.
     EXPECT_TRUE(comesToHold(console.programFolder().file("stderr-waiting.txt"), waitLine("another program", table)))
         << readWholeFile(console.programFolder().file("stderr-waiting.txt"));
-    ASSERT_EQ(::kill(program, signal), 0);
+    if (c.movedAway) {
+      fs::rename(folders.source + "/app.txt", held);
+      // Its next tries, or a lock request of its left waiting there.
+      awaitLockWaitOn(held, std::chrono::seconds(2));
+    }
+    ASSERT_EQ(::kill(program, c.signal), 0);
     const auto told = std::chrono::steady_clock::now();
     int raw = 0;
     const bool ended = endsWithin(program, std::chrono::seconds(20), raw);
-    RecordProperty("ended_ms_signal_" + std::to_string(signal), static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::steady_clock::now() - told)
-                                                    .count()));
+    RecordProperty("ended_ms_signal_" + std::to_string(c.signal) + (c.movedAway ? "_moved" : ""),
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - told)
+                                        .count()));
     EXPECT_TRUE(ended) << "still there 20 s after the signal, while the table is held";
     std::string busy;
     EXPECT_TRUE(folders.mount.unmountUnlessBusy(busy)) << busy;
     holder.letGo();
-    if (!ended) {
-      console.finish(program, "-waiting");
-      continue;
-    }
-    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << raw;
-    EXPECT_EQ(blocksIn(folders.source + "/app.txt"), 1u);
+    if (!ended) console.finish(program, "-waiting");
+    EXPECT_FALSE(guard.over()) << "the file system's program had to be ended";
+    if (!ended) continue;
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw;
+    EXPECT_EQ(blocksIn(held), 1u);
   }
+}
+
+// On a FUSE file system that passes locks on, a request for a file's lock holds up every
+// rename over that file until it is answered. An append that holds its table there when
+// a reader asks for the table's lock (`flock -s`, through the file system) lets go of it
+// before it puts its own table in place: the append ends with its block, and the reader
+// ends. The rename waited for the reader, and the reader for the append, until the file
+// system's program was ended.
+TEST(ConsoleSaveLock, AnAppendOnAFileSystemThatPassesLocksOnLetsAReaderWaitingForItsTableIn) {
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  ConsoleRun console;
+  ASSERT_TRUE(runSharedWithOtherUsers(console));
+  LockForwardingMount folders(console, "");
+  if (!folders.mount.mounted()) GTEST_SKIP() << folders.mount.skipReason();
+
+  // Held just before its rename, holding the table.
+  HeldSave held(console.programFolder().file("hold"), "renaming");
+  console.setEnvironment(held.environment() + endedAfter(120) + as(kAnn, kLab));
+  BindfsHangGuard guard(folders.mount, std::chrono::seconds(60));
+  RunningConsole append(console, "LOAD run.qvx; " + appendTo(folders.table));
+  const bool wasHeld = held.awaitHeld(std::chrono::seconds(40));
+  EXPECT_TRUE(wasHeld) << "the append did not reach its rename";
+  const pid_t reader = startReader(folders.table);
+  EXPECT_TRUE(awaitLockWaitOn(folders.tableBelow, std::chrono::seconds(20))) << "the reader did not wait for the table";
+  if (wasHeld) held.letGo();
+  const ConsoleResult result = append.result();
+  const bool readerEnded = readerEndedWell(reader);
+  EXPECT_FALSE(guard.over()) << "the file system's program had to be ended: the append and the reader waited "
+                                "for each other";
+  EXPECT_TRUE(readerEnded) << "the reader failed";
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(blocksIn(folders.tableBelow), 1u);
 }
 
 // On a FUSE file system that passes locks on, consoles appending to one table that
@@ -1050,60 +1185,103 @@ TEST(ConsoleSaveLock, AConsoleWaitingOnAFileSystemThatPassesLocksOnEndsWhenTold)
 // rename, which the file system held behind the lock requests of the others.
 TEST(ConsoleSaveLock, ConsolesAppendingToOneTableOnAFileSystemThatPassesLocksOnAllEndWithEveryBlock) {
   if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
-  const uid_t users[] = {kAnn, kBob, kCarol};
   for (const int consoles : {2, 3, 6}) {
     SCOPED_TRACE(std::to_string(consoles) + " consoles");
     ConsoleRun console;
     ASSERT_TRUE(runSharedWithOtherUsers(console));
-    LockForwardingMount folders(console);
+    LockForwardingMount folders(console, "");
     if (!folders.mount.mounted()) GTEST_SKIP() << folders.mount.skipReason();
-    const std::string source = makeFile(folders.source + "/table.txt", "", kAnn, kLab, 0666);
-    const std::string table = folders.mounted + "/table.txt";
-    FileLockHolder holder(source);
+    FileLockHolder holder(folders.tableBelow);
     ASSERT_TRUE(holder.holds()) << holder.failure();
 
-    std::vector<pid_t> running;
-    for (int i = 0; i < consoles; ++i) {
-      const std::string run = "run" + std::to_string(i) + ".qvx";
-      fs::copy_file(console.file("run.qvx"), console.file(run));
-      console.write("script" + std::to_string(i) + ".txt", "LOAD " + run + "; " + appendTo(table));
-      console.setEnvironment(endedAfter(120) + as(users[i % 3], kLab));
-      running.push_back(console.start({"script" + std::to_string(i) + ".txt"}, false, std::to_string(i)));
-    }
+    const std::vector<pid_t> running = startAppends(console, consoles, folders.table);
     // The holder lets go once every console has said that it waits.
-    const std::string line = waitLine("another program", table);
+    const std::string line = waitLine("another program", folders.table);
     for (int i = 0; i < consoles; ++i) {
       const std::string errors = console.programFolder().file("stderr" + std::to_string(i) + ".txt");
       EXPECT_TRUE(comesToHold(errors, line)) << "console " << i << ": " << readWholeFile(errors);
     }
     holder.letGo();
-    // Consoles that the file system keeps are freed by ending its program: they fail.
-    std::atomic<bool> finished{false}, aborted{false};
-    std::thread guard([&] {
-      for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-           !finished && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (!finished) {
-        aborted = true;
-        folders.mount.abort();
-      }
-    });
-    std::vector<ConsoleResult> results;
-    for (int i = 0; i < consoles; ++i)
-      results.push_back(console.finish(running[static_cast<std::size_t>(i)], std::to_string(i)));
-    finished = true;
-    guard.join();
+    BindfsHangGuard guard(folders.mount, std::chrono::seconds(60));
+    const std::vector<ConsoleResult> results = finishAll(console, running);
+    const bool aborted = guard.over();
     EXPECT_FALSE(aborted) << "the consoles were still there a minute after the table was let go";
-    for (int i = 0; i < consoles; ++i) {
-      SCOPED_TRACE("console " + std::to_string(i));
-      const ConsoleResult& result = results[static_cast<std::size_t>(i)];
-      EXPECT_EQ(result.status, 0) << result.out << result.err;
-      EXPECT_EQ(result.out, "");
-      if (!aborted) {
-        EXPECT_EQ(linesButWaits(result.err, table), std::vector<std::string>());
-      }
-      EXPECT_EQ(blocksOf(source, "run" + std::to_string(i) + ".qvx"), 1u);
-    }
-    EXPECT_EQ(blocksIn(source), static_cast<std::size_t>(consoles));
+    expectEveryBlock(results, folders.tableBelow, folders.table, aborted);
+  }
+}
+
+// On a FUSE file system that passes locks on, consoles of three users append to one
+// large table while readers keep coming, one every 20 ms, each asking for the table's
+// shared lock through the file system and waiting while a console holds it: every
+// console ends with its block, and every reader ends. A console's rename waited for a
+// reader that waited for it, until the file system's program was ended.
+TEST(ConsoleSaveLock, ConsolesAppendingToOneTableThatOthersReadOnAFileSystemThatPassesLocksOnAllEnd) {
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  // Large enough that each append holds the table for a while.
+  std::string large;
+  for (int line = 0; line < 100000; ++line)
+    large += "an earlier table's line, kept as it is: " + std::to_string(line) + "\n";
+  for (const int consoles : {2, 3, 6, 10}) {
+    SCOPED_TRACE(std::to_string(consoles) + " consoles");
+    ConsoleRun console;
+    ASSERT_TRUE(runSharedWithOtherUsers(console));
+    LockForwardingMount folders(console, large);
+    if (!folders.mount.mounted()) GTEST_SKIP() << folders.mount.skipReason();
+
+    // Half the test's time-out, which a sanitizer's build makes ten times as long.
+    BindfsHangGuard guard(folders.mount, testtime::timeOut() / 2);
+    const std::vector<pid_t> running = startAppends(console, consoles, folders.table);
+    Readers readers(folders.table, std::chrono::milliseconds(20));
+    const std::vector<ConsoleResult> results = finishAll(console, running);
+    const bool readersEnded = readers.stop();
+    const bool aborted = guard.over();
+    EXPECT_FALSE(aborted) << "the file system's program had to be ended: a console and a reader waited for each "
+                             "other";
+    EXPECT_TRUE(readersEnded) << "a reader failed";
+    expectEveryBlock(results, folders.tableBelow, folders.table, aborted);
+    EXPECT_EQ(readWholeFile(folders.tableBelow).compare(0, large.size(), large), 0);
+    // The test's time is spent.
+    if (aborted) break;
+  }
+}
+
+// A FUSE file system over libfuse 2 (bindfs here) cannot exchange two names: an append
+// there puts its table in place by a plain rename, after it let go of the old table, and
+// that rename takes a while (slowed by 3 s, as where the file system's program is busy).
+// Another append that waited for the table, through the file system or in the folder
+// below (where it is queued on the table and has it the moment it is let go), waits for
+// that rename before it looks at the table: both end, with both blocks. The rename
+// replaced the other's table, its block lost.
+TEST(ConsoleSaveLock, AnAppendWaitsForTheRenameOfOneThatLetGoOfItsTable) {
+  if (const std::string why = bindfsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  for (const bool below : {false, true}) {
+    SCOPED_TRACE(below ? "the other in the folder below" : "the other through the file system");
+    ConsoleRun first, second;
+    ASSERT_TRUE(runSharedWithOtherUsers(first));
+    fs::copy_file(first.file("run.qvx"), first.file("other.qvx"));
+    shareWithOtherUsers(second);
+    LockForwardingMount folders(first, "");
+    if (!folders.mount.mounted()) GTEST_SKIP() << folders.mount.skipReason();
+
+    HeldSave held(first.programFolder().file("hold"), "renaming");
+    first.setEnvironment(slowNamings(0, 3000) + held.environment() + endedAfter(120) + as(kAnn, kLab));
+    BindfsHangGuard guard(folders.mount, std::chrono::seconds(90));
+    RunningConsole ann(first, "LOAD run.qvx; " + appendTo(folders.table));
+    const bool wasHeld = held.awaitHeld(std::chrono::seconds(40));
+    EXPECT_TRUE(wasHeld) << "ann's append did not reach its rename";
+    second.setEnvironment(endedAfter(120) + as(kBob, kLab));
+    const std::string other = below ? folders.tableBelow : folders.table;
+    RunningConsole bob(second, "LOAD " + first.file("other.qvx") + "; " + appendTo(other));
+    EXPECT_TRUE(bob.says("Waiting for ", kLockWaitBeginsWithin)) << "bob's append did not wait for ann's";
+    if (wasHeld) held.letGo();
+    const ConsoleResult annResult = ann.result();
+    const ConsoleResult bobResult = bob.result();
+    EXPECT_FALSE(guard.over()) << "the file system's program had to be ended";
+    EXPECT_EQ(annResult.status, 0) << annResult.out << annResult.err;
+    EXPECT_EQ(bobResult.status, 0) << bobResult.out << bobResult.err;
+    EXPECT_EQ(annResult.out + annResult.err + bobResult.out, "");
+    EXPECT_EQ(linesButWaits(bobResult.err, other), std::vector<std::string>());
+    EXPECT_EQ(blocksOf(folders.tableBelow, "run.qvx"), 1u);
+    EXPECT_EQ(blocksOf(folders.tableBelow, first.file("other.qvx")), 1u);
   }
 }

@@ -7,13 +7,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+
+#include "support/TestTimeOut.h"
 
 // Why the test cannot mount one here (its reason for skipping); empty when it can.
 inline std::string bindfsUnavailable() {
@@ -82,4 +89,41 @@ class BindfsMount {
   std::string mounted_;
   std::string said_;
   bool done_ = false;
+};
+
+// Ends the program that serves a mount (BindfsMount::abort) unless told within `limit`,
+// and never past the test's time for waiting, that what the file system could keep is
+// over: the programs it kept then fail, and the test with them, instead of hanging.
+class BindfsHangGuard {
+ public:
+  BindfsHangGuard(const BindfsMount& mount, std::chrono::seconds limit)
+      : thread_([this, &mount, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!told_.wait_for(lock, std::min(limit, testtime::secondsLeft()), [this] { return over_; })) {
+            aborted_ = true;
+            mount.abort();
+          }
+        }) {}
+  ~BindfsHangGuard() { over(); }
+  BindfsHangGuard(const BindfsHangGuard&) = delete;
+  BindfsHangGuard& operator=(const BindfsHangGuard&) = delete;
+
+  // Says that it is over: whether the mount's program had to be ended before.
+  bool over() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      over_ = true;
+    }
+    told_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return aborted_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable told_;
+  bool over_ = false;
+  bool aborted_ = false;
+  // Last: it starts once the rest is made.
+  std::thread thread_;
 };
