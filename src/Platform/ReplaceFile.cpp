@@ -773,16 +773,21 @@ Attempt lockOldFiles(std::vector<Replacement>& replacements, LockWait& wait, std
     // Another save of the file, by any of its names, may have let go of it and not yet
     // put its own in place (its temporary still held): this one waits for that rename,
     // else the name could lead to that save's file only after this one looked at it.
+    // Once no name leads to the file any more, the save starts again over the file there
+    // now (below) and queues on it; the temporaries there are of the save holding it.
     std::vector<Replacement*> names;
     for (std::size_t j = i; j < order.size() && std::get<0>(order[j]) == std::get<0>(order[i]) &&
                             std::get<1>(order[j]) == std::get<1>(order[i]);
          ++j)
       names.push_back(std::get<2>(order[j]));
-    const auto renaming = [&names] {
+    const auto renaming = [&names, &replacement] {
+      bool named = false;
+      for (const Replacement* name : names) named = named || nameLeadsTo(name->target, replacement.old);
+      if (!named) return false;
       bool held = false;
-      for (Replacement* named : names) {
-        held = removeStaleTemporariesIn(folderOf(named->target), nameOf(named->target)) || held;
-        named->cleared = true;
+      for (Replacement* name : names) {
+        held = removeStaleTemporariesIn(folderOf(name->target), nameOf(name->target)) || held;
+        name->cleared = true;
       }
       return held;
     };

@@ -867,6 +867,47 @@ TEST(ConsoleSaveLock, AnAppendReplacesOnlyTheTableItLocked) {
   EXPECT_LT(text.find("sim name:\t" + first.file("bobs.qvx") + "\n"), text.find("sim name:\trun.qvx\n")) << text;
 }
 
+// An append waits, queued, for a program holding the table; meanwhile the table is
+// replaced, and another append holds the new one while it writes its own (its temporary
+// held). Once the first lock is let go, the waiting append takes its turn on the new
+// table, queued there as it was on the old one, and both blocks are kept. It saw the
+// other's temporary and waited by pauses for a rename that was not its table's.
+TEST(ConsoleSaveLock, AnAppendWhoseTableWasReplacedWhileItWaitedQueuesOnTheNewOne) {
+  ConsoleRun first, second;
+  writeBaseSimulation(first.file("base.sim"));
+  ASSERT_EQ(first.runScript(kThreePointRun).status, 0);
+  fs::copy_file(first.file("run.qvx"), first.file("other.qvx"));
+  const std::string table = first.file("app.txt");
+  ASSERT_EQ(first.runScript("LOAD run.qvx; " + appendTo(table)).status, 0);
+
+  FileLockHolder holder(table);
+  ASSERT_TRUE(holder.holds()) << holder.failure();
+  first.setEnvironment(endedAfter(120));
+  RunningConsole waiting(first, "LOAD run.qvx; " + appendTo(table));
+  ASSERT_TRUE(awaitLockWaitOn(table, kLockWaitBeginsWithin, [&] { return waiting.ended(); }))
+      << "the append never waited for the holder";
+  fs::copy_file(table, table + ".new");
+  fs::rename(table + ".new", table);
+
+  HeldSave held(second.programFolder().file("hold"));
+  second.setEnvironment(held.environment() + endedAfter(120));
+  RunningConsole other(second, "LOAD " + first.file("other.qvx") + "; " + appendTo(table));
+  ASSERT_TRUE(held.awaitHeld(std::chrono::seconds(60))) << "the other append was not held";
+  holder.letGo();
+  // Only a guard: the move from one file to the other is a few system calls.
+  EXPECT_TRUE(awaitLockWaitOn(table, std::chrono::seconds(30), [&] { return waiting.ended(); }))
+      << "the waiting append did not queue on the new table";
+  held.letGo();
+  const ConsoleResult otherResult = other.result();
+  const ConsoleResult waitingResult = waiting.result();
+  EXPECT_EQ(otherResult.status, 0) << otherResult.out << otherResult.err;
+  EXPECT_EQ(waitingResult.status, 0) << waitingResult.out << waitingResult.err;
+  const std::string text = readWholeFile(table);
+  EXPECT_EQ(blocksIn(table), 3u) << text;
+  EXPECT_EQ(blocksOf(table, first.file("other.qvx")), 1u) << text;
+  EXPECT_LT(text.find("sim name:\t" + first.file("other.qvx") + "\n"), text.rfind("sim name:\trun.qvx\n")) << text;
+}
+
 // On a FUSE file system, which has no nameless files, a save names its temporary at once
 // and holds it a moment later. The first lock of a temporary of ann's append is held
 // back meanwhile (the check before her run's, or her save's own); her second console
