@@ -424,8 +424,8 @@ FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::str
   }
 }
 
-bool lockNewFile(int fd, const std::string& path) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+bool lockNewFile(int fd, const std::string& path, bool shared) {
+  while (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return false;
     if (locksUnavailable(errno)) reportUnlockedFolder(folderOf(path), errno);

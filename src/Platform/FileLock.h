@@ -105,10 +105,11 @@ FileLockTaken lockFile(int fd, const std::string& path, LockWait& wait, std::str
                        const std::function<bool()>& otherSaveRenames);
 
 // Takes the exclusive flock of a file the save has just made (its temporary at path or
-// beside it), which no other save holds: where the file system has no locks, says so
-// once for its folder as lockFile does. False where another process holds it (a
-// clean-up looking at it): it may be removed meanwhile.
-bool lockNewFile(int fd, const std::string& path);
+// beside it), which no other save holds, or a shared one (a trial of a save, which no
+// save waits for): where the file system has no locks, says so once for its folder as
+// lockFile does. False where another process holds it (a clean-up looking at it): it
+// may be removed meanwhile.
+bool lockNewFile(int fd, const std::string& path, bool shared = false);
 
 // For tests: what the system's lock table shows, read in its place at each look (a wait's,
 // a turn's) while set; none: the table itself.

@@ -91,9 +91,10 @@ void holdTemporary(int fd, const std::string& path) { lockNewFile(fd, path); }
 // Holds the temporary just made at name, open at fd. Until it is held another save's
 // clean-up may take it for one whose save was killed, and remove it: it is held (a
 // clean-up holds what it looks at for a moment only), then made sure to be still
-// there. False when it is gone.
-bool holdNewTemporary(int fd, const std::string& name) {
-  for (int tries = 0; !lockNewFile(fd, name); ++tries) {
+// there. False when it is gone. A trial's is held shared: no save waits for it to be
+// put in place (temporaryHeld).
+bool holdNewTemporary(int fd, const std::string& name, bool trial) {
+  for (int tries = 0; !lockNewFile(fd, name, trial); ++tries) {
     if (tries == 1000) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -103,10 +104,11 @@ bool holdNewTemporary(int fd, const std::string& name) {
 }
 
 // Creates a new, empty file beside path whose name no other writer uses, readable and
-// writable by its owner only, and held (holdNewTemporary) when asked for: one that
-// vanished before it was held is made anew. Empty on failure, errno saying why and
-// tried holding the last name tried.
-std::string createTemporaryBeside(const std::string& path, std::string& tried, int* held = nullptr) {
+// writable by its owner only, and held (holdNewTemporary, as a trial's when trial) when
+// asked for: one that vanished before it was held is made anew. Empty on failure, errno
+// saying why and tried holding the last name tried.
+std::string createTemporaryBeside(const std::string& path, std::string& tried, int* held = nullptr,
+                                  bool trial = false) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     tried = temporaryName(path);
     const int fd = ::open(tried.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -118,7 +120,7 @@ std::string createTemporaryBeside(const std::string& path, std::string& tried, i
       ::close(fd);
       return tried;
     }
-    if (holdNewTemporary(fd, tried)) {
+    if (holdNewTemporary(fd, tried, trial)) {
       *held = fd;
       return tried;
     }
@@ -186,8 +188,20 @@ pid_t temporaryOwner(const std::string& entry, const std::string& name) {
 bool temporaryHeld(const std::string& path, pid_t owner, bool kept) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
-    const int taken = ::flock(fd, LOCK_SH | LOCK_NB);
-    const int error = errno;
+    // Free, or held shared only (a trial of a save, which is never put in place), or
+    // held by a save; where only a shared lock can be taken here (NFS, read only), a
+    // trial is not told from a free one.
+    int taken = ::flock(fd, LOCK_EX | LOCK_NB);
+    int error = errno;
+    if (taken != 0 && error == EWOULDBLOCK) {
+      const bool trialOnly = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+      ::close(fd);
+      return !trialOnly;
+    }
+    if (taken != 0) {
+      taken = ::flock(fd, LOCK_SH | LOCK_NB);
+      error = errno;
+    }
     struct stat held {};
     struct stat named {};
     const bool same = taken == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
@@ -1044,7 +1058,7 @@ std::string saveTargetProblem(const std::string& path) {
   // the old file's owners...
   std::string tried;
   int trial = -1;
-  const std::string temporary = createTemporaryBeside(target, tried, &trial);
+  const std::string temporary = createTemporaryBeside(target, tried, &trial, true);
   if (temporary.empty()) {
     const int error = errno;
     return "the temporary file " + quoted(tried) + " that the save writes first cannot be created (" +

@@ -867,45 +867,89 @@ TEST(ConsoleSaveLock, AnAppendReplacesOnlyTheTableItLocked) {
   EXPECT_LT(text.find("sim name:\t" + first.file("bobs.qvx") + "\n"), text.find("sim name:\trun.qvx\n")) << text;
 }
 
-// An append waits, queued, for a program holding the table; meanwhile the table is
-// replaced, and another append holds the new one while it writes its own (its temporary
-// held). Once the first lock is let go, the waiting append takes its turn on the new
-// table, queued there as it was on the old one, and both blocks are kept. It saw the
-// other's temporary and waited by pauses for a rename that was not its table's.
-TEST(ConsoleSaveLock, AnAppendWhoseTableWasReplacedWhileItWaitedQueuesOnTheNewOne) {
-  ConsoleRun first, second;
-  writeBaseSimulation(first.file("base.sim"));
-  ASSERT_EQ(first.runScript(kThreePointRun).status, 0);
-  fs::copy_file(first.file("run.qvx"), first.file("other.qvx"));
-  const std::string table = first.file("app.txt");
-  ASSERT_EQ(first.runScript("LOAD run.qvx; " + appendTo(table)).status, 0);
+// The words that preload the shim holding back a lock of a temporary (its pipe, then
+// the settings that follow in the environment).
+std::string heldTemporaryLock(const std::string& pipe) {
+  return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+         std::string(QUIVEX_HELD_TEMPORARY_LOCK_SHIM) + "' HELD_TEMPORARY_LOCK_PIPE='" + pipe + "' ";
+}
 
-  FileLockHolder holder(table);
-  ASSERT_TRUE(holder.holds()) << holder.failure();
-  first.setEnvironment(endedAfter(120));
-  RunningConsole waiting(first, "LOAD run.qvx; " + appendTo(table));
-  ASSERT_TRUE(awaitLockWaitOn(table, kLockWaitBeginsWithin, [&] { return waiting.ended(); }))
-      << "the append never waited for the holder";
+// A table of one block, an append of run.qvx queued behind a program holding it, and a
+// second console to append other.qvx to it meanwhile.
+class QueuedAppend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeBaseSimulation(first.file("base.sim"));
+    ASSERT_EQ(first.runScript(kThreePointRun).status, 0);
+    fs::copy_file(first.file("run.qvx"), first.file("other.qvx"));
+    ASSERT_EQ(first.runScript("LOAD run.qvx; " + appendTo(table)).status, 0);
+    holder.emplace(table);
+    ASSERT_TRUE(holder->holds()) << holder->failure();
+    first.setEnvironment(endedAfter(120));
+    waiting.emplace(first, "LOAD run.qvx; " + appendTo(table));
+    ASSERT_TRUE(awaitLockWaitOn(table, kLockWaitBeginsWithin, [&] { return waiting->ended(); }))
+        << "the append never waited for the holder";
+  }
+  std::string otherAppend() const { return "LOAD " + first.file("other.qvx") + "; " + appendTo(table); }
+  // Both appends ended with 0, their blocks after the first, the waiting one's first or last.
+  void expectBothBlocks(RunningConsole& other, bool waitingFirst) {
+    const ConsoleResult otherResult = other.result();
+    const ConsoleResult waitingResult = waiting->result();
+    EXPECT_EQ(waitingResult.status, 0) << waitingResult.out << waitingResult.err;
+    EXPECT_EQ(otherResult.status, 0) << otherResult.out << otherResult.err;
+    const std::string text = readWholeFile(table);
+    EXPECT_EQ(blocksIn(table), 3u) << text;
+    const std::size_t waitingBlock = text.rfind("sim name:\trun.qvx\n");
+    const std::size_t otherBlock = text.find("sim name:\t" + first.file("other.qvx") + "\n");
+    EXPECT_NE(otherBlock, std::string::npos) << text;
+    EXPECT_EQ(waitingBlock < otherBlock, waitingFirst) << text;
+  }
+
+  ConsoleRun first, second;
+  const std::string table = first.file("app.txt");
+  std::optional<RunningConsole> waiting;
+  // Let go before the waiting append is waited for, should a test end early.
+  std::optional<FileLockHolder> holder;
+};
+
+// Meanwhile the table is replaced, and another append holds the new one while it writes
+// its own (its temporary held). Once the first lock is let go, the waiting append takes
+// its turn on the new table, queued there as it was on the old one, and both blocks are
+// kept. It saw the other's temporary and waited by pauses for a rename that was not its
+// table's.
+TEST_F(QueuedAppend, AnAppendWhoseTableWasReplacedWhileItWaitedQueuesOnTheNewOne) {
   fs::copy_file(table, table + ".new");
   fs::rename(table + ".new", table);
-
   HeldSave held(second.programFolder().file("hold"));
   second.setEnvironment(held.environment() + endedAfter(120));
-  RunningConsole other(second, "LOAD " + first.file("other.qvx") + "; " + appendTo(table));
+  RunningConsole other(second, otherAppend());
   ASSERT_TRUE(held.awaitHeld(std::chrono::seconds(60))) << "the other append was not held";
-  holder.letGo();
+  holder->letGo();
   // Only a guard: the move from one file to the other is a few system calls.
-  EXPECT_TRUE(awaitLockWaitOn(table, std::chrono::seconds(30), [&] { return waiting.ended(); }))
+  EXPECT_TRUE(awaitLockWaitOn(table, std::chrono::seconds(30), [&] { return waiting->ended(); }))
       << "the waiting append did not queue on the new table";
   held.letGo();
-  const ConsoleResult otherResult = other.result();
-  const ConsoleResult waitingResult = waiting.result();
-  EXPECT_EQ(otherResult.status, 0) << otherResult.out << otherResult.err;
-  EXPECT_EQ(waitingResult.status, 0) << waitingResult.out << waitingResult.err;
-  const std::string text = readWholeFile(table);
-  EXPECT_EQ(blocksIn(table), 3u) << text;
-  EXPECT_EQ(blocksOf(table, first.file("other.qvx")), 1u) << text;
-  EXPECT_LT(text.find("sim name:\t" + first.file("other.qvx") + "\n"), text.rfind("sim name:\trun.qvx\n")) << text;
+  expectBothBlocks(other, false);
+}
+
+// Before its save, an append tries what the save will do: a temporary beside the table,
+// held while it is looked at. An append that takes the table meanwhile goes on: that
+// trial is no save putting its file in place. It took the trial for one, let go of the
+// table and waited by pauses for as long as the other's check held it.
+TEST_F(QueuedAppend, AnAppendTakesItsTableWhileAnotherAppendsCheckHoldsItsTrial) {
+  HeldSave held(second.programFolder().file("hold"));
+  second.setEnvironment(heldTemporaryLock(second.programFolder().file("hold")) + "HELD_TEMPORARY_LOCK_AFTER=1 " +
+                        endedAfter(120));
+  RunningConsole other(second, otherAppend());
+  ASSERT_TRUE(held.awaitHeld(std::chrono::seconds(60))) << "the other append's trial was not held";
+  holder->letGo();
+  // Only a guard: the append has the table the moment the holder lets go.
+  const auto guard = testtime::Clock::now() + std::chrono::seconds(30);
+  while (!waiting->ended() && testtime::Clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(waiting->ended()) << "the append did not end while the other's trial was held";
+  held.letGo();
+  expectBothBlocks(other, true);
 }
 
 // On a FUSE file system, which has no nameless files, a save names its temporary at once
@@ -935,10 +979,8 @@ TEST(ConsoleSaveLock, ATemporaryIsNeverRemovedWhileItsSaveLives) {
     const std::string table = mounted + "/tab.txt";
 
     HeldSave held(first.programFolder().file("hold"));
-    first.setEnvironment("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
-                         std::string(QUIVEX_HELD_TEMPORARY_LOCK_SHIM) + "' HELD_TEMPORARY_LOCK_PIPE='" +
-                         first.programFolder().file("hold") + "' HELD_TEMPORARY_LOCK_NTH=" + std::to_string(c.nth) +
-                         " " + endedAfter(60) + as(kAnn, kLab));
+    first.setEnvironment(heldTemporaryLock(first.programFolder().file("hold")) +
+                         "HELD_TEMPORARY_LOCK_NTH=" + std::to_string(c.nth) + " " + endedAfter(60) + as(kAnn, kLab));
     RunningConsole ann(first, "LOAD run.qvx; " + appendTo(table));
     ASSERT_TRUE(held.awaitHeld(std::chrono::seconds(30))) << "no lock of a temporary was held";
     second.setEnvironment(endedAfter(60) + as(kAnn, kLab));
