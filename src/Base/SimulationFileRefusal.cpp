@@ -57,6 +57,10 @@ class OldFileBuffer : public std::streambuf {
  public:
   explicit OldFileBuffer(int fd) : fd_(fd), block_(65536) {}
   int error() const { return error_; }
+  // The file's first bytes as the block read holds them: none once the judging has read
+  // past its first block.
+  const char* head() const { return eback(); }
+  std::size_t headSize() const { return start_ == 0 ? static_cast<std::size_t>(egptr() - eback()) : 0; }
 
  protected:
   int_type underflow() override {
@@ -125,8 +129,11 @@ std::string simulationFileRefusalOf(const std::string& path, std::optional<Simul
   const std::string refusal = refusalOfContents(in, path, own);
   if (buffer.error() != 0) throw fileNotWritten(path, buffer.error());
   if (!refusal.empty() || !contents) return refusal;
-  // Read again from the start straight into the copy: an append copies the whole table.
-  if (::lseek(fd, 0, SEEK_SET) != 0) throw fileNotWritten(path, errno);
+  // Into the copy, the first block as judged, then the rest straight from the file: an
+  // append copies the whole table.
+  const std::size_t copied = buffer.headSize();
+  if (copied > 0 && !contents->write(buffer.head(), static_cast<std::streamsize>(copied))) return std::string();
+  if (::lseek(fd, static_cast<off_t>(copied), SEEK_SET) != static_cast<off_t>(copied)) throw fileNotWritten(path, errno);
   char block[65536];
   for (;;) {
     const ssize_t count = ::read(fd, block, sizeof block);
